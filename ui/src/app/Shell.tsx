@@ -1,0 +1,130 @@
+import { useEffect, useMemo } from 'react';
+import { openExternal, type AppInfo } from '../bridge/commands';
+import { AboutDialog } from '../components/AboutDialog';
+import { FeedbackDialog } from '../components/FeedbackDialog';
+import { NoticeDialog } from '../components/NoticeDialog';
+import { ReleaseNotesDialog } from '../components/ReleaseNotesDialog';
+import { UnsavedChangesDialog } from '../components/UnsavedChangesDialog';
+import { WelcomePane } from '../components/WelcomePane';
+import { cancelQuit, confirmQuit, useCloseStore } from '../close/closeFlow';
+import { isEnabled } from '../shell/menuTypes';
+import { installKeyHandler, workspaceKeyBindings, type KeyBinding } from '../shell/keys';
+import { MenuBar } from '../shell/MenuBar';
+import { buildMenuModel, menuAcceleratorBindings } from '../shell/menuModel';
+import { availablePageRoles, performPageRole } from '../shell/pageRoles';
+import { dispatchShellMenu, installShellMenuListener } from '../shell/shellMenu';
+import { useDialogStore } from '../stores/dialogStore';
+import { useMenuStore } from '../stores/menuStore';
+import { closeCommands, workspaceMenuActions } from './actions';
+
+function Dialogs({ info }: { info: AppInfo }) {
+  const open = useDialogStore((state) => state.open);
+  const notice = useDialogStore((state) => state.notice);
+  const closeDialog = useDialogStore((state) => state.closeDialog);
+  const openDialog = useDialogStore((state) => state.openDialog);
+  const dismissNotice = useDialogStore((state) => state.dismissNotice);
+  const confirming = useCloseStore((state) => state.confirming);
+  const saving = useCloseStore((state) => state.saving);
+  const closeError = useCloseStore((state) => state.error);
+
+  return (
+    <>
+      {open === 'about' ? (
+        <AboutDialog
+          info={info}
+          onClose={closeDialog}
+          onShowReleaseNotes={() => {
+            openDialog('release-notes');
+          }}
+        />
+      ) : null}
+      {open === 'release-notes' ? <ReleaseNotesDialog onClose={closeDialog} /> : null}
+      {open === 'feedback' ? (
+        // The feedback dialog shows its own failure next to the message the author wrote.
+        <FeedbackDialog info={info} onClose={closeDialog} openExternal={openExternal} />
+      ) : null}
+      {confirming ? (
+        <UnsavedChangesDialog
+          saving={saving}
+          error={closeError}
+          onQuit={() => {
+            void confirmQuit(closeCommands);
+          }}
+          onCancel={cancelQuit}
+        />
+      ) : null}
+      {notice ? <NoticeDialog notice={notice} onClose={dismissNotice} /> : null}
+    </>
+  );
+}
+
+export function Shell({ info }: { info: AppInfo }) {
+  const table = useMenuStore((state) => state.table);
+  const menuState = useMenuStore((state) => state.state);
+  const browserFace = info.face === 'browser';
+  const roles = useMemo(() => availablePageRoles(), []);
+
+  const menus = useMemo(
+    () =>
+      browserFace && table
+        ? buildMenuModel(table, menuState, { platform: info.platform, roles })
+        : null,
+    [browserFace, table, menuState, info.platform, roles],
+  );
+
+  useEffect(() => installShellMenuListener(workspaceMenuActions()), []);
+
+  useEffect(() => {
+    const workspaceKeys = workspaceKeyBindings({
+      open_feedback: () => {
+        useDialogStore.getState().openDialog('feedback');
+      },
+    });
+    // Without a native menu bar, the menu's accelerators are the page's to honour.
+    const menuKeys = (): KeyBinding[] => {
+      const { table: current, state } = useMenuStore.getState();
+      if (!browserFace || !current) return [];
+      return menuAcceleratorBindings(current)
+        .filter((binding) => isEnabled(state, binding.id))
+        .map((binding) => ({
+          accelerator: binding.accelerator,
+          run: () => {
+            dispatchShellMenu(binding.id);
+          },
+        }));
+    };
+    return installKeyHandler(
+      () => [...workspaceKeys, ...menuKeys()],
+      () => info.platform,
+    );
+  }, [browserFace, info.platform]);
+
+  return (
+    <div className={`shell shell--${info.face}`}>
+      {menus ? (
+        <header className="shell__bar">
+          <MenuBar
+            menus={menus}
+            onCommand={(id) => {
+              dispatchShellMenu(id);
+            }}
+            onRole={(role) => {
+              performPageRole(role).catch((error: unknown) => {
+                console.error(`[menu] "${role}" failed:`, error);
+              });
+            }}
+          />
+        </header>
+      ) : null}
+      <main className="shell__main">
+        <WelcomePane
+          info={info}
+          onShowReleaseNotes={() => {
+            useDialogStore.getState().openDialog('release-notes');
+          }}
+        />
+      </main>
+      <Dialogs info={info} />
+    </div>
+  );
+}

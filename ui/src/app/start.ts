@@ -1,0 +1,62 @@
+import { appInfo, getMenuTable, type ColorScheme } from '../bridge/commands';
+import { bridge, connectBridge, listen } from '../bridge';
+import { BridgeError, DISCONNECTED, errorMessage } from '../bridge/errors';
+import { CONNECTION_FAILURE_TEXT, ConnectionFailure } from '../bridge/transport';
+import { handleCloseRequest } from '../close/closeFlow';
+import { dispatchShellMenu } from '../shell/shellMenu';
+import { useAppStore } from '../stores/appStore';
+import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
+import { useThemeStore } from '../stores/themeStore';
+import { closeCommands } from './actions';
+import { readMenuTable } from './menuTableReader';
+
+function isColorScheme(value: unknown): value is ColorScheme {
+  return value === 'light' || value === 'dark';
+}
+
+/** Routes the host's events into the page; listening works before the connection is up. */
+export function listenToHost(): void {
+  listen('shell-menu', (payload) => {
+    if (typeof payload === 'string') dispatchShellMenu(payload);
+  });
+  listen('menu-state', (payload) => {
+    const changes = readMenuStatePayload(payload);
+    if (changes) useMenuStore.getState().mergeState(changes);
+  });
+  listen('color-scheme', (payload) => {
+    if (isColorScheme(payload)) useThemeStore.getState().setSystem(payload);
+  });
+  listen('window-close-requested', () => {
+    void handleCloseRequest(closeCommands);
+  });
+}
+
+export async function start(win: Window): Promise<void> {
+  listenToHost();
+  const app = useAppStore.getState();
+  try {
+    await connectBridge(win, {
+      onClosed: () => {
+        useAppStore.getState().connectionClosed();
+      },
+    });
+  } catch (error) {
+    const message =
+      error instanceof ConnectionFailure ? error.message : CONNECTION_FAILURE_TEXT.refused;
+    if (!(error instanceof ConnectionFailure)) console.error('[bridge]', error);
+    bridge.disconnect(new BridgeError(DISCONNECTED, message));
+    app.setFailed(message);
+    return;
+  }
+  try {
+    const [info, table] = await Promise.all([appInfo(), getMenuTable()]);
+    if (isColorScheme(info.systemColorScheme)) {
+      useThemeStore.getState().setSystem(info.systemColorScheme);
+    }
+    useMenuStore.getState().setTable(readMenuTable(table));
+    app.setReady(info);
+  } catch (error) {
+    console.error('[start]', error);
+    app.setFailed(`Folioforge did not start as expected. ${errorMessage(error)}`);
+  }
+}

@@ -1,0 +1,30 @@
+import type { AppInfo } from '../bridge/commands';
+import { SUPPORT_EMAIL } from '../shell/menuActions';
+
+export interface FeedbackDraft {
+  subject: string;
+  body: string;
+  includeAppInfo: boolean;
+}
+
+const PLATFORM_NAMES: Record<AppInfo['platform'], string> = {
+  linux: 'Linux',
+  macos: 'macOS',
+  windows: 'Windows',
+};
+
+export function appInfoLine(info: Pick<AppInfo, 'name' | 'version' | 'platform' | 'face'>): string {
+  const face = info.face === 'browser' ? 'browser mode' : 'desktop';
+  return `${info.name} ${info.version} on ${PLATFORM_NAMES[info.platform]} (${face})`;
+}
+
+/** The mailto: address for the author's own mail program, with subject and body filled in. */
+export function composeFeedbackMail(draft: FeedbackDraft, info: AppInfo | null): string {
+  let body = draft.body.trim();
+  if (draft.includeAppInfo && info) body = `${body}\n\n--\n${appInfoLine(info)}`;
+  // Mail programs expect CRLF line breaks inside a mailto body.
+  const crlf = body.replace(/\r?\n/g, '\r\n');
+  const params = [`subject=${encodeURIComponent(draft.subject.trim())}`];
+  if (crlf) params.push(`body=${encodeURIComponent(crlf)}`);
+  return `mailto:${SUPPORT_EMAIL}?${params.join('&')}`;
+}

@@ -1,0 +1,71 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installKeyHandler, workspaceKeyBindings, type KeyBinding } from './keys';
+
+let uninstall: (() => void) | undefined;
+afterEach(() => {
+  uninstall?.();
+});
+
+function keydown(init: KeyboardEventInit) {
+  const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+  window.dispatchEvent(event);
+  return event;
+}
+
+describe('window key handler', () => {
+  it('opens the feedback dialog on Mod+Shift+. reported as ">" and keeps the key from the browser', () => {
+    const openFeedback = vi.fn();
+    uninstall = installKeyHandler(
+      () => workspaceKeyBindings({ open_feedback: openFeedback }),
+      () => 'linux',
+    );
+    const event = keydown({ key: '>', code: 'Period', ctrlKey: true, shiftKey: true });
+    expect(openFeedback).toHaveBeenCalledTimes(1);
+    expect(event.defaultPrevented).toBe(true);
+  });
+
+  it('uses Command on macOS', () => {
+    const openFeedback = vi.fn();
+    uninstall = installKeyHandler(
+      () => workspaceKeyBindings({ open_feedback: openFeedback }),
+      () => 'macos',
+    );
+    keydown({ key: '>', code: 'Period', ctrlKey: true, shiftKey: true });
+    expect(openFeedback).not.toHaveBeenCalled();
+    keydown({ key: '>', code: 'Period', metaKey: true, shiftKey: true });
+    expect(openFeedback).toHaveBeenCalledTimes(1);
+  });
+
+  it('leaves unbound keys alone', () => {
+    uninstall = installKeyHandler(
+      () => workspaceKeyBindings({ open_feedback: vi.fn() }),
+      () => 'linux',
+    );
+    expect(keydown({ key: 'p', ctrlKey: true }).defaultPrevented).toBe(false);
+  });
+
+  it('reads the bindings at key time, acts once on auto-repeat, and skips handled keys', () => {
+    const run = vi.fn();
+    let bindings: KeyBinding[] = [];
+    uninstall = installKeyHandler(
+      () => bindings,
+      () => 'linux',
+    );
+    keydown({ key: 's', code: 'KeyS', ctrlKey: true });
+    expect(run).not.toHaveBeenCalled();
+    bindings = [
+      {
+        accelerator: { mod: true, meta: false, ctrl: false, alt: false, shift: false, key: 'S' },
+        run,
+      },
+    ];
+    keydown({ key: 's', code: 'KeyS', ctrlKey: true });
+    const repeated = keydown({ key: 's', code: 'KeyS', ctrlKey: true, repeat: true });
+    expect(repeated.defaultPrevented).toBe(true);
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
+  it('binds no action that does not exist', () => {
+    expect(workspaceKeyBindings({})).toEqual([]);
+  });
+});

@@ -1,0 +1,64 @@
+import type { Platform } from '../bridge/commands';
+import {
+  matchesAccelerator,
+  parseAccelerator,
+  type Accelerator,
+  type KeyPress,
+} from './accelerator';
+
+export interface KeyBinding {
+  accelerator: Accelerator;
+  run: () => void;
+}
+
+/** The workspace's own window keys, beside the menu accelerators. */
+export type WorkspaceKeyAction = 'open_feedback';
+
+export const WORKSPACE_KEYS: readonly { keys: string; action: WorkspaceKeyAction }[] = [
+  { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback' },
+];
+
+export function workspaceKeyBindings(
+  actions: Partial<Record<WorkspaceKeyAction, () => void>>,
+): KeyBinding[] {
+  const bindings: KeyBinding[] = [];
+  for (const { keys, action } of WORKSPACE_KEYS) {
+    const run = actions[action];
+    const accelerator = parseAccelerator(keys);
+    if (run && accelerator) bindings.push({ accelerator, run });
+  }
+  return bindings;
+}
+
+/** The first binding that a key press triggers, if any. */
+export function findBinding(
+  bindings: readonly KeyBinding[],
+  press: KeyPress,
+  platform: Platform,
+): KeyBinding | undefined {
+  return bindings.find((binding) => matchesAccelerator(binding.accelerator, press, platform));
+}
+
+/**
+ * One window listener for every key binding. A matched key never reaches the browser's own
+ * handling (Ctrl+S would otherwise offer to save the page).
+ */
+export function installKeyHandler(
+  getBindings: () => readonly KeyBinding[],
+  getPlatform: () => Platform,
+  target: Window = window,
+): () => void {
+  const listener = (event: KeyboardEvent): void => {
+    if (event.defaultPrevented || event.isComposing) return;
+    const binding = findBinding(getBindings(), event, getPlatform());
+    if (!binding) return;
+    event.preventDefault();
+    // Holding a shortcut down should act once, as a menu does.
+    if (event.repeat) return;
+    binding.run();
+  };
+  target.addEventListener('keydown', listener);
+  return () => {
+    target.removeEventListener('keydown', listener);
+  };
+}
