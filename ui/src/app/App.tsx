@@ -25,7 +25,8 @@ export function App() {
   const failure = useAppStore((state) => state.failure);
 
   useEffect(() => {
-    if (phase !== 'connecting') signalWindowReady(windowReady);
+    // Without a connection there is no host to tell.
+    if (phase !== 'connecting' && phase !== 'failed') signalWindowReady(windowReady);
   }, [phase]);
 
   switch (phase) {

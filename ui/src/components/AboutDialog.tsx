@@ -1,7 +1,7 @@
 import type { AppInfo } from '../bridge/commands';
 import { DOCUMENTATION_URL, FAQ_URL, SUPPORT_EMAIL } from '../shell/menuActions';
 import { Dialog } from './Dialog';
-import { appInfoLine } from './feedback';
+import { platformLine } from './feedback';
 
 interface AboutDialogProps {
   info: AppInfo;
@@ -27,7 +27,7 @@ export function AboutDialog({ info, onClose, onShowReleaseNotes }: AboutDialogPr
         A workshop for novelists: write, arrange and design your book, from the first draft to the
         printed page.
       </p>
-      <p className="about__meta">{appInfoLine(info)}</p>
+      <p className="about__meta">Running on {platformLine(info)}</p>
       <ul className="link-list">
         <li>
           <a href={DOCUMENTATION_URL}>Documentation</a>

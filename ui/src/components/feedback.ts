@@ -13,6 +13,11 @@ const PLATFORM_NAMES: Record<AppInfo['platform'], string> = {
   windows: 'Windows',
 };
 
+/** Where the app runs, in words: "Linux, browser mode". */
+export function platformLine(info: Pick<AppInfo, 'platform' | 'face'>): string {
+  return `${PLATFORM_NAMES[info.platform]}, ${info.face === 'browser' ? 'browser mode' : 'desktop'}`;
+}
+
 export function appInfoLine(info: Pick<AppInfo, 'name' | 'version' | 'platform' | 'face'>): string {
   const face = info.face === 'browser' ? 'browser mode' : 'desktop';
   return `${info.name} ${info.version} on ${PLATFORM_NAMES[info.platform]} (${face})`;

@@ -1,0 +1,82 @@
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const e2eRoot = path.resolve(here, '..');
+
+export const folioforgeBin = process.env.FOLIOFORGE_BIN
+  ? path.resolve(process.env.FOLIOFORGE_BIN)
+  : path.resolve(e2eRoot, '../build/bin/folioforge');
+
+const READY_LINE = /^Folioforge is running at (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\S+))$/;
+
+/**
+ * Starts `folioforge serve --port 0` with a fresh data folder and waits for the line that
+ * carries its address. Everything the process prints is kept for failure messages.
+ */
+export async function startServer({ timeoutMs = 20000 } = {}) {
+  const dataDir = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-data-'));
+  const child = spawn(folioforgeBin, ['serve', '--port', '0'], {
+    env: { ...process.env, FOLIOFORGE_DATA_DIR: dataDir },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve({ code, signal }));
+  });
+
+  const address = await new Promise((resolve, reject) => {
+    let pending = '';
+    const timer = setTimeout(() => {
+      reject(new Error(`folioforge serve printed no address within ${timeoutMs} ms:\n${output}`));
+    }, timeoutMs);
+    child.once('error', (error) => {
+      clearTimeout(timer);
+      reject(new Error(`Could not start ${folioforgeBin}: ${error.message}`));
+    });
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (chunk) => {
+      output += chunk;
+    });
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      pending += chunk;
+      const lines = pending.split('\n');
+      pending = lines.pop() ?? '';
+      for (const line of lines) {
+        const match = READY_LINE.exec(line.trim());
+        if (match) {
+          clearTimeout(timer);
+          resolve({ url: match[1], port: Number(match[2]), token: match[3] });
+        }
+      }
+    });
+    void exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`folioforge serve ended early (${code ?? signal}):\n${output}`));
+    });
+  });
+
+  const origin = `http://127.0.0.1:${address.port}`;
+  return {
+    ...address,
+    origin,
+    dataDir,
+    process: child,
+    exited,
+    output: () => output,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
+      await rm(dataDir, { recursive: true, force: true });
+    },
+  };
+}
