@@ -62,6 +62,24 @@ export async function startServer({ timeoutMs = 20000 } = {}) {
   });
 
   const origin = `http://127.0.0.1:${address.port}`;
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    }
+    await rm(dataDir, { recursive: true, force: true });
+  };
+
+  // A server without its built interface still starts; say so here rather than time out later.
+  const page = await fetch(`${origin}/`).catch((error) => error);
+  if (!(page instanceof Response) || page.status !== 200) {
+    await stop();
+    const status = page instanceof Response ? `HTTP ${page.status}` : String(page);
+    throw new Error(`folioforge serve does not serve the interface (${status}):\n${output}`);
+  }
+
   return {
     ...address,
     origin,
@@ -69,14 +87,6 @@ export async function startServer({ timeoutMs = 20000 } = {}) {
     process: child,
     exited,
     output: () => output,
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill('SIGTERM');
-        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-        await exited;
-        clearTimeout(timer);
-      }
-      await rm(dataDir, { recursive: true, force: true });
-    },
+    stop,
   };
 }

@@ -6,7 +6,12 @@ import { NoticeDialog } from '../components/NoticeDialog';
 import { ReleaseNotesDialog } from '../components/ReleaseNotesDialog';
 import { UnsavedChangesDialog } from '../components/UnsavedChangesDialog';
 import { WelcomePane } from '../components/WelcomePane';
-import { cancelQuit, confirmQuit, useCloseStore } from '../close/closeFlow';
+import {
+  cancelQuit,
+  confirmQuit,
+  installBeforeUnloadGuard,
+  useCloseStore,
+} from '../close/closeFlow';
 import { isEnabled } from '../shell/menuTypes';
 import { installKeyHandler, workspaceKeyBindings, type KeyBinding } from '../shell/keys';
 import { MenuBar } from '../shell/MenuBar';
@@ -73,6 +78,8 @@ export function Shell({ info }: { info: AppInfo }) {
   );
 
   useEffect(() => installShellMenuListener(workspaceMenuActions()), []);
+
+  useEffect(() => (browserFace ? installBeforeUnloadGuard(window) : undefined), [browserFace]);
 
   useEffect(() => {
     const workspaceKeys = workspaceKeyBindings({

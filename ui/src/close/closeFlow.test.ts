@@ -5,6 +5,7 @@ import {
   confirmQuit,
   exitApplication,
   handleCloseRequest,
+  installBeforeUnloadGuard,
   useCloseStore,
   type CloseCommands,
 } from './closeFlow';
@@ -115,6 +116,22 @@ describe('closing the window', () => {
     const c = commands({ windowClose: vi.fn(() => Promise.reject(new Error('No window.'))) });
     await handleCloseRequest(c);
     expect(c.report).toHaveBeenCalledWith('The window could not be closed', 'No window.');
+  });
+});
+
+describe('closing a browser tab', () => {
+  it('asks the browser to confirm only while something is unsaved', () => {
+    const uninstall = installBeforeUnloadGuard(window);
+    const unload = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(unload()).toBe(false);
+    track(registerUnsavedChangesCheck(() => true));
+    expect(unload()).toBe(true);
+    uninstall();
+    expect(unload()).toBe(false);
   });
 });
 

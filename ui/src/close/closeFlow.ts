@@ -58,6 +58,24 @@ export async function confirmQuit(commands: CloseCommands): Promise<void> {
   await closeWindow(commands);
 }
 
+/**
+ * A browser tab closes without asking the workspace, so unsaved work is guarded with the
+ * browser's own leave-page question instead.
+ */
+export function installBeforeUnloadGuard(win: Window): () => void {
+  const onBeforeUnload = (event: BeforeUnloadEvent): void => {
+    if (!hasUnsavedChanges()) return;
+    event.preventDefault();
+    // Chromium before 119 (the desktop engine among them) only asks when returnValue is set.
+    // eslint-disable-next-line @typescript-eslint/no-deprecated
+    event.returnValue = '';
+  };
+  win.addEventListener('beforeunload', onBeforeUnload);
+  return () => {
+    win.removeEventListener('beforeunload', onBeforeUnload);
+  };
+}
+
 export function cancelQuit(): void {
   if (useCloseStore.getState().saving) return;
   useCloseStore.setState({ confirming: false, error: null });

@@ -45,7 +45,7 @@ describe('composeFeedbackMail', () => {
     const withInfo = decode(
       composeFeedbackMail({ subject: 's', body: 'b', includeAppInfo: true }, INFO),
     );
-    expect(withInfo.body).toBe('b\r\n\r\n--\r\nFolioforge 0.3.15 on Linux (browser mode)');
+    expect(withInfo.body).toBe('b\r\n\r\n--\r\nFolioforge 0.3.15 on Linux, browser mode');
     const without = decode(
       composeFeedbackMail({ subject: 's', body: 'b', includeAppInfo: false }, INFO),
     );

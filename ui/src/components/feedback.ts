@@ -19,8 +19,7 @@ export function platformLine(info: Pick<AppInfo, 'platform' | 'face'>): string {
 }
 
 export function appInfoLine(info: Pick<AppInfo, 'name' | 'version' | 'platform' | 'face'>): string {
-  const face = info.face === 'browser' ? 'browser mode' : 'desktop';
-  return `${info.name} ${info.version} on ${PLATFORM_NAMES[info.platform]} (${face})`;
+  return `${info.name} ${info.version} on ${platformLine(info)}`;
 }
 
 /** The mailto: address for the author's own mail program, with subject and body filled in. */

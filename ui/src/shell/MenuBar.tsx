@@ -103,6 +103,8 @@ export function MenuBar({ menus, onCommand, onRole }: MenuBarProps) {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent): void => {
       if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.metaKey) return;
+      // A modal dialog keeps the keyboard to itself.
+      if (document.querySelector('[aria-modal="true"]')) return;
       event.preventDefault();
       if (barRef.current?.contains(document.activeElement)) {
         closeMenu();
