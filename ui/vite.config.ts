@@ -9,7 +9,7 @@ function dropCspDuringDev(): Plugin {
     name: 'folioforge-drop-csp-during-dev',
     apply: 'serve',
     transformIndexHtml(html) {
-      return html.replace(/\s*<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
+      return html.replace(/\s*<meta\s+http-equiv="Content-Security-Policy"[^>]*>/, '');
     },
   };
 }

@@ -116,8 +116,7 @@ describe('browser mode', () => {
   test('screenshots in the dark and the light theme', async () => {
     const { page } = main;
     await mkdir(screenshots, { recursive: true });
-    const background = () =>
-      page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     const dark = await background();
     await page.screenshot({ path: path.join(screenshots, 'browser-dark.png') });
 
@@ -167,7 +166,6 @@ describe('browser mode', () => {
       throw error;
     }
   });
-
 });
 
 describe('the bridge socket, with no page connected', () => {
@@ -200,7 +198,7 @@ describe('the bridge socket, with no page connected', () => {
   });
 });
 
-describe('exit', () => {
+describe('the end of a session', () => {
   test('File → Exit stops the server and leaves a calm page', async () => {
     const server = await startServer();
     const browser = await launchBrowser();
@@ -218,6 +216,22 @@ describe('exit', () => {
       ]);
       assert.deepEqual(exit, { code: 0, signal: null });
       assert.deepEqual(problems, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  test('a server that goes away leaves a page that says so', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openPage(browser.context);
+      await page.goto(server.url);
+      await waitForShell(page);
+      await server.stop();
+      await page.getByText('The connection to Folioforge was lost').waitFor({ timeout: 10000 });
+      assert.ok(await page.getByRole('button', { name: 'Reload' }).isVisible());
     } finally {
       await browser.close();
       await server.stop();
