@@ -257,7 +257,7 @@ export function MenuBar({ menus, onCommand, onRole }: MenuBarProps) {
         const open = openIndex === menuIndex;
         const menuId = `menu-${menu.id}`;
         return (
-          <div key={menu.id} className="menubar__slot">
+          <div key={menu.id} className="menubar__slot" role="none">
             <button
               ref={(element) => {
                 topRefs.current[menuIndex] = element;
