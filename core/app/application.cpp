@@ -1,0 +1,45 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace folio::app {
+
+bool isExternalUrlAllowed(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Control characters and spaces would let a value smuggle a second argument or header.
+  bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+  if (!clean) return false;
+  if (scheme == "mailto") return url.size() > colon + 1;
+  if (scheme == "http" || scheme == "https") return url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
+  return false;
+}
+
+Application::Application() { registerCommands(); }
+
+void Application::registerCommands() {
+  dispatcher_.add("get_menu_table", Affinity::Gui, [this](const Json&, CommandContext&) {
+    Json state = Json::object();
+    for (const auto& [id, enabled] : menuState_.snapshot()) state[id] = enabled;
+    return Json{{"menus", menuTableToJson(menuTable(currentMenuPlatform()))}, {"state", state}};
+  });
+  dispatcher_.add("set_find_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
+    menuState_.setFindEnabled(boolArg(args, "enabled"));
+    return Json();
+  });
+  dispatcher_.add("set_duplicate_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
+    menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
+    return Json();
+  });
+  dispatcher_.add("set_native_telemetry_enabled", Affinity::Gui,
+                  [this](const Json& args, CommandContext&) {
+                    nativeTelemetry_.store(boolArg(args, "enabled"));
+                    return Json();
+                  });
+}
+
+} // namespace folio::app

@@ -1,0 +1,86 @@
+#pragma once
+// The vocabulary every command shares: JSON values in, a JSON value or an error value out.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace folio::app {
+
+using Json = nlohmann::json;
+
+/// An error as the author and the UI see it: a stable code for programs and one short
+/// sentence for people.
+struct CommandError {
+  std::string code;
+  std::string message;
+
+  Json toJson() const { return Json{{"code", code}, {"message", message}}; }
+};
+
+/// Either the command's JSON answer or its error. Errors are values: nothing throws across
+/// the dispatcher.
+class CommandResult {
+public:
+  CommandResult(Json value = nullptr) : value_(std::move(value)) {} // NOLINT: implicit on purpose
+  CommandResult(CommandError error) : error_(std::move(error)) {}   // NOLINT: implicit on purpose
+
+  bool ok() const { return !error_.has_value(); }
+  const Json& value() const { return value_; }
+  const CommandError& error() const { return *error_; }
+
+private:
+  Json value_;
+  std::optional<CommandError> error_;
+};
+
+/// Thrown by argument readers and handlers for bad input; the dispatcher turns it into a
+/// CommandError so a handler can validate with one line per argument.
+class CommandFailure : public std::runtime_error {
+public:
+  CommandFailure(std::string code, std::string message)
+      : std::runtime_error(message), code_(std::move(code)) {}
+  const std::string& code() const { return code_; }
+
+private:
+  std::string code_;
+};
+
+/// Shared flag a long command polls to learn that its request was cancelled.
+class CancelToken {
+public:
+  void cancel() { cancelled_->store(true, std::memory_order_relaxed); }
+  bool cancelled() const { return cancelled_->load(std::memory_order_relaxed); }
+
+private:
+  std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+/// What a running command may use besides its arguments.
+struct CommandContext {
+  std::string requestId;
+  CancelToken cancel;
+  /// Reports progress of long work: fraction in [0, 1] (or negative when unknown) and a short
+  /// text. May be called from any thread.
+  std::function<void(double fraction, const std::string& message)> progress;
+
+  /// Throws a "cancelled" failure when the request was cancelled; long loops call this.
+  void throwIfCancelled() const {
+    if (cancel.cancelled()) throw CommandFailure("cancelled", "The operation was cancelled.");
+  }
+};
+
+// Argument readers. Each names the argument in its error so the UI author sees what was wrong.
+const Json& requireArg(const Json& args, const char* name);
+bool boolArg(const Json& args, const char* name);
+std::string stringArg(const Json& args, const char* name);
+std::optional<std::string> optionalStringArg(const Json& args, const char* name);
+long long intArg(const Json& args, const char* name);
+
+} // namespace folio::app

@@ -1,0 +1,69 @@
+#include "app/dispatcher.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+namespace folio::app {
+
+void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
+  std::lock_guard lock(mutex_);
+  commands_[std::move(name)] = CommandSpec{affinity, std::move(handler)};
+}
+
+bool Dispatcher::has(std::string_view name) const { return find(name).has_value(); }
+
+std::optional<Affinity> Dispatcher::affinity(std::string_view name) const {
+  auto spec = find(name);
+  if (!spec) return std::nullopt;
+  return spec->affinity;
+}
+
+std::vector<std::string> Dispatcher::names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(commands_.size());
+  for (const auto& [name, spec] : commands_) out.push_back(name);
+  return out;
+}
+
+std::optional<CommandSpec> Dispatcher::find(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return std::nullopt;
+  return it->second;
+}
+
+CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
+                                   CommandContext& context) const {
+  auto spec = find(name);
+  if (!spec) {
+    return CommandError{"unknown_command", fmt::format("Unknown command \"{}\".", name)};
+  }
+  const Json& effectiveArgs = args.is_null() ? Json::object() : args;
+  if (!effectiveArgs.is_object()) {
+    return CommandError{"invalid_argument", "The arguments must be an object."};
+  }
+  try {
+    return spec->handler(effectiveArgs, context);
+  } catch (const CommandFailure& failure) {
+    return CommandError{failure.code(), failure.what()};
+  } catch (const Json::exception& e) {
+    // A handler read a JSON value of the wrong shape: that is bad input, not a crash.
+    std::cerr << "[dispatch] " << name << ": " << e.what() << '\n';
+    return CommandError{"invalid_argument", "The arguments do not have the expected form."};
+  } catch (const std::exception& e) {
+    std::cerr << "[dispatch] " << name << " failed: " << e.what() << '\n';
+    return CommandError{"internal", fmt::format("The command \"{}\" failed: {}", name, e.what())};
+  } catch (...) {
+    std::cerr << "[dispatch] " << name << " failed with an unknown error\n";
+    return CommandError{"internal", fmt::format("The command \"{}\" failed.", name)};
+  }
+}
+
+CommandResult Dispatcher::dispatch(std::string_view name, const Json& args) const {
+  CommandContext context;
+  return dispatch(name, args, context);
+}
+
+} // namespace folio::app

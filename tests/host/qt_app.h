@@ -1,0 +1,28 @@
+#pragma once
+// One QApplication for the whole test binary, created on first use on the main thread.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <functional>
+
+inline QApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "folio-host-tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+/// Spins the event loop until `done` holds or `ms` pass.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
