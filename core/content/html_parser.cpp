@@ -1,0 +1,938 @@
+#include "content/html_parser.h"
+
+#include "content/utf8.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace folio::content {
+namespace {
+
+// Below this depth the walk descends element by element; beyond it (possible only when the
+// HTML5 parser rebuilds formatting elements) the rest of a subtree is read as plain text.
+constexpr int kMaxWalkDepth = 400;
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool istartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+const char* attribute(const GumboElement& el, const char* name) {
+  const GumboAttribute* a = gumbo_get_attribute(&el.attributes, name);
+  return a ? a->value : nullptr;
+}
+
+bool hasClass(const GumboElement& el, std::string_view cls) {
+  const char* value = attribute(el, "class");
+  if (!value) return false;
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    while (!rest.empty() && isAsciiSpace(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !isAsciiSpace(rest[end])) ++end;
+    if (rest.substr(0, end) == cls) return true;
+    rest.remove_prefix(end);
+  }
+  return false;
+}
+
+/// Calls `fn(property, value)` for each declaration of a style attribute; the property is
+/// lower-cased, both are trimmed.
+template <typename Fn> void forEachDeclaration(std::string_view style, Fn&& fn) {
+  while (!style.empty()) {
+    const std::size_t semi = style.find(';');
+    const std::string_view decl = style.substr(0, semi);
+    const std::size_t colon = decl.find(':');
+    if (colon != std::string_view::npos) {
+      const std::string prop = lower(trim(decl.substr(0, colon)));
+      fn(std::string_view(prop), trim(decl.substr(colon + 1)));
+    }
+    if (semi == std::string_view::npos) break;
+    style.remove_prefix(semi + 1);
+  }
+}
+
+std::optional<Align> alignFromStyle(const char* style) {
+  if (!style) return std::nullopt;
+  std::optional<Align> align;
+  forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
+    if (prop != "text-align") return;
+    const std::string v = lower(value);
+    if (v == "left") align = Align::Left;
+    else if (v == "center") align = Align::Center;
+    else if (v == "right") align = Align::Right;
+  });
+  return align;
+}
+
+/// The first family of a CSS font list, trimmed and stripped of one pair of quotes.
+std::string firstFontFamily(std::string_view list) {
+  std::string_view first = trim(list.substr(0, list.find(',')));
+  if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') &&
+      first.back() == first.front()) {
+    first = trim(first.substr(1, first.size() - 2));
+  }
+  return std::string(first);
+}
+
+/// A family name is written into a style attribute, so it may hold only characters that
+/// cannot end the declaration or start another.
+bool isSafeFontFamily(std::string_view family) {
+  if (family.empty() || family.size() > 100) return false;
+  return std::all_of(family.begin(), family.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || isAsciiAlpha(c) || isAsciiDigit(c) || c == ' ' || c == '-' || c == '_' ||
+           c == '.';
+  });
+}
+
+bool isSafeCommentId(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '-';
+  });
+}
+
+/// Removes the characters a browser strips from URLs (tab, line feed, carriage return) and
+/// the surrounding white space; nothing when another control character remains.
+std::optional<std::string> cleanUrl(std::string_view raw) {
+  std::string url;
+  url.reserve(raw.size());
+  for (char c : trim(raw)) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    url += c;
+  }
+  return url;
+}
+
+/// The lower-cased scheme of an absolute URL, or empty for a relative one.
+std::string urlScheme(std::string_view url) {
+  if (url.empty() || !isAsciiAlpha(url.front())) return {};
+  for (std::size_t i = 1; i < url.size(); ++i) {
+    const char c = url[i];
+    if (c == ':') return lower(url.substr(0, i));
+    if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return {};
+}
+
+bool isAllowedImageSource(std::string_view src) {
+  if (src.empty()) return false;
+  const std::string scheme = urlScheme(src);
+  return scheme != "data" && scheme != "javascript" && scheme != "vbscript";
+}
+
+/// JavaScript-style parseInt: optional sign and leading digits.
+std::optional<long> parseLeadingInt(std::string_view s) {
+  s = trim(s);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i >= s.size() || !isAsciiDigit(s[i])) return std::nullopt;
+  long value = 0;
+  for (; i < s.size() && isAsciiDigit(s[i]); ++i) {
+    if (value > 100'000'000'000L) break; // far past every range the callers clamp to
+    value = value * 10 + (s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+/// JavaScript-style parseFloat of a positive, finite size written in plain decimal.
+double parseOrnamentSize(const char* raw) {
+  if (!raw) return 1.0;
+  const std::string_view s = trim(raw);
+  double value = 0;
+  const auto result = std::from_chars(s.data(), s.data() + s.size(), value,
+                                      std::chars_format::fixed);
+  if (result.ec != std::errc() || !std::isfinite(value) || value <= 0) return 1.0;
+  return value;
+}
+
+Align sideAlign(const char* raw) {
+  if (!raw) return Align::Center;
+  const std::string v = lower(trim(raw));
+  if (v == "left") return Align::Left;
+  if (v == "right") return Align::Right;
+  return Align::Center;
+}
+
+std::string safeLanguage(std::string_view cls) {
+  // The class list may hold other classes; the language is the one with the prefix.
+  while (!cls.empty()) {
+    while (!cls.empty() && isAsciiSpace(cls.front())) cls.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < cls.size() && !isAsciiSpace(cls[end])) ++end;
+    std::string_view token = cls.substr(0, end);
+    cls.remove_prefix(end);
+    if (token.substr(0, 9) != "language-") continue;
+    token.remove_prefix(9);
+    if (token.empty() || token.size() > 40) continue;
+    const bool ok = std::all_of(token.begin(), token.end(), [](char c) {
+      return isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '+' || c == '#' ||
+             c == '.' || c == '-';
+    });
+    if (ok) return std::string(token);
+  }
+  return {};
+}
+
+bool isDigitsOnly(std::string_view s) {
+  return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), isAsciiDigit);
+}
+
+enum class Role : std::uint8_t {
+  Dropped,        // the element and everything inside it are removed
+  BlockBoundary,  // an unknown block element: its text is kept as paragraphs of its own
+  Inline,         // an unknown inline element: its text is kept in the surrounding flow
+  Special,        // handled by name
+};
+
+Role roleOf(GumboTag tag) {
+  switch (tag) {
+  case GUMBO_TAG_HEAD: case GUMBO_TAG_TITLE: case GUMBO_TAG_BASE: case GUMBO_TAG_LINK:
+  case GUMBO_TAG_META: case GUMBO_TAG_STYLE: case GUMBO_TAG_SCRIPT: case GUMBO_TAG_NOSCRIPT:
+  case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_IFRAME: case GUMBO_TAG_EMBED: case GUMBO_TAG_OBJECT:
+  case GUMBO_TAG_PARAM: case GUMBO_TAG_VIDEO: case GUMBO_TAG_AUDIO: case GUMBO_TAG_SOURCE:
+  case GUMBO_TAG_TRACK: case GUMBO_TAG_CANVAS: case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
+  case GUMBO_TAG_MATH: case GUMBO_TAG_SVG: case GUMBO_TAG_INPUT: case GUMBO_TAG_SELECT:
+  case GUMBO_TAG_DATALIST: case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_OPTION: case GUMBO_TAG_KEYGEN:
+  case GUMBO_TAG_APPLET: case GUMBO_TAG_BGSOUND: case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET:
+  case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_NOEMBED: case GUMBO_TAG_ISINDEX: case GUMBO_TAG_RP:
+  case GUMBO_TAG_COLGROUP: case GUMBO_TAG_COL: case GUMBO_TAG_WBR: case GUMBO_TAG_IMAGE:
+    return Role::Dropped;
+  case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL: case GUMBO_TAG_LI: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_IMG:
+  case GUMBO_TAG_BR: case GUMBO_TAG_DIV: case GUMBO_TAG_SPAN: case GUMBO_TAG_A:
+  case GUMBO_TAG_STRONG: case GUMBO_TAG_B: case GUMBO_TAG_EM: case GUMBO_TAG_I: case GUMBO_TAG_U:
+  case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: case GUMBO_TAG_DEL: case GUMBO_TAG_CODE:
+  case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+    return Role::Special;
+  case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_SECTION:
+  case GUMBO_TAG_NAV: case GUMBO_TAG_ASIDE: case GUMBO_TAG_HGROUP: case GUMBO_TAG_HEADER:
+  case GUMBO_TAG_FOOTER: case GUMBO_TAG_ADDRESS: case GUMBO_TAG_DL: case GUMBO_TAG_DT:
+  case GUMBO_TAG_DD: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_MAIN:
+  case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD:
+  case GUMBO_TAG_TFOOT: case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH:
+  case GUMBO_TAG_FORM: case GUMBO_TAG_FIELDSET: case GUMBO_TAG_LEGEND: case GUMBO_TAG_DETAILS:
+  case GUMBO_TAG_SUMMARY: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR: case GUMBO_TAG_CENTER:
+  case GUMBO_TAG_MULTICOL: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_OUTPUT:
+    return Role::BlockBoundary;
+  default:
+    return Role::Inline;
+  }
+}
+
+bool isBlockLevel(const GumboNode* node) {
+  if (node->type != GUMBO_NODE_ELEMENT) return false;
+  switch (node->v.element.tag) {
+  case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL: case GUMBO_TAG_LI: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_IMG:
+  case GUMBO_TAG_DIV: case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+    return true;
+  default:
+    return roleOf(node->v.element.tag) == Role::BlockBoundary;
+  }
+}
+
+/// True when the next content after `node` (climbing out of inline ancestors, skipping white
+/// space and comments) is inline.
+bool inlineContentFollows(const GumboNode* node) {
+  for (int climb = 0; climb < 64 && node; ++climb) {
+    const GumboNode* parent = node->parent;
+    if (!parent || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_DOCUMENT)) {
+      return false;
+    }
+    const GumboVector& siblings = parent->type == GUMBO_NODE_DOCUMENT
+                                      ? parent->v.document.children
+                                      : parent->v.element.children;
+    for (unsigned i = static_cast<unsigned>(node->index_within_parent) + 1; i < siblings.length;
+         ++i) {
+      const auto* next = static_cast<const GumboNode*>(siblings.data[i]);
+      if (next->type == GUMBO_NODE_WHITESPACE || next->type == GUMBO_NODE_COMMENT) continue;
+      if (next->type == GUMBO_NODE_TEXT) return true;
+      if (next->type != GUMBO_NODE_ELEMENT) return false;
+      const Role role = roleOf(next->v.element.tag);
+      if (role == Role::Dropped) continue;
+      return !isBlockLevel(next);
+    }
+    if (parent->type != GUMBO_NODE_ELEMENT || isBlockLevel(parent)) return false;
+    node = parent;
+  }
+  return false;
+}
+
+/// Applies the marks a style attribute implies (bold and italic also turn off).
+void applyStyleMarks(const char* style, MarkSet& marks) {
+  if (!style) return;
+  forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
+    const std::string v = lower(value);
+    if (prop == "font-weight") {
+      long weight = 0;
+      if (auto n = parseLeadingInt(v)) weight = *n;
+      if (v == "bold" || v == "bolder" || weight >= 600) {
+        addMark(marks, mark(MarkType::Bold));
+      } else if (v == "normal" || v == "lighter" || (weight > 0 && weight < 600)) {
+        std::erase_if(marks, [](const Mark& m) { return m.type == MarkType::Bold; });
+      }
+    } else if (prop == "font-style") {
+      if (v.starts_with("italic") || v.starts_with("oblique")) {
+        addMark(marks, mark(MarkType::Italic));
+      } else if (v == "normal") {
+        std::erase_if(marks, [](const Mark& m) { return m.type == MarkType::Italic; });
+      }
+    } else if (prop == "text-decoration" || prop == "text-decoration-line") {
+      if (v.find("underline") != std::string::npos) addMark(marks, mark(MarkType::Underline));
+      if (v.find("line-through") != std::string::npos) addMark(marks, mark(MarkType::Strike));
+    }
+  });
+}
+
+class Builder {
+public:
+  explicit Builder(const ParseOptions& options) : options_(options) {
+    containers_.push_back(&document_.blocks);
+  }
+
+  void walkChildren(const GumboNode* node, const MarkSet& marks, int depth) {
+    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
+                                      ? node->v.document.children
+                                      : node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+      walk(static_cast<const GumboNode*>(children.data[i]), marks, depth + 1);
+    }
+  }
+
+  Document finish();
+
+private:
+  void walk(const GumboNode* node, const MarkSet& marks, int depth);
+  void walkElement(const GumboNode* node, const MarkSet& inherited, int depth);
+
+  std::vector<Node>& container() { return *containers_.back(); }
+
+  void ensureInline() {
+    if (inlineTarget_) return;
+    container().push_back(paragraph());
+    inlineTarget_ = &container().back();
+    lastWasSpace_ = true;
+  }
+
+  void trimTrailingSpace() {
+    if (!inlineTarget_ || inlineTarget_->children.empty()) return;
+    Node& last = inlineTarget_->children.back();
+    if (last.type != NodeType::Text || last.text.empty() || last.text.back() != ' ') return;
+    last.text.pop_back();
+    if (last.text.empty()) inlineTarget_->children.pop_back();
+  }
+
+  void endInline() {
+    trimTrailingSpace();
+    inlineTarget_ = nullptr;
+  }
+
+  void openTextBlock(Node block) {
+    endInline();
+    container().push_back(std::move(block));
+    inlineTarget_ = &container().back();
+    lastWasSpace_ = true;
+  }
+
+  void openContainer(Node block) {
+    endInline();
+    container().push_back(std::move(block));
+    containers_.push_back(&container().back().children);
+  }
+
+  void closeContainer() {
+    endInline();
+    containers_.pop_back();
+  }
+
+  void addBlock(Node block) {
+    endInline();
+    container().push_back(std::move(block));
+  }
+
+  void addInlineAtom(Node atom) {
+    ensureInline();
+    inlineTarget_->children.push_back(std::move(atom));
+    lastWasSpace_ = false;
+  }
+
+  void addBreak(const MarkSet& marks) {
+    ensureInline();
+    trimTrailingSpace();
+    MarkSet breakMarks = marks;
+    std::erase_if(breakMarks, [](const Mark& m) { return m.type == MarkType::Code; });
+    inlineTarget_->children.push_back(hardBreak(std::move(breakMarks)));
+    lastWasSpace_ = true;
+  }
+
+  void addText(std::string_view raw, const MarkSet& marks);
+  void addPlainTextOf(const GumboNode* node, const MarkSet& marks);
+  Node codeBlockFrom(const GumboNode* pre);
+  Node imageFrom(const GumboElement& el);
+
+  const ParseOptions& options_;
+  Document document_;
+  std::vector<std::vector<Node>*> containers_;
+  Node* inlineTarget_ = nullptr;
+  bool lastWasSpace_ = true;
+};
+
+void Builder::addText(std::string_view raw, const MarkSet& marks) {
+  if (!inlineTarget_) {
+    if (std::all_of(raw.begin(), raw.end(), isAsciiSpace)) return;
+    ensureInline();
+  }
+  std::string piece;
+  piece.reserve(raw.size());
+  for (char c : raw) {
+    if (isAsciiSpace(c)) {
+      if (!lastWasSpace_) {
+        piece += ' ';
+        lastWasSpace_ = true;
+      }
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    piece += c;
+    lastWasSpace_ = false;
+  }
+  if (piece.empty()) return;
+  std::vector<Node>& inlines = inlineTarget_->children;
+  if (!inlines.empty() && inlines.back().type == NodeType::Text && inlines.back().marks == marks) {
+    inlines.back().text += piece;
+  } else {
+    inlines.push_back(text(std::move(piece), marks));
+  }
+}
+
+void Builder::addPlainTextOf(const GumboNode* root, const MarkSet& marks) {
+  // Iterative on purpose: this runs exactly where the tree is too deep to recurse.
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+      addText(node->v.text.text, marks);
+    } else if (node->type == GUMBO_NODE_ELEMENT) {
+      if (roleOf(node->v.element.tag) == Role::Dropped) continue;
+      const GumboVector& children = node->v.element.children;
+      for (unsigned i = children.length; i > 0; --i) {
+        stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+      }
+    }
+  }
+}
+
+void Builder::walk(const GumboNode* node, const MarkSet& marks, int depth) {
+  switch (node->type) {
+  case GUMBO_NODE_TEXT:
+  case GUMBO_NODE_WHITESPACE:
+    addText(node->v.text.text, marks);
+    return;
+  case GUMBO_NODE_ELEMENT:
+    if (depth > kMaxWalkDepth) {
+      addPlainTextOf(node, marks);
+      return;
+    }
+    walkElement(node, marks, depth);
+    return;
+  default: // comments, CDATA, templates
+    return;
+  }
+}
+
+Node Builder::codeBlockFrom(const GumboNode* pre) {
+  Node block;
+  block.type = NodeType::CodeBlock;
+  if (const char* cls = attribute(pre->v.element, "class")) block.language = safeLanguage(cls);
+  std::vector<const GumboNode*> stack{pre};
+  bool first = true;
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+        node->type == GUMBO_NODE_CDATA) {
+      for (char c : std::string_view(node->v.text.text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) continue;
+        block.text += c;
+      }
+    } else if (node->type == GUMBO_NODE_ELEMENT) {
+      const GumboElement& el = node->v.element;
+      if (!first && roleOf(el.tag) == Role::Dropped) continue;
+      if (el.tag == GUMBO_TAG_BR) block.text += '\n';
+      if (el.tag == GUMBO_TAG_CODE && block.language.empty()) {
+        if (const char* cls = attribute(el, "class")) block.language = safeLanguage(cls);
+      }
+      for (unsigned i = el.children.length; i > 0; --i) {
+        stack.push_back(static_cast<const GumboNode*>(el.children.data[i - 1]));
+      }
+    }
+    first = false;
+  }
+  // The Markdown reader ends every code block with a line feed that is not part of the code.
+  if (!block.text.empty() && block.text.back() == '\n') block.text.pop_back();
+  return block;
+}
+
+Node Builder::imageFrom(const GumboElement& el) {
+  Node image;
+  image.type = NodeType::Image;
+  if (auto src = cleanUrl(attribute(el, "src") ? attribute(el, "src") : "")) image.src = *src;
+  if (const char* alt = attribute(el, "alt")) image.alt = alt;
+  if (const char* title = attribute(el, "title")) image.title = title;
+  if (const char* w = attribute(el, "width"); w && isDigitsOnly(trim(w))) image.width = trim(w);
+  if (const char* h = attribute(el, "height"); h && isDigitsOnly(trim(h))) image.height = trim(h);
+  if (const char* pct = attribute(el, "data-width-percent")) {
+    const auto n = parseLeadingInt(pct);
+    image.widthPercent = (!n || *n <= 0 || *n > 100) ? 100 : static_cast<int>(*n);
+  }
+  image.imageAlign = sideAlign(attribute(el, "data-image-align"));
+  return image;
+}
+
+void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int depth) {
+  const GumboElement& el = node->v.element;
+  if (el.tag_namespace != GUMBO_NAMESPACE_HTML) return; // SVG and MathML content
+  const Role role = roleOf(el.tag);
+  if (role == Role::Dropped) return;
+
+  const char* style = options_.ignoreStyles ? nullptr : attribute(el, "style");
+  MarkSet marks = inherited;
+
+  switch (el.tag) {
+  case GUMBO_TAG_P:
+  case GUMBO_TAG_H1:
+  case GUMBO_TAG_H2:
+  case GUMBO_TAG_H3:
+  case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5:
+  case GUMBO_TAG_H6: {
+    Node block = el.tag == GUMBO_TAG_P
+                     ? paragraph()
+                     : heading(1 + static_cast<int>(el.tag) - static_cast<int>(GUMBO_TAG_H1), {});
+    block.textAlign = alignFromStyle(style);
+    applyStyleMarks(style, marks);
+    openTextBlock(std::move(block));
+    walkChildren(node, marks, depth);
+    endInline();
+    return;
+  }
+  case GUMBO_TAG_BLOCKQUOTE:
+  case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL:
+  case GUMBO_TAG_LI: {
+    Node block;
+    block.type = el.tag == GUMBO_TAG_BLOCKQUOTE ? NodeType::Blockquote
+                 : el.tag == GUMBO_TAG_UL       ? NodeType::BulletList
+                 : el.tag == GUMBO_TAG_OL       ? NodeType::OrderedList
+                                                : NodeType::ListItem;
+    if (el.tag == GUMBO_TAG_OL) {
+      if (const char* start = attribute(el, "start")) {
+        // Markdown list numbers have at most nine digits and are never negative.
+        if (auto n = parseLeadingInt(start)) block.start = std::clamp(*n, 0L, 999'000'000L);
+      }
+      if (const char* type = attribute(el, "type")) {
+        const std::string_view t = trim(type);
+        if (t == "1" || t == "a" || t == "A" || t == "i" || t == "I") block.listType = t;
+      }
+    }
+    applyStyleMarks(style, marks);
+    openContainer(std::move(block));
+    walkChildren(node, marks, depth);
+    closeContainer();
+    return;
+  }
+  case GUMBO_TAG_PRE:
+  case GUMBO_TAG_LISTING:
+  case GUMBO_TAG_XMP:
+  case GUMBO_TAG_PLAINTEXT:
+    addBlock(codeBlockFrom(node));
+    return;
+  case GUMBO_TAG_HR: {
+    Node rule;
+    rule.type = NodeType::HorizontalRule;
+    rule.sceneBreakClass = hasClass(el, "scene-break");
+    addBlock(std::move(rule));
+    return;
+  }
+  case GUMBO_TAG_IMG: {
+    Node image = imageFrom(el);
+    if (!isAllowedImageSource(image.src)) return;
+    // In a tight list item the Markdown reader writes no paragraph: an image followed by
+    // text there is part of that text.
+    const GumboNode* parent = node->parent;
+    const bool insideInline = parent && parent->type == GUMBO_NODE_ELEMENT &&
+                              !isBlockLevel(parent) && parent->v.element.tag != GUMBO_TAG_HTML;
+    if (inlineTarget_ || insideInline || inlineContentFollows(node)) {
+      image.inlineImage = true;
+      image.marks = marks;
+      std::erase_if(image.marks, [](const Mark& m) { return m.type == MarkType::Code; });
+      addInlineAtom(std::move(image));
+    } else {
+      addBlock(std::move(image));
+    }
+    return;
+  }
+  case GUMBO_TAG_BR:
+    addBreak(marks);
+    return;
+  case GUMBO_TAG_DIV:
+    if (hasClass(el, "ornament-block")) {
+      const char* id = attribute(el, "data-ornament-id");
+      if (id && !trim(id).empty()) {
+        Node ornament;
+        ornament.type = NodeType::OrnamentBlock;
+        ornament.ornamentId = trim(id);
+        ornament.ornamentSize = parseOrnamentSize(attribute(el, "data-ornament-size"));
+        ornament.ornamentAlign = sideAlign(attribute(el, "data-ornament-align"));
+        addBlock(std::move(ornament));
+        return;
+      }
+    }
+    applyStyleMarks(style, marks);
+    endInline();
+    walkChildren(node, marks, depth);
+    endInline();
+    return;
+  case GUMBO_TAG_SPAN: {
+    if (hasClass(el, "ornament-inline")) {
+      const char* id = attribute(el, "data-ornament-id");
+      if (id && !trim(id).empty()) {
+        Node ornament;
+        ornament.type = NodeType::OrnamentInline;
+        ornament.ornamentId = trim(id);
+        ornament.ornamentSize = parseOrnamentSize(attribute(el, "data-ornament-size"));
+        ornament.marks = marks;
+        std::erase_if(ornament.marks, [](const Mark& m) { return m.type == MarkType::Code; });
+        addInlineAtom(std::move(ornament));
+        return;
+      }
+    }
+    if (const char* id = attribute(el, "data-comment-id"); id && isSafeCommentId(trim(id))) {
+      addMark(marks, commentMark(std::string(trim(id))));
+    }
+    std::string family;
+    if (const char* data = attribute(el, "data-font-family")) family = trim(data);
+    if (family.empty() && style) {
+      forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
+        if (prop == "font-family" && family.empty()) family = firstFontFamily(value);
+      });
+    }
+    if (isSafeFontFamily(family)) addMark(marks, fontFamilyMark(std::move(family)));
+    applyStyleMarks(style, marks);
+    walkChildren(node, marks, depth);
+    return;
+  }
+  case GUMBO_TAG_A:
+    if (const char* href = attribute(el, "href")) {
+      if (auto url = cleanUrl(href); url && isAllowedLinkTarget(*url)) {
+        const char* title = attribute(el, "title");
+        addMark(marks, linkMark(*url, title ? title : ""));
+      }
+    }
+    applyStyleMarks(style, marks);
+    walkChildren(node, marks, depth);
+    return;
+  case GUMBO_TAG_STRONG:
+  case GUMBO_TAG_B:
+    addMark(marks, mark(MarkType::Bold));
+    break;
+  case GUMBO_TAG_EM:
+  case GUMBO_TAG_I:
+    addMark(marks, mark(MarkType::Italic));
+    break;
+  case GUMBO_TAG_U:
+    addMark(marks, mark(MarkType::Underline));
+    break;
+  case GUMBO_TAG_S:
+  case GUMBO_TAG_STRIKE:
+    addMark(marks, mark(MarkType::Strike));
+    break;
+  case GUMBO_TAG_DEL:
+    // The Markdown reader writes `del`; keep its form until the editor converts it.
+    if (!hasMark(marks, MarkType::Strike)) addMark(marks, delMark());
+    break;
+  case GUMBO_TAG_CODE:
+    addMark(marks, mark(MarkType::Code));
+    break;
+  default:
+    break;
+  }
+
+  applyStyleMarks(style, marks);
+  if (role == Role::BlockBoundary) {
+    endInline();
+    walkChildren(node, marks, depth);
+    endInline();
+  } else {
+    walkChildren(node, marks, depth);
+  }
+}
+
+/// Brings a loosely built block list into the shape the invariants promise.
+void normalizeBlocks(std::vector<Node>& blocks, bool isList) {
+  for (Node& node : blocks) {
+    switch (node.type) {
+    case NodeType::Blockquote:
+    case NodeType::ListItem:
+      normalizeBlocks(node.children, false);
+      break;
+    case NodeType::BulletList:
+    case NodeType::OrderedList:
+      normalizeBlocks(node.children, true);
+      break;
+    default:
+      break;
+    }
+  }
+
+  std::vector<Node> out;
+  out.reserve(blocks.size());
+  // Index in `out` of a wrapper made here that the next stray node may still join.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t openWrapper = kNone;
+  for (Node& node : blocks) {
+    const bool isItem = node.type == NodeType::ListItem;
+    if (isList != isItem) {
+      // Stray blocks inside a list join an item of their own; items outside a list join a
+      // bullet list.
+      if (openWrapper == kNone) {
+        out.push_back(container(isList ? NodeType::ListItem : NodeType::BulletList, {}));
+        openWrapper = out.size() - 1;
+      }
+      if (isItem && node.children.empty()) node.children.push_back(paragraph());
+      out[openWrapper].children.push_back(std::move(node));
+      continue;
+    }
+    openWrapper = kNone;
+    if ((node.type == NodeType::BulletList || node.type == NodeType::OrderedList) &&
+        node.children.empty()) {
+      continue;
+    }
+    out.push_back(std::move(node));
+  }
+  for (Node& node : out) {
+    if (node.type == NodeType::ListItem && node.children.empty()) {
+      node.children.push_back(paragraph());
+    }
+  }
+  blocks = std::move(out);
+}
+
+Document Builder::finish() {
+  endInline();
+  normalizeBlocks(document_.blocks, false);
+  return std::move(document_);
+}
+
+bool isVoidElement(std::string_view name) {
+  static constexpr std::string_view kVoid[] = {"area", "base",   "br",    "col",  "embed",
+                                               "hr",   "img",    "input", "link", "meta",
+                                               "param", "source", "track", "wbr", "image",
+                                               "keygen", "basefont", "bgsound", "frame"};
+  return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+bool isRawTextElement(std::string_view name) {
+  static constexpr std::string_view kRaw[] = {"script", "style",    "textarea", "title",
+                                              "xmp",    "iframe",   "noembed",  "noframes",
+                                              "noscript", "plaintext"};
+  return std::find(std::begin(kRaw), std::end(kRaw), name) != std::end(kRaw);
+}
+
+bool closesParagraph(std::string_view name) {
+  static constexpr std::string_view kBlocks[] = {
+      "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
+      "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "form", "h1",
+      "h2",      "h3",      "h4",   "h5",  "h6",  "header", "hgroup", "hr", "li", "main",
+      "menu",    "nav",     "ol",   "p",   "pre", "section", "summary", "table", "ul"};
+  return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
+} // namespace
+
+bool isAllowedLinkTarget(std::string_view href) {
+  const std::string scheme = urlScheme(href);
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
+  if (std::count(s.begin(), s.end(), '<') <= maxDepth) return std::nullopt;
+
+  std::vector<std::string> open;
+  std::unordered_map<std::string, int> removedOpen;
+  std::vector<std::pair<std::size_t, std::size_t>> cuts;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+
+  auto popTo = [&](std::string_view name, std::initializer_list<std::string_view> stops) {
+    for (std::size_t k = open.size(); k > 0; --k) {
+      if (open[k - 1] == name) {
+        open.resize(k - 1);
+        return;
+      }
+      if (std::find(stops.begin(), stops.end(), open[k - 1]) != stops.end()) return;
+    }
+  };
+
+  while ((i = s.find('<', i)) != std::string_view::npos) {
+    if (s.compare(i, 4, "<!--") == 0) {
+      const std::size_t e = s.find("-->", i + 4);
+      i = e == std::string_view::npos ? n : e + 3;
+      continue;
+    }
+    if (i + 1 >= n) break;
+    const bool isEnd = s[i + 1] == '/';
+    std::size_t p = i + (isEnd ? 2 : 1);
+    if (s[i + 1] == '!' || s[i + 1] == '?') {
+      const std::size_t e = s.find('>', i);
+      i = e == std::string_view::npos ? n : e + 1;
+      continue;
+    }
+    if (p >= n || !isAsciiAlpha(s[p])) {
+      ++i;
+      continue;
+    }
+    std::size_t q = p;
+    while (q < n && !isAsciiSpace(s[q]) && s[q] != '/' && s[q] != '>') ++q;
+    const std::string name = lower(s.substr(p, q - p));
+    std::size_t k = q;
+    char quote = 0;
+    while (k < n) {
+      const char c = s[k];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+      ++k;
+    }
+    const std::size_t tagEnd = k < n ? k + 1 : n;
+    const bool selfClosing = k < n && k > q && s[k - 1] == '/';
+
+    if (isEnd) {
+      auto it = std::find(open.rbegin(), open.rend(), name);
+      if (it != open.rend()) {
+        open.resize(static_cast<std::size_t>(open.rend() - it) - 1);
+      } else if (auto r = removedOpen.find(name); r != removedOpen.end() && r->second > 0) {
+        --r->second;
+        cuts.emplace_back(i, tagEnd);
+      }
+      i = tagEnd;
+      continue;
+    }
+    if (isRawTextElement(name)) {
+      // Their content is text, not markup; jump to the matching end tag.
+      std::size_t e = tagEnd;
+      while (e < n) {
+        e = s.find("</", e);
+        if (e == std::string_view::npos) {
+          e = n;
+          break;
+        }
+        if (istartsWith(s.substr(e + 2), name)) break;
+        e += 2;
+      }
+      i = e;
+      continue;
+    }
+    if (!isVoidElement(name) && !selfClosing) {
+      // The implied end tags that ordinary, well-meant HTML relies on.
+      if (name == "li") popTo("li", {"ul", "ol"});
+      else if (name == "dt" || name == "dd") {
+        popTo("dt", {"dl"});
+        popTo("dd", {"dl"});
+      } else if (name == "tr") popTo("tr", {"table"});
+      else if (name == "td" || name == "th") {
+        popTo("td", {"tr", "table"});
+        popTo("th", {"tr", "table"});
+      } else if (name == "option") popTo("option", {"select"});
+      if (closesParagraph(name) && !open.empty() && open.back() == "p") open.pop_back();
+
+      if (static_cast<int>(open.size()) >= maxDepth) {
+        ++removedOpen[name];
+        cuts.emplace_back(i, tagEnd);
+      } else {
+        open.push_back(name);
+      }
+    }
+    i = tagEnd;
+  }
+
+  if (cuts.empty()) return std::nullopt;
+  std::string out;
+  out.reserve(n);
+  std::size_t from = 0;
+  for (const auto& [start, end] : cuts) {
+    out.append(s.substr(from, start - from));
+    from = end;
+  }
+  out.append(s.substr(from));
+  return out;
+}
+
+Document parseHtml(std::string_view html, const ParseOptions& options) {
+  if (html.empty()) return {};
+  std::string buffer;
+  std::string_view input = html;
+  if (!utf8::isValid(input)) {
+    buffer = utf8::sanitize(input);
+    input = buffer;
+  }
+  if (auto capped = capNestingDepth(input, kMaxHtmlNestingDepth)) {
+    buffer = std::move(*capped);
+    input = buffer;
+  }
+
+  GumboOptions gumboOptions = kGumboDefaultOptions;
+  gumboOptions.fragment_context = GUMBO_TAG_DIV;
+  gumboOptions.fragment_namespace = GUMBO_NAMESPACE_HTML;
+  gumboOptions.max_errors = 0;
+  GumboOutput* output = gumbo_parse_with_options(&gumboOptions, input.data(), input.size());
+  Builder builder(options);
+  if (output && output->root) builder.walkChildren(output->root, {}, 0);
+  if (output) gumbo_destroy_output(&gumboOptions, output);
+  return builder.finish();
+}
+
+} // namespace folio::content
