@@ -1,5 +1,6 @@
 #include "content/html_parser.h"
 
+#include "content/html_dom.h"
 #include "content/utf8.h"
 
 #include <gumbo.h>
@@ -47,13 +48,7 @@ bool istartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
 }
 
-const char* attribute(const GumboElement& el, const char* name) {
-  const GumboAttribute* a = gumbo_get_attribute(&el.attributes, name);
-  return a ? a->value : nullptr;
-}
-
-bool hasClass(const GumboElement& el, std::string_view cls) {
-  const char* value = attribute(el, "class");
+bool hasClassToken(const char* value, std::string_view cls) {
   if (!value) return false;
   std::string_view rest(value);
   while (!rest.empty()) {
@@ -254,41 +249,37 @@ Role roleOf(GumboTag tag) {
   }
 }
 
-bool isBlockLevel(const GumboNode* node) {
-  if (node->type != GUMBO_NODE_ELEMENT) return false;
-  switch (node->v.element.tag) {
+bool isBlockLevel(const dom::DomNode& node) {
+  if (node.isText) return false;
+  switch (node.tag) {
   case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
   case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_UL:
   case GUMBO_TAG_OL: case GUMBO_TAG_LI: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_IMG:
   case GUMBO_TAG_DIV: case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
     return true;
   default:
-    return roleOf(node->v.element.tag) == Role::BlockBoundary;
+    return roleOf(node.tag) == Role::BlockBoundary;
   }
 }
 
 /// True when the next content after `node` (climbing out of inline ancestors, skipping white
-/// space and comments) is inline.
-bool inlineContentFollows(const GumboNode* node) {
-  for (int climb = 0; climb < 64 && node; ++climb) {
-    const GumboNode* parent = node->parent;
-    if (!parent || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_DOCUMENT)) {
-      return false;
-    }
-    const GumboVector& siblings = parent->type == GUMBO_NODE_DOCUMENT
-                                      ? parent->v.document.children
-                                      : parent->v.element.children;
-    for (unsigned i = static_cast<unsigned>(node->index_within_parent) + 1; i < siblings.length;
-         ++i) {
-      const auto* next = static_cast<const GumboNode*>(siblings.data[i]);
-      if (next->type == GUMBO_NODE_WHITESPACE || next->type == GUMBO_NODE_COMMENT) continue;
-      if (next->type == GUMBO_NODE_TEXT) return true;
-      if (next->type != GUMBO_NODE_ELEMENT) return false;
-      const Role role = roleOf(next->v.element.tag);
-      if (role == Role::Dropped) continue;
+/// space) is inline.
+bool inlineContentFollows(const dom::Dom& tree, int node) {
+  for (int climb = 0; climb < 64 && node != dom::kNone; ++climb) {
+    const int parent = tree.at(node).parent;
+    if (parent == dom::kNone) return false;
+    const auto& siblings = tree.at(parent).children;
+    for (std::size_t i = static_cast<std::size_t>(tree.at(node).indexInParent) + 1;
+         i < siblings.size(); ++i) {
+      const dom::DomNode& next = tree.at(siblings[i]);
+      if (next.isText) {
+        if (std::all_of(next.text.begin(), next.text.end(), isAsciiSpace)) continue;
+        return true;
+      }
+      if (roleOf(next.tag) == Role::Dropped) continue;
       return !isBlockLevel(next);
     }
-    if (parent->type != GUMBO_NODE_ELEMENT || isBlockLevel(parent)) return false;
+    if (isBlockLevel(tree.at(parent)) || tree.at(parent).tag == GUMBO_TAG_HTML) return false;
     node = parent;
   }
   return false;
@@ -322,24 +313,21 @@ void applyStyleMarks(const char* style, MarkSet& marks) {
 
 class Builder {
 public:
-  explicit Builder(const ParseOptions& options) : options_(options) {
+  Builder(const dom::Dom& tree, const ParseOptions& options) : dom_(tree), options_(options) {
     containers_.push_back(&document_.blocks);
   }
 
-  void walkChildren(const GumboNode* node, const MarkSet& marks, int depth) {
-    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
-                                      ? node->v.document.children
-                                      : node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) {
-      walk(static_cast<const GumboNode*>(children.data[i]), marks, depth + 1);
-    }
+  void walkChildren(int node, const MarkSet& marks, int depth) {
+    for (int child : dom_.at(node).children) walk(child, marks, depth + 1);
   }
 
   Document finish();
 
 private:
-  void walk(const GumboNode* node, const MarkSet& marks, int depth);
-  void walkElement(const GumboNode* node, const MarkSet& inherited, int depth);
+  void walk(int node, const MarkSet& marks, int depth);
+  void walkElement(int node, const MarkSet& inherited, int depth);
+  const char* attribute(int node, std::string_view name) const { return dom_.attribute(node, name); }
+  bool hasClass(int node, std::string_view cls) const { return hasClassToken(attribute(node, "class"), cls); }
 
   std::vector<Node>& container() { return *containers_.back(); }
 
@@ -402,10 +390,11 @@ private:
   }
 
   void addText(std::string_view raw, const MarkSet& marks);
-  void addPlainTextOf(const GumboNode* node, const MarkSet& marks);
-  Node codeBlockFrom(const GumboNode* pre);
-  Node imageFrom(const GumboElement& el);
+  void addPlainTextOf(int node, const MarkSet& marks);
+  Node codeBlockFrom(int pre);
+  Node imageFrom(int node);
 
+  const dom::Dom& dom_;
   const ParseOptions& options_;
   Document document_;
   std::vector<std::vector<Node>*> containers_;
@@ -442,68 +431,54 @@ void Builder::addText(std::string_view raw, const MarkSet& marks) {
   }
 }
 
-void Builder::addPlainTextOf(const GumboNode* root, const MarkSet& marks) {
+void Builder::addPlainTextOf(int root, const MarkSet& marks) {
   // Iterative on purpose: this runs exactly where the tree is too deep to recurse.
-  std::vector<const GumboNode*> stack{root};
+  std::vector<int> stack{root};
   while (!stack.empty()) {
-    const GumboNode* node = stack.back();
+    const dom::DomNode& node = dom_.at(stack.back());
     stack.pop_back();
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
-      addText(node->v.text.text, marks);
-    } else if (node->type == GUMBO_NODE_ELEMENT) {
-      if (roleOf(node->v.element.tag) == Role::Dropped) continue;
-      const GumboVector& children = node->v.element.children;
-      for (unsigned i = children.length; i > 0; --i) {
-        stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-      }
+    if (node.isText) {
+      addText(node.text, marks);
+    } else if (!node.foreign && roleOf(node.tag) != Role::Dropped) {
+      stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
     }
   }
 }
 
-void Builder::walk(const GumboNode* node, const MarkSet& marks, int depth) {
-  switch (node->type) {
-  case GUMBO_NODE_TEXT:
-  case GUMBO_NODE_WHITESPACE:
-    addText(node->v.text.text, marks);
-    return;
-  case GUMBO_NODE_ELEMENT:
-    if (depth > kMaxWalkDepth) {
-      addPlainTextOf(node, marks);
-      return;
-    }
+void Builder::walk(int node, const MarkSet& marks, int depth) {
+  const dom::DomNode& n = dom_.at(node);
+  if (n.isText) {
+    addText(n.text, marks);
+  } else if (depth > kMaxWalkDepth) {
+    addPlainTextOf(node, marks);
+  } else {
     walkElement(node, marks, depth);
-    return;
-  default: // comments, CDATA, templates
-    return;
   }
 }
 
-Node Builder::codeBlockFrom(const GumboNode* pre) {
+Node Builder::codeBlockFrom(int pre) {
   Node block;
   block.type = NodeType::CodeBlock;
-  if (const char* cls = attribute(pre->v.element, "class")) block.language = safeLanguage(cls);
-  std::vector<const GumboNode*> stack{pre};
+  if (const char* cls = attribute(pre, "class")) block.language = safeLanguage(cls);
+  std::vector<int> stack{pre};
   bool first = true;
   while (!stack.empty()) {
-    const GumboNode* node = stack.back();
+    const int index = stack.back();
+    const dom::DomNode& node = dom_.at(index);
     stack.pop_back();
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
-        node->type == GUMBO_NODE_CDATA) {
-      for (char c : std::string_view(node->v.text.text)) {
+    if (node.isText) {
+      for (char c : node.text) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) continue;
         block.text += c;
       }
-    } else if (node->type == GUMBO_NODE_ELEMENT) {
-      const GumboElement& el = node->v.element;
-      if (!first && roleOf(el.tag) == Role::Dropped) continue;
-      if (el.tag == GUMBO_TAG_BR) block.text += '\n';
-      if (el.tag == GUMBO_TAG_CODE && block.language.empty()) {
-        if (const char* cls = attribute(el, "class")) block.language = safeLanguage(cls);
+    } else {
+      if (!first && (node.foreign || roleOf(node.tag) == Role::Dropped)) continue;
+      if (node.tag == GUMBO_TAG_BR) block.text += '\n';
+      if (node.tag == GUMBO_TAG_CODE && block.language.empty()) {
+        if (const char* cls = attribute(index, "class")) block.language = safeLanguage(cls);
       }
-      for (unsigned i = el.children.length; i > 0; --i) {
-        stack.push_back(static_cast<const GumboNode*>(el.children.data[i - 1]));
-      }
+      stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
     }
     first = false;
   }
@@ -512,29 +487,29 @@ Node Builder::codeBlockFrom(const GumboNode* pre) {
   return block;
 }
 
-Node Builder::imageFrom(const GumboElement& el) {
+Node Builder::imageFrom(int node) {
   Node image;
   image.type = NodeType::Image;
-  if (auto src = cleanUrl(attribute(el, "src") ? attribute(el, "src") : "")) image.src = *src;
-  if (const char* alt = attribute(el, "alt")) image.alt = alt;
-  if (const char* title = attribute(el, "title")) image.title = title;
-  if (const char* w = attribute(el, "width"); w && isDigitsOnly(trim(w))) image.width = trim(w);
-  if (const char* h = attribute(el, "height"); h && isDigitsOnly(trim(h))) image.height = trim(h);
-  if (const char* pct = attribute(el, "data-width-percent")) {
+  if (auto src = cleanUrl(attribute(node, "src") ? attribute(node, "src") : "")) image.src = *src;
+  if (const char* alt = attribute(node, "alt")) image.alt = alt;
+  if (const char* title = attribute(node, "title")) image.title = title;
+  if (const char* w = attribute(node, "width"); w && isDigitsOnly(trim(w))) image.width = trim(w);
+  if (const char* h = attribute(node, "height"); h && isDigitsOnly(trim(h))) image.height = trim(h);
+  if (const char* pct = attribute(node, "data-width-percent")) {
     const auto n = parseLeadingInt(pct);
     image.widthPercent = (!n || *n <= 0 || *n > 100) ? 100 : static_cast<int>(*n);
   }
-  image.imageAlign = sideAlign(attribute(el, "data-image-align"));
+  image.imageAlign = sideAlign(attribute(node, "data-image-align"));
   return image;
 }
 
-void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int depth) {
-  const GumboElement& el = node->v.element;
-  if (el.tag_namespace != GUMBO_NAMESPACE_HTML) return; // SVG and MathML content
+void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
+  const dom::DomNode& el = dom_.at(node);
+  if (el.foreign) return; // SVG and MathML content
   const Role role = roleOf(el.tag);
   if (role == Role::Dropped) return;
 
-  const char* style = options_.ignoreStyles ? nullptr : attribute(el, "style");
+  const char* style = options_.ignoreStyles ? nullptr : attribute(node, "style");
   MarkSet marks = inherited;
 
   switch (el.tag) {
@@ -565,11 +540,11 @@ void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int d
                  : el.tag == GUMBO_TAG_OL       ? NodeType::OrderedList
                                                 : NodeType::ListItem;
     if (el.tag == GUMBO_TAG_OL) {
-      if (const char* start = attribute(el, "start")) {
+      if (const char* start = attribute(node, "start")) {
         // Markdown list numbers have at most nine digits and are never negative.
         if (auto n = parseLeadingInt(start)) block.start = std::clamp(*n, 0L, 999'000'000L);
       }
-      if (const char* type = attribute(el, "type")) {
+      if (const char* type = attribute(node, "type")) {
         const std::string_view t = trim(type);
         if (t == "1" || t == "a" || t == "A" || t == "i" || t == "I") block.listType = t;
       }
@@ -589,19 +564,19 @@ void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int d
   case GUMBO_TAG_HR: {
     Node rule;
     rule.type = NodeType::HorizontalRule;
-    rule.sceneBreakClass = hasClass(el, "scene-break");
+    rule.sceneBreakClass = hasClass(node, "scene-break");
     addBlock(std::move(rule));
     return;
   }
   case GUMBO_TAG_IMG: {
-    Node image = imageFrom(el);
+    Node image = imageFrom(node);
     if (!isAllowedImageSource(image.src)) return;
     // In a tight list item the Markdown reader writes no paragraph: an image followed by
     // text there is part of that text.
-    const GumboNode* parent = node->parent;
-    const bool insideInline = parent && parent->type == GUMBO_NODE_ELEMENT &&
-                              !isBlockLevel(parent) && parent->v.element.tag != GUMBO_TAG_HTML;
-    if (inlineTarget_ || insideInline || inlineContentFollows(node)) {
+    const int parent = el.parent;
+    const bool insideInline = parent != dom::kNone && !isBlockLevel(dom_.at(parent)) &&
+                              dom_.at(parent).tag != GUMBO_TAG_HTML;
+    if (inlineTarget_ || insideInline || inlineContentFollows(dom_, node)) {
       image.inlineImage = true;
       image.marks = marks;
       std::erase_if(image.marks, [](const Mark& m) { return m.type == MarkType::Code; });
@@ -615,14 +590,14 @@ void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int d
     addBreak(marks);
     return;
   case GUMBO_TAG_DIV:
-    if (hasClass(el, "ornament-block")) {
-      const char* id = attribute(el, "data-ornament-id");
+    if (hasClass(node, "ornament-block")) {
+      const char* id = attribute(node, "data-ornament-id");
       if (id && !trim(id).empty()) {
         Node ornament;
         ornament.type = NodeType::OrnamentBlock;
         ornament.ornamentId = trim(id);
-        ornament.ornamentSize = parseOrnamentSize(attribute(el, "data-ornament-size"));
-        ornament.ornamentAlign = sideAlign(attribute(el, "data-ornament-align"));
+        ornament.ornamentSize = parseOrnamentSize(attribute(node, "data-ornament-size"));
+        ornament.ornamentAlign = sideAlign(attribute(node, "data-ornament-align"));
         addBlock(std::move(ornament));
         return;
       }
@@ -633,24 +608,24 @@ void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int d
     endInline();
     return;
   case GUMBO_TAG_SPAN: {
-    if (hasClass(el, "ornament-inline")) {
-      const char* id = attribute(el, "data-ornament-id");
+    if (hasClass(node, "ornament-inline")) {
+      const char* id = attribute(node, "data-ornament-id");
       if (id && !trim(id).empty()) {
         Node ornament;
         ornament.type = NodeType::OrnamentInline;
         ornament.ornamentId = trim(id);
-        ornament.ornamentSize = parseOrnamentSize(attribute(el, "data-ornament-size"));
+        ornament.ornamentSize = parseOrnamentSize(attribute(node, "data-ornament-size"));
         ornament.marks = marks;
         std::erase_if(ornament.marks, [](const Mark& m) { return m.type == MarkType::Code; });
         addInlineAtom(std::move(ornament));
         return;
       }
     }
-    if (const char* id = attribute(el, "data-comment-id"); id && isSafeCommentId(trim(id))) {
+    if (const char* id = attribute(node, "data-comment-id"); id && isSafeCommentId(trim(id))) {
       addMark(marks, commentMark(std::string(trim(id))));
     }
     std::string family;
-    if (const char* data = attribute(el, "data-font-family")) family = trim(data);
+    if (const char* data = attribute(node, "data-font-family")) family = trim(data);
     if (family.empty() && style) {
       forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
         if (prop == "font-family" && family.empty()) family = firstFontFamily(value);
@@ -662,9 +637,9 @@ void Builder::walkElement(const GumboNode* node, const MarkSet& inherited, int d
     return;
   }
   case GUMBO_TAG_A:
-    if (const char* href = attribute(el, "href")) {
+    if (const char* href = attribute(node, "href")) {
       if (auto url = cleanUrl(href); url && isAllowedLinkTarget(*url)) {
-        const char* title = attribute(el, "title");
+        const char* title = attribute(node, "title");
         addMark(marks, linkMark(*url, title ? title : ""));
       }
     }
@@ -924,14 +899,11 @@ Document parseHtml(std::string_view html, const ParseOptions& options) {
     input = buffer;
   }
 
-  GumboOptions gumboOptions = kGumboDefaultOptions;
-  gumboOptions.fragment_context = GUMBO_TAG_DIV;
-  gumboOptions.fragment_namespace = GUMBO_NAMESPACE_HTML;
-  gumboOptions.max_errors = 0;
-  GumboOutput* output = gumbo_parse_with_options(&gumboOptions, input.data(), input.size());
-  Builder builder(options);
-  if (output && output->root) builder.walkChildren(output->root, {}, 0);
-  if (output) gumbo_destroy_output(&gumboOptions, output);
+  std::optional<dom::Dom> tree;
+  if (options.allowStrictReader) tree = dom::readStrictHtml(input);
+  if (!tree) tree = dom::readHtml5(input);
+  Builder builder(*tree, options);
+  builder.walkChildren(0, {}, 0);
   return builder.finish();
 }
 

@@ -15,6 +15,9 @@ struct ParseOptions {
   /// Ignore every `style` attribute: alignment, marks read from styles and font families
   /// given only by a style. Used on freshly imported content.
   bool ignoreStyles = false;
+  /// Well-formed HTML of the system's own forms is read by a fast strict reader; anything
+  /// else by the full HTML5 parser. Tests turn this off to check both agree.
+  bool allowStrictReader = true;
 };
 
 /// Reads any HTML (HTML5 rules) into the content vocabulary: the written forms and the forms

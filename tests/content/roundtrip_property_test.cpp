@@ -50,6 +50,19 @@ TEST(StorageRoundTrip, HoldsForGeneratedTrees) {
   }
 }
 
+TEST(HtmlReaders, StrictReaderAgreesWithHtml5Parser) {
+  ParseOptions html5Only;
+  html5Only.allowStrictReader = false;
+  for (std::uint32_t seed = 0; seed < 1'500; ++seed) {
+    testing::RandomContent generator(seed);
+    const std::string html = writeHtml(generator.document());
+    const std::string markdownHtml = renderMarkdownHtml(writeMarkdown(parseHtml(html)));
+    for (const std::string& input : {html, markdownHtml}) {
+      ASSERT_EQ(writeHtml(parseHtml(input)), writeHtml(parseHtml(input, html5Only))) << input;
+    }
+  }
+}
+
 TEST(StorageRoundTrip, ReadingIsStableForGeneratedMarkdown) {
   // Whatever Markdown an author wrote by hand, the first save must not change its meaning.
   static const char* kLineStarts[] = {"", "", "", "- ", "* ", "1. ", "> ", "# ", "    ",
