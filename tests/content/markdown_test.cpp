@@ -124,55 +124,55 @@ TEST(StorageForm, RawHtmlInMarkdownIsSanitised) {
             "<p>Hi <img src=\"x\" alt=\"\"> x y</p>");
 }
 
-struct SpecExample {
+struct ReferenceExample {
   const char* name;
   const char* markdown;
   const char* html; // in this system's written forms
 };
 
-class SpecExamples : public ::testing::TestWithParam<SpecExample> {};
+class ReferenceExamples : public ::testing::TestWithParam<ReferenceExample> {};
 
-TEST_P(SpecExamples, ReadCorrectly) {
+TEST_P(ReferenceExamples, ReadCorrectly) {
   EXPECT_EQ(markdownToHtml(GetParam().markdown), GetParam().html);
 }
 
 // CommonMark and GFM examples for the constructs the vocabulary holds.
 INSTANTIATE_TEST_SUITE_P(
-    CommonMark, SpecExamples,
+    CommonMark, ReferenceExamples,
     ::testing::Values(
-        SpecExample{"AtxHeadings", "# foo\n## foo\n### foo\n#### foo\n##### foo\n###### foo", "<h1>foo</h1><h2>foo</h2><h3>foo</h3><h4>foo</h4><h5>foo</h5><h6>foo</h6>"},
-        SpecExample{"SevenHashesIsText", "####### foo", "<p>####### foo</p>"},
-        SpecExample{"ClosingHashes", "## foo ##", "<h2>foo</h2>"},
-        SpecExample{"SetextHeadings", "Foo *bar*\n=========\n\nFoo\n---", "<h1>Foo <em>bar</em></h1><h2>Foo</h2>"},
-        SpecExample{"ThematicBreaks", "***\n---\n___", "<hr><hr><hr>"},
-        SpecExample{"Emphasis", "*foo bar*", "<p><em>foo bar</em></p>"},
-        SpecExample{"NotEmphasisAfterSpace", "a * foo bar*", "<p>a * foo bar*</p>"},
-        SpecExample{"IntrawordStar", "foo*bar*", "<p>foo<em>bar</em></p>"},
-        SpecExample{"NoIntrawordUnderscore", "foo_bar_", "<p>foo_bar_</p>"},
-        SpecExample{"StrongEmphasis", "***strong emph***", "<p><strong><em>strong emph</em></strong></p>"},
-        SpecExample{"NestedEmphasis", "*foo **bar** baz*", "<p><em>foo </em><strong><em>bar</em></strong><em> baz</em></p>"},
-        SpecExample{"Strikethrough", "~~Hi~~ Hello, world!", "<p><del>Hi</del> Hello, world!</p>"},
-        SpecExample{"CodeSpans", "`` foo ` bar ``", "<p><code>foo ` bar</code></p>"},
-        SpecExample{"CodeSpanBeatsEmphasis", "*foo`*`", "<p>*foo<code>*</code></p>"},
-        SpecExample{"BackslashEscapes", "\\*not emphasized*\n\\[not a link](/foo)", "<p>*not emphasized* [not a link](/foo)</p>"},
-        SpecExample{"EntityReferences", "&nbsp; &amp; &copy; &#35; &#x22;", "<p>&nbsp; &amp; \xC2\xA9 # \"</p>"},
-        SpecExample{"HardBreaks", "foo  \nbar\\\nbaz", "<p>foo<br>bar<br>baz</p>"},
-        SpecExample{"SoftBreak", "foo\nbaz", "<p>foo baz</p>"},
-        SpecExample{"InlineLink", "[link](https://x.io \"title\")", "<p><a href=\"https://x.io\" target=\"_blank\" rel=\"noopener noreferrer nofollow\" title=\"title\">link</a></p>"},
-        SpecExample{"ReferenceLink", "[foo][bar]\n\n[bar]: https://x.io \"t\"", "<p><a href=\"https://x.io\" target=\"_blank\" rel=\"noopener noreferrer nofollow\" title=\"t\">foo</a></p>"},
-        SpecExample{"RelativeLinkKeepsText", "[link](/uri)", "<p>link</p>"},
-        SpecExample{"ExtendedAutolink", "Visit www.commonmark.org/help for more.", "<p>Visit <a href=\"http://www.commonmark.org/help\" target=\"_blank\" rel=\"noopener noreferrer nofollow\">www.commonmark.org/help</a> for more.</p>"},
-        SpecExample{"Image", "![foo](/url \"title\")", "<p><img src=\"/url\" alt=\"foo\" title=\"title\"></p>"},
-        SpecExample{"BlockQuote", "> # Foo\n> bar\n> baz", "<blockquote><h1>Foo</h1><p>bar baz</p></blockquote>"},
-        SpecExample{"LazyContinuation", "> bar\nbaz\n> foo", "<blockquote><p>bar baz foo</p></blockquote>"},
-        SpecExample{"BulletLists", "- foo\n- bar\n+ baz", "<ul><li><p>foo</p></li><li><p>bar</p></li></ul><ul><li><p>baz</p></li></ul>"},
-        SpecExample{"OrderedStart", "3. foo\n4. bar", "<ol start=\"3\"><li><p>foo</p></li><li><p>bar</p></li></ol>"},
-        SpecExample{"ListItemBlocks", "1.  A paragraph\n    with two lines.\n\n        indented code\n\n    > A block quote.", "<ol><li><p>A paragraph with two lines.</p><pre><code>indented code</code></pre><blockquote><p>A block quote.</p></blockquote></li></ol>"},
-        SpecExample{"FencedCode", "```ruby\ndef foo(x)\n  return 3\nend\n```", "<pre><code class=\"language-ruby\">def foo(x)\n  return 3\nend</code></pre>"},
-        SpecExample{"IndentedCode", "    a simple\n      indented code block", "<pre><code>a simple\n  indented code block</code></pre>"},
-        SpecExample{"HtmlBlock", "<div>\n*hello*\n</div>", "<p>*hello*</p>"},
-        SpecExample{"InlineHtml", "foo <u>bar</u> <span data-comment-id=\"c1\">baz</span>", "<p>foo <u>bar</u> <span data-comment-id=\"c1\" class=\"comment-highlight\">baz</span></p>"},
-        SpecExample{"TableFlattensToText", "| a | b |\n| --- | --- |\n| c | d |", "<p>a</p><p>b</p><p>c</p><p>d</p>"}),
+        ReferenceExample{"AtxHeadings", "# foo\n## foo\n### foo\n#### foo\n##### foo\n###### foo", "<h1>foo</h1><h2>foo</h2><h3>foo</h3><h4>foo</h4><h5>foo</h5><h6>foo</h6>"},
+        ReferenceExample{"SevenHashesIsText", "####### foo", "<p>####### foo</p>"},
+        ReferenceExample{"ClosingHashes", "## foo ##", "<h2>foo</h2>"},
+        ReferenceExample{"SetextHeadings", "Foo *bar*\n=========\n\nFoo\n---", "<h1>Foo <em>bar</em></h1><h2>Foo</h2>"},
+        ReferenceExample{"ThematicBreaks", "***\n---\n___", "<hr><hr><hr>"},
+        ReferenceExample{"Emphasis", "*foo bar*", "<p><em>foo bar</em></p>"},
+        ReferenceExample{"NotEmphasisAfterSpace", "a * foo bar*", "<p>a * foo bar*</p>"},
+        ReferenceExample{"IntrawordStar", "foo*bar*", "<p>foo<em>bar</em></p>"},
+        ReferenceExample{"NoIntrawordUnderscore", "foo_bar_", "<p>foo_bar_</p>"},
+        ReferenceExample{"StrongEmphasis", "***strong emph***", "<p><strong><em>strong emph</em></strong></p>"},
+        ReferenceExample{"NestedEmphasis", "*foo **bar** baz*", "<p><em>foo </em><strong><em>bar</em></strong><em> baz</em></p>"},
+        ReferenceExample{"Strikethrough", "~~Hi~~ Hello, world!", "<p><del>Hi</del> Hello, world!</p>"},
+        ReferenceExample{"CodeSpans", "`` foo ` bar ``", "<p><code>foo ` bar</code></p>"},
+        ReferenceExample{"CodeSpanBeatsEmphasis", "*foo`*`", "<p>*foo<code>*</code></p>"},
+        ReferenceExample{"BackslashEscapes", "\\*not emphasized*\n\\[not a link](/foo)", "<p>*not emphasized* [not a link](/foo)</p>"},
+        ReferenceExample{"EntityReferences", "&nbsp; &amp; &copy; &#35; &#x22;", "<p>&nbsp; &amp; \xC2\xA9 # \"</p>"},
+        ReferenceExample{"HardBreaks", "foo  \nbar\\\nbaz", "<p>foo<br>bar<br>baz</p>"},
+        ReferenceExample{"SoftBreak", "foo\nbaz", "<p>foo baz</p>"},
+        ReferenceExample{"InlineLink", "[link](https://x.io \"title\")", "<p><a href=\"https://x.io\" target=\"_blank\" rel=\"noopener noreferrer nofollow\" title=\"title\">link</a></p>"},
+        ReferenceExample{"ReferenceLink", "[foo][bar]\n\n[bar]: https://x.io \"t\"", "<p><a href=\"https://x.io\" target=\"_blank\" rel=\"noopener noreferrer nofollow\" title=\"t\">foo</a></p>"},
+        ReferenceExample{"RelativeLinkKeepsText", "[link](/uri)", "<p>link</p>"},
+        ReferenceExample{"ExtendedAutolink", "Visit www.commonmark.org/help for more.", "<p>Visit <a href=\"http://www.commonmark.org/help\" target=\"_blank\" rel=\"noopener noreferrer nofollow\">www.commonmark.org/help</a> for more.</p>"},
+        ReferenceExample{"Image", "![foo](/url \"title\")", "<p><img src=\"/url\" alt=\"foo\" title=\"title\"></p>"},
+        ReferenceExample{"BlockQuote", "> # Foo\n> bar\n> baz", "<blockquote><h1>Foo</h1><p>bar baz</p></blockquote>"},
+        ReferenceExample{"LazyContinuation", "> bar\nbaz\n> foo", "<blockquote><p>bar baz foo</p></blockquote>"},
+        ReferenceExample{"BulletLists", "- foo\n- bar\n+ baz", "<ul><li><p>foo</p></li><li><p>bar</p></li></ul><ul><li><p>baz</p></li></ul>"},
+        ReferenceExample{"OrderedStart", "3. foo\n4. bar", "<ol start=\"3\"><li><p>foo</p></li><li><p>bar</p></li></ol>"},
+        ReferenceExample{"ListItemBlocks", "1.  A paragraph\n    with two lines.\n\n        indented code\n\n    > A block quote.", "<ol><li><p>A paragraph with two lines.</p><pre><code>indented code</code></pre><blockquote><p>A block quote.</p></blockquote></li></ol>"},
+        ReferenceExample{"FencedCode", "```ruby\ndef foo(x)\n  return 3\nend\n```", "<pre><code class=\"language-ruby\">def foo(x)\n  return 3\nend</code></pre>"},
+        ReferenceExample{"IndentedCode", "    a simple\n      indented code block", "<pre><code>a simple\n  indented code block</code></pre>"},
+        ReferenceExample{"HtmlBlock", "<div>\n*hello*\n</div>", "<p>*hello*</p>"},
+        ReferenceExample{"InlineHtml", "foo <u>bar</u> <span data-comment-id=\"c1\">baz</span>", "<p>foo <u>bar</u> <span data-comment-id=\"c1\" class=\"comment-highlight\">baz</span></p>"},
+        ReferenceExample{"TableFlattensToText", "| a | b |\n| --- | --- |\n| c | d |", "<p>a</p><p>b</p><p>c</p><p>d</p>"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
