@@ -5,6 +5,7 @@
 // run shipped must come out again: books, templates and overrides store them, so the run stops
 // without writing anything when one would disappear.
 
+#include "builtin_art.h"
 #include "raster.h"
 #include "sets.h"
 
@@ -149,5 +150,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << files.size() << " ornaments, " << bytes / 1024 << " KiB of SVG\n";
+
+  // The built-in SVG ornaments keep their markup inline in builtin.json, next to the metadata
+  // that is edited by hand there.
+  if (std::ifstream in(root / "builtin.json"); in) {
+    Json builtin = Json::parse(in, nullptr, false);
+    if (builtin.is_discarded()) {
+      std::cerr << "builtin.json cannot be read.\n";
+      return 1;
+    }
+    int drawn = 0;
+    for (const auto& [id, art] : builtinArt())
+      for (const char* list : {"handMade", "svgDefinitions"})
+        for (Json& entry : builtin[list])
+          if (entry.value("id", "") == id) {
+            std::string svg = toSvg(art);
+            while (!svg.empty() && svg.back() == '\n') svg.pop_back();
+            entry["value"] = svg;
+            ++drawn;
+          }
+    if (!writeFile(root / "builtin.json", builtin.dump(2, ' ', false) + "\n")) {
+      std::cerr << "Cannot write builtin.json\n";
+      return 1;
+    }
+    std::cout << drawn << " built-in SVG ornaments drawn into builtin.json\n";
+  }
   return 0;
 }
