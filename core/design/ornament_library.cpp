@@ -1,6 +1,8 @@
 #include "design/ornament_library.h"
 
 #include "design/resources.h"
+#include "design/svg.h"
+#include "content/typography.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +22,8 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
   return s.str();
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// Names are the author's own words: Unicode lower case, as the search box types them.
+std::string lowered(std::string_view s) { return content::toLowerCase(s); }
 
 } // namespace
 
@@ -120,6 +119,18 @@ const OrnamentDefinition* resolveOrnament(const OrnamentLibrary& library, std::s
   return nullptr;
 }
 
+std::optional<std::string> ornamentSvgMarkup(const OrnamentLibrary& library, const OrnamentDefinition& ornament) {
+  if (ornament.type != "svg") return std::nullopt;
+  // Custom and global entries may carry an id of the library; the library's own markup is only
+  // used for the library's own definition.
+  const OrnamentDefinition* builtin = library.getOrnamentById(ornament.id);
+  if (builtin && *builtin == ornament) return library.loadOrnamentSvg(*builtin);
+  if (!ornament.value) return std::nullopt;
+  auto clean = sanitizeSvg(*ornament.value);
+  if (!clean.ok()) return std::nullopt;
+  return std::move(*clean.value);
+}
+
 std::optional<std::string> getOrnamentDisplayText(const OrnamentDefinition* o) {
   if (!o) return std::nullopt;
   if (o->type == "svg" || o->type == "image") return o->previewText;
@@ -138,13 +149,13 @@ std::vector<const OrnamentDefinition*> searchOrnaments(std::span<const OrnamentD
   std::size_t b = 0, e = query.size();
   while (b < e && std::isspace(static_cast<unsigned char>(query[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(query[e - 1]))) --e;
-  std::string q = lowerAscii(query.substr(b, e - b));
+  std::string q = lowered(query.substr(b, e - b));
   std::vector<const OrnamentDefinition*> out;
   for (const OrnamentDefinition& o : list) {
     if (!genre.empty() && std::find(o.genre.begin(), o.genre.end(), genre) == o.genre.end()) continue;
     if (!q.empty()) {
-      bool hit = lowerAscii(o.name).find(q) != std::string::npos ||
-                 std::any_of(o.tags.begin(), o.tags.end(), [&](const std::string& t) { return lowerAscii(t).find(q) != std::string::npos; });
+      bool hit = lowered(o.name).find(q) != std::string::npos ||
+                 std::any_of(o.tags.begin(), o.tags.end(), [&](const std::string& t) { return lowered(t).find(q) != std::string::npos; });
       if (!hit) continue;
     }
     out.push_back(&o);

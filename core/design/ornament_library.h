@@ -61,6 +61,11 @@ const OrnamentDefinition* resolveOrnament(const OrnamentLibrary& library, std::s
                                           std::span<const OrnamentDefinition> custom = {},
                                           std::span<const OrnamentDefinition> global = {});
 
+/// The markup to show or export for an svg ornament: the library's own for a built-in, else the
+/// definition's markup sanitised. Nothing for other types, missing markup or markup that is not
+/// a well-formed SVG drawing.
+std::optional<std::string> ornamentSvgMarkup(const OrnamentLibrary& library, const OrnamentDefinition& ornament);
+
 /// `previewText` for svg and image ornaments, else `value`; nothing for null.
 std::optional<std::string> getOrnamentDisplayText(const OrnamentDefinition* ornament);
 /// Its tags that are category ids, in tag order.

@@ -229,3 +229,42 @@ TEST(OrnamentLists, CategoriesAndGenresInOrder) {
 
 } // namespace
 } // namespace folio::design
+
+namespace folio::design {
+namespace {
+
+TEST(OrnamentSvg, MarkupToShowIsTheLibrarysOrSanitised) {
+  const OrnamentLibrary& l = library();
+  const OrnamentDefinition& generated = l.builtins().back();
+  auto fromLibrary = ornamentSvgMarkup(l, generated);
+  ASSERT_TRUE(fromLibrary.has_value());
+  EXPECT_EQ(fromLibrary, l.loadOrnamentSvg(generated));
+
+  OrnamentDefinition custom = testing::ornament("mine", "Mine", "svg",
+                                                R"svg(<svg><path d="M0 0" onclick="steal()"/><script>x</script></svg>)svg");
+  EXPECT_EQ(ornamentSvgMarkup(l, custom), R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
+  // A custom entry that borrows a library id still gets its own markup, sanitised.
+  custom.id = generated.id;
+  EXPECT_EQ(ornamentSvgMarkup(l, custom), R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
+  custom.value = "<svg><unclosed></svg>";
+  EXPECT_EQ(ornamentSvgMarkup(l, custom), std::nullopt);
+  EXPECT_EQ(ornamentSvgMarkup(l, *l.getOrnamentById("util-diamond")), std::nullopt);
+}
+
+} // namespace
+} // namespace folio::design
+
+namespace folio::design {
+namespace {
+
+TEST(OrnamentSearch, AuthorsNamesMatchWhateverTheirCase) {
+  std::vector<OrnamentDefinition> custom{testing::ornament("img-a", "Étoile Filante", "image", "assets/ornaments/img-a.png"),
+                                         testing::ornament("img-b", "Leaf", "image", "assets/ornaments/img-b.png", "",
+                                                           {"custom", "ÉTÉ"})};
+  EXPECT_EQ(ids(searchOrnaments(custom, "étoile")), std::vector<std::string>{"img-a"});
+  EXPECT_EQ(ids(searchOrnaments(custom, "ÉTOILE FIL")), std::vector<std::string>{"img-a"});
+  EXPECT_EQ(ids(searchOrnaments(custom, "été")), std::vector<std::string>{"img-b"});
+}
+
+} // namespace
+} // namespace folio::design
