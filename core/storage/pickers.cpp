@@ -1,0 +1,219 @@
+#include "storage/pickers.h"
+
+#include "storage/paths.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+namespace folio::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  std::string parent = fs::path(path).parent_path().string();
+  return parent.empty() ? path : normalizePath(parent);
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+void walkImportable(const fs::path& dir, std::vector<std::string>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".")) continue;
+    std::error_code entryError;
+    fs::file_status own = it->symlink_status(entryError);
+    if (entryError) continue;
+    if (fs::is_directory(own)) {
+      walkImportable(it->path(), out);
+      continue;
+    }
+    // A linked file is read like any other; a linked folder is not entered (it may loop).
+    if (!fs::is_regular_file(it->status(entryError)) || entryError) continue;
+    const std::string ext = lowerAscii(it->path().extension().string());
+    if (ext == ".md" || ext == ".markdown" || ext == ".docx" || ext == ".epub") {
+      out.push_back(normalizePath(it->path().string()));
+    }
+  }
+}
+
+} // namespace
+
+void sortForPeople(std::vector<std::string>& names) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale = icu::Locale::getDefault();
+  // Without a configured locale ICU falls back to en_US_POSIX, whose collation is byte order.
+  if (std::string_view(locale.getVariant()) == "POSIX" ||
+      std::string_view(locale.getLanguage()).empty()) {
+    locale = icu::Locale::getRoot();
+  }
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+  if (U_FAILURE(status) || !collator) {
+    std::sort(names.begin(), names.end());
+    return;
+  }
+  std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    UErrorCode cmp = U_ZERO_ERROR;
+    auto order = collator->compareUTF8(a, b, cmp);
+    if (U_FAILURE(cmp)) return a < b;
+    return order == UCOL_LESS;
+  });
+}
+
+std::vector<std::string> collectImportableFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  walkImportable(fs::path(folder), files);
+  sortForPeople(files);
+  return files;
+}
+
+Pickers::Pickers(RecentProjects& recent, DialogHost* dialogs)
+    : recent_(recent), dialogs_(dialogs) {}
+
+DialogHost* Pickers::host(const char* failureLog) {
+  DialogHost* dialogs = dialogs_.load();
+  if (!dialogs) std::cerr << failureLog << " no dialogs are available in this mode\n";
+  return dialogs;
+}
+
+std::optional<std::string> Pickers::openProjectDirectory() {
+  const char* log = "Failed to open directory:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen =
+        dialogs->openDirectory({"Select Project Directory", recent_.getLastProjectDirectory(), {}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = normalizePath(*chosen);
+    recent_.setLastProjectDirectory(parentOf(path));
+    recent_.addRecentProject(path);
+    return path;
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Pickers::openContainerDirectory() {
+  const char* log = "Failed to open container directory:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen =
+        dialogs->openDirectory({"Select Project Location", recent_.getLastProjectDirectory(), {}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = normalizePath(*chosen);
+    recent_.setLastProjectDirectory(path);
+    return path;
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::string>> Pickers::openFilesForImport() {
+  const char* log = "Failed to open files for import:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen =
+        dialogs->openFiles({"Import Manuscript",
+                            recent_.getLastImportDirectory(),
+                            {{"Manuscripts", {"md", "markdown", "txt", "docx", "epub"}}}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const auto& p : *chosen) paths.push_back(normalizePath(p));
+    recent_.setLastImportDirectory(parentOf(paths.front()));
+    return paths;
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::string>> Pickers::openFolderForImport() {
+  const char* log = "Failed to open folder for import:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen = dialogs->openDirectory({"Import Folder", recent_.getLastImportDirectory(), {}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string folder = normalizePath(*chosen);
+    recent_.setLastImportDirectory(parentOf(folder));
+    return collectImportableFiles(folder);
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Pickers::openImageFile() {
+  const char* log = "Failed to open image file:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen = dialogs->openFile({"Import Ornament Image",
+                                     std::nullopt,
+                                     {{"Images", {"svg", "png", "jpg", "jpeg", "webp"}}}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return normalizePath(*chosen);
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Pickers::openResearchFile() {
+  const char* log = "Failed to open research file:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen = dialogs->openFile({"Add Research File",
+                                     std::nullopt,
+                                     {{"All Supported",
+                                       {"pdf", "png", "jpg", "jpeg", "webp", "gif", "svg", "html",
+                                        "htm", "mhtml", "txt", "md", "rtf"}},
+                                      {"PDF Documents", {"pdf"}},
+                                      {"Images", {"png", "jpg", "jpeg", "webp", "gif", "svg"}},
+                                      {"Web Archives", {"html", "htm", "mhtml"}},
+                                      {"Text Files", {"txt", "md", "rtf"}}}});
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return normalizePath(*chosen);
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Pickers::chooseSavePath(const DialogRequest& request) {
+  const char* log = "Failed to choose a save path:";
+  try {
+    DialogHost* dialogs = host(log);
+    if (!dialogs) return std::nullopt;
+    auto chosen = dialogs->saveFile(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return normalizePath(*chosen);
+  } catch (const std::exception& e) {
+    std::cerr << log << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+} // namespace folio::storage

@@ -1,0 +1,54 @@
+#pragma once
+// The file pickers: each shows one native dialog through the DialogHost, remembers the folder
+// the author went to, and answers normalised paths, or nothing when the author cancels or the
+// dialog fails (failures are logged).
+
+#include "storage/dialog_host.h"
+#include "storage/recent_projects.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace folio::storage {
+
+class Pickers {
+public:
+  Pickers(RecentProjects& recent, DialogHost* dialogs = nullptr);
+
+  /// The host installs its dialogs once its window exists.
+  void setDialogHost(DialogHost* dialogs) { dialogs_.store(dialogs); }
+
+  /// "Select Project Directory": remembers the chosen folder's parent, records the choice as a
+  /// recent project.
+  std::optional<std::string> openProjectDirectory();
+  /// "Select Project Location": remembers the chosen folder itself.
+  std::optional<std::string> openContainerDirectory();
+  /// "Import Manuscript": several files (md, markdown, txt, docx, epub); remembers the first
+  /// file's folder.
+  std::optional<std::vector<std::string>> openFilesForImport();
+  /// "Import Folder": every md, markdown, docx and epub file below the chosen folder, skipping
+  /// names that begin with "." and not entering linked folders, sorted for people.
+  std::optional<std::vector<std::string>> openFolderForImport();
+  /// "Import Ornament Image".
+  std::optional<std::string> openImageFile();
+  /// "Add Research File".
+  std::optional<std::string> openResearchFile();
+  /// A save dialog for exports.
+  std::optional<std::string> chooseSavePath(const DialogRequest& request);
+
+private:
+  DialogHost* host(const char* failureLog);
+
+  RecentProjects& recent_;
+  std::atomic<DialogHost*> dialogs_;
+};
+
+/// The importable files below `folder` in the order openFolderForImport answers them.
+std::vector<std::string> collectImportableFiles(const std::string& folder);
+
+/// Locale-aware ordering of strings, as people expect to see names listed.
+void sortForPeople(std::vector<std::string>& names);
+
+} // namespace folio::storage
