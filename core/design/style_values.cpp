@@ -1,5 +1,6 @@
 #include "design/style_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -49,12 +50,14 @@ std::optional<double> numberValue(const Json& value) {
 
 std::string formatStyleNumber(double value) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", value);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
+  int written = std::snprintf(buf, sizeof buf, "%.4f", value);
+  if (written <= 0) return "0";
+  std::size_t length = std::min(static_cast<std::size_t>(written), sizeof buf - 1);
+  while (length > 0 && buf[length - 1] == '0') --length;
+  if (length > 0 && buf[length - 1] == '.') --length;
+  std::string_view text(buf, length);
+  if (text == "-0" || text.empty()) return "0";
+  return std::string(text);
 }
 
 std::optional<Length> parseLength(std::string_view text) {

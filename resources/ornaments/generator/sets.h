@@ -44,6 +44,12 @@ std::vector<Candidate> suns();
 std::vector<Candidate> moons();
 std::vector<Candidate> holly();
 std::vector<Candidate> hearts();
+std::vector<Candidate> fleursDeLis();
+std::vector<Candidate> anchors();
+std::vector<Candidate> keys();
+std::vector<Candidate> oaks();
+std::vector<Candidate> nouveauLilies();
+std::vector<Candidate> swallows();
 
 std::vector<SetDef> allSets();
 

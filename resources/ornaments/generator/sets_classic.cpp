@@ -106,7 +106,6 @@ std::vector<Candidate> flourishes() {
       a.fill(leafShape({60, 15}, {60, 6}, 2.6));
       a.fill(leafShape({60, 17}, {60, 26}, 2.6));
     }
-    if (rng.chance(0.3)) a = symmetricY(a, 16);
     a.width = 120;
     a.height = 32;
     out.push_back(make(std::move(a), tags, {"romance", "literary", "historical"}, "❧"));
@@ -214,11 +213,12 @@ std::vector<Candidate> tailpieces() {
     Art half;
     double top = 8, depth = rng.uniform(30, 36);
     Pt start{rng.uniform(12, 20), top + 2};
-    if (i % 3 != 2) half.fill(taper(resample(Poly{{48, top}, {start.x - 3, top}}, 2), Fade{2.8, 0.4}));
+    if (i % 3 != 2) half.fill(taper(resample(Poly{{48, top}, {start.x + 1.5, top}}, 2), Fade{2.8, 1.0}));
     Pt end{47, top + depth};
-    double sag = rng.uniform(-4, 5);
+    // An S: the arm bows out below the volute and in again toward the point.
+    double sag = rng.uniform(3, 6);
     Pt along = end - start, side = perp(normalised(along));
-    Poly scroll = cubic(start, start + along * 0.33 + side * sag, start + along * 0.7 + side * (sag * 0.6), end, 30);
+    Poly scroll = cubic(start, start + along * 0.3 - side * sag, start + along * 0.62 + side * (sag * 0.8), end, 30);
     half.fill(taper(scroll, Pen{0.8, rng.uniform(2.6, 3.4), 0.8}));
     // The scroll's upper end curls inward.
     Poly c2 = curl(start, -kPi / 2 - 0.3, rng.uniform(14, 18), 0.1, 0.65, 40);
@@ -290,15 +290,15 @@ std::vector<Candidate> cornerpieces() {
     if (rng.chance(0.5)) {
       // A leaf sprouting from the arm into the page.
       double x = reach * rng.uniform(0.5, 0.65);
-      arm.fill(leafShape({x, 5.5}, {x + 6, 14}, 2.4));
+      arm.fill(leafShape({x, 5.5}, {x + 7, 11}, 1.7));
     }
     Art a = arm;
     a.add(transformed(arm, 0, 1, 1, 0, 0, 0)); // the mirror about the diagonal
     int corner = rng.range(0, 3);
     const double diag = kPi / 4;
     if (corner == 0) {
-      a.fill(lens({8, 8}, {24, 24}, 4.2));
-      a.disc({27.5, 27.5}, 2.0);
+      a.fill(lens({9, 9}, {23, 23}, 2.6));
+      a.disc({26, 26}, 1.7);
     } else if (corner == 1) {
       a.fill(diamond({5, 5}, 4.5, 4.5), Join::Straight);
       a.fill(lens({11, 11}, {25, 25}, 2.6));
@@ -312,7 +312,7 @@ std::vector<Candidate> cornerpieces() {
       a.add(transformed(c, 0, 1, 1, 0, 0, 0));
     } else {
       a.ring({5, 5}, 3.6, 1.6);
-      a.fill(lens({10, 10}, {23, 23}, 3.2));
+      a.fill(lens({10, 10}, {21, 21}, 2.2));
     }
     a.width = 48;
     a.height = 48;

@@ -240,8 +240,9 @@ std::vector<Candidate> torusKnots() {
 std::vector<Candidate> lissajousKnots() {
   std::vector<Candidate> out;
   const std::vector<std::string> tags{"celtic", "geometric", "knot", "interlace", "lissajous", "loop"};
-  const int ab[][3] = {{3, 2, 7}, {2, 3, 7}, {3, 4, 5}, {4, 3, 5}, {5, 4, 7}, {4, 5, 7}, {3, 5, 7}, {5, 3, 7},
-                       {5, 6, 7}, {2, 5, 3}, {5, 2, 3}, {4, 7, 3}, {7, 4, 3}, {6, 5, 7}, {2, 7, 5}};
+  // Low frequencies only: more crossings than these crowd a 48-unit drawing.
+  const int ab[][3] = {{3, 2, 7}, {2, 3, 7}, {3, 4, 5}, {4, 3, 5}, {5, 4, 7}, {4, 5, 7},
+                       {2, 5, 3}, {5, 2, 3}, {3, 5, 7}, {5, 3, 7}};
   for (auto [fa, fb, fc] : ab)
     for (int style = 0; style < 2; ++style) {
       std::vector<Pt> xy;

@@ -12,7 +12,9 @@ std::vector<SetDef> allSets() {
       {"deco-1", decoFans},         {"deco-2", decoRules},       {"compass", compassRoses},
       {"border", borderRules},      {"snowflake", snowflakes},   {"laurel", laurels},
       {"sun", suns},                {"moon", moons},             {"holly", holly},
-      {"heart", hearts},
+      {"heart", hearts},            {"fleur", fleursDeLis},      {"anchor", anchors},
+      {"key", keys},                {"oak", oaks},               {"nouveau", nouveauLilies},
+      {"swallow", swallows},
   };
 }
 

@@ -264,21 +264,35 @@ std::vector<Candidate> hearts() {
   std::vector<Candidate> out;
   Rng rng(0x4EA2);
   const std::vector<std::string> tags{"classic", "heart", "love", "romantic", "valentine"};
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 36; ++i) {
     Art a;
-    double size = rng.uniform(20, 26);
-    Poly h = heartLeaf({24, 14}, kPi / 2, size, rng.uniform(4.6, 5.6), rng.uniform(1.8, 2.4), rng.uniform(1.0, 1.2));
-    int style = i % 3;
+    double size = rng.uniform(22, 26), lobe = rng.uniform(4.6, 5.6), point = rng.uniform(1.8, 2.4), slim = rng.uniform(1.0, 1.2);
+    Poly h = heartLeaf({24, 13}, kPi / 2, size, lobe, point, slim);
+    int style = i % 4;
     if (style == 0) a.fill(h);
     else if (style == 1) a.stroke(h, 1.8, Join::Smooth, true);
-    else a.fillEvenOdd({h, heartLeaf({24, 18}, kPi / 2, size * 0.55, 5, 2, 1.1)});
-    if (i % 2 == 0) {
-      // Curling tendrils from the heart's shoulders.
-      Art t;
-      t.fill(taper(curl({16, 13}, kPi + 0.5, rng.uniform(14, 20), 0.05, 0.55, 40), Pen{1.6, 1.8, 0.0}));
-      a.add(symmetricX(t, 24));
-    } else if (i % 3 != 1) {
-      a.disc({24, 8}, 1.6);
+    else if (style == 2) a.fillEvenOdd({h, heartLeaf({24, 17.5}, kPi / 2, size * 0.55, lobe, point, slim)});
+    else {
+      a.stroke(h, 1.4, Join::Smooth, true);
+      a.fill(heartLeaf({24, 18}, kPi / 2, size * 0.5, lobe, point, slim));
+    }
+    int extra = (i / 4) % 3;
+    if (extra == 1) {
+      // Pierced by an arrow, rising to the right.
+      Pt tail{5, 41}, tip{43, 9};
+      Pt d = normalised(tip - tail), n = perp(d);
+      a.stroke({tail, tip - d * 3}, 1.4, Join::Straight);
+      a.fill({tip + d * 1.5, tip - d * 4.5 + n * 2.8, tip - d * 3, tip - d * 4.5 - n * 2.8}, Join::Straight);
+      for (int k = 0; k < 3; ++k)
+        for (int side : {-1, 1}) {
+          Pt at = tail + d * (1.5 + k * 2.2);
+          a.stroke({at, at - d * 2.2 + n * (side * 2.6)}, 1.0, Join::Straight);
+        }
+    } else if (extra == 2) {
+      // Small curls leaving the lobes outward.
+      Art c;
+      c.fill(taper(curl({24 - size * 0.55, 16}, kPi + 0.9, 12, 0.05, 0.7, 30), Fade{1.6, 0.4}));
+      a.add(symmetricX(c, 24));
     }
     a.width = 48;
     a.height = 48;
