@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -64,6 +65,20 @@ std::string expectedName(const std::string& id) {
   return out;
 }
 
+// "{set}-{NNN}" or "{set}-{n}-{NNN}": letters, an optional subset number, three digits.
+bool isLibraryIdForm(const std::string& id) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t dash; (dash = id.find('-', start)) != std::string::npos; start = dash + 1) parts.push_back(id.substr(start, dash - start));
+  parts.push_back(id.substr(start));
+  auto all = [](const std::string& s, int (*pred)(int)) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
+  };
+  if (parts.size() < 2 || parts.size() > 3) return false;
+  if (!all(parts.front(), std::isalpha) || parts.back().size() != 3 || !all(parts.back(), std::isdigit)) return false;
+  return parts.size() == 2 || all(parts[1], std::isdigit);
+}
+
 bool hasTool(const char* path) { return fs::exists(path); }
 
 std::string run(const std::string& command, int& status) {
@@ -82,7 +97,6 @@ std::string run(const std::string& command, int& status) {
 TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
   const auto& g = generated();
   ASSERT_GE(g.entries.size(), 500u);
-  const std::regex idForm("^[A-Za-z]+(-[0-9]+)?-[0-9]{3}$");
   const std::set<std::string> glyphs{"◆", "❆", "❧", "❀", "✿", "┘", "─", "✦", "❦", "◇", "✤", "⌘", "☽", "✝", "·", "⚔", "☠", "❤"};
   std::set<std::string> genres;
   for (const auto& genre : ornamentGenres()) genres.insert(std::string(genre.id));
@@ -95,7 +109,7 @@ TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
   for (const OrnamentDefinition& o : g.entries) {
     SCOPED_TRACE(o.id);
     EXPECT_TRUE(seen.insert(o.id).second) << "repeated id";
-    EXPECT_TRUE(std::regex_match(o.id, idForm));
+    EXPECT_TRUE(isLibraryIdForm(o.id));
     EXPECT_EQ(o.name, expectedName(o.id));
     EXPECT_EQ(o.type, "svg");
     EXPECT_FALSE(o.value.has_value());
@@ -108,6 +122,8 @@ TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
     EXPECT_TRUE(fs::exists(g.folder / (o.id + ".svg")));
   }
   EXPECT_EQ(expectedName("NewYears-001"), "Newyears 001");
+  for (const char* good : {"NewYears-001", "knot-1-023"}) EXPECT_TRUE(isLibraryIdForm(good)) << good;
+  for (const char* bad : {"knot-1-23", "knot--001", "1-001", "knot-a-001", "knot-001-", "knot"}) EXPECT_FALSE(isLibraryIdForm(bad)) << bad;
   // Nothing in the folder that the manifest does not list.
   std::size_t files = 0;
   for (const auto& f : fs::directory_iterator(g.folder)) files += f.path().extension() == ".svg";
