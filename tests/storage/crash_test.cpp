@@ -165,7 +165,7 @@ TEST(StorageCrash, KilledWritersLeaveOldOrNewContent) {
             .count()));
   }
   std::sort(samples.begin(), samples.end());
-  const long span = std::min(samples[samples.size() / 2], 40'000L);
+  const long span = std::min(samples[samples.size() / 2], 25'000L);
 
   std::mt19937 random(12345);
   std::uniform_int_distribution<long> delayUs(0, 3 * span + 2000);

@@ -1,3 +1,4 @@
+#include "storage/asset_url.h"
 #include "storage/paths.h"
 
 #include "storage_test_support.h"
@@ -133,6 +134,26 @@ TEST_F(ProjectPaths, ProjectFolderMustExistAndBeAbsolute) {
       resolveProjectPath((scratch / "novel-link").string(), "content/body/one/001--a.md");
   ASSERT_TRUE(viaLink.ok());
   EXPECT_EQ(viaLink.value().root, fs::canonical(project));
+}
+
+TEST_F(ProjectPaths, AssetUrlsNameProjectFilesOnly) {
+  writeBytes(project / "assets/images/my photo..jpg", "jpg");
+  auto url = getAssetUrl(project.string(), "assets/images/my photo..jpg");
+  ASSERT_TRUE(url.ok());
+  EXPECT_EQ(url.value(), "folio://project/assets/images/my%20photo..jpg");
+
+  auto back = resolveAssetUrlPath(project.string(), "/assets/images/my%20photo..jpg");
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.value().path, fs::canonical(project / "assets/images/my photo..jpg"));
+
+  // Whatever the encoding hides, the decoded path is what gets checked.
+  for (const char* bad :
+       {"/..%2F..%2Foutside%2Fsecret.txt", "/assets/%2e%2e/%2e%2e/outside/secret.txt",
+        "/content/body/escape/secret.txt", "/assets%00.png", "/assets/%zz", "/assets/%2"}) {
+    auto r = resolveAssetUrlPath(project.string(), bad);
+    EXPECT_FALSE(r.ok()) << bad;
+  }
+  EXPECT_FALSE(getAssetUrl(project.string(), "../outside/secret.txt").ok());
 }
 
 } // namespace
