@@ -37,6 +37,7 @@ private:
   Pickers pickers_;
 };
 
+/// The handlers keep a reference to `services`: it must live as long as the dispatcher runs them.
 void registerStorageCommands(app::Dispatcher& dispatcher, StorageServices& services);
 
 /// Base64 as the bridge carries bytes; decoding answers nothing for malformed text.
