@@ -20,8 +20,15 @@ using Json = nlohmann::json;
 struct CommandError {
   std::string code;
   std::string message;
+  /// A structured error object where a command defines one (the chapter bundle's tagged
+  /// errors); null otherwise.
+  Json data = nullptr;
 
-  Json toJson() const { return Json{{"code", code}, {"message", message}}; }
+  Json toJson() const {
+    Json out{{"code", code}, {"message", message}};
+    if (!data.is_null()) out["data"] = data;
+    return out;
+  }
 };
 
 /// Either the command's JSON answer or its error. Errors are values: nothing throws across
@@ -44,12 +51,14 @@ private:
 /// CommandError so a handler can validate with one line per argument.
 class CommandFailure : public std::runtime_error {
 public:
-  CommandFailure(std::string code, std::string message)
-      : std::runtime_error(message), code_(std::move(code)) {}
+  CommandFailure(std::string code, std::string message, Json data = nullptr)
+      : std::runtime_error(message), code_(std::move(code)), data_(std::move(data)) {}
   const std::string& code() const { return code_; }
+  const Json& data() const { return data_; }
 
 private:
   std::string code_;
+  Json data_;
 };
 
 /// Shared flag a long command polls to learn that its request was cancelled.

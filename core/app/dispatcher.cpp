@@ -47,7 +47,7 @@ CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
   try {
     return spec->handler(effectiveArgs, context);
   } catch (const CommandFailure& failure) {
-    return CommandError{failure.code(), failure.what()};
+    return CommandError{failure.code(), failure.what(), failure.data()};
   } catch (const Json::exception& e) {
     // A handler read a JSON value of the wrong shape: that is bad input, not a crash.
     std::cerr << "[dispatch] " << name << ": " << e.what() << '\n';

@@ -90,7 +90,7 @@ void registerStorageCommands(app::Dispatcher& d, StorageServices& services) {
     auto outcome = readChapterBundle(app::stringArg(args, "projectPath"),
                                      app::stringArg(args, "chapterDirname"));
     if (auto* error = std::get_if<ChapterBundleError>(&outcome))
-      throw CommandFailure(error->kind, error->message());
+      throw CommandFailure(error->kind, error->message(), error->toJson());
     return std::get<ChapterBundle>(outcome).toJson();
   });
 

@@ -93,3 +93,19 @@ TEST(ExternalUrls, OnlyWebAndMail) {
   };
   for (const auto& c : cases) EXPECT_EQ(isExternalUrlAllowed(c.url), c.allowed) << c.url;
 }
+
+TEST(Dispatcher, StructuredErrorsKeepTheirData) {
+  Dispatcher d;
+  d.add("tagged", Affinity::Session, [](const Json&, CommandContext&) -> Json {
+    throw CommandFailure("dir_not_found", "Chapter directory not found",
+                         Json{{"kind", "dir_not_found"}, {"path", "content/body/x"}});
+  });
+  auto r = d.dispatch("tagged", Json::object());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().toJson(),
+            (Json{{"code", "dir_not_found"},
+                  {"message", "Chapter directory not found"},
+                  {"data", {{"kind", "dir_not_found"}, {"path", "content/body/x"}}}}));
+  // Errors without data keep the two-key form.
+  EXPECT_EQ(CommandError({"a", "b"}).toJson(), (Json{{"code", "a"}, {"message", "b"}}));
+}
