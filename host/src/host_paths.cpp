@@ -1,8 +1,9 @@
 #include "host_paths.h"
 
+#include "storage/data_directory.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 namespace folio::host {
 
@@ -13,11 +14,7 @@ QString resourceDirectory() {
 }
 
 QString dataDirectory() {
-  QString dir = qEnvironmentVariable("FOLIOFORGE_DATA_DIR");
-  if (dir.isEmpty()) {
-    dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-              .filePath("Folioforge");
-  }
+  const QString dir = QString::fromStdString(storage::applicationDataDirectory().string());
   QDir().mkpath(dir);
   return QDir(dir).absolutePath();
 }

@@ -3,11 +3,15 @@
 #include "app/application.h"
 #include "app/bridge.h"
 #include "browser_server.h"
+#include "cli.h"
 #include "deep_link.h"
 #include "host_paths.h"
 #include "main_window.h"
 #include "scheme_handler.h"
+#include "qt_dialog_host.h"
 #include "single_instance.h"
+#include "storage/data_directory.h"
+#include "storage/storage_commands.h"
 #include "webchannel_transport.h"
 
 #include <QApplication>
@@ -20,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +37,10 @@ const char* kUsage = R"(Usage: folioforge [COMMAND] [OPTIONS]
 Commands:
   (none)                 Open the desktop window.
   serve [--port N]       Serve the application to a browser on 127.0.0.1 and print its address.
+  archive DIR --output FILE.zip
+                         Pack a project folder into a ZIP archive.
+  restore FILE.zip --output DIR
+                         Unpack a project archive into a new or empty folder.
 
 Options:
   --help                 Show this help.
@@ -73,6 +82,8 @@ int runServe(int argc, char** argv, quint16 port) {
   quitOnSignals(qtApp);
 
   app::Application application;
+  storage::StorageServices storageServices(storage::applicationDataDirectory());
+  storage::registerStorageCommands(application.dispatcher(), storageServices);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
@@ -90,6 +101,9 @@ int runServe(int argc, char** argv, quint16 port) {
   std::cout << "Folioforge is running at " << server.url().toStdString() << std::endl;
   const int code = qtApp.exec();
   bridge.shutdown();
+  if (auto flushed = storageServices.flush(); !flushed) {
+    std::cerr << "[settings] " << flushed.error().message << '\n';
+  }
   return code;
 }
 
@@ -125,6 +139,8 @@ int runDesktop(int argc, char** argv) {
   }
 
   app::Application application;
+  storage::StorageServices storageServices(storage::applicationDataDirectory());
+  storage::registerStorageCommands(application.dispatcher(), storageServices);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));
@@ -134,6 +150,8 @@ int runDesktop(int argc, char** argv) {
 
   auto window = std::make_unique<host::MainWindow>(application, bridge, profile);
   host::registerHostCommands(application, *window);
+  host::QtDialogHost dialogs(window.get());
+  storageServices.setDialogHost(&dialogs);
   QObject::connect(&instance, &host::SingleInstance::activated, window.get(),
                    [&window](const QStringList& args) {
                      window->bringToFront();
@@ -145,8 +163,12 @@ int runDesktop(int argc, char** argv) {
 
   const int code = qtApp.exec();
   bridge.shutdown();
+  storageServices.setDialogHost(nullptr);
   window.reset(); // the page goes before its profile
   delete profile;
+  if (auto flushed = storageServices.flush(); !flushed) {
+    std::cerr << "[settings] " << flushed.error().message << '\n';
+  }
   return code;
 }
 
@@ -166,6 +188,9 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h" || first == "help") {
     std::cout << kUsage;
     return 0;
+  }
+  if (folio::host::isCliCommand(first)) {
+    return folio::host::runCli(first, std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   }
   if (first == "serve") {
     long port = 0;

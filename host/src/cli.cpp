@@ -1,0 +1,101 @@
+#include "cli.h"
+
+#include "storage/archive.h"
+#include "storage/file_system.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace folio::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Parsed {
+  std::vector<std::string> positional;
+  std::optional<std::string> output;
+  std::string error;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  Parsed p;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--output" || args[i] == "-o") {
+      if (i + 1 >= args.size()) {
+        p.error = "The option --output needs a path.";
+        return p;
+      }
+      p.output = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      p.error = "Unknown option \"" + args[i] + "\".";
+      return p;
+    } else {
+      p.positional.push_back(args[i]);
+    }
+  }
+  return p;
+}
+
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  return (ec ? fs::path(path) : p.lexically_normal()).string();
+}
+
+int archive(const Parsed& p, std::ostream& out, std::ostream& err) {
+  if (p.positional.size() != 1 || !p.output) {
+    err << "Usage: folioforge archive DIR --output FILE.zip\n";
+    return 2;
+  }
+  auto bytes = storage::buildProjectArchive(absolute(p.positional[0]));
+  if (!bytes) {
+    err << "Archive export failed: " << bytes.error().message << '\n';
+    return 1;
+  }
+  if (auto written = storage::writeAbsoluteBinary(absolute(*p.output), bytes.value()); !written) {
+    err << "Archive export failed: " << written.error().message << '\n';
+    return 1;
+  }
+  out << "Archived " << p.positional[0] << " to " << *p.output << " (" << bytes.value().size() << " bytes).\n";
+  return 0;
+}
+
+int restore(const Parsed& p, std::ostream& out, std::ostream& err) {
+  if (p.positional.size() != 1 || !p.output) {
+    err << "Usage: folioforge restore FILE.zip --output DIR\n";
+    return 2;
+  }
+  const fs::path target = absolute(*p.output);
+  if (auto restored = storage::restoreArchiveInto(absolute(p.positional[0]), target); !restored) {
+    err << restored.error().message << '\n';
+    return 1;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(target / "project.json", ec)) {
+    err << "Restored archive does not contain a valid project.\n";
+    return 1;
+  }
+  out << "Restored " << p.positional[0] << " to " << *p.output << ".\n";
+  return 0;
+}
+
+} // namespace
+
+bool isCliCommand(const std::string& command) { return command == "archive" || command == "restore"; }
+
+int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  const Parsed p = parse(args);
+  if (!p.error.empty()) {
+    err << p.error << " Run folioforge --help.\n";
+    return 2;
+  }
+  if (command == "archive") return archive(p, out, err);
+  if (command == "restore") return restore(p, out, err);
+  err << "Unknown command \"" << command << "\". Run folioforge --help.\n";
+  return 2;
+}
+
+} // namespace folio::host

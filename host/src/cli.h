@@ -1,0 +1,20 @@
+#pragma once
+// Headless subcommands: they run without a window or an event loop and report through the
+// exit status (0 success, 1 failure, 2 wrong usage) and one sentence on stderr.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace folio::host {
+
+/// True when `command` is one of the headless subcommands below.
+bool isCliCommand(const std::string& command);
+
+/// Runs `folioforge <command> <args…>`:
+///   archive DIR --output FILE.zip   pack a project folder
+///   restore FILE.zip --output DIR   unpack an archive into a new or empty folder
+int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err);
+
+} // namespace folio::host
