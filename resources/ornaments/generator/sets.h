@@ -50,6 +50,14 @@ std::vector<Candidate> keys();
 std::vector<Candidate> oaks();
 std::vector<Candidate> nouveauLilies();
 std::vector<Candidate> swallows();
+std::vector<Candidate> gears();
+std::vector<Candidate> butterflies();
+std::vector<Candidate> crowns();
+std::vector<Candidate> shields();
+std::vector<Candidate> bats();
+std::vector<Candidate> pumpkins();
+std::vector<Candidate> christmasTrees();
+std::vector<Candidate> quills();
 
 std::vector<SetDef> allSets();
 

@@ -14,7 +14,9 @@ std::vector<SetDef> allSets() {
       {"sun", suns},                {"moon", moons},             {"holly", holly},
       {"heart", hearts},            {"fleur", fleursDeLis},      {"anchor", anchors},
       {"key", keys},                {"oak", oaks},               {"nouveau", nouveauLilies},
-      {"swallow", swallows},
+      {"swallow", swallows},        {"gear", gears},             {"butterfly", butterflies},
+      {"crown", crowns},            {"shield", shields},         {"bat", bats},
+      {"pumpkin", pumpkins},        {"christmas", christmasTrees}, {"quill", quills},
   };
 }
 
