@@ -48,7 +48,8 @@ Json ornamentToJson(const OrnamentDefinition& ornament);
 
 /// Reads a stored list (`customOrnaments`, `globalOrnaments`); entries that are not ornament
 /// records are left out and named in `skipped`.
-std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json, std::vector<std::string>* skipped = nullptr);
+std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json,
+                                                     std::vector<std::string>* skipped = nullptr);
 Json ornamentListToJson(const std::vector<OrnamentDefinition>& list);
 
 /// True for an id that may name an ornament and a file: 1 to 100 characters of A-Z, a-z, 0-9,

@@ -21,7 +21,8 @@ namespace folio::design {
 class OrnamentLibrary {
 public:
   /// Reads `resources`/ornaments/builtin.json and manifest.json.
-  static Outcome<std::shared_ptr<const OrnamentLibrary>> load(const std::filesystem::path& resources);
+  static Outcome<std::shared_ptr<const OrnamentLibrary>>
+  load(const std::filesystem::path& resources);
   /// The library of resourceDirectory(), read once. A library that cannot be read is empty and
   /// `loadError` says why.
   static const OrnamentLibrary& shared();
@@ -64,7 +65,8 @@ const OrnamentDefinition* resolveOrnament(const OrnamentLibrary& library, std::s
 /// The markup to show or export for an svg ornament: the library's own for a built-in, else the
 /// definition's markup sanitised. Nothing for other types, missing markup or markup that is not
 /// a well-formed SVG drawing.
-std::optional<std::string> ornamentSvgMarkup(const OrnamentLibrary& library, const OrnamentDefinition& ornament);
+std::optional<std::string> ornamentSvgMarkup(const OrnamentLibrary& library,
+                                             const OrnamentDefinition& ornament);
 
 /// `previewText` for svg and image ornaments, else `value`; nothing for null.
 std::optional<std::string> getOrnamentDisplayText(const OrnamentDefinition* ornament);
@@ -73,7 +75,8 @@ std::vector<std::string> getOrnamentCategories(const OrnamentDefinition& ornamen
 
 /// Entries whose genre list holds `genre` (when given) and whose name or one of whose tags
 /// contains the trimmed, lower-cased query (when not empty), in list order.
-std::vector<const OrnamentDefinition*> searchOrnaments(std::span<const OrnamentDefinition> list, std::string_view query,
+std::vector<const OrnamentDefinition*> searchOrnaments(std::span<const OrnamentDefinition> list,
+                                                       std::string_view query,
                                                        std::string_view genre = {});
 
 } // namespace folio::design

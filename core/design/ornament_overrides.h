@@ -18,8 +18,8 @@ bool isChapterOverrideKey(std::string_view group, std::string_view key);
 /// The field after setting one key: a null value, or false for a flip, removes the key; a group
 /// left empty is removed, and with both groups gone the field is null. Fails for an unknown
 /// group or key, an ornament id outside the id alphabet, or a value of the wrong kind.
-Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group, std::string_view key,
-                                         const Json& value);
+Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group,
+                                         std::string_view key, const Json& value);
 
 /// The field read from a stored chapter, reduced to the known groups and keys with values of the
 /// right kind ("true"/"false" and numbers stored as text are read as what they mean); null when
@@ -28,6 +28,7 @@ Json normalizeChapterOrnamentOverrides(const Json& stored);
 
 /// The ornamentation a chapter uses for `target` ("chapter_title" or "scene_break"): the book's
 /// resolved group with the chapter's overrides laid over it key by key.
-Json chapterOrnamentation(const Json& bookOrnamentation, const Json& chapterOverrides, std::string_view target);
+Json chapterOrnamentation(const Json& bookOrnamentation, const Json& chapterOverrides,
+                          std::string_view target);
 
 } // namespace folio::design

@@ -15,7 +15,8 @@ std::string lastSegment(std::string_view path) {
 }
 
 void addTag(std::vector<std::string>& tags, const std::string& tag) {
-  if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+    tags.push_back(tag);
 }
 
 } // namespace
@@ -23,32 +24,40 @@ void addTag(std::vector<std::string>& tags, const std::string& tag) {
 std::string imageExtension(std::string_view fileName) {
   std::string name = lastSegment(fileName);
   std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {};
+  if (dot == std::string::npos)
+    return {};
   std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
 bool isValidImageExtension(std::string_view ext) {
-  return !ext.empty() && ext.size() <= 10 &&
-         std::all_of(ext.begin(), ext.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+  return !ext.empty() && ext.size() <= 10 && std::all_of(ext.begin(), ext.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
 }
 
 std::string newImageOrnamentId() { return "img-" + model::newId().substr(0, 8); }
 
 Outcome<std::string> projectImagePath(std::string_view id, std::string_view ext) {
-  if (!isValidOrnamentId(id)) return Outcome<std::string>::failure("invalid_path", "The ornament id is not valid.");
-  if (!isValidImageExtension(ext)) return Outcome<std::string>::failure("invalid_path", "The image has no usable file extension.");
-  return Outcome<std::string>::success(std::string(kProjectOrnamentFolder) + "/" + std::string(id) + "." + std::string(ext));
+  if (!isValidOrnamentId(id))
+    return Outcome<std::string>::failure("invalid_path", "The ornament id is not valid.");
+  if (!isValidImageExtension(ext))
+    return Outcome<std::string>::failure("invalid_path", "The image has no usable file extension.");
+  return Outcome<std::string>::success(std::string(kProjectOrnamentFolder) + "/" + std::string(id) +
+                                       "." + std::string(ext));
 }
 
 Outcome<std::string> checkProjectImagePath(std::string_view value) {
   using O = Outcome<std::string>;
   std::string prefix = std::string(kProjectOrnamentFolder) + "/";
-  if (value.substr(0, prefix.size()) != prefix) return O::failure("invalid_path", "The ornament image lies outside the ornament folder.");
+  if (value.substr(0, prefix.size()) != prefix)
+    return O::failure("invalid_path", "The ornament image lies outside the ornament folder.");
   std::string_view file = value.substr(prefix.size());
   std::size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || !isValidOrnamentId(file.substr(0, dot)) || !isValidImageExtension(file.substr(dot + 1)))
+  if (dot == std::string_view::npos || !isValidOrnamentId(file.substr(0, dot)) ||
+      !isValidImageExtension(file.substr(dot + 1)))
     return O::failure("invalid_path", "The ornament image lies outside the ornament folder.");
   return O::success(std::string(value));
 }
@@ -59,7 +68,8 @@ Outcome<OrnamentDefinition> makeImageOrnament(std::string_view id, std::string_v
   std::string file = lastSegment(sourceFileName);
   std::string ext = imageExtension(file);
   auto path = projectImagePath(id, ext);
-  if (!path.ok()) return O::failure(path.error.code, path.error.message);
+  if (!path.ok())
+    return O::failure(path.error.code, path.error.message);
   OrnamentDefinition o;
   o.id = std::string(id);
   std::string stem = file.substr(0, file.rfind('.'));
@@ -78,22 +88,26 @@ Outcome<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament) 
   using O = Outcome<OrnamentDefinition>;
   if (ornament.type == "svg" && ornament.value) {
     auto clean = sanitizeSvg(*ornament.value);
-    if (!clean.ok()) return O::failure(clean.error.code, clean.error.message);
+    if (!clean.ok())
+      return O::failure(clean.error.code, clean.error.message);
     ornament.value = std::move(*clean.value);
   }
   if (ornament.type == "image" && ornament.value) {
     auto checked = checkProjectImagePath(*ornament.value);
-    if (!checked.ok()) return O::failure(checked.error.code, checked.error.message);
+    if (!checked.ok())
+      return O::failure(checked.error.code, checked.error.message);
   }
   return O::success(std::move(ornament));
 }
 
 std::string globalOrnamentId(std::string_view id) {
-  if (id.substr(0, kGlobalPrefix.size()) == kGlobalPrefix) return std::string(id);
+  if (id.substr(0, kGlobalPrefix.size()) == kGlobalPrefix)
+    return std::string(id);
   return std::string(kGlobalPrefix) + std::string(id);
 }
 
-Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global, const std::filesystem::path& appDataDir) {
+Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
+                                               const std::filesystem::path& appDataDir) {
   using O = Outcome<std::filesystem::path>;
   std::string ext = imageExtension(global.value.value_or(""));
   if (!isValidOrnamentId(global.id) || !isValidImageExtension(ext))
@@ -101,42 +115,51 @@ Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
   return O::success(appDataDir / std::string(kGlobalOrnamentFolder) / (global.id + "." + ext));
 }
 
-Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament, const std::filesystem::path& appDataDir) {
+Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
+                                         const std::filesystem::path& appDataDir) {
   using O = Outcome<GlobalSave>;
   auto clean = sanitizeCustomOrnament(ornament);
-  if (!clean.ok()) return O::failure(clean.error.code, clean.error.message);
+  if (!clean.ok())
+    return O::failure(clean.error.code, clean.error.message);
   GlobalSave save{std::move(*clean.value), std::nullopt};
   OrnamentDefinition& g = save.ornament;
   g.id = globalOrnamentId(ornament.id);
-  if (!isValidOrnamentId(g.id)) return O::failure("invalid_ornament", "The ornament id is not valid.");
+  if (!isValidOrnamentId(g.id))
+    return O::failure("invalid_ornament", "The ornament id is not valid.");
   g.extra.erase("category");
   addTag(g.tags, "global");
   if (isImageOrnament(g)) {
     std::string from = g.value.value_or("");
     auto checked = checkProjectImagePath(from);
-    if (!checked.ok()) return O::failure(checked.error.code, checked.error.message);
+    if (!checked.ok())
+      return O::failure(checked.error.code, checked.error.message);
     std::string ext = imageExtension(from);
     g.value = g.id + "." + ext;
     auto to = globalImagePath(g, appDataDir);
-    if (!to.ok()) return O::failure(to.error.code, to.error.message);
+    if (!to.ok())
+      return O::failure(to.error.code, to.error.message);
     g.globalPath = to.value->string();
     save.copy = FileCopy{from, *to.value};
   }
   return O::success(std::move(save));
 }
 
-Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global, const std::filesystem::path& appDataDir) {
+Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
+                                               const std::filesystem::path& appDataDir) {
   using O = Outcome<GlobalImport>;
   GlobalImport import{global, std::nullopt};
   OrnamentDefinition& local = import.ornament;
   if (!isImageOrnament(global)) {
     auto clean = sanitizeCustomOrnament(global);
-    if (!clean.ok()) return O::failure(clean.error.code, clean.error.message);
+    if (!clean.ok())
+      return O::failure(clean.error.code, clean.error.message);
     local = std::move(*clean.value);
   }
   std::string id = global.id;
-  if (id.substr(0, kGlobalPrefix.size()) == kGlobalPrefix) id = id.substr(kGlobalPrefix.size());
-  if (!isValidOrnamentId(id)) return O::failure("invalid_ornament", "The ornament id is not valid.");
+  if (id.substr(0, kGlobalPrefix.size()) == kGlobalPrefix)
+    id = id.substr(kGlobalPrefix.size());
+  if (!isValidOrnamentId(id))
+    return O::failure("invalid_ornament", "The ornament id is not valid.");
   local.id = id;
   local.extra.erase("category");
   local.tags.erase(std::remove(local.tags.begin(), local.tags.end(), "global"), local.tags.end());
@@ -144,16 +167,19 @@ Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
   local.globalPath.reset();
   if (isImageOrnament(global)) {
     auto from = globalImagePath(global, appDataDir);
-    if (!from.ok()) return O::failure(from.error.code, from.error.message);
+    if (!from.ok())
+      return O::failure(from.error.code, from.error.message);
     auto to = projectImagePath(id, imageExtension(global.value.value_or("")));
-    if (!to.ok()) return O::failure(to.error.code, to.error.message);
+    if (!to.ok())
+      return O::failure(to.error.code, to.error.message);
     local.value = *to.value;
     import.copy = FileCopy{*to.value, *from.value};
   }
   return O::success(std::move(import));
 }
 
-std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list, OrnamentDefinition entry) {
+std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list,
+                                             OrnamentDefinition entry) {
   for (OrnamentDefinition& o : list)
     if (o.id == entry.id) {
       o = std::move(entry);
@@ -163,8 +189,11 @@ std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> lis
   return list;
 }
 
-std::vector<OrnamentDefinition> withoutOrnament(std::vector<OrnamentDefinition> list, std::string_view id) {
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const OrnamentDefinition& o) { return o.id == id; }), list.end());
+std::vector<OrnamentDefinition> withoutOrnament(std::vector<OrnamentDefinition> list,
+                                                std::string_view id) {
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const OrnamentDefinition& o) { return o.id == id; }),
+             list.end());
   return list;
 }
 

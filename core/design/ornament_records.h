@@ -43,8 +43,8 @@ Outcome<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament);
 
 /// A copy of a file for the file layer to make.
 struct FileCopy {
-  std::string projectPath;             // project-relative
-  std::filesystem::path globalPath;    // absolute, inside the application's ornament folder
+  std::string projectPath;          // project-relative
+  std::filesystem::path globalPath; // absolute, inside the application's ornament folder
 };
 
 struct GlobalSave {
@@ -57,7 +57,8 @@ std::string globalOrnamentId(std::string_view id);
 /// The global entry for a project ornament: global id, `category` dropped, tag "global" added;
 /// an image's copy goes to "{appData}/ornaments/{global id}.{ext}", which becomes `globalPath`,
 /// and `value` becomes that file name.
-Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament, const std::filesystem::path& appDataDir);
+Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
+                                         const std::filesystem::path& appDataDir);
 
 struct GlobalImport {
   OrnamentDefinition ornament;
@@ -66,14 +67,18 @@ struct GlobalImport {
 /// The project entry for a global one: the id without "global-", tag "global" removed and
 /// "custom" added; an image's file goes to "assets/ornaments/{local id}.{ext}" and `globalPath`
 /// is dropped. The global copy is located from the id, never from the stored `globalPath`.
-Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global, const std::filesystem::path& appDataDir);
+Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
+                                               const std::filesystem::path& appDataDir);
 
 /// Where a global image ornament's copy lives, derived from its id and extension.
-Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global, const std::filesystem::path& appDataDir);
+Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
+                                               const std::filesystem::path& appDataDir);
 
 /// `list` with `entry` replacing the entry of the same id, or appended.
-std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list, OrnamentDefinition entry);
+std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list,
+                                             OrnamentDefinition entry);
 /// `list` without the entry of that id.
-std::vector<OrnamentDefinition> withoutOrnament(std::vector<OrnamentDefinition> list, std::string_view id);
+std::vector<OrnamentDefinition> withoutOrnament(std::vector<OrnamentDefinition> list,
+                                                std::string_view id);
 
 } // namespace folio::design

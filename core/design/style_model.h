@@ -24,14 +24,14 @@ inline constexpr std::string_view kClassicTemplateId = "builtin-classic";
 /// What a property holds, and so how a stored value is read.
 enum class ValueKind { String, Length, Number, Integer, Boolean, OrnamentId, TitlePage };
 
-struct PropertySpec {
+struct PropertyInfo {
   std::string key;
   ValueKind kind = ValueKind::String;
 };
 
-struct GroupSpec {
+struct GroupInfo {
   std::string name;
-  std::vector<PropertySpec> properties;
+  std::vector<PropertyInfo> properties;
 };
 
 struct StyleTarget {
@@ -58,9 +58,9 @@ public:
 
   const std::string& loadError() const { return loadError_; }
   const std::vector<StyleTarget>& targets() const { return targets_; }
-  const std::vector<GroupSpec>& groups() const { return groups_; }
-  const GroupSpec* group(std::string_view name) const;
-  const PropertySpec* property(std::string_view group, std::string_view key) const;
+  const std::vector<GroupInfo>& groups() const { return groups_; }
+  const GroupInfo* group(std::string_view name) const;
+  const PropertyInfo* property(std::string_view group, std::string_view key) const;
   const StyleTarget* target(std::string_view key) const;
   const std::vector<FontEntry>& fonts() const { return fonts_; }
   /// The fallback constants every exporter shares.
@@ -73,7 +73,7 @@ public:
 
 private:
   std::vector<StyleTarget> targets_;
-  std::vector<GroupSpec> groups_;
+  std::vector<GroupInfo> groups_;
   std::vector<FontEntry> fonts_;
   Json exportDefaults_;
   Json classic_;
@@ -84,10 +84,12 @@ private:
 
 // Targets.
 bool isValidStyleTarget(std::string_view key);
-/// The label, else the key split on "_" with each word capitalised ("about_author" -> "About Author").
+/// The label, else the key split on "_" with each word capitalised ("about_author" -> "About
+/// Author").
 std::string getStyleTargetLabel(std::string_view key);
 /// The target of a front- or back-matter section type; nothing for types without one.
-std::optional<std::string> getStyleTargetForSection(std::string_view sectionType, std::string_view category);
+std::optional<std::string> getStyleTargetForSection(std::string_view sectionType,
+                                                    std::string_view category);
 
 // Values.
 /// A stored value read as its property's kind: "false" as false, "1.4" as 1.4 for numbers, the
@@ -111,11 +113,12 @@ Json mergeStyleDefinition(const Json& base, const Json& patch);
 
 /// One property through the chain: the print (or e-book) overrides of the user's then the
 /// template's definition, then the user's value, then the template's. Null when unset.
-Json resolveStyleValue(const Json& user, const Json& templateDefinition, std::string_view group, std::string_view property,
-                       std::string_view exportTarget = {});
+Json resolveStyleValue(const Json& user, const Json& templateDefinition, std::string_view group,
+                       std::string_view property, std::string_view exportTarget = {});
 /// Every group of a target resolved (all properties present, null when unset). A template without
 /// the target, or without a group, resolves against null defaults, so the user's values hold.
-Json resolveStyleTarget(const Json& templateDefinition, const Json& user, std::string_view exportTarget = {});
+Json resolveStyleTarget(const Json& templateDefinition, const Json& user,
+                        std::string_view exportTarget = {});
 /// `ornamentSize{position}`, else `ornamentSize`, else nothing.
 std::optional<double> resolvePositionSize(const Json& ornamentation, std::string_view position);
 
@@ -132,7 +135,8 @@ struct TemplateOptions {
   bool builtIn = false;
   std::optional<Json> definitions;
 };
-Json createStyleTemplate(std::string_view name, std::string_view description = "", TemplateOptions options = {});
+Json createStyleTemplate(std::string_view name, std::string_view description = "",
+                         TemplateOptions options = {});
 /// The built-in Classic template.
 Json classicTemplate();
 /// A non-built-in copy: named `newName`, else "{name} (Copy)"; parentId the source id; every
@@ -142,7 +146,8 @@ Json cloneStyleTemplate(const Json& source, std::optional<std::string> newName =
 Json getDefinitionByTarget(const Json& styleTemplate, std::string_view target);
 /// A new template: modifiedAt now, version + 1, the definition's fields replaced by `updates` and
 /// each group in `updates` merged over the old group. The definition's id and target stay.
-Json updateTemplateDefinition(const Json& styleTemplate, std::string_view definitionId, const Json& updates);
+Json updateTemplateDefinition(const Json& styleTemplate, std::string_view definitionId,
+                              const Json& updates);
 /// A template read from a project file: its id must be usable as a file name, definitions are
 /// completed and read by kind.
 Outcome<Json> styleTemplateFromJson(const Json& json);

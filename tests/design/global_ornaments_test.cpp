@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 class GlobalLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("folio-design-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("folio-design-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     project_ = root_ / "project";
     appData_ = root_ / "appdata";
@@ -59,10 +60,13 @@ TEST_F(GlobalLibrary, ImportedImageIsCopiedIntoTheProject) {
 
 TEST_F(GlobalLibrary, ImportedSvgFilesAreSanitisedBeforeTheyAreStored) {
   fs::path svg = root_ / "vine.svg";
-  write(svg, R"x(<svg xmlns="http://www.w3.org/2000/svg"><script>steal()</script><path d="M0 0"/></svg>)x");
+  write(
+      svg,
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><script>steal()</script><path d="M0 0"/></svg>)x");
   auto imported = importOrnamentImage(project_.string(), svg.string(), "Vine");
   ASSERT_TRUE(imported.ok()) << imported.error.message;
-  EXPECT_EQ(read(project_ / *imported.value->value), R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
+  EXPECT_EQ(read(project_ / *imported.value->value),
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
   write(svg, "<svg><broken></svg>");
   EXPECT_FALSE(importOrnamentImage(project_.string(), svg.string()).ok());
 }
@@ -94,7 +98,8 @@ TEST_F(GlobalLibrary, SaveImportAndRemoveRoundTrip) {
   // Into a second project: the file comes along under the id without the prefix.
   fs::path other = root_ / "other";
   fs::create_directories(other);
-  auto local = again.importOrnamentFromGlobal(again.getGlobalOrnaments()[0], fs::canonical(other).string());
+  auto local =
+      again.importOrnamentFromGlobal(again.getGlobalOrnaments()[0], fs::canonical(other).string());
   ASSERT_TRUE(local.ok()) << local.error.message;
   EXPECT_EQ(local.value->id, imported.value->id);
   EXPECT_EQ(read(other / *local.value->value), "PNGDATA");
@@ -126,7 +131,10 @@ TEST_F(GlobalLibrary, UnreadableStoredListLoadsEmpty) {
   auto loaded = library.load();
   EXPECT_FALSE(loaded.ok());
   EXPECT_TRUE(library.getGlobalOrnaments().empty());
-  settings.set("globalOrnaments", storage::OrderedJson::parse(R"([{"id":"global-a","type":"unicode","value":"*"},{"id":"../x","type":"svg"}])"));
+  settings.set(
+      "globalOrnaments",
+      storage::OrderedJson::parse(
+          R"([{"id":"global-a","type":"unicode","value":"*"},{"id":"../x","type":"svg"}])"));
   ASSERT_TRUE(library.load().ok());
   ASSERT_EQ(library.getGlobalOrnaments().size(), 1u);
 }

@@ -17,23 +17,50 @@ const OrnamentLibrary& library() {
 
 std::vector<std::string> ids(const std::vector<const OrnamentDefinition*>& list) {
   std::vector<std::string> out;
-  for (const auto* o : list) out.push_back(o->id);
+  for (const auto* o : list)
+    out.push_back(o->id);
   return out;
 }
 
 TEST(OrnamentLibrary, BuiltInListStartsWithTheHandMadeAndSvgDefinitionsInOrder) {
   const auto& all = library().builtins();
-  const std::vector<std::string> expected{
-      "min-dot", "min-triple-asterisk", "min-rule", "classic-fleuron", "classic-dinkus", "classic-double-rule",
-      "fantasy-starburst", "fantasy-moon", "fantasy-sigil", "romance-flourish", "romance-heart", "romance-rule",
-      "scifi-dots", "scifi-delta", "scifi-grid", "util-centered-rule", "util-diamond", "svg-lotus", "svg-palmette",
-      "svg-ribbon-flourish", "svg-wave-ornament", "svg-interlaced-rings", "svg-asterism", "svg-ornamental-rule",
-      "svg-arrow-rule", "svg-dotted-chain", "svg-braided-rule", "svg-art-deco-bar", "svg-six-point-star",
-      "svg-sun-ornament", "svg-eclipse"};
+  const std::vector<std::string> expected{"min-dot",
+                                          "min-triple-asterisk",
+                                          "min-rule",
+                                          "classic-fleuron",
+                                          "classic-dinkus",
+                                          "classic-double-rule",
+                                          "fantasy-starburst",
+                                          "fantasy-moon",
+                                          "fantasy-sigil",
+                                          "romance-flourish",
+                                          "romance-heart",
+                                          "romance-rule",
+                                          "scifi-dots",
+                                          "scifi-delta",
+                                          "scifi-grid",
+                                          "util-centered-rule",
+                                          "util-diamond",
+                                          "svg-lotus",
+                                          "svg-palmette",
+                                          "svg-ribbon-flourish",
+                                          "svg-wave-ornament",
+                                          "svg-interlaced-rings",
+                                          "svg-asterism",
+                                          "svg-ornamental-rule",
+                                          "svg-arrow-rule",
+                                          "svg-dotted-chain",
+                                          "svg-braided-rule",
+                                          "svg-art-deco-bar",
+                                          "svg-six-point-star",
+                                          "svg-sun-ornament",
+                                          "svg-eclipse"};
   ASSERT_GT(all.size(), expected.size() + 500);
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(all[i].id, expected[i]) << i;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(all[i].id, expected[i]) << i;
   // Then only the generated library, all lazily loaded.
-  for (std::size_t i = expected.size(); i < all.size(); ++i) EXPECT_TRUE(isLazyLoadOrnament(all[i])) << all[i].id;
+  for (std::size_t i = expected.size(); i < all.size(); ++i)
+    EXPECT_TRUE(isLazyLoadOrnament(all[i])) << all[i].id;
 }
 
 struct Row {
@@ -67,16 +94,79 @@ INSTANTIATE_TEST_SUITE_P(
     Ornaments, BuiltInRows,
     ::testing::Values(
         Row{"min-dot", "Centered Dot", "unicode", "\u2022", 1.0, "12pt", {}, {"typographic"}},
-        Row{"min-triple-asterisk", "Triple Asterisk", "textPattern", "* * *", 1.0, "14pt", {}, {"typographic", "classic"}},
-        Row{"classic-double-rule", "Double Rule", "textPattern", "\u2550\u2550", 1.0, "20pt", {"literary", "historical", "nonfiction"}, {"classic"}},
-        Row{"fantasy-moon", "Crescent Moon", "unicode", "\u263E", 1.4, "20pt", {"fantasy", "gothic", "horror"}, {"needs-triage", "celestial"}},
-        Row{"fantasy-sigil", "Arcane Sigil", "svg", "\u2726\u2727\u2726", 1.0, "24pt", {"fantasy"}, {"needs-triage"}},
-        Row{"romance-rule", "Soft Rule", "textPattern", "\u2014 \u2014 \u2014", 1.0, "20pt", {"romance", "literary"}, {"needs-triage", "dividers"}},
-        Row{"scifi-grid", "Grid Line", "svg", "\u25A0 \u25A1 \u25A0", 1.0, "20pt", {"scifi"}, {"needs-triage"}},
+        Row{"min-triple-asterisk",
+            "Triple Asterisk",
+            "textPattern",
+            "* * *",
+            1.0,
+            "14pt",
+            {},
+            {"typographic", "classic"}},
+        Row{"classic-double-rule",
+            "Double Rule",
+            "textPattern",
+            "\u2550\u2550",
+            1.0,
+            "20pt",
+            {"literary", "historical", "nonfiction"},
+            {"classic"}},
+        Row{"fantasy-moon",
+            "Crescent Moon",
+            "unicode",
+            "\u263E",
+            1.4,
+            "20pt",
+            {"fantasy", "gothic", "horror"},
+            {"needs-triage", "celestial"}},
+        Row{"fantasy-sigil",
+            "Arcane Sigil",
+            "svg",
+            "\u2726\u2727\u2726",
+            1.0,
+            "24pt",
+            {"fantasy"},
+            {"needs-triage"}},
+        Row{"romance-rule",
+            "Soft Rule",
+            "textPattern",
+            "\u2014 \u2014 \u2014",
+            1.0,
+            "20pt",
+            {"romance", "literary"},
+            {"needs-triage", "dividers"}},
+        Row{"scifi-grid",
+            "Grid Line",
+            "svg",
+            "\u25A0 \u25A1 \u25A0",
+            1.0,
+            "20pt",
+            {"scifi"},
+            {"needs-triage"}},
         Row{"util-diamond", "Diamond", "unicode", "\u25C6", 1.0, "14pt", {}, {"geometric"}},
-        Row{"svg-lotus", "Lotus", "svg", "\u2741", 1.3, "20pt", {"literary", "romance", "fantasy", "poetry"}, {"botanical", "nature", "eastern"}},
-        Row{"svg-art-deco-bar", "Art Deco Bar", "svg", "\u25AA\u25A0\u25AA", 1.0, "18pt", {"mystery", "thriller", "historical"}, {"dividers", "art-deco", "geometric"}},
-        Row{"svg-eclipse", "Eclipse", "svg", "\u25D1", 1.3, "20pt", {"fantasy", "gothic", "horror", "scifi"}, {"celestial"}}));
+        Row{"svg-lotus",
+            "Lotus",
+            "svg",
+            "\u2741",
+            1.3,
+            "20pt",
+            {"literary", "romance", "fantasy", "poetry"},
+            {"botanical", "nature", "eastern"}},
+        Row{"svg-art-deco-bar",
+            "Art Deco Bar",
+            "svg",
+            "\u25AA\u25A0\u25AA",
+            1.0,
+            "18pt",
+            {"mystery", "thriller", "historical"},
+            {"dividers", "art-deco", "geometric"}},
+        Row{"svg-eclipse",
+            "Eclipse",
+            "svg",
+            "\u25D1",
+            1.3,
+            "20pt",
+            {"fantasy", "gothic", "horror", "scifi"},
+            {"celestial"}}));
 
 TEST(OrnamentLibrary, UnknownAndEmptyIdsAreNotBuiltIns) {
   EXPECT_EQ(library().getOrnamentById(""), nullptr);
@@ -87,7 +177,8 @@ TEST(OrnamentLibrary, UnknownAndEmptyIdsAreNotBuiltIns) {
 
 TEST(OrnamentResolution, BuiltInFirstThenCustomThenGlobal) {
   OrnamentDefinition customDiamond = testing::ornament("util-diamond", "Mine", "unicode", "x");
-  OrnamentDefinition custom = testing::ornament("img-aaaaaaaa", "Leaf", "image", "assets/ornaments/img-aaaaaaaa.png");
+  OrnamentDefinition custom =
+      testing::ornament("img-aaaaaaaa", "Leaf", "image", "assets/ornaments/img-aaaaaaaa.png");
   OrnamentDefinition globalCopy = custom;
   globalCopy.name = "Global leaf";
   OrnamentDefinition globalOnly = testing::ornament("global-x", "G", "unicode", "g");
@@ -104,7 +195,8 @@ TEST(OrnamentResolution, BuiltInFirstThenCustomThenGlobal) {
 }
 
 TEST(OrnamentDisplay, TextForEachType) {
-  OrnamentDefinition image = testing::ornament("img-a", "Leaf", "image", "assets/ornaments/img-a.png", "[Leaf]");
+  OrnamentDefinition image =
+      testing::ornament("img-a", "Leaf", "image", "assets/ornaments/img-a.png", "[Leaf]");
   EXPECT_EQ(getOrnamentDisplayText(&image), "[Leaf]");
   EXPECT_EQ(getOrnamentDisplayText(nullptr), std::nullopt);
   EXPECT_EQ(getOrnamentDisplayText(library().getOrnamentById("classic-fleuron")), "\u2767");
@@ -114,9 +206,11 @@ TEST(OrnamentDisplay, TextForEachType) {
 TEST(OrnamentSearch, QueryMatchesNamesAndTagsInListOrder) {
   const auto& all = library().builtins();
   auto found = ids(searchOrnaments(all, "rule"));
-  for (const char* id : {"min-rule", "classic-double-rule", "romance-rule", "util-centered-rule", "svg-ornamental-rule"})
+  for (const char* id : {"min-rule", "classic-double-rule", "romance-rule", "util-centered-rule",
+                         "svg-ornamental-rule"})
     EXPECT_NE(std::find(found.begin(), found.end(), id), found.end()) << id;
-  EXPECT_LT(std::find(found.begin(), found.end(), "min-rule"), std::find(found.begin(), found.end(), "util-centered-rule"));
+  EXPECT_LT(std::find(found.begin(), found.end(), "min-rule"),
+            std::find(found.begin(), found.end(), "util-centered-rule"));
   // Case and surrounding spaces do not matter; only spaces filter nothing.
   EXPECT_EQ(ids(searchOrnaments(all, "  RULE ")), found);
   EXPECT_EQ(searchOrnaments(all, "   ").size(), all.size());
@@ -129,7 +223,8 @@ TEST(OrnamentSearch, GenreFiltersBeforeTheQuery) {
   const auto& all = library().builtins();
   auto scifi = searchOrnaments(all, "", "scifi");
   ASSERT_FALSE(scifi.empty());
-  for (const auto* o : scifi) EXPECT_NE(std::find(o->genre.begin(), o->genre.end(), "scifi"), o->genre.end()) << o->id;
+  for (const auto* o : scifi)
+    EXPECT_NE(std::find(o->genre.begin(), o->genre.end(), "scifi"), o->genre.end()) << o->id;
   EXPECT_EQ(ids(searchOrnaments(all, "delta", "scifi")), std::vector<std::string>{"scifi-delta"});
   EXPECT_TRUE(searchOrnaments(all, "delta", "romance").empty());
 }
@@ -147,11 +242,14 @@ TEST(OrnamentSvg, InlineMarkupIsReturnedAndLibraryFilesAreReadOnce) {
   EXPECT_EQ(l.getCachedSvg(id), std::nullopt);
   std::vector<std::optional<std::string>> results(4);
   std::vector<std::thread> threads;
-  for (auto& r : results) threads.emplace_back([&l, &r, id] { r = l.preloadOrnamentSvg(id); });
-  for (auto& t : threads) t.join();
+  for (auto& r : results)
+    threads.emplace_back([&l, &r, id] { r = l.preloadOrnamentSvg(id); });
+  for (auto& t : threads)
+    t.join();
   ASSERT_TRUE(results[0].has_value());
   EXPECT_NE(results[0]->find("<svg"), std::string::npos);
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+  for (const auto& r : results)
+    EXPECT_EQ(r, results[0]);
   EXPECT_EQ(l.fileReads(), 1u);
   EXPECT_EQ(l.getCachedSvg(id), results[0]);
 }
@@ -183,7 +281,8 @@ TEST(OrnamentRecords, LegacyCategoryIsFoldedIntoTagsAndUnknownKeysKept) {
   EXPECT_FALSE(back.contains("category"));
   EXPECT_EQ(back["futureField"]["a"], 1);
 
-  auto already = ornamentFromJson(Json::parse(R"({"id":"a","type":"unicode","value":"*","tags":["x","classic"],"category":"classic"})"));
+  auto already = ornamentFromJson(Json::parse(
+      R"({"id":"a","type":"unicode","value":"*","tags":["x","classic"],"category":"classic"})"));
   ASSERT_TRUE(already.ok());
   EXPECT_EQ(already.value->tags, (std::vector<std::string>{"x", "classic"}));
 }
@@ -205,7 +304,8 @@ TEST(OrnamentPresets, AssignTheirOrnamentsAndExplicitNones) {
   EXPECT_EQ(presetOverridesForTarget(*classic, "part_title"),
             Json::parse(R"({"ornamentAbove":"classic-double-rule","ornamentBelow":null,
                             "ornamentLeft":"classic-fleuron","ornamentRight":"classic-fleuron"})"));
-  EXPECT_EQ(presetOverridesForTarget(*classic, "scene_break"), Json::parse(R"({"ornament":"classic-dinkus"})"));
+  EXPECT_EQ(presetOverridesForTarget(*classic, "scene_break"),
+            Json::parse(R"({"ornament":"classic-dinkus"})"));
   EXPECT_TRUE(presetOverridesForTarget(*classic, "paragraph").empty());
   // Every id a preset names is a built-in.
   for (const auto& p : ornamentPresets())
@@ -240,12 +340,15 @@ TEST(OrnamentSvg, MarkupToShowIsTheLibrarysOrSanitised) {
   ASSERT_TRUE(fromLibrary.has_value());
   EXPECT_EQ(fromLibrary, l.loadOrnamentSvg(generated));
 
-  OrnamentDefinition custom = testing::ornament("mine", "Mine", "svg",
-                                                R"svg(<svg><path d="M0 0" onclick="steal()"/><script>x</script></svg>)svg");
-  EXPECT_EQ(ornamentSvgMarkup(l, custom), R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
+  OrnamentDefinition custom =
+      testing::ornament("mine", "Mine", "svg",
+                        R"svg(<svg><path d="M0 0" onclick="steal()"/><script>x</script></svg>)svg");
+  EXPECT_EQ(ornamentSvgMarkup(l, custom),
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
   // A custom entry that borrows a library id still gets its own markup, sanitised.
   custom.id = generated.id;
-  EXPECT_EQ(ornamentSvgMarkup(l, custom), R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
+  EXPECT_EQ(ornamentSvgMarkup(l, custom),
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
   custom.value = "<svg><unclosed></svg>";
   EXPECT_EQ(ornamentSvgMarkup(l, custom), std::nullopt);
   EXPECT_EQ(ornamentSvgMarkup(l, *l.getOrnamentById("util-diamond")), std::nullopt);
@@ -258,9 +361,10 @@ namespace folio::design {
 namespace {
 
 TEST(OrnamentSearch, AuthorsNamesMatchWhateverTheirCase) {
-  std::vector<OrnamentDefinition> custom{testing::ornament("img-a", "Étoile Filante", "image", "assets/ornaments/img-a.png"),
-                                         testing::ornament("img-b", "Leaf", "image", "assets/ornaments/img-b.png", "",
-                                                           {"custom", "ÉTÉ"})};
+  std::vector<OrnamentDefinition> custom{
+      testing::ornament("img-a", "Étoile Filante", "image", "assets/ornaments/img-a.png"),
+      testing::ornament("img-b", "Leaf", "image", "assets/ornaments/img-b.png", "",
+                        {"custom", "ÉTÉ"})};
   EXPECT_EQ(ids(searchOrnaments(custom, "étoile")), std::vector<std::string>{"img-a"});
   EXPECT_EQ(ids(searchOrnaments(custom, "ÉTOILE FIL")), std::vector<std::string>{"img-a"});
   EXPECT_EQ(ids(searchOrnaments(custom, "été")), std::vector<std::string>{"img-b"});

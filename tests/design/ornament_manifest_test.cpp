@@ -36,7 +36,8 @@ const Generated& generated() {
     for (const Json& e : manifest.value("ornaments", Json::array())) {
       auto parsed = ornamentFromJson(e);
       EXPECT_TRUE(parsed.ok()) << e.dump();
-      if (parsed.ok()) out.entries.push_back(*parsed.value);
+      if (parsed.ok())
+        out.entries.push_back(*parsed.value);
     }
     return out;
   }();
@@ -58,7 +59,8 @@ std::string expectedName(const std::string& id) {
       out += ' ';
       start = true;
     } else {
-      out += start ? char(std::toupper(static_cast<unsigned char>(c))) : char(std::tolower(static_cast<unsigned char>(c)));
+      out += start ? char(std::toupper(static_cast<unsigned char>(c)))
+                   : char(std::tolower(static_cast<unsigned char>(c)));
       start = false;
     }
   }
@@ -69,13 +71,19 @@ std::string expectedName(const std::string& id) {
 bool isLibraryIdForm(const std::string& id) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t dash; (dash = id.find('-', start)) != std::string::npos; start = dash + 1) parts.push_back(id.substr(start, dash - start));
+  for (std::size_t dash; (dash = id.find('-', start)) != std::string::npos; start = dash + 1)
+    parts.push_back(id.substr(start, dash - start));
   parts.push_back(id.substr(start));
   auto all = [](const std::string& s, int (*pred)(int)) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
+    return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) {
+      return pred(static_cast<unsigned char>(c)) != 0;
+    });
   };
-  if (parts.size() < 2 || parts.size() > 3) return false;
-  if (!all(parts.front(), std::isalpha) || parts.back().size() != 3 || !all(parts.back(), std::isdigit)) return false;
+  if (parts.size() < 2 || parts.size() > 3)
+    return false;
+  if (!all(parts.front(), std::isalpha) || parts.back().size() != 3 ||
+      !all(parts.back(), std::isdigit))
+    return false;
   return parts.size() == 2 || all(parts[1], std::isdigit);
 }
 
@@ -89,7 +97,8 @@ std::string run(const std::string& command, int& status) {
     return out;
   }
   std::array<char, 4096> buf{};
-  while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+  while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe))
+    out.append(buf.data(), n);
   status = pclose(pipe);
   return out;
 }
@@ -97,14 +106,17 @@ std::string run(const std::string& command, int& status) {
 TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
   const auto& g = generated();
   ASSERT_GE(g.entries.size(), 500u);
-  const std::set<std::string> glyphs{"◆", "❆", "❧", "❀", "✿", "┘", "─", "✦", "❦", "◇", "✤", "⌘", "☽", "✝", "·", "⚔", "☠", "❤"};
+  const std::set<std::string> glyphs{"◆", "❆", "❧", "❀", "✿", "┘", "─", "✦", "❦",
+                                     "◇", "✤", "⌘", "☽", "✝", "·", "⚔", "☠", "❤"};
   std::set<std::string> genres;
-  for (const auto& genre : ornamentGenres()) genres.insert(std::string(genre.id));
+  for (const auto& genre : ornamentGenres())
+    genres.insert(std::string(genre.id));
   std::set<std::string> seen;
   auto lib = OrnamentLibrary::load(testing::resources());
   ASSERT_TRUE(lib.ok());
   std::set<std::string> builtinIds;
-  for (const auto& b : (*lib.value)->builtins()) builtinIds.insert(b.id);
+  for (const auto& b : (*lib.value)->builtins())
+    builtinIds.insert(b.id);
   EXPECT_EQ(builtinIds.size(), (*lib.value)->builtins().size()) << "ids repeat across the library";
   for (const OrnamentDefinition& o : g.entries) {
     SCOPED_TRACE(o.id);
@@ -115,18 +127,22 @@ TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
     EXPECT_FALSE(o.value.has_value());
     EXPECT_TRUE(glyphs.count(o.previewText)) << o.previewText;
     EXPECT_FALSE(getOrnamentCategories(o).empty());
-    for (const std::string& genre : o.genre) EXPECT_TRUE(genres.count(genre)) << genre;
+    for (const std::string& genre : o.genre)
+      EXPECT_TRUE(genres.count(genre)) << genre;
     EXPECT_EQ(o.defaultSize, 1.0);
     EXPECT_EQ(o.defaultSpacingAbove, "18pt");
     EXPECT_EQ(o.defaultSpacingBelow, "18pt");
     EXPECT_TRUE(fs::exists(g.folder / (o.id + ".svg")));
   }
   EXPECT_EQ(expectedName("NewYears-001"), "Newyears 001");
-  for (const char* good : {"NewYears-001", "knot-1-023"}) EXPECT_TRUE(isLibraryIdForm(good)) << good;
-  for (const char* bad : {"knot-1-23", "knot--001", "1-001", "knot-a-001", "knot-001-", "knot"}) EXPECT_FALSE(isLibraryIdForm(bad)) << bad;
+  for (const char* good : {"NewYears-001", "knot-1-023"})
+    EXPECT_TRUE(isLibraryIdForm(good)) << good;
+  for (const char* bad : {"knot-1-23", "knot--001", "1-001", "knot-a-001", "knot-001-", "knot"})
+    EXPECT_FALSE(isLibraryIdForm(bad)) << bad;
   // Nothing in the folder that the manifest does not list.
   std::size_t files = 0;
-  for (const auto& f : fs::directory_iterator(g.folder)) files += f.path().extension() == ".svg";
+  for (const auto& f : fs::directory_iterator(g.folder))
+    files += f.path().extension() == ".svg";
   EXPECT_EQ(files, g.entries.size());
 }
 
@@ -150,10 +166,12 @@ TEST(OrnamentManifest, EveryFileKeepsTheSvgRules) {
 }
 
 TEST(OrnamentManifest, EveryFilePassesXmllint) {
-  if (!hasTool("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils).";
+  if (!hasTool("/usr/bin/xmllint"))
+    GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils).";
   const auto& g = generated();
   std::string command = "cd '" + g.folder.string() + "' && /usr/bin/xmllint --noout";
-  for (const OrnamentDefinition& o : g.entries) command += " '" + o.id + ".svg'";
+  for (const OrnamentDefinition& o : g.entries)
+    command += " '" + o.id + ".svg'";
   int status = 0;
   std::string out = run(command + " 2>&1", status);
   EXPECT_EQ(status, 0) << out;
@@ -163,7 +181,8 @@ TEST(OrnamentManifest, EveryFilePassesXmllint) {
 // One page draws every file into a canvas the way a browser shows it, counts its ink, and
 // compares each with every earlier one at 32 px.
 TEST(OrnamentManifest, ChromiumDrawsEveryFileWithInkAndNoTwoAlike) {
-  if (!hasTool("/usr/bin/chromium")) GTEST_SKIP() << "Chromium is not installed.";
+  if (!hasTool("/usr/bin/chromium"))
+    GTEST_SKIP() << "Chromium is not installed.";
   const auto& g = generated();
   fs::path dir = fs::temp_directory_path() / ("folio-ornaments-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -191,7 +210,9 @@ function draw(svg){return new Promise(res=>{const img=new Image();img.onload=()=
 </script></body></html>)";
   std::ofstream(dir / "check.html") << page.str();
   int status = 0;
-  std::string dom = run("/usr/bin/chromium --headless --no-sandbox --disable-gpu --virtual-time-budget=60000 --dump-dom 'file://" +
+  std::string dom = run(std::string(hasTool("/usr/bin/timeout") ? "/usr/bin/timeout 300 " : "") +
+                            "/usr/bin/chromium --headless --no-sandbox --disable-gpu "
+                            "--virtual-time-budget=60000 --dump-dom 'file://" +
                             (dir / "check.html").string() + "' 2>/dev/null",
                         status);
   fs::remove_all(dir);

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Ornaments, ProjectImagePaths,
                                            PathCase{"", false}));
 
 TEST(GlobalOrnaments, SavingPrefixesOnceAndImportingStripsThePrefix) {
-  OrnamentDefinition text = testing::ornament("global-star", "Star", "unicode", "*", "", std::vector<std::string>{"custom"});
+  OrnamentDefinition text = testing::ornament("global-star", "Star", "unicode", "*", "",
+                                              std::vector<std::string>{"custom"});
   auto saved = saveOrnamentToGlobal(text, "/data/app");
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved.value->ornament.id, "global-star");
@@ -109,11 +110,13 @@ TEST(GlobalOrnaments, CustomSvgMarkupIsSanitisedOnTheWayInAndOut) {
       R"svg(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>x()</script><path d="M0 0L1 1"/></svg>)svg");
   auto saved = saveOrnamentToGlobal(svg, "/data/app");
   ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(saved.value->ornament.value, R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0L1 1"/></svg>)");
+  EXPECT_EQ(saved.value->ornament.value,
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0L1 1"/></svg>)");
   OrnamentDefinition broken = svg;
   broken.value = "<svg><path></svg>";
   EXPECT_FALSE(sanitizeCustomOrnament(broken).ok());
-  auto imported = importOrnamentFromGlobal(testing::ornament("global-x", "X", "svg", svg.value), "/d");
+  auto imported =
+      importOrnamentFromGlobal(testing::ornament("global-x", "X", "svg", svg.value), "/d");
   ASSERT_TRUE(imported.ok());
   EXPECT_EQ(imported.value->ornament.value->find("script"), std::string::npos);
 }
@@ -131,7 +134,8 @@ TEST(GlobalOrnaments, ListsReplaceByIdAndRemove) {
 }
 
 TEST(ChapterOverrides, ClearingTheLastKeyLeavesNull) {
-  auto step = setChapterOrnamentOverride(nullptr, "chapter_title", "ornamentAbove", "classic-fleuron");
+  auto step =
+      setChapterOrnamentOverride(nullptr, "chapter_title", "ornamentAbove", "classic-fleuron");
   ASSERT_TRUE(step.ok());
   EXPECT_EQ(*step.value, Json::parse(R"({"chapter_title":{"ornamentAbove":"classic-fleuron"}})"));
   step = setChapterOrnamentOverride(*step.value, "scene_break", "ornamentSize", 1.5);
@@ -177,20 +181,27 @@ INSTANTIATE_TEST_SUITE_P(Ornaments, RejectedOverrides,
                                            BadOverride{"scene_break", "ornamentSize", -1}));
 
 TEST(ChapterOverrides, StoredFieldsAreReadLeniently) {
-  Json stored = Json::parse(R"({"chapter_title":{"ornamentAbove":"svg-lotus","ornamentAboveFlipH":"true",
+  Json stored =
+      Json::parse(R"({"chapter_title":{"ornamentAbove":"svg-lotus","ornamentAboveFlipH":"true",
       "ornamentAboveFlipV":"false","ornamentSizeAbove":"1.5","bogus":1},"scene_break":{},"other":{"x":1}})");
-  EXPECT_EQ(normalizeChapterOrnamentOverrides(stored),
-            Json::parse(R"({"chapter_title":{"ornamentAbove":"svg-lotus","ornamentAboveFlipH":true,"ornamentSizeAbove":1.5}})"));
+  EXPECT_EQ(
+      normalizeChapterOrnamentOverrides(stored),
+      Json::parse(
+          R"({"chapter_title":{"ornamentAbove":"svg-lotus","ornamentAboveFlipH":true,"ornamentSizeAbove":1.5}})"));
   EXPECT_TRUE(normalizeChapterOrnamentOverrides(Json::parse(R"({"scene_break":{}})")).is_null());
   EXPECT_TRUE(normalizeChapterOrnamentOverrides("junk").is_null());
 }
 
 TEST(ChapterOverrides, ChapterValuesLayOverTheBookKeyByKey) {
-  Json book = Json::parse(R"({"ornamentAbove":"classic-fleuron","ornamentBelow":"min-rule","ornamentSize":1.2})");
-  Json chapter = Json::parse(R"({"chapter_title":{"ornamentAbove":"svg-lotus"},"scene_break":{"ornament":"util-diamond"}})");
+  Json book = Json::parse(
+      R"({"ornamentAbove":"classic-fleuron","ornamentBelow":"min-rule","ornamentSize":1.2})");
+  Json chapter = Json::parse(
+      R"({"chapter_title":{"ornamentAbove":"svg-lotus"},"scene_break":{"ornament":"util-diamond"}})");
   EXPECT_EQ(chapterOrnamentation(book, chapter, "chapter_title"),
-            Json::parse(R"({"ornamentAbove":"svg-lotus","ornamentBelow":"min-rule","ornamentSize":1.2})"));
-  EXPECT_EQ(chapterOrnamentation(Json::object(), chapter, "scene_break"), Json::parse(R"({"ornament":"util-diamond"})"));
+            Json::parse(
+                R"({"ornamentAbove":"svg-lotus","ornamentBelow":"min-rule","ornamentSize":1.2})"));
+  EXPECT_EQ(chapterOrnamentation(Json::object(), chapter, "scene_break"),
+            Json::parse(R"({"ornament":"util-diamond"})"));
   EXPECT_EQ(chapterOrnamentation(book, nullptr, "chapter_title"), book);
 }
 

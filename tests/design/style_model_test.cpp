@@ -14,7 +14,8 @@ class ResourcesEnvironment : public ::testing::Environment {
 public:
   void SetUp() override { ::setenv("FOLIOFORGE_RESOURCES_DIR", testing::resources().c_str(), 0); }
 };
-[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
 
 Json j(const char* text) { return Json::parse(text); }
 
@@ -26,8 +27,9 @@ TEST(StyleTables, LoadFromTheResources) {
   EXPECT_EQ(targets.back().key, "running_footer");
   EXPECT_EQ(StyleModel::shared().groups().size(), 11u);
   const Json& tables = StyleModel::shared().tables();
-  for (const char* key : {"targets", "navigationGroups", "sectionTargets", "editorGroups", "runningContentTokens",
-                          "propertyGroups", "classicTemplate", "exportDefaults", "fontCatalogue"})
+  for (const char* key :
+       {"targets", "navigationGroups", "sectionTargets", "editorGroups", "runningContentTokens",
+        "propertyGroups", "classicTemplate", "exportDefaults", "fontCatalogue"})
     EXPECT_TRUE(tables.contains(key)) << key;
   EXPECT_EQ(tables["navigationGroups"][1]["targets"].size(), 15u);
   EXPECT_EQ(StyleModel::shared().exportDefaults()["chapterHeadingLayout"], "stacked");
@@ -59,20 +61,22 @@ struct SectionCase {
 };
 class SectionTargets : public ::testing::TestWithParam<SectionCase> {};
 TEST_P(SectionTargets, MapSectionTypes) {
-  EXPECT_EQ(getStyleTargetForSection(GetParam().type, GetParam().category), GetParam().target) << GetParam().type;
+  EXPECT_EQ(getStyleTargetForSection(GetParam().type, GetParam().category), GetParam().target)
+      << GetParam().type;
 }
-INSTANTIATE_TEST_SUITE_P(Style, SectionTargets,
-                         ::testing::Values(SectionCase{"acknowledgments", "back", "bm_acknowledgments"},
-                                           SectionCase{"acknowledgments", "front", "fm_acknowledgments"},
-                                           SectionCase{"acknowledgments", "", "fm_acknowledgments"},
-                                           SectionCase{"title-page", "front", "title_page"},
-                                           SectionCase{"afterword", "back", "epilogue"},
-                                           SectionCase{"authors-note", "back", "endnotes"},
-                                           SectionCase{"notes", "back", "endnotes"},
-                                           SectionCase{"appendices", "back", "appendix"},
-                                           SectionCase{"table-of-contents", "front", "table_of_contents"},
-                                           SectionCase{"glossary", "back", std::nullopt},
-                                           SectionCase{"half-title", "front", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Style, SectionTargets,
+    ::testing::Values(SectionCase{"acknowledgments", "back", "bm_acknowledgments"},
+                      SectionCase{"acknowledgments", "front", "fm_acknowledgments"},
+                      SectionCase{"acknowledgments", "", "fm_acknowledgments"},
+                      SectionCase{"title-page", "front", "title_page"},
+                      SectionCase{"afterword", "back", "epilogue"},
+                      SectionCase{"authors-note", "back", "endnotes"},
+                      SectionCase{"notes", "back", "endnotes"},
+                      SectionCase{"appendices", "back", "appendix"},
+                      SectionCase{"table-of-contents", "front", "table_of_contents"},
+                      SectionCase{"glossary", "back", std::nullopt},
+                      SectionCase{"half-title", "front", std::nullopt}));
 
 // Resolution: print/e-book overrides, then the user's value, then the template's.
 struct ResolveCase {
@@ -88,31 +92,67 @@ class Resolution : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(Resolution, FollowsTheChain) {
   const ResolveCase& c = GetParam();
   Json user = c.user ? j(c.user) : Json(nullptr);
-  EXPECT_EQ(resolveStyleValue(user, j(c.templ), c.group, c.property, c.exportTarget), j(c.expected)) << c.what;
+  EXPECT_EQ(resolveStyleValue(user, j(c.templ), c.group, c.property, c.exportTarget), j(c.expected))
+      << c.what;
 }
 INSTANTIATE_TEST_SUITE_P(
     Style, Resolution,
     ::testing::Values(
-        ResolveCase{"template only", nullptr, R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "", R"("144pt")"},
-        ResolveCase{"user wins", R"({"spacing":{"marginTop":"72pt"}})", R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "", R"("72pt")"},
-        ResolveCase{"zero is a value", R"({"spacing":{"marginTop":"0pt"}})", R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "", R"("0pt")"},
-        ResolveCase{"false is a value", R"({"openingScene":{"dropCapEnabled":false}})", R"({"openingScene":{"dropCapEnabled":true}})", "openingScene", "dropCapEnabled", "", "false"},
-        ResolveCase{"false as text is false", R"({"openingScene":{"dropCapEnabled":"false"}})", R"({"openingScene":{"dropCapEnabled":true}})", "openingScene", "dropCapEnabled", "", "false"},
-        ResolveCase{"null falls through", R"({"spacing":{"marginTop":null}})", R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "", R"("144pt")"},
-        ResolveCase{"nothing anywhere", R"({})", R"({"spacing":{}})", "spacing", "marginTop", "print", "null"},
-        ResolveCase{"template print override beats user", R"({"spacing":{"marginTop":"72pt"}})", R"({"spacing":{"marginTop":"144pt"},"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing", "marginTop", "print", R"("100pt")"},
-        ResolveCase{"print override unused for e-books", R"({"spacing":{"marginTop":"72pt"}})", R"({"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing", "marginTop", "ebook", R"("72pt")"},
-        ResolveCase{"print override unused without a target", nullptr, R"({"spacing":{"marginTop":"1pt"},"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing", "marginTop", "", R"("1pt")"},
-        ResolveCase{"user print override first", R"({"printOverrides":{"spacing":{"marginTop":"50pt"}}})", R"({"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing", "marginTop", "print", R"("50pt")"},
-        ResolveCase{"e-book override", R"({"typography":{"fontSize":"11pt"}})", R"({"ebookOverrides":{"typography":{"fontSize":"1em"}}})", "typography", "fontSize", "ebook", R"("1em")"},
-        ResolveCase{"null print override falls through", R"({"spacing":{"marginTop":"72pt"}})", R"({"printOverrides":{"spacing":{"marginTop":null}}})", "spacing", "marginTop", "print", R"("72pt")"},
-        ResolveCase{"number as text read as number", R"({"ornamentation":{"ornamentSize":"1.5"}})", R"({})", "ornamentation", "ornamentSize", "", "1.5"},
-        ResolveCase{"integers stored as text", R"({"printTypography":{"widows":"3"}})", R"({"printTypography":{"widows":null}})", "printTypography", "widows", "", "3"},
-        ResolveCase{"hyphenation text", R"({"printTypography":{"hyphenation":"true"}})", R"({})", "printTypography", "hyphenation", "", "true"},
-        ResolveCase{"legacy title page", nullptr, R"({"chapterHeading":{"titlePage":true}})", "chapterHeading", "titlePage", "", R"("verso")"},
-        ResolveCase{"unreadable value is unset", R"({"openingScene":{"dropCapLines":"three"}})", R"({"openingScene":{"dropCapLines":3}})", "openingScene", "dropCapLines", "", "3"},
-        ResolveCase{"line height stays text", nullptr, R"({"typography":{"lineHeight":1.5}})", "typography", "lineHeight", "", R"("1.5")"},
-        ResolveCase{"ornament ids must be ids", R"({"ornamentation":{"ornament":"../../etc"}})", R"({"ornamentation":{"ornament":"util-diamond"}})", "ornamentation", "ornament", "", R"("util-diamond")"}));
+        ResolveCase{"template only", nullptr, R"({"spacing":{"marginTop":"144pt"}})", "spacing",
+                    "marginTop", "", R"("144pt")"},
+        ResolveCase{"user wins", R"({"spacing":{"marginTop":"72pt"}})",
+                    R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "",
+                    R"("72pt")"},
+        ResolveCase{"zero is a value", R"({"spacing":{"marginTop":"0pt"}})",
+                    R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "", R"("0pt")"},
+        ResolveCase{"false is a value", R"({"openingScene":{"dropCapEnabled":false}})",
+                    R"({"openingScene":{"dropCapEnabled":true}})", "openingScene", "dropCapEnabled",
+                    "", "false"},
+        ResolveCase{"false as text is false", R"({"openingScene":{"dropCapEnabled":"false"}})",
+                    R"({"openingScene":{"dropCapEnabled":true}})", "openingScene", "dropCapEnabled",
+                    "", "false"},
+        ResolveCase{"null falls through", R"({"spacing":{"marginTop":null}})",
+                    R"({"spacing":{"marginTop":"144pt"}})", "spacing", "marginTop", "",
+                    R"("144pt")"},
+        ResolveCase{"nothing anywhere", R"({})", R"({"spacing":{}})", "spacing", "marginTop",
+                    "print", "null"},
+        ResolveCase{
+            "template print override beats user", R"({"spacing":{"marginTop":"72pt"}})",
+            R"({"spacing":{"marginTop":"144pt"},"printOverrides":{"spacing":{"marginTop":"100pt"}}})",
+            "spacing", "marginTop", "print", R"("100pt")"},
+        ResolveCase{"print override unused for e-books", R"({"spacing":{"marginTop":"72pt"}})",
+                    R"({"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing",
+                    "marginTop", "ebook", R"("72pt")"},
+        ResolveCase{
+            "print override unused without a target", nullptr,
+            R"({"spacing":{"marginTop":"1pt"},"printOverrides":{"spacing":{"marginTop":"100pt"}}})",
+            "spacing", "marginTop", "", R"("1pt")"},
+        ResolveCase{"user print override first",
+                    R"({"printOverrides":{"spacing":{"marginTop":"50pt"}}})",
+                    R"({"printOverrides":{"spacing":{"marginTop":"100pt"}}})", "spacing",
+                    "marginTop", "print", R"("50pt")"},
+        ResolveCase{"e-book override", R"({"typography":{"fontSize":"11pt"}})",
+                    R"({"ebookOverrides":{"typography":{"fontSize":"1em"}}})", "typography",
+                    "fontSize", "ebook", R"("1em")"},
+        ResolveCase{"null print override falls through", R"({"spacing":{"marginTop":"72pt"}})",
+                    R"({"printOverrides":{"spacing":{"marginTop":null}}})", "spacing", "marginTop",
+                    "print", R"("72pt")"},
+        ResolveCase{"number as text read as number", R"({"ornamentation":{"ornamentSize":"1.5"}})",
+                    R"({})", "ornamentation", "ornamentSize", "", "1.5"},
+        ResolveCase{"integers stored as text", R"({"printTypography":{"widows":"3"}})",
+                    R"({"printTypography":{"widows":null}})", "printTypography", "widows", "", "3"},
+        ResolveCase{"hyphenation text", R"({"printTypography":{"hyphenation":"true"}})", R"({})",
+                    "printTypography", "hyphenation", "", "true"},
+        ResolveCase{"legacy title page", nullptr, R"({"chapterHeading":{"titlePage":true}})",
+                    "chapterHeading", "titlePage", "", R"("verso")"},
+        ResolveCase{"unreadable value is unset", R"({"openingScene":{"dropCapLines":"three"}})",
+                    R"({"openingScene":{"dropCapLines":3}})", "openingScene", "dropCapLines", "",
+                    "3"},
+        ResolveCase{"line height stays text", nullptr, R"({"typography":{"lineHeight":1.5}})",
+                    "typography", "lineHeight", "", R"("1.5")"},
+        ResolveCase{"ornament ids must be ids", R"({"ornamentation":{"ornament":"../../etc"}})",
+                    R"({"ornamentation":{"ornament":"util-diamond"}})", "ornamentation", "ornament",
+                    "", R"("util-diamond")"}));
 
 TEST(Resolution, MissingGroupResolvesAgainstNullDefaults) {
   // A template stored before openingScene existed: the user's overrides in it still hold.
@@ -138,16 +178,19 @@ struct SizeCase {
 };
 class PositionSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(PositionSizes, FallBackToTheGlobalSize) {
-  EXPECT_EQ(resolvePositionSize(j(GetParam().ornamentation), GetParam().position), GetParam().expected);
+  EXPECT_EQ(resolvePositionSize(j(GetParam().ornamentation), GetParam().position),
+            GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Style, PositionSizes,
-                         ::testing::Values(SizeCase{R"({})", "Above", std::nullopt},
-                                           SizeCase{R"({"ornamentSize":null,"ornamentSizeAbove":null})", "Above", std::nullopt},
-                                           SizeCase{R"({"ornamentSize":1.5})", "Above", 1.5},
-                                           SizeCase{R"({"ornamentSize":1.5})", "Right", 1.5},
-                                           SizeCase{R"({"ornamentSize":1.5,"ornamentSizeLeft":0.5})", "Left", 0.5},
-                                           SizeCase{R"({"ornamentSize":1.5,"ornamentSizeLeft":0.5})", "Below", 1.5},
-                                           SizeCase{R"({"ornamentSizeBelow":"2"})", "Below", 2.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Style, PositionSizes,
+    ::testing::Values(SizeCase{R"({})", "Above", std::nullopt},
+                      SizeCase{R"({"ornamentSize":null,"ornamentSizeAbove":null})", "Above",
+                               std::nullopt},
+                      SizeCase{R"({"ornamentSize":1.5})", "Above", 1.5},
+                      SizeCase{R"({"ornamentSize":1.5})", "Right", 1.5},
+                      SizeCase{R"({"ornamentSize":1.5,"ornamentSizeLeft":0.5})", "Left", 0.5},
+                      SizeCase{R"({"ornamentSize":1.5,"ornamentSizeLeft":0.5})", "Below", 1.5},
+                      SizeCase{R"({"ornamentSizeBelow":"2"})", "Below", 2.0}));
 
 struct FontCase {
   std::optional<std::string> id;
@@ -156,15 +199,18 @@ struct FontCase {
 class FontChains : public ::testing::TestWithParam<FontCase> {};
 TEST_P(FontChains, ComeFromTheCatalogue) {
   std::optional<std::string_view> id;
-  if (GetParam().id) id = *GetParam().id;
+  if (GetParam().id)
+    id = *GetParam().id;
   EXPECT_EQ(getFontFallbackChain(id), GetParam().chain);
 }
-INSTANTIATE_TEST_SUITE_P(Style, FontChains,
-                         ::testing::Values(FontCase{"Palatino", "Palatino, 'Palatino Linotype', 'Book Antiqua', serif"},
-                                           FontCase{"Menlo", "Menlo, Monaco, 'Courier New', monospace"},
-                                           FontCase{"serif", "serif"}, FontCase{"sans-serif", "sans-serif"},
-                                           FontCase{"Comic Sans", "Comic Sans"}, FontCase{"Georgia, serif", "Georgia, serif"},
-                                           FontCase{"", std::nullopt}, FontCase{std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Style, FontChains,
+    ::testing::Values(FontCase{"Palatino", "Palatino, 'Palatino Linotype', 'Book Antiqua', serif"},
+                      FontCase{"Menlo", "Menlo, Monaco, 'Courier New', monospace"},
+                      FontCase{"serif", "serif"}, FontCase{"sans-serif", "sans-serif"},
+                      FontCase{"Comic Sans", "Comic Sans"},
+                      FontCase{"Georgia, serif", "Georgia, serif"}, FontCase{"", std::nullopt},
+                      FontCase{std::nullopt, std::nullopt}));
 
 TEST(Fonts, CatalogueInOrder) {
   const auto& fonts = StyleModel::shared().fonts();
@@ -175,7 +221,9 @@ TEST(Fonts, CatalogueInOrder) {
 }
 
 TEST(Definitions, NewDefinitionHasEveryPropertyNullThenTheOverrides) {
-  Json d = createStyleDefinition("scene_break", std::nullopt, j(R"({"ornamentation":{"ornament":"svg-lotus"},"printOverrides":{"spacing":{"marginTop":"6pt"}}})"));
+  Json d = createStyleDefinition(
+      "scene_break", std::nullopt,
+      j(R"({"ornamentation":{"ornament":"svg-lotus"},"printOverrides":{"spacing":{"marginTop":"6pt"}}})"));
   EXPECT_EQ(d["id"].get<std::string>().size(), 21u);
   EXPECT_EQ(d["name"], "Scene Break");
   EXPECT_EQ(d["ornamentation"]["ornament"], "svg-lotus");
@@ -191,8 +239,9 @@ TEST(Definitions, NewDefinitionHasEveryPropertyNullThenTheOverrides) {
 }
 
 TEST(Definitions, MergeKeepsBaseValuesAndTakesEveryGroupOfThePatch) {
-  Json base = createStyleDefinition("title_page", std::nullopt,
-                                    j(R"({"typography":{"fontSize":"28pt"},"titlePageElements":{"bylineFontSize":"0.75em"}})"));
+  Json base = createStyleDefinition(
+      "title_page", std::nullopt,
+      j(R"({"typography":{"fontSize":"28pt"},"titlePageElements":{"bylineFontSize":"0.75em"}})"));
   Json patch = j(R"({"name":"","typography":{"fontSize":null,"fontWeight":"bold"},
                      "titlePageElements":{"subtitleFontSize":"1em"},"blockquoteAttribution":{"attributionTextAlign":"left"},
                      "sectionBody":{"marginTop":"12pt"},"ebookOverrides":{"typography":{"fontSize":"2em"}}})");
@@ -207,7 +256,8 @@ TEST(Definitions, MergeKeepsBaseValuesAndTakesEveryGroupOfThePatch) {
   EXPECT_EQ(merged["ebookOverrides"], j(R"({"typography":{"fontSize":"2em"}})"));
   EXPECT_TRUE(merged["printOverrides"].is_null());
   EXPECT_EQ(mergeStyleDefinition(base, j(R"({"name":"Cover"})"))["name"], "Cover");
-  EXPECT_TRUE(mergeStyleDefinition(merged, j(R"({"ebookOverrides":null})"))["ebookOverrides"].is_null());
+  EXPECT_TRUE(
+      mergeStyleDefinition(merged, j(R"({"ebookOverrides":null})"))["ebookOverrides"].is_null());
 }
 
 TEST(Classic, HoldsTheBuiltInDesign) {
@@ -240,9 +290,12 @@ TEST(Classic, HoldsTheBuiltInDesign) {
   EXPECT_EQ(getDefinitionByTarget(t, "scene_break")["ornamentation"]["ornament"], "util-diamond");
   EXPECT_TRUE(getDefinitionByTarget(t, "scene_break")["typography"]["fontFamily"].is_null());
   EXPECT_EQ(getDefinitionByTarget(t, "scene_header_title")["typography"]["fontWeight"], "500");
-  EXPECT_TRUE(getDefinitionByTarget(t, "title_page")["titlePageElements"]["authorFontWeight"].is_null());
-  EXPECT_EQ(getDefinitionByTarget(t, "title_page")["titlePageElements"]["bylineFontStyle"], "italic");
-  EXPECT_EQ(getDefinitionByTarget(t, "running_header")["runningContent"], j(R"({"leftPage":"%title%","rightPage":"%chapter_title%","suppressFirstPage":true})"));
+  EXPECT_TRUE(
+      getDefinitionByTarget(t, "title_page")["titlePageElements"]["authorFontWeight"].is_null());
+  EXPECT_EQ(getDefinitionByTarget(t, "title_page")["titlePageElements"]["bylineFontStyle"],
+            "italic");
+  EXPECT_EQ(getDefinitionByTarget(t, "running_header")["runningContent"],
+            j(R"({"leftPage":"%title%","rightPage":"%chapter_title%","suppressFirstPage":true})"));
   EXPECT_EQ(getDefinitionByTarget(t, "bm_also_by")["typography"]["fontSize"], "16pt");
   EXPECT_EQ(getDefinitionByTarget(t, "copyright_page")["typography"]["lineHeight"], "1.4");
   EXPECT_TRUE(getDefinitionByTarget(t, "no_such").is_null());
@@ -251,7 +304,8 @@ TEST(Classic, HoldsTheBuiltInDesign) {
 TEST(Templates, CloneIsAFreshEditableCopy) {
   Json source = classicTemplate();
   // An older stored definition without the newer groups and without overrides.
-  source["definitions"].push_back(j(R"({"id":"old","target":"h2","typography":{"fontSize":"15pt"}})"));
+  source["definitions"].push_back(
+      j(R"({"id":"old","target":"h2","typography":{"fontSize":"15pt"}})"));
   Json clone = cloneStyleTemplate(source);
   EXPECT_EQ(clone["name"], "Classic (Copy)");
   EXPECT_EQ(clone["parentId"], "builtin-classic");
@@ -263,7 +317,8 @@ TEST(Templates, CloneIsAFreshEditableCopy) {
     EXPECT_NE(clone["definitions"][i]["id"], source["definitions"][i]["id"]);
   Json old = clone["definitions"].back();
   EXPECT_EQ(old["typography"]["fontSize"], "15pt");
-  EXPECT_EQ(old["openingScene"].size(), StyleModel::shared().group("openingScene")->properties.size());
+  EXPECT_EQ(old["openingScene"].size(),
+            StyleModel::shared().group("openingScene")->properties.size());
   EXPECT_TRUE(old["printOverrides"].is_null());
   EXPECT_EQ(cloneStyleTemplate(source, "Mine")["name"], "Mine");
   // Deep copy: changing the clone leaves the source alone.
@@ -282,8 +337,11 @@ TEST(Templates, NewTemplateHasADefinitionPerTarget) {
 }
 
 TEST(Templates, UpdateMergesGroupsAndBumpsTheVersion) {
-  Json t = createStyleTemplate("Mine", "", TemplateOptions{"t1", std::nullopt, false,
-                                                           j(R"([{"id":"a","target":"h2","typography":{"fontSize":"16pt","fontWeight":"bold"}},
+  Json t = createStyleTemplate(
+      "Mine", "",
+      TemplateOptions{
+          "t1", std::nullopt, false,
+          j(R"([{"id":"a","target":"h2","typography":{"fontSize":"16pt","fontWeight":"bold"}},
                                                                  {"id":"b","target":"paragraph"}])")});
   t["definitions"][0].erase("openingScene"); // as stored before the group existed
   Json u = updateTemplateDefinition(t, "a", j(R"({"name":"Sub","id":"evil","target":"paragraph",
@@ -296,20 +354,23 @@ TEST(Templates, UpdateMergesGroupsAndBumpsTheVersion) {
   EXPECT_EQ(a["typography"]["fontSize"], "14pt");
   EXPECT_EQ(a["typography"]["fontWeight"], "bold");
   EXPECT_EQ(a["openingScene"]["dropCapEnabled"], true);
-  EXPECT_EQ(a["openingScene"].size(), StyleModel::shared().group("openingScene")->properties.size());
+  EXPECT_EQ(a["openingScene"].size(),
+            StyleModel::shared().group("openingScene")->properties.size());
   EXPECT_EQ(u["definitions"][1], t["definitions"][1]);
   // A null in the update clears the template's value.
   Json cleared = updateTemplateDefinition(u, "a", j(R"({"typography":{"fontWeight":null}})"));
   EXPECT_TRUE(cleared["definitions"][0]["typography"]["fontWeight"].is_null());
   EXPECT_EQ(cleared["version"], 3);
-  EXPECT_EQ(updateTemplateDefinition(t, "missing", j(R"({"name":"x"})"))["definitions"], t["definitions"]);
+  EXPECT_EQ(updateTemplateDefinition(t, "missing", j(R"({"name":"x"})"))["definitions"],
+            t["definitions"]);
 }
 
 TEST(Templates, FromFilesIdsMustNameAFileInsideStyles) {
-  for (const char* bad : {R"({"id":"../../x","definitions":[]})", R"({"id":"a/b"})", R"({"id":""})", R"({"id":5})",
-                          R"({"id":"builtin-classic"})", R"([1])"})
+  for (const char* bad : {R"({"id":"../../x","definitions":[]})", R"({"id":"a/b"})", R"({"id":""})",
+                          R"({"id":5})", R"({"id":"builtin-classic"})", R"([1])"})
     EXPECT_FALSE(styleTemplateFromJson(j(bad)).ok()) << bad;
-  auto ok = styleTemplateFromJson(j(R"({"id":"abc_DEF-123","name":"Mine","version":"4","builtIn":true,
+  auto ok =
+      styleTemplateFromJson(j(R"({"id":"abc_DEF-123","name":"Mine","version":"4","builtIn":true,
       "definitions":[{"id":"d","target":"paragraph","printTypography":{"widows":"3","hyphenation":"false"}},{"target":5}]})"));
   ASSERT_TRUE(ok.ok()) << ok.error.message;
   EXPECT_EQ((*ok.value)["builtIn"], false);
@@ -343,9 +404,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The export record's chapter defaults, the editor's, and the exporters' constants.
         HeadingCase{R"({})", "inline", "inline", ":", ":", "off"},
-        HeadingCase{R"({"layout":null,"separator":null,"titlePage":null})", "stacked", "stacked", "", "", "off"},
-        HeadingCase{R"({"layout":"stacked","separator":"","titlePage":true})", "inline", "stacked", ":", "", "verso"},
-        HeadingCase{R"({"layout":"sideways","separator":" - ","titlePage":false})", "inline", "inline", ":", " - ", "off"},
+        HeadingCase{R"({"layout":null,"separator":null,"titlePage":null})", "stacked", "stacked",
+                    "", "", "off"},
+        HeadingCase{R"({"layout":"stacked","separator":"","titlePage":true})", "inline", "stacked",
+                    ":", "", "verso"},
+        HeadingCase{R"({"layout":"sideways","separator":" - ","titlePage":false})", "inline",
+                    "inline", ":", " - ", "off"},
         HeadingCase{R"({"titlePage":"recto"})", "inline", "inline", ":", ":", "recto"},
         HeadingCase{R"({"titlePage":"true"})", "inline", "inline", ":", ":", "verso"}));
 

@@ -28,19 +28,19 @@ TEST_P(ValueReading, TakesTextForWhatItMeans) {
   EXPECT_EQ(numberValue(c.value), c.number) << c.value;
   EXPECT_EQ(leadingNumber(c.value), c.leading) << c.value;
 }
-INSTANTIATE_TEST_SUITE_P(Style, ValueReading,
-                         ::testing::Values(ReadCase{true, true, std::nullopt, std::nullopt},
-                                           ReadCase{"false", false, std::nullopt, std::nullopt},
-                                           ReadCase{" true ", true, std::nullopt, std::nullopt},
-                                           ReadCase{"False", std::nullopt, std::nullopt, std::nullopt},
-                                           ReadCase{0, std::nullopt, 0.0, 0.0},
-                                           ReadCase{"1.4", std::nullopt, 1.4, 1.4},
-                                           ReadCase{"144pt", std::nullopt, std::nullopt, 144.0},
-                                           ReadCase{"-0.2em", std::nullopt, std::nullopt, -0.2},
-                                           ReadCase{"+2", std::nullopt, 2.0, 2.0},
-                                           ReadCase{"", std::nullopt, std::nullopt, std::nullopt},
-                                           ReadCase{"pt", std::nullopt, std::nullopt, std::nullopt},
-                                           ReadCase{nullptr, std::nullopt, std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Style, ValueReading,
+    ::testing::Values(ReadCase{true, true, std::nullopt, std::nullopt},
+                      ReadCase{"false", false, std::nullopt, std::nullopt},
+                      ReadCase{" true ", true, std::nullopt, std::nullopt},
+                      ReadCase{"False", std::nullopt, std::nullopt, std::nullopt},
+                      ReadCase{0, std::nullopt, 0.0, 0.0}, ReadCase{"1.4", std::nullopt, 1.4, 1.4},
+                      ReadCase{"144pt", std::nullopt, std::nullopt, 144.0},
+                      ReadCase{"-0.2em", std::nullopt, std::nullopt, -0.2},
+                      ReadCase{"+2", std::nullopt, 2.0, 2.0},
+                      ReadCase{"", std::nullopt, std::nullopt, std::nullopt},
+                      ReadCase{"pt", std::nullopt, std::nullopt, std::nullopt},
+                      ReadCase{nullptr, std::nullopt, std::nullopt, std::nullopt}));
 
 TEST(StyleValues, LengthsKeepTheirUnit) {
   auto l = parseLength("0.85em");

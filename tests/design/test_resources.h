@@ -10,9 +10,11 @@
 namespace folio::design::testing {
 
 inline std::filesystem::path resources() {
-  if (const char* env = std::getenv("FOLIOFORGE_RESOURCES_DIR"); env && *env) return env;
+  if (const char* env = std::getenv("FOLIOFORGE_RESOURCES_DIR"); env && *env)
+    return env;
   std::filesystem::path beside = resourceDirectory();
-  if (std::filesystem::exists(beside / "ornaments" / "manifest.json")) return beside;
+  if (std::filesystem::exists(beside / "ornaments" / "manifest.json"))
+    return beside;
   return std::filesystem::path(FOLIO_SOURCE_DIR) / "resources";
 }
 
@@ -23,7 +25,8 @@ inline std::filesystem::path resources() {
 namespace folio::design::testing {
 
 inline OrnamentDefinition ornament(std::string id, std::string name, std::string type = "unicode",
-                                   std::optional<std::string> value = std::nullopt, std::string previewText = "",
+                                   std::optional<std::string> value = std::nullopt,
+                                   std::string previewText = "",
                                    std::vector<std::string> tags = {}) {
   OrnamentDefinition o;
   o.id = std::move(id);

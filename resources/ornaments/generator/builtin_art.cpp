@@ -20,9 +20,11 @@ Art canvas(double w, double h) {
 }
 
 /// A ring drawn as arcs, leaving out short windows where another strand passes over it.
-void ringWithGaps(Art& a, Pt c, double r, double w, const std::vector<double>& gapAngles, double gapHalf) {
+void ringWithGaps(Art& a, Pt c, double r, double w, const std::vector<double>& gapAngles,
+                  double gapHalf) {
   std::vector<double> gaps = gapAngles;
-  for (double& g : gaps) g = std::remainder(g, 2 * kPi);
+  for (double& g : gaps)
+    g = std::remainder(g, 2 * kPi);
   Poly run;
   const int steps = 160;
   std::vector<Poly> runs;
@@ -30,9 +32,11 @@ void ringWithGaps(Art& a, Pt c, double r, double w, const std::vector<double>& g
     double ang = -kPi + 2 * kPi * i / steps;
     bool hidden = false;
     for (double g : gaps)
-      if (std::abs(std::remainder(ang - g, 2 * kPi)) < gapHalf) hidden = true;
+      if (std::abs(std::remainder(ang - g, 2 * kPi)) < gapHalf)
+        hidden = true;
     if (hidden) {
-      if (run.size() > 1) runs.push_back(run);
+      if (run.size() > 1)
+        runs.push_back(run);
       run.clear();
     } else {
       run.push_back(c + polar(r, ang));
@@ -46,7 +50,8 @@ void ringWithGaps(Art& a, Pt c, double r, double w, const std::vector<double>& g
       runs.push_back(run);
     }
   }
-  for (Poly& p : runs) a.stroke(p, w, Join::Smooth);
+  for (Poly& p : runs)
+    a.stroke(p, w, Join::Smooth);
 }
 
 Art sigil() {
@@ -57,7 +62,8 @@ Art sigil() {
     double ang = k * kPi / 4;
     a.stroke({kC + polar(21, ang), kC + polar(21, ang + kPi)}, k % 2 ? 1.0 : 1.4, Join::Straight);
   }
-  for (int k = 0; k < 4; ++k) a.disc(kC + polar(21, kPi / 4 + k * kPi / 2), 1.8);
+  for (int k = 0; k < 4; ++k)
+    a.disc(kC + polar(21, kPi / 4 + k * kPi / 2), 1.8);
   return a;
 }
 
@@ -75,7 +81,8 @@ Art grid() {
   a.stroke({{20, 12}, {100, 12}}, 1.2, Join::Straight);
   for (int k = 0; k <= 10; ++k) {
     double x = 20 + k * 8;
-    if (k == 5) continue;
+    if (k == 5)
+      continue;
     double h = k % 2 ? 3 : 5;
     a.stroke({{x, 12 - h}, {x, 12 + h}}, 1.0, Join::Straight);
   }
@@ -88,11 +95,13 @@ Art lotus() {
   Pt base{24, 38};
   a.fill(leafShape(base, {24, 5}, 5.2, 0.5, 0.8));
   for (int side : {-1, 1}) {
-    a.stroke(leafShape(base + Pt{side * 2.0, -1}, {24 + side * 13.0, 9}, 4.4, 0.5, 0.8), 1.4, Join::Smooth, true);
+    a.stroke(leafShape(base + Pt{side * 2.0, -1}, {24 + side * 13.0, 9}, 4.4, 0.5, 0.8), 1.4,
+             Join::Smooth, true);
     a.fill(leafShape(base + Pt{side * 3.0, 0}, {24 + side * 21.0, 25}, 3.4, 0.5, 0.8));
   }
   Poly water;
-  for (int i = 0; i <= 24; ++i) water.push_back({8 + 32.0 * i / 24, 43 + 1.1 * std::sin(i * kPi / 3)});
+  for (int i = 0; i <= 24; ++i)
+    water.push_back({8 + 32.0 * i / 24, 43 + 1.1 * std::sin(i * kPi / 3)});
   a.stroke(water, 1.3);
   return a;
 }
@@ -147,8 +156,10 @@ Art interlacedRings() {
     // Each ring passes under its left neighbour at the top crossing and under its right
     // neighbour at the bottom one, so the three read as one chain.
     double d = 16, half = std::acos(d / 2 / r);
-    if (i > 0) gaps.push_back(kPi - half);  // lower crossing with the left ring
-    if (i < 2) gaps.push_back(-half);       // upper crossing with the right ring
+    if (i > 0)
+      gaps.push_back(kPi - half); // lower crossing with the left ring
+    if (i < 2)
+      gaps.push_back(-half); // upper crossing with the right ring
     ringWithGaps(a, {xs[i], 12}, r, w, gaps, gap);
   }
   return a;
@@ -182,7 +193,8 @@ Art arrowRule() {
 
 Art dottedChain() {
   Art a = canvas(120, 24);
-  for (int k = 0; k < 11; ++k) a.disc({10 + k * 10.0, 12}, k % 2 ? 1.3 : 2.6);
+  for (int k = 0; k < 11; ++k)
+    a.disc({10 + k * 10.0, 12}, k % 2 ? 1.3 : 2.6);
   return a;
 }
 
@@ -199,13 +211,15 @@ Art braidedRule() {
       int crossing = int(std::round((x - x0) / (period / 2)));
       bool under = (crossing + strand) % 2 == 1 && crossing > 0 && x < x1 - 1;
       if (under && std::abs(toCross) < 2.4) {
-        if (run.size() > 1) a.stroke(run, w);
+        if (run.size() > 1)
+          a.stroke(run, w);
         run.clear();
         continue;
       }
       run.push_back({x, y});
     }
-    if (run.size() > 1) a.stroke(run, w);
+    if (run.size() > 1)
+      a.stroke(run, w);
   }
   return a;
 }
@@ -237,7 +251,8 @@ Art sunOrnament() {
   a.disc(kC, 9);
   for (int k = 0; k < 12; ++k) {
     double ang = -kPi / 2 + k * kPi / 6, r1 = k % 2 ? 18 : 22;
-    a.fill({kC + polar(11, ang - 0.17), kC + polar(r1, ang), kC + polar(11, ang + 0.17)}, Join::Straight);
+    a.fill({kC + polar(11, ang - 0.17), kC + polar(r1, ang), kC + polar(11, ang + 0.17)},
+           Join::Straight);
   }
   return a;
 }
@@ -246,7 +261,8 @@ Art eclipse() {
   Art a = canvas(48, 48);
   a.ring(kC, 14, 1.8);
   Poly half;
-  for (int i = 0; i <= 30; ++i) half.push_back(kC + polar(14, -kPi / 2 + kPi * i / 30));
+  for (int i = 0; i <= 30; ++i)
+    half.push_back(kC + polar(14, -kPi / 2 + kPi * i / 30));
   a.fill(half, Join::Straight);
   for (int k = 0; k < 16; ++k) {
     double ang = k * kPi / 8;
@@ -280,7 +296,8 @@ std::vector<std::pair<std::string, Art>> builtinArt() {
   for (auto& [id, art] : out) {
     // The grid is drawn in the middle 80 by 20 of its canvas; the rest fill theirs.
     double margin = id == "scifi-grid" ? 0 : std::max(1.0, 0.04 * std::min(art.width, art.height));
-    if (id != "scifi-grid") fitInto(art, art.width, art.height, margin);
+    if (id != "scifi-grid")
+      fitInto(art, art.width, art.height, margin);
     simplify(art, 0.06 * std::max(art.width, art.height) / 48);
   }
   return out;

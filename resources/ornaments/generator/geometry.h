@@ -105,12 +105,14 @@ template <class F> Poly taper(const Poly& line, F w) {
     right.push_back(line[i] - nrm * hw);
   }
   Poly out = left;
-  for (std::size_t i = right.size(); i-- > 0;) out.push_back(right[i]);
+  for (std::size_t i = right.size(); i-- > 0;)
+    out.push_back(right[i]);
   return out;
 }
 /// A leaf or petal between `base` and `tip`: half-width `w` at its widest, `bulge` in 0..1 moves
 /// the widest point toward the tip; `tipSharp` in 0..1 sharpens the tip.
-Poly leafShape(Pt base, Pt tip, double w, double bulge = 0.45, double tipSharp = 0.6, int steps = 14);
+Poly leafShape(Pt base, Pt tip, double w, double bulge = 0.45, double tipSharp = 0.6,
+               int steps = 14);
 /// An Archimedean-like spiral curl from `start`, turning `turns` times, shrinking to `endRadius`.
 Poly spiral(Pt centre, double r0, double r1, double a0, double turns, int steps = 48);
 Poly circlePoly(Pt c, double r, int steps = 48);

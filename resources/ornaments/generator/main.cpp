@@ -38,7 +38,8 @@ std::string displayName(const std::string& id) {
       start = true;
       continue;
     }
-    out += start ? char(std::toupper(static_cast<unsigned char>(c))) : char(std::tolower(static_cast<unsigned char>(c)));
+    out += start ? char(std::toupper(static_cast<unsigned char>(c)))
+                 : char(std::tolower(static_cast<unsigned char>(c)));
     start = false;
   }
   return out;
@@ -56,7 +57,8 @@ bool writeFile(const fs::path& path, const std::string& text) {
   {
     std::ofstream out(tmp, std::ios::binary);
     out << text;
-    if (!out) return false;
+    if (!out)
+      return false;
   }
   std::error_code ec;
   fs::rename(tmp, path, ec);
@@ -67,7 +69,8 @@ bool writeFile(const fs::path& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: folioforge-ornament-generator OUTPUT_DIR (the resources/ornaments folder)\n";
+    std::cerr
+        << "usage: folioforge-ornament-generator OUTPUT_DIR (the resources/ornaments folder)\n";
     return 2;
   }
   fs::path root = argv[1];
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
       std::cerr << "The existing manifest.json cannot be read; fix or remove it first.\n";
       return 1;
     }
-    for (const Json& entry : old.value("ornaments", Json::array())) shipped.insert(entry.value("id", ""));
+    for (const Json& entry : old.value("ornaments", Json::array()))
+      shipped.insert(entry.value("id", ""));
   }
 
   std::vector<std::pair<std::string, std::string>> files; // id, svg
@@ -94,14 +98,16 @@ int main(int argc, char** argv) {
       fitInto(c.art, c.art.width, c.art.height, margin);
       simplify(c.art, 0.06 * std::max(c.art.width, c.art.height) / 48);
       Raster r = rasterise(c.art, 32);
-      if (r.ink() < kMinInk) continue;
+      if (r.ink() < kMinInk)
+        continue;
       bool duplicate = false;
       for (const Raster& k : kept)
         if (difference(r, k) < kMinDifference) {
           duplicate = true;
           break;
         }
-      if (duplicate) continue;
+      if (duplicate)
+        continue;
       kept.push_back(std::move(r));
       std::string id = set.id + "-" + threeDigits(++number);
       files.emplace_back(id, toSvg(c.art));
@@ -121,10 +127,12 @@ int main(int argc, char** argv) {
   }
 
   std::set<std::string> fresh;
-  for (const auto& f : files) fresh.insert(f.first);
+  for (const auto& f : files)
+    fresh.insert(f.first);
   std::vector<std::string> lost;
   for (const std::string& id : shipped)
-    if (!fresh.count(id)) lost.push_back(id);
+    if (!fresh.count(id))
+      lost.push_back(id);
   if (!lost.empty()) {
     std::cerr << lost.size() << " shipped ids would disappear (first: " << lost.front()
               << "). Change the drawing so that every set yields at least as many entries.\n";
@@ -133,7 +141,8 @@ int main(int argc, char** argv) {
 
   fs::create_directories(generated);
   for (const auto& entry : fs::directory_iterator(generated))
-    if (entry.path().extension() == ".svg" && !fresh.count(entry.path().stem().string())) fs::remove(entry.path());
+    if (entry.path().extension() == ".svg" && !fresh.count(entry.path().stem().string()))
+      fs::remove(entry.path());
   std::size_t bytes = 0;
   for (const auto& [id, svg] : files) {
     bytes += svg.size();
@@ -165,7 +174,8 @@ int main(int argc, char** argv) {
         for (Json& entry : builtin[list])
           if (entry.value("id", "") == id) {
             std::string svg = toSvg(art);
-            while (!svg.empty() && svg.back() == '\n') svg.pop_back();
+            while (!svg.empty() && svg.back() == '\n')
+              svg.pop_back();
             entry["value"] = svg;
             ++drawn;
           }

@@ -3,7 +3,9 @@
 namespace ornaments {
 
 Poly heartLeaf(Pt notch, double angle, double size, double lobe, double point, double slim) {
-  auto y = [&](double t) { return 13 * std::cos(t) - lobe * std::cos(2 * t) - point * std::cos(3 * t) - std::cos(4 * t); };
+  auto y = [&](double t) {
+    return 13 * std::cos(t) - lobe * std::cos(2 * t) - point * std::cos(3 * t) - std::cos(4 * t);
+  };
   double yNotch = y(0), yTip = y(kPi);
   double scale = size / (yNotch - yTip);
   Pt dir = polar(1, angle), side = perp(dir);
@@ -21,7 +23,9 @@ Poly heartLeaf(Pt notch, double angle, double size, double lobe, double point, d
   return out;
 }
 
-Poly diamond(Pt c, double rx, double ry) { return {{c.x, c.y - ry}, {c.x + rx, c.y}, {c.x, c.y + ry}, {c.x - rx, c.y}}; }
+Poly diamond(Pt c, double rx, double ry) {
+  return {{c.x, c.y - ry}, {c.x + rx, c.y}, {c.x, c.y + ry}, {c.x - rx, c.y}};
+}
 
 Poly lens(Pt a, Pt b, double hw) {
   Pt n = perp(normalised(b - a));

@@ -27,7 +27,8 @@ struct Pen {
 
 /// The heart-shaped leaf of the classical fleuron, its notch at `notch`, pointing along `angle`.
 /// `lobe` (4..6.5) deepens the notch lobes, `point` (1..3) sharpens the tip, `slim` narrows it.
-Poly heartLeaf(Pt notch, double angle, double size, double lobe = 5, double point = 2, double slim = 1);
+Poly heartLeaf(Pt notch, double angle, double size, double lobe = 5, double point = 2,
+               double slim = 1);
 /// A filled diamond (rhombus) with half-diagonals rx, ry.
 Poly diamond(Pt c, double rx, double ry);
 /// A pointed oval (vesica) between two points.

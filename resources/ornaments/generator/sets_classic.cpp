@@ -7,13 +7,14 @@
 namespace ornaments {
 namespace {
 
-Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre, std::string preview) {
+Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre,
+               std::string preview) {
   return Candidate{std::move(art), std::move(tags), std::move(genre), std::move(preview)};
 }
 
 /// A leaf with its curling stem; the stem leaves the notch opposite the tip.
-Art stemmedLeaf(Pt notch, double angle, double size, double lobe, double point, double slim, double stemLen,
-                double k0, double k1, bool vein, double stemWeight) {
+Art stemmedLeaf(Pt notch, double angle, double size, double lobe, double point, double slim,
+                double stemLen, double k0, double k1, bool vein, double stemWeight) {
   Art a;
   Poly leaf = heartLeaf(notch, angle, size, lobe, point, slim);
   if (vein) {
@@ -40,15 +41,19 @@ Poly flourishArm(Pt start, double heading, double length, double k0, double k1) 
 std::vector<Candidate> fleurons() {
   std::vector<Candidate> out;
   Rng rng(0xF1E0);
-  const std::vector<std::string> tags{"classic", "flourishes", "fleuron", "leaf", "hedera", "aldus", "traditional"};
+  const std::vector<std::string> tags{"classic", "flourishes", "fleuron",    "leaf",
+                                      "hedera",  "aldus",      "traditional"};
   // Single leaves, turned as the classic printer's flower is set; the stem sweeps away from the
   // leaf and ends in a curl.
   for (int i = 0; i < 40; ++i) {
     double angle = std::vector<double>{0.35, 1.571, 0.9, -0.2, 2.4}[std::size_t(i % 5)];
-    double lobe = rng.uniform(4.2, 6.2), point = rng.uniform(1.4, 2.8), slim = rng.uniform(0.85, 1.1);
+    double lobe = rng.uniform(4.2, 6.2), point = rng.uniform(1.4, 2.8),
+           slim = rng.uniform(0.85, 1.1);
     double sign = i % 2 ? 1 : -1;
-    double len = rng.uniform(30, 40), k0 = sign * rng.uniform(0.0, 0.02), k1 = sign * rng.uniform(8.5, 10.0) / len;
-    Art a = stemmedLeaf({24, 24}, angle, 18, lobe, point, slim, len, k0, k1, rng.chance(0.5), rng.uniform(1.6, 2.1));
+    double len = rng.uniform(30, 40), k0 = sign * rng.uniform(0.0, 0.02),
+           k1 = sign * rng.uniform(8.5, 10.0) / len;
+    Art a = stemmedLeaf({24, 24}, angle, 18, lobe, point, slim, len, k0, k1, rng.chance(0.5),
+                        rng.uniform(1.6, 2.1));
     a.width = 48;
     a.height = 48;
     out.push_back(make(std::move(a), tags, {"literary", "historical"}, "❧"));
@@ -56,8 +61,10 @@ std::vector<Candidate> fleurons() {
   // A hanging leaf with two tendrils curling away from the stalk.
   for (int i = 0; i < 30; ++i) {
     double lobe = rng.uniform(4.2, 6.2), point = rng.uniform(1.6, 2.8);
-    Art a = stemmedLeaf({24, 20}, kPi / 2, 24, lobe, point, rng.uniform(0.85, 1.05), 0, 0, 0, rng.chance(0.6), 0);
-    double len = rng.uniform(24, 32), k1 = rng.uniform(7.5, 9.5) / len, head = rng.uniform(-2.2, -1.5);
+    Art a = stemmedLeaf({24, 20}, kPi / 2, 24, lobe, point, rng.uniform(0.85, 1.05), 0, 0, 0,
+                        rng.chance(0.6), 0);
+    double len = rng.uniform(24, 32), k1 = rng.uniform(7.5, 9.5) / len,
+           head = rng.uniform(-2.2, -1.5);
     Art tendril;
     tendril.fill(taper(curl({24, 21}, head, len, 0.0, -k1, 50), Pen{1.8, 1.8, 0.0}));
     a.add(symmetricX(tendril, 24));
@@ -71,10 +78,12 @@ std::vector<Candidate> fleurons() {
 std::vector<Candidate> flourishes() {
   std::vector<Candidate> out;
   Rng rng(0xF10E);
-  const std::vector<std::string> tags{"flourishes", "classic", "flourish", "scroll", "swirl", "calligraphic", "elegant"};
+  const std::vector<std::string> tags{"flourishes", "classic",      "flourish", "scroll",
+                                      "swirl",      "calligraphic", "elegant"};
   for (int i = 0; i < 60; ++i) {
     Art half;
-    double length = rng.uniform(44, 62), k0 = -rng.uniform(0.02, 0.09), k1 = rng.uniform(0.28, 0.55);
+    double length = rng.uniform(44, 62), k0 = -rng.uniform(0.02, 0.09),
+           k1 = rng.uniform(0.28, 0.55);
     double heading = rng.uniform(-0.55, 0.1), weight = rng.uniform(2.0, 3.0);
     Poly arm = flourishArm({61, 16}, heading, length, k0, k1);
     half.fill(taper(arm, Pen{0.8, weight, 0.0}));
@@ -100,8 +109,10 @@ std::vector<Candidate> flourishes() {
     }
     Art a = symmetricX(half, 60);
     int centre = rng.range(0, 3);
-    if (centre == 0) a.fill(diamond({60, 16}, 3.2, 4.2), Join::Straight);
-    else if (centre == 1) a.disc({60, 16}, 2.4);
+    if (centre == 0)
+      a.fill(diamond({60, 16}, 3.2, 4.2), Join::Straight);
+    else if (centre == 1)
+      a.disc({60, 16}, 2.4);
     else if (centre == 2) {
       a.fill(leafShape({60, 15}, {60, 6}, 2.6));
       a.fill(leafShape({60, 17}, {60, 26}, 2.6));
@@ -116,7 +127,9 @@ std::vector<Candidate> flourishes() {
 namespace {
 void ruleMotif(Art& a, int motif, Pt c) {
   switch (motif) {
-  case 0: a.fill(diamond(c, 5, 5), Join::Straight); break;
+  case 0:
+    a.fill(diamond(c, 5, 5), Join::Straight);
+    break;
   case 1:
     a.fillEvenOdd({diamond(c, 6, 6), diamond(c, 3.6, 3.6)}, Join::Straight);
     a.disc(c, 1.5);
@@ -126,10 +139,13 @@ void ruleMotif(Art& a, int motif, Pt c) {
     a.disc(c, 1.8);
     break;
   case 3:
-    for (int k = 0; k < 4; ++k) a.fill(leafShape(c, c + polar(6, kPi / 4 + k * kPi / 2), 2.3, 0.5, 0.5));
+    for (int k = 0; k < 4; ++k)
+      a.fill(leafShape(c, c + polar(6, kPi / 4 + k * kPi / 2), 2.3, 0.5, 0.5));
     a.disc(c, 1.2);
     break;
-  case 4: a.fill(starPoly(c, 6, 2.6, 6, -kPi / 2), Join::Straight); break;
+  case 4:
+    a.fill(starPoly(c, 6, 2.6, 6, -kPi / 2), Join::Straight);
+    break;
   case 5:
     a.fill(diamond(c, 3.2, 4.2), Join::Straight);
     a.fill(diamond(c + Pt{-7, 0}, 2, 2.6), Join::Straight);
@@ -139,7 +155,9 @@ void ruleMotif(Art& a, int motif, Pt c) {
     a.fill(heartLeaf(c + Pt{-1.2, 0}, kPi, 9, 5, 2.2));
     a.fill(heartLeaf(c + Pt{1.2, 0}, 0, 9, 5, 2.2));
     break;
-  default: a.disc(c, 2.6); break;
+  default:
+    a.disc(c, 2.6);
+    break;
   }
 }
 double motifHalfWidth(int motif) {
@@ -150,7 +168,8 @@ double motifHalfWidth(int motif) {
 
 std::vector<Candidate> rules() {
   std::vector<Candidate> out;
-  const std::vector<std::string> tags{"dividers", "classic", "rule", "line", "separator", "horizontal"};
+  const std::vector<std::string> tags{"dividers", "classic",   "rule",
+                                      "line",     "separator", "horizontal"};
   const Pt c{60, 12};
   for (int motif = 0; motif < 8; ++motif)
     for (int arm = 0; arm < 5; ++arm)
@@ -181,13 +200,15 @@ std::vector<Candidate> rules() {
         default: // a gentle wave
         {
           Poly wave;
-          for (double x = x0; x <= x1; x += 1) wave.push_back({x, 12 + 2.2 * std::sin((x - x0) / 6.0)});
+          for (double x = x0; x <= x1; x += 1)
+            wave.push_back({x, 12 + 2.2 * std::sin((x - x0) / 6.0)});
           right.stroke(wave, 1.1);
           break;
         }
         }
         if (arm == 3) { // beads need no terminal
-          if (end != 0) continue;
+          if (end != 0)
+            continue;
         } else if (end == 1) {
           right.disc({x1 + 2, 12}, 1.8);
         } else if (end == 2) {
@@ -207,18 +228,21 @@ std::vector<Candidate> rules() {
 std::vector<Candidate> tailpieces() {
   std::vector<Candidate> out;
   Rng rng(0x7A11);
-  const std::vector<std::string> tags{"classic", "dividers", "tailpiece", "cul-de-lampe", "ending", "triangle"};
+  const std::vector<std::string> tags{"classic",      "dividers", "tailpiece",
+                                      "cul-de-lampe", "ending",   "triangle"};
   // Scroll tailpieces: a bar across the top, two scrolls running down to a point, a drop below.
   for (int i = 0; i < 36; ++i) {
     Art half;
     double top = 8, depth = rng.uniform(30, 36);
     Pt start{rng.uniform(12, 20), top + 2};
-    if (i % 3 != 2) half.fill(taper(resample(Poly{{48, top}, {start.x + 1.5, top}}, 2), Fade{2.8, 1.0}));
+    if (i % 3 != 2)
+      half.fill(taper(resample(Poly{{48, top}, {start.x + 1.5, top}}, 2), Fade{2.8, 1.0}));
     Pt end{47, top + depth};
     // An S: the arm bows out below the volute and in again toward the point.
     double sag = rng.uniform(3, 6);
     Pt along = end - start, side = perp(normalised(along));
-    Poly scroll = cubic(start, start + along * 0.3 - side * sag, start + along * 0.62 + side * (sag * 0.8), end, 30);
+    Poly scroll = cubic(start, start + along * 0.3 - side * sag,
+                        start + along * 0.62 + side * (sag * 0.8), end, 30);
     half.fill(taper(scroll, Pen{0.8, rng.uniform(2.6, 3.4), 0.8}));
     // The scroll's upper end curls inward.
     Poly c2 = curl(start, -kPi / 2 - 0.3, rng.uniform(14, 18), 0.1, 0.65, 40);
@@ -233,14 +257,19 @@ std::vector<Candidate> tailpieces() {
     }
     Art a = symmetricX(half, 48);
     int bottom = rng.range(0, 2);
-    if (bottom == 0) a.fill(drop({48, top + depth - 1}, {48, top + depth + 9}, 3));
-    else if (bottom == 1) a.fill(diamond({48, top + depth + 3}, 3, 4.5), Join::Straight);
-    else a.fill(heartLeaf({48, top + depth - 1}, kPi / 2, 10, 5, 2.2));
+    if (bottom == 0)
+      a.fill(drop({48, top + depth - 1}, {48, top + depth + 9}, 3));
+    else if (bottom == 1)
+      a.fill(diamond({48, top + depth + 3}, 3, 4.5), Join::Straight);
+    else
+      a.fill(heartLeaf({48, top + depth - 1}, kPi / 2, 10, 5, 2.2));
     int middle = rng.range(0, 2);
     Pt mid{48, top + depth * 0.4};
-    if (middle == 0) a.fill(heartLeaf(mid + Pt{0, -6}, kPi / 2, 12, 5, 2.2));
+    if (middle == 0)
+      a.fill(heartLeaf(mid + Pt{0, -6}, kPi / 2, 12, 5, 2.2));
     else if (middle == 1) {
-      for (int k = 0; k < 4; ++k) a.fill(leafShape(mid, mid + polar(7, k * kPi / 2), 2.6));
+      for (int k = 0; k < 4; ++k)
+        a.fill(leafShape(mid, mid + polar(7, k * kPi / 2), 2.6));
       a.disc(mid, 1.6);
     } else {
       a.fill(diamond(mid, 4, 6), Join::Straight);
@@ -258,10 +287,14 @@ std::vector<Candidate> tailpieces() {
         int count = 2 * (rows - r) - 1;
         for (int k = 0; k < count; ++k) {
           Pt c{48 + (k - (count - 1) / 2.0) * step, y};
-          if (unit == 0) a.fill(diamond(c, 2.6, 3.4), Join::Straight);
-          else if (unit == 1) a.disc(c, 2.2);
-          else if (unit == 2) a.fill(heartLeaf(c + Pt{0, -2.6}, kPi / 2, 5.6, 5, 2, 0.8));
-          else a.fill(starPoly(c, 3.4, 1.4, 5, -kPi / 2), Join::Straight);
+          if (unit == 0)
+            a.fill(diamond(c, 2.6, 3.4), Join::Straight);
+          else if (unit == 1)
+            a.disc(c, 2.2);
+          else if (unit == 2)
+            a.fill(heartLeaf(c + Pt{0, -2.6}, kPi / 2, 5.6, 5, 2, 0.8));
+          else
+            a.fill(starPoly(c, 3.4, 1.4, 5, -kPi / 2), Join::Straight);
         }
         y += step * 0.85;
       }
@@ -275,15 +308,19 @@ std::vector<Candidate> tailpieces() {
 std::vector<Candidate> cornerpieces() {
   std::vector<Candidate> out;
   Rng rng(0xC0C0);
-  const std::vector<std::string> tags{"corners", "frames", "corner", "cornerpiece", "border", "frame"};
+  const std::vector<std::string> tags{"corners",     "frames", "corner",
+                                      "cornerpiece", "border", "frame"};
   for (int i = 0; i < 48; ++i) {
     // Drawn for the top-left corner and symmetric about its diagonal.
     Art arm;
     double reach = rng.uniform(34, 40), weight = rng.uniform(2.6, 3.6);
     int style = i % 4;
-    if (style == 0 || style == 2) arm.fill(taper(resample(Poly{{5, 5}, {reach, 5}}, 2), Fade{weight, weight * 0.45}));
-    else arm.stroke({{5, 5}, {reach, 5}}, weight * 0.55, Join::Straight);
-    if (style >= 2) arm.stroke({{10.5, 10.5}, {reach * 0.72, 10.5}}, 1.1, Join::Straight);
+    if (style == 0 || style == 2)
+      arm.fill(taper(resample(Poly{{5, 5}, {reach, 5}}, 2), Fade{weight, weight * 0.45}));
+    else
+      arm.stroke({{5, 5}, {reach, 5}}, weight * 0.55, Join::Straight);
+    if (style >= 2)
+      arm.stroke({{10.5, 10.5}, {reach * 0.72, 10.5}}, 1.1, Join::Straight);
     // The arm ends in a curl turning into the page.
     Poly end = curl({reach, 5}, 0, rng.uniform(14, 19), 0.12, rng.uniform(0.55, 0.8), 40);
     arm.fill(taper(end, Fade{style == 0 || style == 2 ? weight * 0.45 : weight * 0.55, 0.5}));
@@ -363,8 +400,10 @@ struct Lathe {
   }
   Poly outline(double cx, double baseY) const {
     Poly out;
-    for (Pt p : profile) out.push_back({cx + p.x, baseY - p.y});
-    for (std::size_t i = profile.size(); i-- > 0;) out.push_back({cx - profile[i].x, baseY - profile[i].y});
+    for (Pt p : profile)
+      out.push_back({cx + p.x, baseY - p.y});
+    for (std::size_t i = profile.size(); i-- > 0;)
+      out.push_back({cx - profile[i].x, baseY - profile[i].y});
     return out;
   }
 };
@@ -373,7 +412,8 @@ struct Lathe {
 std::vector<Candidate> finials() {
   std::vector<Candidate> out;
   Rng rng(0xF1A1);
-  const std::vector<std::string> tags{"architecture", "classic", "finial", "spire", "turned", "vertical"};
+  const std::vector<std::string> tags{"architecture", "classic", "finial",
+                                      "spire",        "turned",  "vertical"};
   for (int i = 0; i < 48; ++i) {
     Lathe l;
     double w = rng.uniform(9, 12);
@@ -382,16 +422,21 @@ std::vector<Candidate> finials() {
     int parts = rng.range(2, 4);
     for (int p = 0; p < parts; ++p) {
       int kind = rng.range(0, 2);
-      if (kind == 0) l.bead(rng.uniform(4, 7), rng.uniform(w * 0.45, w * 0.7), 1.6);
-      else if (kind == 1) l.vase(rng.uniform(10, 16), rng.uniform(2, 3), rng.uniform(w * 0.55, w * 0.85), rng.uniform(1.6, 2.6));
+      if (kind == 0)
+        l.bead(rng.uniform(4, 7), rng.uniform(w * 0.45, w * 0.7), 1.6);
+      else if (kind == 1)
+        l.vase(rng.uniform(10, 16), rng.uniform(2, 3), rng.uniform(w * 0.55, w * 0.85),
+               rng.uniform(1.6, 2.6));
       else {
         l.segment(rng.uniform(3, 6), 1.8, 1.8);
         l.segment(1.2, w * 0.5, w * 0.5);
       }
     }
     int top = i % 3;
-    if (top == 0) l.spire(rng.uniform(12, 20), rng.uniform(2.5, 4));
-    else if (top == 1) l.flame(rng.uniform(12, 18), rng.uniform(3.5, 5.5));
+    if (top == 0)
+      l.spire(rng.uniform(12, 20), rng.uniform(2.5, 4));
+    else if (top == 1)
+      l.flame(rng.uniform(12, 18), rng.uniform(3.5, 5.5));
     else {
       l.bead(rng.uniform(6, 9), rng.uniform(3.5, 5), 1.4);
       l.spire(rng.uniform(4, 8), 1.5);

@@ -9,7 +9,8 @@
 namespace ornaments {
 namespace {
 
-Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre, std::string preview) {
+Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre,
+               std::string preview) {
   return Candidate{std::move(art), std::move(tags), std::move(genre), std::move(preview)};
 }
 
@@ -22,14 +23,17 @@ struct Petal {
   }
 };
 
-Poly rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Poly rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 } // namespace
 
 std::vector<Candidate> fleursDeLis() {
   std::vector<Candidate> out;
   Rng rng(0xF1E5);
-  const std::vector<std::string> tags{"heraldic", "classic", "fleur-de-lis", "lily", "royal", "french"};
+  const std::vector<std::string> tags{"heraldic", "classic", "fleur-de-lis",
+                                      "lily",     "royal",   "french"};
   for (int i = 0; i < 30; ++i) {
     Art a;
     double cw = rng.uniform(4.6, 6.4), top = rng.uniform(2, 5);
@@ -37,17 +41,20 @@ std::vector<Candidate> fleursDeLis() {
     a.fill(leafShape({24, bandY + 1}, {24, top}, cw, rng.uniform(0.32, 0.42), 0.9));
     Art side;
     double len = rng.uniform(22, 28), k1 = rng.uniform(0.28, 0.4), head = rng.uniform(-1.35, -1.05);
-    side.fill(taper(curl({25.5, bandY}, head, len, 0.03, k1, 40), Petal{3.0, rng.uniform(4.2, 5.4)}));
+    side.fill(
+        taper(curl({25.5, bandY}, head, len, 0.03, k1, 40), Petal{3.0, rng.uniform(4.2, 5.4)}));
     a.add(symmetricX(side, 24));
     int band = i % 3;
     double bw = rng.uniform(8, 10.5);
-    if (band == 0) a.fill(rect(24 - bw, bandY, 24 + bw, bandY + 3.4), Join::Straight);
+    if (band == 0)
+      a.fill(rect(24 - bw, bandY, 24 + bw, bandY + 3.4), Join::Straight);
     else if (band == 1) {
       a.fill(rect(24 - bw, bandY, 24 + bw, bandY + 1.6), Join::Straight);
       a.fill(rect(24 - bw, bandY + 2.6, 24 + bw, bandY + 4.2), Join::Straight);
     } else {
       a.fill(rect(24 - bw, bandY + 0.4, 24 + bw, bandY + 3.0), Join::Straight);
-      for (int s : {-1, 1}) a.disc({24 + s * (bw + 1.2), bandY + 1.7}, 1.6);
+      for (int s : {-1, 1})
+        a.disc({24 + s * (bw + 1.2), bandY + 1.7}, 1.6);
     }
     double footY = bandY + (band == 1 ? 4.2 : 3.4);
     int foot = (i / 3) % 3;
@@ -64,7 +71,8 @@ std::vector<Candidate> fleursDeLis() {
     } else {
       a.fill(diamond({24, footY + 4}, 2.6, 4), Join::Straight);
     }
-    if (i % 5 == 4) a.ring({24, 24}, 23, 1.3);
+    if (i % 5 == 4)
+      a.ring({24, 24}, 23, 1.3);
     a.width = 48;
     a.height = 48;
     out.push_back(make(std::move(a), tags, {"historical", "fantasy", "romance"}, "✤"));
@@ -96,15 +104,19 @@ std::vector<Candidate> anchors() {
         const double R = 14;
         const Pt c{24, 30};
         Poly arc;
-        for (int k = 0; k <= 40; ++k) arc.push_back(c + polar(R, kPi * 0.1 + kPi * 0.8 * k / 40));
+        for (int k = 0; k <= 40; ++k)
+          arc.push_back(c + polar(R, kPi * 0.1 + kPi * 0.8 * k / 40));
         a.fill(taper(arc, Swell{2.0, 3.6}));
         for (int end : {0, 1}) {
           Pt e = end ? arc.back() : arc.front();
           Pt prev = end ? arc[arc.size() - 4] : arc[3];
           Pt dir = normalised(e - prev), side = perp(dir);
           Pt tip = e + dir * 6;
-          if (fluke == 0) a.fill({tip, e - dir * 1.5 + side * 3.4, e - dir * 0.2, e - dir * 1.5 - side * 3.4}, Join::Straight);
-          else if (fluke == 1) a.fill(leafShape(e - dir * 3, tip, 3.0, 0.35, 0.9));
+          if (fluke == 0)
+            a.fill({tip, e - dir * 1.5 + side * 3.4, e - dir * 0.2, e - dir * 1.5 - side * 3.4},
+                   Join::Straight);
+          else if (fluke == 1)
+            a.fill(leafShape(e - dir * 3, tip, 3.0, 0.35, 0.9));
           else {
             a.fill({tip, e + side * 2.6, e - side * 2.6}, Join::Straight);
             a.disc(e - dir * 0.5, 1.8);
@@ -129,12 +141,14 @@ std::vector<Candidate> anchors() {
 std::vector<Candidate> keys() {
   std::vector<Candidate> out;
   Rng rng(0x4E75);
-  const std::vector<std::string> tags{"objects", "miscellaneous", "key", "lock", "secret", "antique"};
+  const std::vector<std::string> tags{"objects", "miscellaneous", "key",
+                                      "lock",    "secret",        "antique"};
   for (int i = 0; i < 24; ++i) {
     Art a;
     const Pt bow{13, 16};
     int bowStyle = i % 4;
-    if (bowStyle == 0) a.fillEvenOdd({circlePoly(bow, 9, 48), circlePoly(bow, 5.2, 40)});
+    if (bowStyle == 0)
+      a.fillEvenOdd({circlePoly(bow, 9, 48), circlePoly(bow, 5.2, 40)});
     else if (bowStyle == 1) {
       // A quatrefoil bow with an open centre.
       Poly foil;
@@ -144,14 +158,16 @@ std::vector<Candidate> keys() {
       }
       a.fillEvenOdd({foil, circlePoly(bow, 3.6, 32)}, Join::Straight);
     } else if (bowStyle == 2) {
-      a.fillEvenOdd({heartLeaf({bow.x + 9, bow.y}, kPi, 18, 5, 2, 1.0), heartLeaf({bow.x + 5.5, bow.y}, kPi, 9.5, 5, 2, 1.0)});
+      a.fillEvenOdd({heartLeaf({bow.x + 9, bow.y}, kPi, 18, 5, 2, 1.0),
+                     heartLeaf({bow.x + 5.5, bow.y}, kPi, 9.5, 5, 2, 1.0)});
     } else {
       a.fillEvenOdd({diamond(bow, 10, 9), diamond(bow, 5.5, 4.5)}, Join::Straight);
     }
     double x0 = bowStyle == 2 ? 22 : 21.5;
     a.fill(rect(x0, 14.4, 86, 17.6), Join::Straight);
     int collars = rng.range(0, 2);
-    for (int k = 0; k < collars; ++k) a.fill(rect(26 + k * 4, 12.2, 28 + k * 4, 19.8), Join::Straight);
+    for (int k = 0; k < collars; ++k)
+      a.fill(rect(26 + k * 4, 12.2, 28 + k * 4, 19.8), Join::Straight);
     // The bit: a plate below the end of the shaft with notches cut to a pattern.
     Poly bit{{86, 17}};
     double x = 86;
@@ -203,7 +219,8 @@ void acorn(Art& a, Pt top, double angle, double size) {
   Poly cup;
   for (int k = 0; k <= 16; ++k) {
     double th = kPi * k / 16;
-    cup.push_back(cupTop + d * (size * 0.42 * (1 - std::sin(th))) + s * (size * 0.48 * std::cos(th)));
+    cup.push_back(cupTop + d * (size * 0.42 * (1 - std::sin(th))) +
+                  s * (size * 0.48 * std::cos(th)));
   }
   a.fill(cup, Join::Smooth);
   Pt nutTop = cupTop + d * (size * 0.36);
@@ -214,16 +231,21 @@ void acorn(Art& a, Pt top, double angle, double size) {
 std::vector<Candidate> oaks() {
   std::vector<Candidate> out;
   Rng rng(0x0A4C);
-  const std::vector<std::string> tags{"botanical", "nature", "oak", "acorn", "leaf", "autumn", "woodland"};
+  const std::vector<std::string> tags{"botanical", "nature", "oak",     "acorn",
+                                      "leaf",      "autumn", "woodland"};
   for (int i = 0; i < 24; ++i) {
     Art a;
     int leaves = 2 + i % 2;
     Pt hub{24, 30};
     for (int k = 0; k < leaves; ++k) {
-      double ang = leaves == 2 ? -kPi / 2 + (k ? 0.75 : -0.75) + rng.uniform(-0.15, 0.15) : -kPi / 2 + (k - 1) * 1.0;
-      Poly leaf = oakLeaf(hub + polar(1.5, ang), hub + polar(rng.uniform(19, 23), ang), rng.uniform(5.5, 7), rng.range(3, 4));
-      if (i % 4 < 2) a.fillEvenOdd({leaf, lens(hub + polar(3.5, ang), hub + polar(17, ang), 0.5)});
-      else a.fill(leaf);
+      double ang = leaves == 2 ? -kPi / 2 + (k ? 0.75 : -0.75) + rng.uniform(-0.15, 0.15)
+                               : -kPi / 2 + (k - 1) * 1.0;
+      Poly leaf = oakLeaf(hub + polar(1.5, ang), hub + polar(rng.uniform(19, 23), ang),
+                          rng.uniform(5.5, 7), rng.range(3, 4));
+      if (i % 4 < 2)
+        a.fillEvenOdd({leaf, lens(hub + polar(3.5, ang), hub + polar(17, ang), 0.5)});
+      else
+        a.fill(leaf);
     }
     int acorns = 1 + (i / 2) % 2;
     for (int k = 0; k < acorns; ++k) {
@@ -240,7 +262,8 @@ std::vector<Candidate> oaks() {
 std::vector<Candidate> nouveauLilies() {
   std::vector<Candidate> out;
   Rng rng(0x1117);
-  const std::vector<std::string> tags{"art-nouveau", "botanical", "lily", "whiplash", "stem", "flower"};
+  const std::vector<std::string> tags{"art-nouveau", "botanical", "lily",
+                                      "whiplash",    "stem",      "flower"};
   for (int i = 0; i < 24; ++i) {
     Art a;
     // A whiplash stem rising from the base.
@@ -257,15 +280,16 @@ std::vector<Candidate> nouveauLilies() {
     } else if (bloom == 1) {
       a.disc(top + Pt{0, -6}, 5.5);
       a.ring(top + Pt{0, -6}, 8.5, 1.2);
-      for (int k = 0; k < 8; ++k) a.disc(top + Pt{0, -6} + polar(11, k * kPi / 4), 1.0);
+      for (int k = 0; k < 8; ++k)
+        a.disc(top + Pt{0, -6} + polar(11, k * kPi / 4), 1.0);
     } else {
       for (int k = -1; k <= 1; ++k)
         a.fill(leafShape(top, top + polar(13, -kPi / 2 + k * 0.55), k == 0 ? 3.4 : 2.6, 0.55, 0.5));
     }
     // Two long leaves leaving the base in opposite sweeps.
     for (int side : {-1, 1}) {
-      Poly leafLine = curl(base + Pt{0, -2}, -kPi / 2 + side * rng.uniform(0.35, 0.6), rng.uniform(24, 32), side * 0.0,
-                           -side * rng.uniform(0.08, 0.14), 30);
+      Poly leafLine = curl(base + Pt{0, -2}, -kPi / 2 + side * rng.uniform(0.35, 0.6),
+                           rng.uniform(24, 32), side * 0.0, -side * rng.uniform(0.08, 0.14), 30);
       a.fill(taper(leafLine, Petal{1.0, rng.uniform(3.2, 4.4)}));
     }
     a.width = 32;
@@ -291,14 +315,17 @@ std::vector<Candidate> swallows() {
     for (int side : {-1, 1}) {
       Pt shoulder = head + Pt{-8, side * 1.5};
       // Swept back: the upper wing (side -1) leaves up and to the left, its tip bending back.
-      Poly wing = curl(shoulder, kPi - side * spread, rng.uniform(24, 30), 0, side * rng.uniform(0.05, 0.09), 30);
+      Poly wing = curl(shoulder, kPi - side * spread, rng.uniform(24, 30), 0,
+                       side * rng.uniform(0.05, 0.09), 30);
       a.fill(taper(wing, Petal{3.0, rng.uniform(4.2, 5.2)}));
     }
     // The forked tail.
     Pt tailBase = head + Pt{-bodyLen + 1, 0};
     for (int side : {-1, 1})
-      a.fill(taper(curl(tailBase, kPi + side * 0.28, rng.uniform(12, 16), 0, side * 0.03, 16), Fade{2.2, 0.2}));
-    if (i % 2) a = mirroredX(a, 32);
+      a.fill(taper(curl(tailBase, kPi + side * 0.28, rng.uniform(12, 16), 0, side * 0.03, 16),
+                   Fade{2.2, 0.2}));
+    if (i % 2)
+      a = mirroredX(a, 32);
     a.width = 64;
     a.height = 48;
     out.push_back(make(std::move(a), tags, {"romance", "childrens", "literary"}, "✦"));

@@ -10,7 +10,8 @@ namespace {
 
 const Pt kC{24, 24};
 
-Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre, std::string preview) {
+Candidate make(Art art, std::vector<std::string> tags, std::vector<std::string> genre,
+               std::string preview) {
   return Candidate{std::move(art), std::move(tags), std::move(genre), std::move(preview)};
 }
 
@@ -22,17 +23,21 @@ Poly crescentOutline(Pt c, double R, Pt c2, double r2) {
   double alpha = std::acos(std::clamp((d * d + R * R - r2 * r2) / (2 * d * R), -1.0, 1.0));
   Poly out;
   const int steps = 60;
-  for (int k = 0; k <= steps; ++k) out.push_back(c + polar(R, toC2 + alpha + (2 * kPi - 2 * alpha) * k / steps));
+  for (int k = 0; k <= steps; ++k)
+    out.push_back(c + polar(R, toC2 + alpha + (2 * kPi - 2 * alpha) * k / steps));
   // Back along the inner circle, through the side that faces the first centre.
   Pt end = out.back(), start = out.front();
-  double a0 = std::atan2(end.y - c2.y, end.x - c2.x), a1 = std::atan2(start.y - c2.y, start.x - c2.x);
+  double a0 = std::atan2(end.y - c2.y, end.x - c2.x),
+         a1 = std::atan2(start.y - c2.y, start.x - c2.x);
   double toC = std::atan2(c.y - c2.y, c.x - c2.x);
   auto wrap = [](double x) { return std::remainder(x, 2 * kPi); };
   double sweep = wrap(a1 - a0);
   // Take the way round that passes the direction of the first centre.
   double mid = wrap(toC - a0);
-  if ((sweep > 0) != (mid > 0) || std::abs(mid) > std::abs(sweep)) sweep = sweep > 0 ? sweep - 2 * kPi : sweep + 2 * kPi;
-  for (int k = 1; k < steps; ++k) out.push_back(c2 + polar(r2, a0 + sweep * k / steps));
+  if ((sweep > 0) != (mid > 0) || std::abs(mid) > std::abs(sweep))
+    sweep = sweep > 0 ? sweep - 2 * kPi : sweep + 2 * kPi;
+  for (int k = 1; k < steps; ++k)
+    out.push_back(c2 + polar(r2, a0 + sweep * k / steps));
   return out;
 }
 
@@ -41,7 +46,8 @@ Poly crescentOutline(Pt c, double R, Pt c2, double r2) {
 std::vector<Candidate> snowflakes() {
   std::vector<Candidate> out;
   Rng rng(0x5A0F);
-  const std::vector<std::string> tags{"seasonal", "nature", "snowflake", "winter", "snow", "crystal", "christmas"};
+  const std::vector<std::string> tags{"seasonal", "nature",  "snowflake", "winter",
+                                      "snow",     "crystal", "christmas"};
   for (int i = 0; i < 64; ++i) {
     Art arm; // one arm pointing up; six copies make the flake
     double R = 22, w = rng.uniform(1.4, 2.2);
@@ -55,22 +61,28 @@ std::vector<Candidate> snowflakes() {
       for (int side : {-1, 1}) {
         Pt tip = base + polar(l, -kPi / 2 + side * spread);
         arm.stroke({base, tip}, w * 0.8, Join::Straight);
-        if (rng.chance(0.25)) arm.disc(tip, w * 0.7);
+        if (rng.chance(0.25))
+          arm.disc(tip, w * 0.7);
       }
     }
     int tip = rng.range(0, 3);
     Pt end = kC + Pt{0, -R};
-    if (tip == 1) arm.fill(diamond(end + Pt{0, 1}, 2.2, 3.2), Join::Straight);
-    else if (tip == 2) arm.disc(end, 1.8);
+    if (tip == 1)
+      arm.fill(diamond(end + Pt{0, 1}, 2.2, 3.2), Join::Straight);
+    else if (tip == 2)
+      arm.disc(end, 1.8);
     else if (tip == 3) {
       arm.stroke({end + Pt{0, 4}, end + Pt{-3, 0.8}}, w * 0.7, Join::Straight);
       arm.stroke({end + Pt{0, 4}, end + Pt{3, 0.8}}, w * 0.7, Join::Straight);
     }
     Art a = radial(arm, kC, 6);
     int centre = rng.range(0, 2);
-    if (centre == 0) a.fill(regularPolygon(kC, rng.uniform(3.5, 5.5), 6, -kPi / 2), Join::Straight);
-    else if (centre == 1) a.stroke(regularPolygon(kC, rng.uniform(5, 8), 6, 0), w * 0.7, Join::Straight, true);
-    else a.disc(kC, 2.4);
+    if (centre == 0)
+      a.fill(regularPolygon(kC, rng.uniform(3.5, 5.5), 6, -kPi / 2), Join::Straight);
+    else if (centre == 1)
+      a.stroke(regularPolygon(kC, rng.uniform(5, 8), 6, 0), w * 0.7, Join::Straight, true);
+    else
+      a.disc(kC, 2.4);
     a.width = 48;
     a.height = 48;
     out.push_back(make(std::move(a), tags, {"childrens", "fantasy"}, "❆"));
@@ -81,7 +93,8 @@ std::vector<Candidate> snowflakes() {
 std::vector<Candidate> laurels() {
   std::vector<Candidate> out;
   Rng rng(0x1A02);
-  const std::vector<std::string> tags{"botanical", "heraldic", "laurel", "wreath", "leaves", "victory", "classical"};
+  const std::vector<std::string> tags{"botanical", "heraldic", "laurel",   "wreath",
+                                      "leaves",    "victory",  "classical"};
   // Wreaths: two branches curving up from a tie at the bottom.
   for (int i = 0; i < 22; ++i) {
     Art branch;
@@ -90,7 +103,8 @@ std::vector<Candidate> laurels() {
     double leafLen = rng.uniform(6, 9), leafW = rng.uniform(1.6, 2.4);
     Poly stem;
     double a0 = kPi / 2 + 0.25; // from the bottom, going round the left side
-    for (int k = 0; k <= 40; ++k) stem.push_back(kC + polar(R, a0 + sweep * k / 40));
+    for (int k = 0; k <= 40; ++k)
+      stem.push_back(kC + polar(R, a0 + sweep * k / 40));
     branch.fill(taper(stem, Fade{1.6, 0.5}));
     for (int k = 0; k < leaves; ++k) {
       double t = (k + 0.6) / (leaves + 0.3);
@@ -99,11 +113,13 @@ std::vector<Candidate> laurels() {
       Pt dir = polar(1, ang + kPi / 2); // along the stem
       double scale = 1 - 0.35 * t;
       for (int side : {-1, 1}) {
-        if (i % 3 == 2 && side == -1) continue; // one-sided laurel
+        if (i % 3 == 2 && side == -1)
+          continue; // one-sided laurel
         Pt tip = base + (dir * 0.8 + polar(1, ang) * (0.9 * side)) * (leafLen * scale);
         branch.fill(leafShape(base, tip, leafW * scale, 0.45, 0.7));
       }
-      if (i % 4 == 1 && k % 2 == 1) branch.disc(base + polar(3.2, ang + kPi * 0.9), 1.1);
+      if (i % 4 == 1 && k % 2 == 1)
+        branch.disc(base + polar(3.2, ang + kPi * 0.9), 1.1);
     }
     Art a = symmetricX(branch, 24);
     if (i % 2 == 0) {
@@ -117,7 +133,8 @@ std::vector<Candidate> laurels() {
   for (int i = 0; i < 18; ++i) {
     Art a;
     double bend = rng.uniform(-5, 5);
-    Poly stem = cubic({8, 12 + bend * 0.3}, {40, 12 - bend}, {80, 12 + bend}, {112, 12 - bend * 0.3}, 40);
+    Poly stem =
+        cubic({8, 12 + bend * 0.3}, {40, 12 - bend}, {80, 12 + bend}, {112, 12 - bend * 0.3}, 40);
     a.fill(taper(stem, Swell{0.5, 1.8}));
     int leaves = rng.range(7, 11);
     double leafLen = rng.uniform(7, 10), leafW = rng.uniform(1.6, 2.3);
@@ -127,12 +144,14 @@ std::vector<Candidate> laurels() {
       std::size_t at = std::size_t(t * double(stem.size() - 1));
       Pt base = stem[at];
       Pt d = normalised(stem[std::min(at + 1, stem.size() - 1)] - stem[at == 0 ? 0 : at - 1]);
-      if (facing && t > 0.5) d = d * -1;
+      if (facing && t > 0.5)
+        d = d * -1;
       double side = k % 2 ? 1 : -1;
       double scale = 0.75 + 0.25 * std::sin(kPi * t);
       Pt tip = base + (d * 0.75 + perp(d) * side) * (leafLen * scale);
       a.fill(leafShape(base, tip, leafW * scale, 0.45, 0.7));
-      if (i % 3 == 0 && k % 3 == 1) a.disc(base + perp(d) * (-side * 3.5), 1.2);
+      if (i % 3 == 0 && k % 3 == 1)
+        a.disc(base + perp(d) * (-side * 3.5), 1.2);
     }
     a.width = 120;
     a.height = 24;
@@ -148,13 +167,15 @@ std::vector<Candidate> suns() {
     for (int style = 0; style < 6; ++style) {
       Art a;
       double disc = 8 + (style % 2) * 1.5;
-      if (style < 2) a.disc(kC, disc);
+      if (style < 2)
+        a.disc(kC, disc);
       else if (style < 4) {
         a.ring(kC, disc, 1.6);
         a.disc(kC, disc * 0.4);
       } else {
         a.fillEvenOdd({circlePoly(kC, disc, 40), circlePoly(kC, disc - 2.2, 40)}, Join::Smooth);
-        for (int k = 0; k < rays; ++k) a.disc(kC + polar(disc * 0.55, 2 * kPi * k / rays), 0.7);
+        for (int k = 0; k < rays; ++k)
+          a.disc(kC + polar(disc * 0.55, 2 * kPi * k / rays), 0.7);
       }
       for (int k = 0; k < rays; ++k) {
         double ang = -kPi / 2 + 2 * kPi * k / rays;
@@ -170,7 +191,9 @@ std::vector<Candidate> suns() {
           }
           a.fill(taper(flame, Fade{hw * 1.2, 0.2}));
         } else {
-          a.fill({kC + polar(r0, ang - hw / r0), kC + polar(r1, ang), kC + polar(r0, ang + hw / r0)}, Join::Straight);
+          a.fill(
+              {kC + polar(r0, ang - hw / r0), kC + polar(r1, ang), kC + polar(r0, ang + hw / r0)},
+              Join::Straight);
         }
       }
       a.width = 48;
@@ -206,7 +229,8 @@ std::vector<Candidate> moons() {
 std::vector<Candidate> holly() {
   std::vector<Candidate> out;
   Rng rng(0x4011);
-  const std::vector<std::string> tags{"seasonal", "botanical", "holly", "christmas", "winter", "berries"};
+  const std::vector<std::string> tags{"seasonal",  "botanical", "holly",
+                                      "christmas", "winter",    "berries"};
   // A holly leaf: spike points along an oval outline, the edge between them curving inward.
   auto hollyLeaf = [](Pt base, Pt tip, double w, int spikes) {
     Pt axis = tip - base, n = perp(normalised(axis));
@@ -243,11 +267,15 @@ std::vector<Candidate> holly() {
     Pt hub{24, 30};
     double spread = rng.uniform(0.6, 0.85);
     for (int k = 0; k < leaves; ++k) {
-      double ang = leaves == 2 ? -kPi / 2 + (k == 0 ? -spread : spread) * 1.25 : -kPi / 2 + (k - 1) * spread * 1.6;
+      double ang = leaves == 2 ? -kPi / 2 + (k == 0 ? -spread : spread) * 1.25
+                               : -kPi / 2 + (k - 1) * spread * 1.6;
       Pt tip = hub + polar(rng.uniform(22, 25), ang);
       Poly leaf = hollyLeaf(hub + polar(2, ang), tip, rng.uniform(5.2, 6.4), rng.range(3, 4));
-      if (i % 4 < 2) a.fillEvenOdd({leaf, lens(hub + polar(4, ang), hub + polar(19, ang), 0.55)}, Join::Straight);
-      else a.fill(leaf, Join::Straight);
+      if (i % 4 < 2)
+        a.fillEvenOdd({leaf, lens(hub + polar(4, ang), hub + polar(19, ang), 0.55)},
+                      Join::Straight);
+      else
+        a.fill(leaf, Join::Straight);
     }
     double br = rng.uniform(2.6, 3.2);
     a.disc(hub + Pt{-br * 1.05, br * 0.7}, br);
@@ -266,12 +294,16 @@ std::vector<Candidate> hearts() {
   const std::vector<std::string> tags{"classic", "heart", "love", "romantic", "valentine"};
   for (int i = 0; i < 36; ++i) {
     Art a;
-    double size = rng.uniform(22, 26), lobe = rng.uniform(4.6, 5.6), point = rng.uniform(1.8, 2.4), slim = rng.uniform(1.0, 1.2);
+    double size = rng.uniform(22, 26), lobe = rng.uniform(4.6, 5.6), point = rng.uniform(1.8, 2.4),
+           slim = rng.uniform(1.0, 1.2);
     Poly h = heartLeaf({24, 13}, kPi / 2, size, lobe, point, slim);
     int style = i % 4;
-    if (style == 0) a.fill(h);
-    else if (style == 1) a.stroke(h, 1.8, Join::Smooth, true);
-    else if (style == 2) a.fillEvenOdd({h, heartLeaf({24, 17.5}, kPi / 2, size * 0.55, lobe, point, slim)});
+    if (style == 0)
+      a.fill(h);
+    else if (style == 1)
+      a.stroke(h, 1.8, Join::Smooth, true);
+    else if (style == 2)
+      a.fillEvenOdd({h, heartLeaf({24, 17.5}, kPi / 2, size * 0.55, lobe, point, slim)});
     else {
       a.stroke(h, 1.4, Join::Smooth, true);
       a.fill(heartLeaf({24, 18}, kPi / 2, size * 0.5, lobe, point, slim));
@@ -282,7 +314,8 @@ std::vector<Candidate> hearts() {
       Pt tail{5, 41}, tip{43, 9};
       Pt d = normalised(tip - tail), n = perp(d);
       a.stroke({tail, tip - d * 3}, 1.4, Join::Straight);
-      a.fill({tip + d * 1.5, tip - d * 4.5 + n * 2.8, tip - d * 3, tip - d * 4.5 - n * 2.8}, Join::Straight);
+      a.fill({tip + d * 1.5, tip - d * 4.5 + n * 2.8, tip - d * 3, tip - d * 4.5 - n * 2.8},
+             Join::Straight);
       for (int k = 0; k < 3; ++k)
         for (int side : {-1, 1}) {
           Pt at = tail + d * (1.5 + k * 2.2);
