@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "design/style_model.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -34,6 +36,15 @@ void Application::registerCommands() {
   dispatcher_.add("set_duplicate_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
     menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
     return Json();
+  });
+  // The style model's static tables, read once from the shipped resources: the interface gets
+  // them here instead of keeping copies of its own.
+  dispatcher_.add("styleModel.getTables", Affinity::Session, [](const Json&, CommandContext&) {
+    const auto& model = design::StyleModel::shared();
+    if (!model.loadError().empty()) {
+      throw CommandFailure("resources_missing", "The book design tables could not be read: " + model.loadError());
+    }
+    return Json(model.tables());
   });
   dispatcher_.add("set_native_telemetry_enabled", Affinity::Gui,
                   [this](const Json& args, CommandContext&) {

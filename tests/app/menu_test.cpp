@@ -122,3 +122,12 @@ TEST(NativeTelemetrySwitch, OffUntilSet) {
   ASSERT_TRUE(app.dispatcher().dispatch("set_native_telemetry_enabled", Json{{"enabled", true}}).ok());
   EXPECT_TRUE(app.nativeTelemetryEnabled());
 }
+
+TEST(StyleTablesCommand, HandsOverTheShippedTables) {
+  setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0);
+  Application app;
+  auto r = app.dispatcher().dispatch("styleModel.getTables", Json::object());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().is_object());
+  EXPECT_FALSE(r.value().empty());
+}
