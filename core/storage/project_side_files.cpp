@@ -1,0 +1,339 @@
+#include "storage/project_side_files.h"
+
+#include "storage/file_io.h"
+#include "storage/file_system.h"
+#include "storage/folder_format.h"
+#include "storage/folder_format_records.h"
+#include "storage/paths.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace folio::storage {
+
+namespace fs = std::filesystem;
+
+const char* sideKindName(SideKind kind) {
+  switch (kind) {
+  case SideKind::Character: return "character";
+  case SideKind::Location: return "location";
+  case SideKind::Relationships: return "relationships";
+  case SideKind::Comments: return "comments";
+  case SideKind::StoryBible: return "storyBible";
+  case SideKind::Dictionary: return "dictionary";
+  case SideKind::AiSuggestions: return "aiSuggestions";
+  case SideKind::ProofreadCache: return "proofreadCache";
+  case SideKind::StyleTemplate: return "styleTemplate";
+  case SideKind::NotebookItem: return "notebookItem";
+  case SideKind::ChatConversation: return "chatConversation";
+  }
+  return "unknown";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string baseName(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string dirName(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+class SideLoader {
+public:
+  SideLoader(ProjectFolder& folder, LoadReport& report) : folder_(folder), report_(report) {}
+
+  /// One file; absent files add nothing.
+  void file(SideKind kind, const std::string& path) {
+    auto resolved = resolveUnderRoot(folder_.root, path);
+    if (!resolved) {
+      if (resolved.error().is(codes::kNotFound)) return;
+      reject(path, resolved.error());
+      return;
+    }
+    auto text = readTextFile(resolved.value().path, path);
+    if (!text) {
+      if (text.error().is(codes::kNotFound)) return;
+      unreadable(path, text.error().message);
+      return;
+    }
+    OrderedJson value;
+    try {
+      value = OrderedJson::parse(text.value());
+    } catch (const OrderedJson::parse_error& e) {
+      std::cerr << "[loadProject] " << path << ": " << e.what() << '\n';
+      unreadable(path, fmt::format("Could not read {}: it is not valid JSON.", path));
+      return;
+    }
+    if (!canonicalSideValue(kind, value)) {
+      // Read, but not in the form its owner expects: it stays exactly as it is.
+      folder_.protectedPaths.insert(path);
+      report_.warnings.push_back(
+          fmt::format("{} is not in the expected form; it is kept unchanged.", path));
+    }
+    folder_.sideFiles.push_back(SideFile{kind, path, std::move(value), false});
+  }
+
+  /// Every ".json" file of a folder.
+  void folder(SideKind kind, const std::string& dir, const char* failurePrefix) {
+    auto names = listDirectory(folder_.root.string(), dir);
+    if (!names) {
+      if (names.error().is(codes::kInvalidPath)) {
+        reject(dir, names.error());
+      } else {
+        std::cerr << failurePrefix << ' ' << names.error().detail << '\n';
+        unreadable(dir, names.error().message);
+      }
+      return;
+    }
+    for (const std::string& name : names.value()) {
+      if (!endsWith(name, ".json") || name.front() == '.') continue;
+      if (!isStoredName(name)) {
+        report_.rejectedPaths.push_back(
+            {dir + "/" + name, fmt::format("The file name {}/{} cannot be used.", dir, name)});
+        continue;
+      }
+      file(kind, dir + "/" + name);
+    }
+  }
+
+private:
+  void unreadable(const std::string& path, std::string message) {
+    folder_.protectedPaths.insert(path);
+    report_.unreadableFiles.push_back({path, std::move(message)});
+  }
+
+  void reject(const std::string& path, const Error& error) {
+    folder_.protectedPaths.insert(path);
+    report_.rejectedPaths.push_back({path, error.message});
+  }
+
+  ProjectFolder& folder_;
+  LoadReport& report_;
+};
+
+std::optional<OrderedJson> ordered(const OrderedJson& value, const std::vector<OwnedKey>& owned) {
+  OrderedJson unknown = OrderedJson::object();
+  for (const auto& [key, item] : value.items()) {
+    const bool isOwned = std::any_of(owned.begin(), owned.end(),
+                                     [&](const OwnedKey& k) { return k.key == key; });
+    if (!isOwned) unknown[key] = item;
+  }
+  return placeKeys(owned, &value, unknown);
+}
+
+std::optional<OrderedJson> get(const OrderedJson& value, const char* key) {
+  const auto it = value.find(key);
+  if (it == value.end()) return std::nullopt;
+  return *it;
+}
+
+std::vector<OwnedKey> keysOf(const OrderedJson& value, std::initializer_list<const char*> keys) {
+  std::vector<OwnedKey> owned;
+  for (const char* key : keys) owned.push_back({key, get(value, key)});
+  return owned;
+}
+
+/// Character and location files keep `created`/`modified`; the older names are read in their
+/// place when the newer are missing.
+void timestampKeys(const OrderedJson& value, std::vector<OwnedKey>& owned) {
+  std::vector<std::string> consumed;
+  for (OwnedKey& k : owned) {
+    if (k.value) continue;
+    const char* older = k.key == "created" ? "createdAt" : k.key == "modified" ? "modifiedAt" : nullptr;
+    if (!older) continue;
+    if (auto v = get(value, older)) {
+      k.value = std::move(v);
+      consumed.emplace_back(older);
+    }
+  }
+  // Owned without a value: the older key is not written back beside the newer one.
+  for (std::string& key : consumed) owned.push_back({std::move(key), std::nullopt});
+}
+
+std::string sideFolderOf(SideKind kind) {
+  return kind == SideKind::Character ? "reference/characters" : "reference/locations";
+}
+
+} // namespace
+
+std::optional<OrderedJson> canonicalSideValue(SideKind kind, const OrderedJson& value) {
+  if (!value.is_object()) return std::nullopt;
+  switch (kind) {
+  case SideKind::Character: {
+    auto owned = keysOf(value, {"id", "type", "name", "aliases", "created", "modified", "source",
+                                "confirmed", "scope", "profile", "appearances", "lastAnalyzedAt",
+                                "aiSummary", "aiObservations", "aiAliases"});
+    for (OwnedKey& k : owned) {
+      if (k.key == "type" && !k.value) k.value = "character";
+      if (k.key == "source" && (!k.value || k.value->is_null())) k.value = "user-created";
+      if (k.key == "confirmed") k.value = !(k.value && *k.value == false);
+    }
+    timestampKeys(value, owned);
+    return ordered(value, owned);
+  }
+  case SideKind::Location: {
+    auto owned = keysOf(value, {"id", "type", "name", "description", "created", "modified", "scope"});
+    for (OwnedKey& k : owned) {
+      if (k.key == "type" && !k.value) k.value = "location";
+    }
+    timestampKeys(value, owned);
+    return ordered(value, owned);
+  }
+  case SideKind::Relationships:
+    return ordered(value, keysOf(value, {"type", "relationships"}));
+  case SideKind::Comments:
+    return ordered(value, keysOf(value, {"type", "scenes"}));
+  case SideKind::StoryBible:
+    return ordered(value, keysOf(value, {"type", "lastExtractedAt", "characters", "locations",
+                                         "relationships"}));
+  case SideKind::Dictionary:
+    return ordered(value, keysOf(value, {"version", "words"}));
+  case SideKind::AiSuggestions:
+    return ordered(value, keysOf(value, {"version", "rewriteCache", "lineEditCache",
+                                         "expansionCache", "dialogueCache"}));
+  case SideKind::ProofreadCache:
+    return ordered(value, keysOf(value, {"version", "styleCache"}));
+  case SideKind::NotebookItem:
+    return ordered(value, keysOf(value, {"id", "title", "content", "tags", "linkedSceneIds",
+                                         "folderId", "order", "createdAt", "modifiedAt",
+                                         "itemType", "attachment"}));
+  case SideKind::ChatConversation:
+    return ordered(value, keysOf(value, {"id", "title", "createdAt", "modifiedAt", "messages"}));
+  case SideKind::StyleTemplate: {
+    OrderedJson copy = value;
+    copy.erase("_filename");
+    return copy;
+  }
+  }
+  return std::nullopt;
+}
+
+void loadSideFiles(ProjectFolder& folder, LoadReport& report) {
+  SideLoader load(folder, report);
+  auto timed = [&](const char* phase, auto&& run) {
+    const auto start = Clock::now();
+    run();
+    report.phases[phase] = msSince(start);
+  };
+  timed("loadCharacters", [&] {
+    load.folder(SideKind::Character, "reference/characters", "Failed to load characters:");
+  });
+  timed("loadLocations", [&] {
+    load.folder(SideKind::Location, "reference/locations", "Failed to load locations:");
+  });
+  timed("loadRelationships",
+        [&] { load.file(SideKind::Relationships, "reference/relationships.json"); });
+  timed("loadComments", [&] { load.file(SideKind::Comments, "reference/comments.json"); });
+  timed("loadStoryBible", [&] { load.file(SideKind::StoryBible, "reference/story-bible.json"); });
+  timed("loadPersonalDictionary",
+        [&] { load.file(SideKind::Dictionary, "reference/dictionary.json"); });
+  timed("loadNotebook", [&] {
+    auto dirs = listSubdirectories(folder.root.string(), "knowledge");
+    if (!dirs) {
+      std::cerr << "Failed to list knowledge directory: " << dirs.error().detail << '\n';
+      report.unreadableFiles.push_back({"knowledge", dirs.error().message});
+      folder.protectedPaths.insert("knowledge");
+      return;
+    }
+    for (const std::string& dir : dirs.value()) {
+      if (dir == "chat" || !isStoredName(dir)) continue;
+      load.folder(SideKind::NotebookItem, "knowledge/" + dir, "Failed to list knowledge directory:");
+    }
+  });
+  timed("loadChatConversations", [&] {
+    load.folder(SideKind::ChatConversation, "knowledge/chat", "Failed to load chat conversations:");
+  });
+  timed("loadStyles",
+        [&] { load.folder(SideKind::StyleTemplate, "styles", "Failed to load styles:"); });
+  timed("loadAISuggestions",
+        [&] { load.file(SideKind::AiSuggestions, "reference/ai-suggestions.json"); });
+  timed("loadProofreadCache",
+        [&] { load.file(SideKind::ProofreadCache, "reference/proofread-cache.json"); });
+}
+
+SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
+  SideSaveResult result;
+  const std::string root = folder.root.string();
+
+  // Names in use per folder, compared without letter case so a case-insensitive disk cannot
+  // merge two records either.
+  auto takenIn = [&](const std::string& dir, const SideFile* except) {
+    std::set<std::string> taken;
+    for (const SideFile& f : folder.sideFiles) {
+      if (&f != except && dirName(f.path) == dir) taken.insert(lower(baseName(f.path)));
+    }
+    for (const std::string& p : folder.protectedPaths) {
+      if (dirName(p) == dir) taken.insert(lower(baseName(p)));
+    }
+    return taken;
+  };
+
+  for (SideFile& file : folder.sideFiles) {
+    if (!everything && !file.dirty) continue;
+    if (folder.protectedPaths.count(file.path)) continue;
+    const std::optional<OrderedJson> content = canonicalSideValue(file.kind, file.value);
+    if (!content) continue;
+
+    std::string target = file.path;
+    if (file.kind == SideKind::Character || file.kind == SideKind::Location) {
+      const std::string dir = sideFolderOf(file.kind);
+      const std::set<std::string> taken = takenIn(dir, &file);
+      const OrderedJson* name = member(&file.value, "name");
+      const std::string nameText = name && name->is_string() ? name->get<std::string>() : "";
+      std::optional<std::string> current;
+      if (dirName(file.path) == dir) current = baseName(file.path);
+      target = dir + "/" +
+               sideRecordFileName(nameText,
+                                  file.kind == SideKind::Character ? "character" : "location",
+                                  current, [&](const std::string& n) { return taken.count(lower(n)) > 0; });
+    }
+    if (auto s = writeFile(root, target, serializeJson(normalizeNumbers(*content))); !s) {
+      result.error = s.error();
+      return result;
+    }
+    result.written.push_back(target);
+    if (target != file.path) {
+      // Remove the old name only when it is really another file (a case-only rename on a
+      // case-insensitive disk names the file just written).
+      std::error_code ec;
+      const bool same = fs::equivalent(folder.root / file.path, folder.root / target, ec);
+      if (!same) {
+        if (auto removed = deleteFile(root, file.path); removed) {
+          result.removed.push_back(file.path);
+        } else if (!removed.error().is(codes::kNotFound)) {
+          result.warnings.push_back(removed.error().message);
+        }
+      }
+      file.path = target;
+    }
+    file.dirty = false;
+  }
+  return result;
+}
+
+} // namespace folio::storage
