@@ -2,6 +2,7 @@
 
 #include "storage/archive.h"
 #include "storage/file_system.h"
+#include "storage/project_check.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 struct Parsed {
   std::vector<std::string> positional;
   std::optional<std::string> output;
+  bool resave = false;
   std::string error;
 };
 
@@ -28,6 +30,8 @@ Parsed parse(const std::vector<std::string>& args) {
         return p;
       }
       p.output = args[++i];
+    } else if (args[i] == "--resave") {
+      p.resave = true;
     } else if (args[i].rfind("--", 0) == 0) {
       p.error = "Unknown option \"" + args[i] + "\".";
       return p;
@@ -81,9 +85,21 @@ int restore(const Parsed& p, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+int check(const Parsed& p, std::ostream& out, std::ostream& err) {
+  if (p.positional.size() != 1 || p.output) {
+    err << "Usage: folioforge check DIR [--resave]\n";
+    return 2;
+  }
+  const storage::CheckResult result = storage::checkProject(absolute(p.positional[0]), p.resave);
+  out << result.report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  return result.exitCode;
+}
+
 } // namespace
 
-bool isCliCommand(const std::string& command) { return command == "archive" || command == "restore"; }
+bool isCliCommand(const std::string& command) {
+  return command == "archive" || command == "restore" || command == "check";
+}
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
@@ -94,6 +110,7 @@ int runCli(const std::string& command, const std::vector<std::string>& args, std
   }
   if (command == "archive") return archive(p, out, err);
   if (command == "restore") return restore(p, out, err);
+  if (command == "check") return check(p, out, err);
   err << "Unknown command \"" << command << "\". Run folioforge --help.\n";
   return 2;
 }

@@ -14,6 +14,8 @@ bool isCliCommand(const std::string& command);
 /// Runs `folioforge <command> <args…>`:
 ///   archive DIR --output FILE.zip   pack a project folder
 ///   restore FILE.zip --output DIR   unpack an archive into a new or empty folder
+///   check DIR [--resave]            load a project, print its diagnostics as JSON, and with
+///                                   --resave write it back in canonical form
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
 

@@ -41,6 +41,8 @@ Commands:
                          Pack a project folder into a ZIP archive.
   restore FILE.zip --output DIR
                          Unpack a project archive into a new or empty folder.
+  check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
+                         anything failed to load); --resave writes it back in canonical form.
 
 Options:
   --help                 Show this help.

@@ -85,3 +85,27 @@ TEST(Cli, UsageAndMissingInput) {
   }
   EXPECT_FALSE(fs::exists("/tmp/folio-never"));
 }
+
+TEST(Cli, CheckReportsAndExitStatus) {
+  // The hand-written fixture project loads cleanly.
+  // The hand-written fixture project loads cleanly (checked on a copy: check never writes
+  // without --resave, but the fixture must stay pristine whatever happens).
+  const fs::path copy = fs::temp_directory_path() / ("folio-cli-fixture-" + std::to_string(::getpid()));
+  fs::remove_all(copy);
+  fs::copy(FOLIO_FIXTURES_DIR "/project_format/complete", copy, fs::copy_options::recursive);
+  auto clean = cli("check", {copy.string()});
+  fs::remove_all(copy);
+  EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
+  EXPECT_EQ(clean.out.front(), '{');
+
+  const fs::path dir = fs::temp_directory_path() / ("folio-cli-check-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  write(dir / "project.json", "{ not json");
+  auto broken = cli("check", {dir.string()});
+  EXPECT_EQ(broken.code, 1);
+  auto resave = cli("check", {dir.string(), "--resave"});
+  EXPECT_EQ(resave.code, 1);
+  EXPECT_EQ(read(dir / "project.json"), "{ not json") << "a failed check must write nothing";
+  EXPECT_EQ(cli("check", {}).code, 2);
+  fs::remove_all(dir);
+}
