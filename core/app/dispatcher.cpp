@@ -8,26 +8,26 @@ namespace folio::app {
 
 void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
   std::lock_guard lock(mutex_);
-  commands_[std::move(name)] = CommandSpec{affinity, std::move(handler)};
+  commands_[std::move(name)] = CommandEntry{affinity, std::move(handler)};
 }
 
 bool Dispatcher::has(std::string_view name) const { return find(name).has_value(); }
 
 std::optional<Affinity> Dispatcher::affinity(std::string_view name) const {
-  auto spec = find(name);
-  if (!spec) return std::nullopt;
-  return spec->affinity;
+  auto entry = find(name);
+  if (!entry) return std::nullopt;
+  return entry->affinity;
 }
 
 std::vector<std::string> Dispatcher::names() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   out.reserve(commands_.size());
-  for (const auto& [name, spec] : commands_) out.push_back(name);
+  for (const auto& [name, entry] : commands_) out.push_back(name);
   return out;
 }
 
-std::optional<CommandSpec> Dispatcher::find(std::string_view name) const {
+std::optional<CommandEntry> Dispatcher::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = commands_.find(name);
   if (it == commands_.end()) return std::nullopt;
@@ -36,8 +36,8 @@ std::optional<CommandSpec> Dispatcher::find(std::string_view name) const {
 
 CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
                                    CommandContext& context) const {
-  auto spec = find(name);
-  if (!spec) {
+  auto entry = find(name);
+  if (!entry) {
     return CommandError{"unknown_command", fmt::format("Unknown command \"{}\".", name)};
   }
   const Json& effectiveArgs = args.is_null() ? Json::object() : args;
@@ -45,7 +45,7 @@ CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
     return CommandError{"invalid_argument", "The arguments must be an object."};
   }
   try {
-    return spec->handler(effectiveArgs, context);
+    return entry->handler(effectiveArgs, context);
   } catch (const CommandFailure& failure) {
     return CommandError{failure.code(), failure.what(), failure.data()};
   } catch (const Json::exception& e) {

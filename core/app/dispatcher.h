@@ -24,7 +24,7 @@ enum class Affinity {
 
 using Handler = std::function<Json(const Json& args, CommandContext& context)>;
 
-struct CommandSpec {
+struct CommandEntry {
   Affinity affinity = Affinity::Session;
   Handler handler;
 };
@@ -45,10 +45,10 @@ public:
   CommandResult dispatch(std::string_view name, const Json& args) const;
 
 private:
-  std::optional<CommandSpec> find(std::string_view name) const;
+  std::optional<CommandEntry> find(std::string_view name) const;
 
   mutable std::mutex mutex_;
-  std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
 } // namespace folio::app
