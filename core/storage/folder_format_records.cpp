@@ -76,44 +76,45 @@ const OrderedJson* member(const OrderedJson* object, std::string_view key) {
   return it == object->end() ? nullptr : &*it;
 }
 
-OrderedJson placeKeys(const std::vector<OwnedKey>& owned, const OrderedJson* original,
+OrderedJson placeKeys(std::vector<OwnedKey> owned, const OrderedJson* original,
                       const OrderedJson& unknown) {
-  std::set<std::string, std::less<>> ownedPresent;
-  std::set<std::string, std::less<>> ownedAll;
-  for (const OwnedKey& k : owned) {
-    ownedAll.insert(k.key);
-    if (k.value) ownedPresent.insert(k.key);
+  OrderedJson out = OrderedJson::object();
+  if (!unknown.is_object() || unknown.empty()) {
+    for (OwnedKey& k : owned) {
+      if (k.value) out[k.key] = std::move(*k.value);
+    }
+    return out;
   }
+  auto ownedAt = [&](std::string_view key) -> const OwnedKey* {
+    for (const OwnedKey& k : owned) {
+      if (k.key == key) return &k;
+    }
+    return nullptr;
+  };
   // Unknown keys attached to the owned key they followed in the original ("" = the front).
-  std::map<std::string, std::vector<std::string>, std::less<>> after;
-  std::set<std::string, std::less<>> placed;
+  std::vector<std::pair<std::string, std::string>> after; // anchor, unknown key
   if (original && original->is_object()) {
     std::string anchor;
     for (const auto& [key, value] : original->items()) {
-      if (ownedPresent.count(key)) {
-        anchor = key;
-      } else if (!ownedAll.count(key) && unknown.contains(key)) {
-        after[anchor].push_back(key);
-        placed.insert(key);
-      }
+      const OwnedKey* k = ownedAt(key);
+      if (k && k->value) anchor = key;
+      else if (!k && unknown.contains(key)) after.emplace_back(anchor, key);
     }
   }
-  OrderedJson out = OrderedJson::object();
-  auto putUnknownAfter = [&](const std::string& anchor) {
-    const auto it = after.find(anchor);
-    if (it == after.end()) return;
-    for (const std::string& key : it->second) out[key] = unknown[key];
+  auto putUnknownAfter = [&](std::string_view anchor) {
+    for (const auto& [a, key] : after) {
+      if (a == anchor) out[key] = unknown[key];
+    }
   };
   putUnknownAfter("");
-  for (const OwnedKey& k : owned) {
+  for (OwnedKey& k : owned) {
     if (!k.value) continue;
-    out[k.key] = *k.value;
+    out[k.key] = std::move(*k.value);
     putUnknownAfter(k.key);
   }
-  if (unknown.is_object()) {
-    for (const auto& [key, value] : unknown.items()) {
-      if (!placed.count(key) && !ownedAll.count(key)) out[key] = value;
-    }
+  for (const auto& [key, value] : unknown.items()) {
+    const bool placed = std::any_of(after.begin(), after.end(), [&](const auto& p) { return p.second == key; });
+    if (!placed && !ownedAt(key)) out[key] = value;
   }
   return out;
 }
@@ -341,7 +342,7 @@ OrderedJson chapterMetaJson(const model::Chapter& c, const OrderedJson* original
   // The older name of tensionPlot is read once and then written under the new name.
   owned.push_back({"tensionCurve", std::nullopt});
   if (c.extra.contains("tensionCurve")) owned.pop_back();
-  return placeKeys(owned, original, unknownFromExtra(c.extra, original));
+  return placeKeys(std::move(owned), original, unknownFromExtra(c.extra, original));
 }
 
 model::Chapter synthesizedChapter(std::string id, std::string_view dirname, const std::string& now) {
@@ -418,7 +419,7 @@ OrderedJson sceneFrontMatterJson(const model::Scene& s, const OrderedJson* origi
   }
   std::optional<OrderedJson> cursor;
   if (s.lastCursorPos) cursor = OrderedJson(*s.lastCursorPos);
-  const std::vector<OwnedKey> owned = {
+  std::vector<OwnedKey> owned = {
       {"id", OrderedJson(s.id)},
       {"title", OrderedJson(s.title)},
       {"synopsis", unlessEmpty(s.synopsis)},
@@ -446,7 +447,7 @@ OrderedJson sceneFrontMatterJson(const model::Scene& s, const OrderedJson* origi
       {"created", unlessEmpty(s.createdAt)},
       {"modified", unlessEmpty(s.modifiedAt)},
   };
-  return placeKeys(owned, original, unknownFromExtra(s.extra, original));
+  return placeKeys(std::move(owned), original, unknownFromExtra(s.extra, original));
 }
 
 std::string sceneFileText(const model::Scene& scene, const OrderedJson* original) {
@@ -486,7 +487,7 @@ OrderedJson sectionFrontMatterJson(const model::Section& s, const OrderedJson* o
       {"created", unlessEmpty(s.createdAt)},
       {"modified", unlessEmpty(s.modifiedAt)},
   };
-  return placeKeys(owned, original, unknownFromExtra(s.extra, original));
+  return placeKeys(std::move(owned), original, unknownFromExtra(s.extra, original));
 }
 
 std::string sectionFileText(const model::Section& section, const OrderedJson* original) {

@@ -51,7 +51,7 @@ struct OwnedKey {
 /// Builds an object: the owned keys that have values, in their order, with every key of
 /// `unknown` placed right after the key it followed in `original` (at the front when nothing
 /// owned preceded it). Unknown keys that `original` does not hold go last.
-OrderedJson placeKeys(const std::vector<OwnedKey>& owned, const OrderedJson* original,
+OrderedJson placeKeys(std::vector<OwnedKey> owned, const OrderedJson* original,
                       const OrderedJson& unknown);
 
 /// The unknown keys of a record (`extra`) in `original`'s order where it has them, each value

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 namespace folio::storage {
 namespace {
 
@@ -52,9 +54,14 @@ CheckResult checkProject(std::string_view projectDir, bool resave) {
   report["ok"] = false;
   report["project"] = std::string(projectDir);
 
+  // A folder named on the command line may be relative to the working directory.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::string(projectDir), ec);
+  const std::string dir = ec ? std::string(projectDir) : absolute.string();
+
   LoadOptions options;
   options.sweepTempFiles = false; // nothing is written before the load is known to be clean
-  auto loaded = loadProjectFolder(projectDir, options);
+  auto loaded = loadProjectFolder(dir, options);
   if (!loaded) {
     report["error"] = loaded.error().message;
     if (!loaded.error().detail.empty()) report["detail"] = loaded.error().detail;

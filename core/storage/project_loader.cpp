@@ -219,6 +219,12 @@ std::string typeOf(const OrderedJson& entry) {
   return t && t->is_string() ? t->get<std::string>() : std::string();
 }
 
+/// Text editors on some systems start UTF-8 files with a byte-order mark; the frame and the
+/// YAML start after it.
+std::string_view withoutByteOrderMark(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 /// Why a file could not be read, in a few words ("Permission denied", the parser's message).
 std::string reasonOf(const Error& error) { return error.detail.empty() ? error.message : error.detail; }
 
@@ -241,7 +247,7 @@ FrontMatterRead readFrontMatterFile(const fs::path& root, const std::string& rel
     out.error = text.error();
     return out;
   }
-  FrontMatterText split = splitFrontMatter(text.value());
+  FrontMatterText split = splitFrontMatter(withoutByteOrderMark(text.value()));
   if (!split.framed) {
     out.frontMatter = YamlMapping{};
   } else {
@@ -332,7 +338,7 @@ void readChapter(ChapterJob& job, const fs::path& root, const std::string& now) 
       meta.error = resolved.error();
     } else if (auto text = readTextFile(resolved.value().path, metaRel); !text) {
       meta.error = text.error();
-    } else if (auto yaml = parseYamlMapping(text.value()); !yaml) {
+    } else if (auto yaml = parseYamlMapping(withoutByteOrderMark(text.value())); !yaml) {
       meta.error = Error{codes::kInvalidJson, fmt::format("{} is not valid YAML.", metaRel),
                          yaml.error().detail};
     } else {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace folio::storage {
 namespace {
@@ -32,8 +33,9 @@ OrderedJson unknownOf(const OrderedJson* original, const std::vector<OwnedKey>& 
   return out;
 }
 
-OrderedJson withUnknown(const std::vector<OwnedKey>& owned, const OrderedJson* original) {
-  return placeKeys(owned, original, unknownOf(original, owned));
+OrderedJson withUnknown(std::vector<OwnedKey> owned, const OrderedJson* original) {
+  OrderedJson unknown = unknownOf(original, owned);
+  return placeKeys(std::move(owned), original, unknown);
 }
 
 const OrderedJson* entryOf(const std::map<std::string, OrderedJson, std::less<>>& entries,
@@ -68,39 +70,44 @@ OrderedJson sceneEntries(const editing::EditorState& state, const ProjectFolder&
   std::set<std::string> seen;
   for (const model::Scene* s : scenes) {
     if (!seen.insert(s->id).second) continue;
-    const std::vector<OwnedKey> owned = {
+    std::vector<OwnedKey> owned = {
         {"type", OrderedJson("scene")}, {"id", OrderedJson(s->id)}, {"file", OrderedJson(sceneFileOf(*s))}};
-    list.push_back(withUnknown(owned, entryOf(folder.sceneEntries, s->id)));
+    list.push_back(withUnknown(std::move(owned), entryOf(folder.sceneEntries, s->id)));
   }
   (void)state;
   return list;
 }
 
+using ScenesByChapter = std::unordered_map<std::string, std::vector<const model::Scene*>>;
+
 OrderedJson chapterEntry(const editing::EditorState& state, const ProjectFolder& folder,
-                         const model::Chapter& chapter) {
-  OrderedJson children = sceneEntries(state, folder, state.getScenesByChapter(chapter.id));
+                         const model::Chapter& chapter, const ScenesByChapter& byChapter) {
+  const auto found = byChapter.find(chapter.id);
+  OrderedJson children = sceneEntries(state, folder,
+                                      found == byChapter.end() ? std::vector<const model::Scene*>()
+                                                               : found->second);
   std::vector<const KeptEntry*> kept;
   for (const KeptEntry& k : folder.keptSceneEntries) {
     if (k.parentId == chapter.id) kept.push_back(&k);
   }
   insertKept(children, kept);
   const std::string dir = chapter.dirname ? *chapter.dirname : newChapterDirname(state, folder, chapter);
-  const std::vector<OwnedKey> owned = {{"type", OrderedJson("chapter")},
+  std::vector<OwnedKey> owned = {{"type", OrderedJson("chapter")},
                                        {"id", OrderedJson(chapter.id)},
                                        {"dir", OrderedJson(dir)},
                                        {"children", std::move(children)}};
-  return withUnknown(owned, entryOf(folder.chapterEntries, chapter.id));
+  return withUnknown(std::move(owned), entryOf(folder.chapterEntries, chapter.id));
 }
 
 OrderedJson partEntry(const model::Part& part, const ProjectFolder& folder, OrderedJson children) {
   const OrderedJson* original = entryOf(folder.partEntries, part.id);
-  const std::vector<OwnedKey> owned = {{"type", OrderedJson("part")},
+  std::vector<OwnedKey> owned = {{"type", OrderedJson("part")},
                                        {"id", OrderedJson(part.id)},
                                        {"title", OrderedJson(part.title)},
                                        {"createdAt", OrderedJson(part.createdAt)},
                                        {"modifiedAt", OrderedJson(part.modifiedAt)},
                                        {"children", std::move(children)}};
-  return placeKeys(owned, original, unknownFromExtra(part.extra, original));
+  return placeKeys(std::move(owned), original, unknownFromExtra(part.extra, original));
 }
 
 OrderedJson sectionEntries(const std::vector<model::Section>& sections, const ProjectFolder& folder,
@@ -112,10 +119,10 @@ OrderedJson sectionEntries(const std::vector<model::Section>& sections, const Pr
   });
   OrderedJson list = OrderedJson::array();
   for (const model::Section* s : sorted) {
-    const std::vector<OwnedKey> owned = {{"type", OrderedJson(s->type)},
+    std::vector<OwnedKey> owned = {{"type", OrderedJson(s->type)},
                                          {"id", OrderedJson(s->id)},
                                          {"file", OrderedJson(sectionFileOf(*s))}};
-    list.push_back(withUnknown(owned, entryOf(folder.sectionEntries, s->id)));
+    list.push_back(withUnknown(std::move(owned), entryOf(folder.sectionEntries, s->id)));
   }
   std::vector<const KeptEntry*> kept;
   for (const KeptEntry& k : keptEntries) kept.push_back(&k);
@@ -126,11 +133,15 @@ OrderedJson sectionEntries(const std::vector<model::Section>& sections, const Pr
 OrderedJson bodyJson(const editing::EditorState& state, const ProjectFolder& folder) {
   const model::Manuscript& m = state.manuscript();
   OrderedJson body = OrderedJson::array();
+  ScenesByChapter byChapter;
+  for (const model::Scene& scene : m.scenes) {
+    if (scene.chapterId) byChapter[*scene.chapterId].push_back(&scene);
+  }
   std::set<std::string> insertedParts;
   auto chaptersOfPart = [&](const std::string& partId) {
     OrderedJson children = OrderedJson::array();
     for (const model::Chapter& c : m.chapters) {
-      if (c.partId == partId) children.push_back(chapterEntry(state, folder, c));
+      if (c.partId == partId) children.push_back(chapterEntry(state, folder, c, byChapter));
     }
     std::vector<const KeptEntry*> kept;
     for (const KeptEntry& k : folder.keptBodyEntries) {
@@ -142,7 +153,7 @@ OrderedJson bodyJson(const editing::EditorState& state, const ProjectFolder& fol
   for (const model::Chapter& c : m.chapters) {
     const model::Part* part = c.partId ? state.findPart(*c.partId) : nullptr;
     if (!part) {
-      body.push_back(chapterEntry(state, folder, c));
+      body.push_back(chapterEntry(state, folder, c, byChapter));
     } else if (insertedParts.insert(part->id).second) {
       body.push_back(partEntry(*part, folder, chaptersOfPart(part->id)));
     }
@@ -208,7 +219,7 @@ OrderedJson buildSettingsJson(const editing::EditorState& state, const OrderedJs
                                              : std::optional<OrderedJson>(
                                                    keepOriginal(*it, member(originalAi, key)))});
   }
-  OrderedJson ai = withUnknown(aiOwned, originalAi);
+  OrderedJson ai = withUnknown(std::move(aiOwned), originalAi);
 
   std::vector<OwnedKey> owned;
   for (const std::string& key : settingsKeyOrder()) {
@@ -226,17 +237,17 @@ OrderedJson buildSettingsJson(const editing::EditorState& state, const OrderedJs
                                                  keepOriginal(*it, member(original, key)))});
     }
   }
-  return withUnknown(owned, original);
+  return withUnknown(std::move(owned), original);
 }
 
 OrderedJson buildStructureJson(const editing::EditorState& state, const ProjectFolder& folder) {
   const OrderedJson* original = member(&folder.manifest, "structure");
   const model::Manuscript& m = state.manuscript();
-  const std::vector<OwnedKey> owned = {
+  std::vector<OwnedKey> owned = {
       {"frontMatter", sectionEntries(m.frontMatter, folder, folder.keptFrontEntries)},
       {"body", bodyJson(state, folder)},
       {"backMatter", sectionEntries(m.backMatter, folder, folder.keptBackEntries)}};
-  return withUnknown(owned, original);
+  return withUnknown(std::move(owned), original);
 }
 
 OrderedJson buildProjectJson(const editing::EditorState& state, const ProjectFolder& folder,
@@ -245,7 +256,7 @@ OrderedJson buildProjectJson(const editing::EditorState& state, const ProjectFol
   auto nullable = [](const std::optional<std::string>& v) {
     return v ? OrderedJson(*v) : OrderedJson(nullptr);
   };
-  const std::vector<OwnedKey> owned = {
+  std::vector<OwnedKey> owned = {
       {"id", OrderedJson(p.projectId && !p.projectId->empty() ? *p.projectId : "project-1")},
       {"title", OrderedJson(p.projectTitle)},
       {"subtitle", nullable(p.projectSubtitle)},
@@ -255,7 +266,7 @@ OrderedJson buildProjectJson(const editing::EditorState& state, const ProjectFol
       {"version", OrderedJson("2.0")},
       {"settings", buildSettingsJson(state, member(&folder.manifest, "settings"))},
       {"structure", buildStructureJson(state, folder)}};
-  return withUnknown(owned, &folder.manifest);
+  return withUnknown(std::move(owned), &folder.manifest);
 }
 
 std::optional<std::string> emptyStateRefusal(const editing::EditorState& state,

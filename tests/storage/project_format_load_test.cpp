@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 namespace folio::storage {
 namespace {
@@ -40,8 +39,14 @@ std::map<std::string, std::string> filesOf(const fs::path& dir) {
   return out;
 }
 
-std::string withoutModified(const std::string& projectJson) {
-  return std::regex_replace(projectJson, std::regex("\n  \"modified\": \"[^\"]*\",\n"), "\n");
+/// project.json without its top-level "modified" line.
+std::string withoutModified(std::string projectJson) {
+  const std::string key = "\n  \"modified\": \"";
+  const auto start = projectJson.find(key);
+  if (start == std::string::npos) return projectJson;
+  const auto end = projectJson.find('\n', start + 1);
+  projectJson.erase(start, end - start);
+  return projectJson;
 }
 
 /// Compares two trees: equal except project.json's `modified` and the files that opening
@@ -460,11 +465,13 @@ TEST(ProjectFormatLoad, HandWrittenVariantsLoadAndResaveInCanonicalForm) {
   ScratchDir dir;
   writeProject(dir.path(), R"({"trimSize": "6x9", "ai": {"mode": "active"}})",
                R"([{"type": "chapter", "id": "c1", "dir": "odd", "children": [
-                     {"type": "scene", "id": "s1", "file": "scene.md"}]}])");
+                     {"type": "scene", "id": "s1", "file": "scene.md"},
+                     {"type": "scene", "id": "s2", "file": "bom.md"}]}])");
   writeBytes(dir.path() / "content/body/odd/_meta.yaml",
              "title: Storm Tide\nmodified: 2024-01-01T00:00:00Z\nid: c1\ntensionCurve: [1, 2]\n");
   writeBytes(dir.path() / "content/body/odd/scene.md",
              "---\r\ntitle: 1.50\r\nid: s1\r\nwordCount: 0\r\ncharacters: a\r\n---\r\nHello   *there*.\r\n");
+  writeBytes(dir.path() / "content/body/odd/bom.md", "\xEF\xBB\xBF---\nid: s2\ntitle: Bom\n---\n\nText.\n");
   writeBytes(dir.path() / "reference/characters/Anna.json",
              R"({"name": "Anna", "id": "a1", "createdAt": "2024-01-01T00:00:00.000Z", "extra": 1})");
   writeBytes(dir.path() / "reference/characters/anna.json", R"({"name": "anna", "id": "a2", "confirmed": false})");
@@ -497,6 +504,8 @@ TEST(ProjectFormatLoad, HandWrittenVariantsLoadAndResaveInCanonicalForm) {
   EXPECT_EQ(scene->title, "1.50");
   EXPECT_EQ(scene->content, "<p>Hello <em>there</em>.</p>");
   EXPECT_EQ(opened->state.findChapter("c1")->tensionPlot, Json::array({1, 2}));
+  EXPECT_EQ(opened->state.findScene("s2")->title, "Bom");
+  EXPECT_EQ(opened->state.findScene("s2")->filename, "002--bom.md");
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(ProjectFormatNaming, Slugify) {
       {"ideographic\xE3\x80\x80space", "ideographic-space"},
       {"日本語", ""},
       {"ÀÉÎ", ""},
-      {"Part 2.5", "part-25"},
+      {"Vol. 2.5", "vol-25"},
       {"../etc/passwd", "etcpasswd"},
       {".hidden", "hidden"},
       {"KELVIN \xE2\x84\xAA", "kelvin-k"},
