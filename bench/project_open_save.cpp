@@ -133,8 +133,13 @@ int run(const fs::path& dir, int runs) {
     EditorState state;
     (void)state.loadProject(data);
     folio::storage::ProjectFolder folder;
-    fs::create_directories(dir);
-    folder.root = fs::canonical(dir);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    folder.root = fs::canonical(dir, ec);
+    if (ec) {
+      std::cerr << "Could not create " << dir << ": " << ec.message() << '\n';
+      return 1;
+    }
     folio::storage::SaveOptions all;
     all.everything = true;
     const auto start = std::chrono::steady_clock::now();
@@ -222,7 +227,7 @@ int run(const fs::path& dir, int runs) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
-  if (argc > 1) {
+  if (argc > 1 && argv[1][0] != '\0') {
     const fs::path dir = argv[1];
     if (fs::exists(dir) && !fs::is_empty(dir)) {
       std::cerr << "The folder " << dir << " is not empty.\n";
