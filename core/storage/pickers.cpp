@@ -128,6 +128,39 @@ std::optional<std::string> Pickers::openContainerDirectory() {
   }
 }
 
+std::optional<std::string> Pickers::single(
+    const char* failureLog, const std::function<std::optional<std::string>(DialogHost&)>& show) {
+  try {
+    DialogHost* dialogs = host(failureLog);
+    if (!dialogs) return std::nullopt;
+    auto chosen = show(*dialogs);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return normalizePath(*chosen);
+  } catch (const std::exception& e) {
+    std::cerr << failureLog << ' ' << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Pickers::openArchiveFile() {
+  return single("Failed to open archive:", [this](DialogHost& dialogs) {
+    return dialogs.openFile(
+        {"Select Project Archive", recent_.getLastProjectDirectory(), {{"ZIP Archive", {"zip"}}}});
+  });
+}
+
+std::optional<std::string> Pickers::openRestoreLocation() {
+  return single("Failed to choose restore location:", [this](DialogHost& dialogs) {
+    return dialogs.openDirectory({"Select Restore Location", recent_.getLastProjectDirectory(), {}});
+  });
+}
+
+std::optional<std::string> Pickers::openBackupDirectory() {
+  return single("Failed to choose backup location:", [](DialogHost& dialogs) {
+    return dialogs.openDirectory({"Select Backup Location", std::nullopt, {}});
+  });
+}
+
 std::optional<std::vector<std::string>> Pickers::openFilesForImport() {
   const char* log = "Failed to open files for import:";
   try {

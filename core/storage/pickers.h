@@ -7,6 +7,7 @@
 #include "storage/recent_projects.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ public:
   std::optional<std::string> openProjectDirectory();
   /// "Select Project Location": remembers the chosen folder itself.
   std::optional<std::string> openContainerDirectory();
+  /// "Select Project Archive": one ZIP archive to restore.
+  std::optional<std::string> openArchiveFile();
+  /// "Select Restore Location": the folder a restored project is created in.
+  std::optional<std::string> openRestoreLocation();
+  /// "Select Backup Location": where automatic backups go.
+  std::optional<std::string> openBackupDirectory();
   /// "Import Manuscript": several files (md, markdown, txt, docx, epub); remembers the first
   /// file's folder.
   std::optional<std::vector<std::string>> openFilesForImport();
@@ -40,6 +47,9 @@ public:
 
 private:
   DialogHost* host(const char* failureLog);
+  /// One dialog with the shared failure handling: cancel, no host and failures answer nothing.
+  std::optional<std::string> single(const char* failureLog,
+                                    const std::function<std::optional<std::string>(DialogHost&)>& show);
 
   RecentProjects& recent_;
   std::atomic<DialogHost*> dialogs_;

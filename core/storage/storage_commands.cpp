@@ -272,6 +272,18 @@ void registerStorageCommands(app::Dispatcher& d, StorageServices& services) {
         [&services](const Json&, CommandContext&) -> Json {
           return optionalString(services.pickers().openImageFile());
         });
+  d.add("fileSystem.openArchiveFile", Affinity::Gui,
+        [&services](const Json&, CommandContext&) -> Json {
+          return optionalString(services.pickers().openArchiveFile());
+        });
+  d.add("fileSystem.openRestoreLocation", Affinity::Gui,
+        [&services](const Json&, CommandContext&) -> Json {
+          return optionalString(services.pickers().openRestoreLocation());
+        });
+  d.add("fileSystem.openBackupDirectory", Affinity::Gui,
+        [&services](const Json&, CommandContext&) -> Json {
+          return optionalString(services.pickers().openBackupDirectory());
+        });
   d.add("fileSystem.openResearchFile", Affinity::Gui,
         [&services](const Json&, CommandContext&) -> Json {
           return optionalString(services.pickers().openResearchFile());

@@ -2,6 +2,8 @@
 
 #include "app/application.h"
 #include "app/bridge.h"
+#include "app/session.h"
+#include "app/session_commands.h"
 #include "browser_server.h"
 #include "cli.h"
 #include "deep_link.h"
@@ -77,6 +79,35 @@ void quitOnSignals(QCoreApplication& app) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+/// The core's long-lived state for one process: settings, pickers and the open project, with
+/// their commands registered on the application's dispatcher.
+struct CoreServices {
+  explicit CoreServices(app::Application& application)
+      : storage(storage::applicationDataDirectory()), session([&] {
+          app::Session::Options options;
+          options.services = &storage;
+          options.events = &application.events();
+          return options;
+        }()) {
+    storage::registerStorageCommands(application.dispatcher(), storage);
+    app::registerSessionCommands(application.dispatcher(), session);
+  }
+
+  /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
+  void finish() {
+    if (session.hasUnsavedChanges() && !session.closeProject()) {
+      std::cerr << "[closeProject] Unsaved changes could not be written at exit: "
+                << session.persistenceState().saveError.value_or("unknown error") << '\n';
+    }
+    if (auto flushed = storage.flush(); !flushed) {
+      std::cerr << "[settings] " << flushed.error().message << '\n';
+    }
+  }
+
+  storage::StorageServices storage;
+  app::Session session;
+};
+
 int runServe(int argc, char** argv, quint16 port) {
   QCoreApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(app::kProductName);
@@ -84,8 +115,7 @@ int runServe(int argc, char** argv, quint16 port) {
   quitOnSignals(qtApp);
 
   app::Application application;
-  storage::StorageServices storageServices(storage::applicationDataDirectory());
-  storage::registerStorageCommands(application.dispatcher(), storageServices);
+  CoreServices core(application);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
@@ -103,9 +133,7 @@ int runServe(int argc, char** argv, quint16 port) {
   std::cout << "Folioforge is running at " << server.url().toStdString() << std::endl;
   const int code = qtApp.exec();
   bridge.shutdown();
-  if (auto flushed = storageServices.flush(); !flushed) {
-    std::cerr << "[settings] " << flushed.error().message << '\n';
-  }
+  core.finish();
   return code;
 }
 
@@ -141,8 +169,7 @@ int runDesktop(int argc, char** argv) {
   }
 
   app::Application application;
-  storage::StorageServices storageServices(storage::applicationDataDirectory());
-  storage::registerStorageCommands(application.dispatcher(), storageServices);
+  CoreServices core(application);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));
@@ -153,7 +180,7 @@ int runDesktop(int argc, char** argv) {
   auto window = std::make_unique<host::MainWindow>(application, bridge, profile);
   host::registerHostCommands(application, *window);
   host::QtDialogHost dialogs(window.get());
-  storageServices.setDialogHost(&dialogs);
+  core.storage.setDialogHost(&dialogs);
   QObject::connect(&instance, &host::SingleInstance::activated, window.get(),
                    [&window](const QStringList& args) {
                      window->bringToFront();
@@ -165,12 +192,10 @@ int runDesktop(int argc, char** argv) {
 
   const int code = qtApp.exec();
   bridge.shutdown();
-  storageServices.setDialogHost(nullptr);
+  core.storage.setDialogHost(nullptr);
   window.reset(); // the page goes before its profile
   delete profile;
-  if (auto flushed = storageServices.flush(); !flushed) {
-    std::cerr << "[settings] " << flushed.error().message << '\n';
-  }
+  core.finish();
   return code;
 }
 

@@ -1,0 +1,1059 @@
+#include "app/session.h"
+
+#include "content/content.h"
+#include "model/ids.h"
+#include "storage/archive.h"
+#include "storage/backups.h"
+#include "storage/cloud_folders.h"
+#include "storage/file_io.h"
+#include "storage/file_system.h"
+#include "storage/folder_format.h"
+#include "storage/paths.h"
+#include "storage/project_loader.h"
+#include "storage/project_writer.h"
+#include "storage/transaction.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace folio::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAutosaveTimer = "autosave";
+constexpr const char* kBackupTimer = "backup";
+constexpr const char* kNavigationTimer = "navigation";
+constexpr std::int64_t kQuietDelayMs = 2000;
+constexpr std::int64_t kFirstBackupDelayMs = 10'000;
+constexpr std::int64_t kMinBackupSpacingMs = 60'000;
+
+std::string firstLineCut(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  // 180 characters (not bytes), the last one an ellipsis when cut.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if (++count == 180) {
+      std::size_t end = i;
+      // Only cut when more text follows this character.
+      std::size_t next = i + 1;
+      while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+      if (next < line.size()) return line.substr(0, end) + "…";
+      return line;
+    }
+  }
+  return line;
+}
+
+std::string currentPlatform() {
+#if defined(__APPLE__)
+  return "macos";
+#elif defined(_WIN32)
+  return "windows";
+#else
+  return "linux";
+#endif
+}
+
+bool hasLetterOrDigit(std::string_view text) {
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c >= 0x80) return true;
+  }
+  return false;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+/// "~/" and the last three segments when the path has more than three, always ending in "/".
+std::string shortPath(const std::string& path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) segments.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (segments.size() <= 3) return path.ends_with("/") ? path : path + "/";
+  return fmt::format("~/{}/{}/{}/", segments[segments.size() - 3], segments[segments.size() - 2],
+                     segments.back());
+}
+
+Json optionalJson(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json snapshotJson(const storage::Snapshot& s) {
+  return Json{{"id", s.id},
+              {"sceneId", s.sceneId},
+              {"label", s.label},
+              {"content", s.content},
+              {"plainText", s.plainText},
+              {"wordCount", s.wordCount},
+              {"metadata",
+               {{"synopsis", s.metadata.synopsis},
+                {"status", s.metadata.status},
+                {"pov", optionalJson(s.metadata.pov)}}},
+              {"createdAt", s.createdAt},
+              {"trigger", s.trigger}};
+}
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<Timers> ownTimersFor(const Session::Options& options) {
+  return options.timers ? nullptr : std::make_unique<ThreadTimers>();
+}
+
+/// The navigation history's recording delay follows the same clock as every other timer.
+editing::Clock editorClock(const Session::Options& options, Timers* timers) {
+  editing::Clock clock = editing::Clock::system();
+  if (options.now) clock.now = options.now;
+  clock.monotonicMs = [timers] { return timers->nowMs(); };
+  return clock;
+}
+
+storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
+  storage::SnapshotStore::Clock clock = storage::SnapshotStore::systemClock();
+  if (options.now) clock.now = options.now;
+  return clock;
+}
+
+} // namespace
+
+Session::Session(Options options)
+    : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
+      timers_(options_.timers ? options_.timers : ownTimers_.get()), editor_(editorClock(options_, timers_)),
+      snapshots_(snapshotClock(options_)) {}
+
+Session::~Session() {
+  if (ownTimers_) static_cast<ThreadTimers*>(ownTimers_.get())->stop();
+  std::lock_guard lock(mutex_);
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer}) timers_->cancel(key);
+}
+
+void Session::log(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << line << '\n';
+  }
+}
+
+std::string Session::now() const { return options_.now ? options_.now() : model::nowTimestamp(); }
+
+bool Session::fail(const char* logPrefix, const std::string& message, bool setSaveError) {
+  log(std::string(logPrefix) + " " + message);
+  if (setSaveError) state_.saveError = message;
+  publishPersistence();
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+void Session::publishPersistence() {
+  if (options_.events) options_.events->publish("persistenceStore.changed", persistenceJson());
+}
+
+void Session::publishEditor(const editing::ChangeSet& changes) {
+  if (!options_.events || changes.empty()) return;
+  options_.events->publish("editorStore.changed",
+                           Json{{"changes", changes.toJson()}, {"patch", editor_.patchJson(changes)}});
+}
+
+void Session::publishSnapshots(const std::optional<std::string>& sceneId) {
+  if (options_.events) options_.events->publish("snapshotStore.changed", snapshotStateJson(sceneId));
+}
+
+void Session::afterEdit(const editing::ChangeSet& changes) {
+  if (changes.empty()) return;
+  publishEditor(changes);
+  if (changes.dirty) publishPersistence(); // the status text follows the dirty state
+  if (changes.fields.count("autoBackup") > 0 && state_.projectHandle) {
+    backupSettings_ = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+    startBackupTimer(kFirstBackupDelayMs);
+  }
+  scheduleNavigationFlush();
+  scheduleAutosave();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+PersistenceState Session::persistenceState() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+StatusText Session::statusText() const {
+  std::lock_guard lock(mutex_);
+  if (state_.loadError) return {"Load error", "Load error: " + firstLineCut(*state_.loadError)};
+  if (state_.saveError) return {"Save error", "Save error: " + firstLineCut(*state_.saveError)};
+  if (state_.isSaving) return {"Saving", "Saving..."};
+  if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges()) return {"Unsaved", "Unsaved changes"};
+  return {"Saved", "All changes saved"};
+}
+
+Json Session::persistenceJson() const {
+  std::lock_guard lock(mutex_);
+  const StatusText status = statusText();
+  return Json{{"projectHandle", optionalJson(state_.projectHandle)},
+              {"isSaving", state_.isSaving},
+              {"lastSavedAt", optionalJson(state_.lastSavedAt)},
+              {"saveError", optionalJson(state_.saveError)},
+              {"loadError", optionalJson(state_.loadError)},
+              {"interruptedTransaction", state_.interruptedTransaction},
+              {"autosaveEnabled", state_.autosaveEnabled},
+              {"autosaveInterval", state_.autosaveInterval},
+              {"isAvailable", state_.isAvailable},
+              {"hasImportResult", importResult_.has_value()},
+              {"isCreatingProject", state_.isCreatingProject},
+              {"isOpeningProject", state_.isOpeningProject},
+              {"loadWarnings", state_.loadWarnings},
+              {"lastBackupPath", optionalJson(lastBackupPath_)},
+              {"cloudWarning", cloudWarningJson()},
+              {"status", {{"label", status.label}, {"tooltip", status.tooltip}}}};
+}
+
+Json Session::editorJson() const {
+  std::lock_guard lock(mutex_);
+  return editor_.toJson();
+}
+
+std::string Session::projectPath() const {
+  std::lock_guard lock(mutex_);
+  return state_.projectHandle.value_or("");
+}
+
+bool Session::hasUnsavedChanges() const {
+  std::lock_guard lock(mutex_);
+  const editing::DirtyState& d = editor_.dirty();
+  if (d.isDirty || d.navDirty || d.manifestDirty || d.customOrnamentsDirty || !d.dirtySceneIds.empty() ||
+      !d.dirtyChapterMetaIds.empty() || !d.dirtyPartIds.empty() || !d.dirtySectionIds.empty() ||
+      !editor_.pendingFileRemovals().empty()) {
+    return true;
+  }
+  if (snapshots_.hasUnsavedChanges()) return true;
+  if (folder_) {
+    for (const storage::SideFile& file : folder_->sideFiles) {
+      if (file.dirty) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving.
+
+void Session::applySaveReport(const storage::SaveReport& report) {
+  publishEditor(report.changes);
+  for (const std::string& warning : report.warnings) log("[save] " + warning);
+}
+
+bool Session::saveProjectLocked() {
+  if (!folder_ || !state_.projectHandle) return fail("Failed to save project:", "No project is open.");
+  state_.isSaving = true;
+  state_.saveError.reset();
+  publishPersistence();
+  storage::SaveOptions options;
+  options.now = [this] { return now(); };
+  storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
+  applySaveReport(report);
+  if (report.ok()) {
+    if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) {
+      report.error = saved.error();
+    }
+  }
+  state_.isSaving = false;
+  if (!report.ok()) return fail("Failed to save project:", report.error->message);
+  state_.lastSavedAt = now();
+  autosaveFailures_ = 0;
+  publishPersistence();
+  return true;
+}
+
+bool Session::saveDirtyLocked() {
+  if (!folder_ || !state_.projectHandle) return true;
+  state_.isSaving = true;
+  publishPersistence();
+  storage::SaveOptions options;
+  options.now = [this] { return now(); };
+  storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
+  applySaveReport(report);
+  if (report.ok() && snapshots_.hasUnsavedChanges()) {
+    if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) report.error = saved.error();
+  }
+  state_.isSaving = false;
+  if (!report.ok()) {
+    log("Autosave failed: " + report.error->message);
+    state_.saveError = report.error->message;
+    publishPersistence();
+    return false;
+  }
+  state_.saveError.reset();
+  state_.lastSavedAt = now();
+  publishPersistence();
+  return true;
+}
+
+bool Session::saveProject() {
+  std::lock_guard lock(mutex_);
+  return saveProjectLocked();
+}
+
+bool Session::saveDirty() {
+  std::lock_guard lock(mutex_);
+  return saveDirtyLocked();
+}
+
+bool Session::saveProjectJson() {
+  std::lock_guard lock(mutex_);
+  if (!folder_) return fail("Failed to save project:", "No project is open.");
+  storage::SaveOptions options;
+  options.now = [this] { return now(); };
+  storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
+  applySaveReport(report);
+  if (!report.ok()) return fail("Failed to save project:", report.error->message);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Autosave.
+
+void Session::setAutosaveEnabled(bool enabled) {
+  std::lock_guard lock(mutex_);
+  state_.autosaveEnabled = enabled;
+  if (!enabled) timers_->cancel(kAutosaveTimer);
+  publishPersistence();
+  scheduleAutosave();
+}
+
+void Session::setAutosaveInterval(int milliseconds) {
+  std::lock_guard lock(mutex_);
+  state_.autosaveInterval = std::max(1000, milliseconds);
+  publishPersistence();
+}
+
+void Session::scheduleAutosave() {
+  if (!state_.autosaveEnabled || !state_.projectHandle || !hasUnsavedChanges()) return;
+  const std::int64_t sinceLast = timers_->nowMs() - lastAutosaveMs_;
+  std::int64_t delay = sinceLast >= state_.autosaveInterval ? 0 : kQuietDelayMs;
+  if (autosaveFailures_ > 0) {
+    // A failed run is retried on its own, backing off up to the interval, so a disk that
+    // comes back is written to without the author typing again.
+    delay = std::min<std::int64_t>(state_.autosaveInterval,
+                                   kQuietDelayMs << std::min(autosaveFailures_, 4));
+  }
+  const std::uint64_t generation = generation_;
+  timers_->schedule(kAutosaveTimer, delay, [this, generation] {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return;
+    runAutosave();
+  });
+}
+
+void Session::runAutosave() {
+  if (!state_.projectHandle || closing_.load()) return;
+  bool ok = true;
+  if (hasUnsavedChanges()) ok = saveDirtyLocked();
+  lastAutosaveMs_ = timers_->nowMs();
+  if (ok) {
+    autosaveFailures_ = 0;
+  } else {
+    ++autosaveFailures_;
+    scheduleAutosave();
+  }
+}
+
+void Session::scheduleNavigationFlush() {
+  const std::optional<std::int64_t> deadline = editor_.navigationDeadline();
+  if (!deadline) {
+    timers_->cancel(kNavigationTimer);
+    return;
+  }
+  const std::uint64_t generation = generation_;
+  timers_->schedule(kNavigationTimer, *deadline - timers_->nowMs(), [this, generation] {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return;
+    auto flushed = editor_.flushNavigation();
+    afterEdit(flushed.changes);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backups.
+
+void Session::startBackupTimer(std::int64_t firstDelayMs) {
+  timers_->cancel(kBackupTimer);
+  if (!state_.projectHandle) return;
+  const editing::AutoBackup settings = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (!settings.enabled) return;
+  const std::uint64_t generation = generation_;
+  timers_->schedule(kBackupTimer, firstDelayMs, [this, generation] {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return;
+    backupLocked();
+    const editing::AutoBackup current =
+        editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+    startBackupTimer(std::int64_t(storage::effectiveIntervalMinutes(current)) * 60'000);
+  });
+}
+
+bool Session::runBackup() {
+  std::lock_guard lock(mutex_);
+  return backupLocked();
+}
+
+std::optional<std::string> Session::lastBackupPath() const {
+  std::lock_guard lock(mutex_);
+  return lastBackupPath_;
+}
+
+bool Session::backupLocked() {
+  if (!state_.projectHandle || !folder_ || closing_.load()) return false;
+  const editing::AutoBackup settings = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (!settings.enabled) return false;
+  const std::int64_t nowMs = timers_->nowMs();
+  if (lastBackupMs_ && nowMs - *lastBackupMs_ < kMinBackupSpacingMs) return false;
+  try {
+    if (!defaultBackupDir_) {
+      defaultBackupDir_ = options_.defaultBackupDirectory.empty() ? storage::defaultBackupDirectory()
+                                                                  : options_.defaultBackupDirectory;
+    }
+    auto dir = storage::resolveBackupDirectory(settings, fs::path(*state_.projectHandle), *defaultBackupDir_);
+    if (!dir) {
+      log("Auto-backup failed: " + dir.error().message);
+      return false;
+    }
+    const model::ProjectInfo& project = editor_.project();
+    auto written = storage::writeBackup(fs::path(*state_.projectHandle), dir.value(), project.projectTitle,
+                                        project.projectId.value_or(""), timers_->wallNow(),
+                                        storage::effectiveMaxBackups(settings));
+    if (!written) {
+      log("Auto-backup failed: " + written.error().message);
+      return false;
+    }
+    lastBackupMs_ = nowMs;
+    lastBackupPath_ = written.value().path.string();
+    log("Auto-backup created: " + *lastBackupPath_);
+    publishPersistence();
+    return true;
+  } catch (const std::exception& e) {
+    log(std::string("Auto-backup error: ") + e.what());
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cloud-folder warning.
+
+std::optional<std::string> Session::detectCloudSyncRoot(const std::string& path) const {
+  const std::string home = !options_.homeDirectory.empty()
+                               ? options_.homeDirectory
+                               : (std::getenv("HOME") ? std::string(std::getenv("HOME")) : std::string());
+  const std::string platform = options_.platform.empty() ? currentPlatform() : options_.platform;
+  return storage::detectCloudSyncRoot(path, home, platform);
+}
+
+void Session::startCloudCheck() {
+  if (!state_.projectHandle || editor_.projectSettings().cloudSyncWarningSnoozed) return;
+  const std::string key = editor_.project().projectId.value_or(*state_.projectHandle);
+  if (cloudWarned_.count(key) > 0) return;
+  if (auto service = detectCloudSyncRoot(*state_.projectHandle)) {
+    cloudWarned_.insert(key);
+    cloudWarningService_ = *service;
+    publishPersistence();
+  }
+}
+
+Json Session::cloudWarningJson() const {
+  std::lock_guard lock(mutex_);
+  if (!cloudWarningService_) return Json{{"open", false}, {"service", nullptr}};
+  return Json{{"open", true}, {"service", *cloudWarningService_}};
+}
+
+void Session::dismissCloudWarning() {
+  std::lock_guard lock(mutex_);
+  cloudWarningService_.reset();
+  publishPersistence();
+}
+
+void Session::snoozeCloudWarning() {
+  std::lock_guard lock(mutex_);
+  cloudWarningService_.reset();
+  if (state_.projectHandle) afterEdit(editor_.setCloudSyncWarningSnoozed(true).changes);
+  publishPersistence();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing.
+
+bool Session::loadLocked(const std::string& path) {
+  state_.loadError.reset();
+  state_.loadWarnings.clear();
+  state_.projectHandle = path;
+  storage::LoadOptions options;
+  options.now = [this] { return now(); };
+  auto loaded = storage::loadProjectFolder(path, options);
+  if (!loaded) {
+    state_.loadError = loaded.error().message;
+    log("Failed to load project: " + loaded.error().message);
+    publishPersistence();
+    return false;
+  }
+  storage::LoadedProject& project = loaded.value();
+  if (project.report.interruptedTransaction) {
+    state_.interruptedTransaction = Json::parse(project.report.interruptedTransaction->dump());
+    const auto& marker = *project.report.interruptedTransaction;
+    const std::string operation =
+        marker.contains("operation") && marker["operation"].is_string() ? marker["operation"].get<std::string>()
+                                                                         : "unknown";
+    log("Interrupted transaction: " + operation);
+  } else {
+    state_.interruptedTransaction = nullptr;
+  }
+  for (const storage::FileProblem& p : project.report.unreadableFiles) state_.loadWarnings.push_back(p.message);
+  for (const storage::FileProblem& p : project.report.rejectedPaths) state_.loadWarnings.push_back(p.message);
+  for (const std::string& p : project.report.manifestProblems) state_.loadWarnings.push_back(p);
+  for (const std::string& w : project.report.warnings) state_.loadWarnings.push_back(w);
+
+  ++generation_;
+  auto edit = editor_.loadProject(project.data);
+  if (!edit.ok()) {
+    state_.loadError = edit.error->message;
+    log("Failed to load project: " + edit.error->message);
+    publishPersistence();
+    return false;
+  }
+  storage::finishLoad(project);
+  folder_ = std::move(project.folder);
+  snapshots_.reset();
+  if (options_.services) {
+    options_.services->recentProjects().updateRecentProjectTitle(path, editor_.project().projectTitle);
+  }
+  state_.lastSavedAt = now();
+  state_.saveError.reset();
+  lastAutosaveMs_ = timers_->nowMs();
+  autosaveFailures_ = 0;
+  lastBackupMs_.reset();
+  publishEditor(edit.changes);
+  publishSnapshots(std::nullopt);
+  startBackupTimer(kFirstBackupDelayMs);
+  startCloudCheck();
+  publishPersistence();
+  return true;
+}
+
+bool Session::loadProject() {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle) return fail("Failed to load project:", "No project folder is set.", false);
+  return loadLocked(*state_.projectHandle);
+}
+
+void Session::resetLocked() {
+  ++generation_;
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer}) timers_->cancel(key);
+  state_.projectHandle.reset();
+  state_.lastSavedAt.reset();
+  state_.saveError.reset();
+  state_.loadError.reset();
+  state_.loadWarnings.clear();
+  state_.interruptedTransaction = nullptr;
+  state_.isSaving = false;
+  folder_.reset();
+  snapshots_.reset();
+  lastBackupMs_.reset();
+  lastBackupPath_.reset();
+  cloudWarningService_.reset();
+  publishEditor(editor_.reset().changes);
+  publishSnapshots(std::nullopt);
+  publishPersistence();
+}
+
+bool Session::closeLocked(bool discard) {
+  if (!state_.projectHandle) {
+    resetLocked();
+    return true;
+  }
+  closing_.store(true);
+  // A project that failed to load has nothing in memory worth writing; saving it could only
+  // write an empty manifest over the real one.
+  const bool loaded = folder_.has_value() && !state_.loadError;
+  if (!discard && loaded && hasUnsavedChanges()) {
+    if (!saveProjectLocked()) {
+      closing_.store(false);
+      log("[closeProject] The project was not closed because its changes could not be saved.");
+      return false;
+    }
+  }
+  closing_.store(false);
+  resetLocked();
+  return true;
+}
+
+bool Session::closeProject(bool discard) {
+  std::lock_guard lock(mutex_);
+  return closeLocked(discard);
+}
+
+bool Session::openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError) {
+  if (!closeLocked(false)) return false;
+  state_.isOpeningProject = true;
+  publishPersistence();
+  const bool ok = loadLocked(path);
+  state_.isOpeningProject = false;
+  if (!ok) {
+    log(std::string(failureLog) + " " + state_.loadError.value_or("The project could not be opened."));
+    if (setSaveError) state_.saveError = state_.loadError;
+  }
+  publishPersistence();
+  return ok;
+}
+
+bool Session::openProject() {
+  if (!options_.services) return false;
+  auto chosen = options_.services->pickers().openProjectDirectory();
+  if (!chosen) return false;
+  return openProjectAt(*chosen);
+}
+
+bool Session::openProjectAt(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto checked = storage::checkAbsolutePath(path);
+  if (!checked) return fail("Failed to open project:", checked.error().message);
+  if (fs::exists(fs::path(path) / "series.json") && !fs::exists(fs::path(path) / "project.json")) {
+    return fail("Failed to open project:", "This folder holds a series; series cannot be opened yet.");
+  }
+  return openFolderLocked(storage::normalizePath(path), "Failed to open project:", true);
+}
+
+bool Session::reopenProject(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (!options_.services) return false;
+  auto folder = options_.services->recentProjects().reopenProject(path);
+  if (!folder) return false;
+  return openFolderLocked(*folder, "Failed to reopen project:", false);
+}
+
+bool Session::openProjectFromArchive() {
+  if (!options_.services) return false;
+  auto archive = options_.services->pickers().openArchiveFile();
+  if (!archive) return false;
+  auto destination = options_.services->pickers().openRestoreLocation();
+  if (!destination) return false;
+  return openProjectFromArchive(*archive, *destination);
+}
+
+bool Session::openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir) {
+  std::lock_guard lock(mutex_);
+  const char* logPrefix = "Failed to restore project from archive:";
+  auto restored = storage::restoreProjectArchive(archivePath, destinationDir);
+  if (!restored) return fail(logPrefix, restored.error().message);
+  const std::string folder = storage::normalizePath(restored.value().string());
+  if (!fs::exists(fs::path(folder) / "project.json")) {
+    return fail(logPrefix, "Restored archive does not contain a valid project.");
+  }
+  if (options_.services) options_.services->recentProjects().addRecentProject(folder);
+  return openFolderLocked(folder, logPrefix, true);
+}
+
+bool Session::duplicateProject() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!state_.projectHandle || !folder_) return false;
+    if (!saveProjectLocked()) return false;
+  }
+  if (!options_.services) return false;
+  auto destination = options_.services->pickers().openProjectDirectory();
+  if (!destination) return false;
+  return duplicateProjectTo(*destination);
+}
+
+bool Session::duplicateProjectTo(const std::string& destination) {
+  std::lock_guard lock(mutex_);
+  const char* logPrefix = "Failed to duplicate project:";
+  if (!state_.projectHandle || !folder_) return fail(logPrefix, "No project is open.");
+  if (!saveProjectLocked()) return false;
+  const std::string source = *state_.projectHandle;
+  if (auto free = storage::checkNewProjectFolder(destination); !free) return fail(logPrefix, free.error().message);
+  auto copied = storage::copyDirectoryRecursive(source, destination);
+  if (!copied) return fail(logPrefix, copied.error().message);
+  // The copy is a new project: its own id (so backups and recents never mix), a title that
+  // says what it is, and no marker or temporary file carried over from the original.
+  auto manifest = storage::readProjectJson(destination);
+  if (!manifest) return fail(logPrefix, manifest.error().message);
+  storage::OrderedJson json = manifest.value();
+  json["id"] = model::newId();
+  json["title"] = (json.contains("title") && json["title"].is_string() ? json["title"].get<std::string>()
+                                                                        : editor_.project().projectTitle) +
+                  " (Copy)";
+  json["modified"] = now();
+  if (auto written = storage::writeProjectJson(destination, json); !written) {
+    return fail(logPrefix, written.error().message);
+  }
+  (void)storage::endTransaction(destination);
+  const std::string copy = storage::normalizePath(destination);
+  if (options_.services) options_.services->recentProjects().addRecentProject(copy);
+  return openFolderLocked(copy, logPrefix, true);
+}
+
+bool Session::createProject(const std::string& title, const std::string& projectPath,
+                            const std::optional<model::StructuralLabels>& labels) {
+  std::lock_guard lock(mutex_);
+  const char* logPrefix = "Failed to create project:";
+  if (projectPath.empty()) return false;
+  // Refused before anything closes: a doomed create must not close the open book.
+  if (auto free = storage::checkNewProjectFolder(projectPath); !free) return fail(logPrefix, free.error().message);
+  if (!closeLocked(false)) return false;
+  const std::string path = storage::normalizePath(projectPath);
+  storage::CreateOptions create;
+  create.now = [this] { return now(); };
+  const std::string name = trimmed(title).empty() ? "Untitled Project" : trimmed(title);
+  if (auto written = storage::writeNewProject(path, name, labels, create); !written) {
+    return fail(logPrefix, written.error().message);
+  }
+  if (options_.services) options_.services->recentProjects().addRecentProject(path);
+  if (!loadLocked(path)) return fail(logPrefix, state_.loadError.value_or("The new project could not be opened."));
+  return true;
+}
+
+bool Session::createProjectFromImport(const storage::ImportData& data, const std::string& title,
+                                      const std::string& projectPath) {
+  std::lock_guard lock(mutex_);
+  const char* logPrefix = "Failed to create project from import:";
+  if (projectPath.empty()) return false;
+  if (auto free = storage::checkNewProjectFolder(projectPath); !free) return fail(logPrefix, free.error().message);
+  state_.isCreatingProject = true;
+  publishPersistence();
+  const auto done = [this](bool ok) {
+    state_.isCreatingProject = false;
+    publishPersistence();
+    return ok;
+  };
+  if (!closeLocked(false)) return done(false);
+  const std::string path = storage::normalizePath(projectPath);
+  storage::CreateOptions create;
+  create.now = [this] { return now(); };
+  const std::string name = trimmed(title).empty() ? "Imported Project" : trimmed(title);
+  if (auto written = storage::writeImportedProject(path, data, name, create); !written) {
+    return done(fail(logPrefix, written.error().message));
+  }
+  if (options_.services) options_.services->recentProjects().addRecentProject(path);
+  if (!loadLocked(path)) {
+    return done(fail(logPrefix, state_.loadError.value_or("The new project could not be opened.")));
+  }
+  importResult_.reset();
+  return done(true);
+}
+
+void Session::setImportResult(std::optional<storage::ImportData> data) {
+  std::lock_guard lock(mutex_);
+  importResult_ = std::move(data);
+  publishPersistence();
+}
+
+bool Session::hasImportResult() const {
+  std::lock_guard lock(mutex_);
+  return importResult_.has_value();
+}
+
+bool Session::createProjectFromPendingImport(const std::string& title, const std::string& projectPath) {
+  std::lock_guard lock(mutex_);
+  if (!importResult_) return fail("Failed to create project from import:", "There is no import to create a project from.");
+  const storage::ImportData data = *importResult_;
+  return createProjectFromImport(data, title, projectPath);
+}
+
+bool Session::acknowledgeInterruptedTransaction() {
+  std::lock_guard lock(mutex_);
+  if (state_.projectHandle) {
+    if (auto cleared = storage::clearInterruptedTransaction(*state_.projectHandle); !cleared) {
+      log("Failed to clear transaction marker: " + cleared.error().message);
+      return false;
+    }
+  }
+  state_.interruptedTransaction = nullptr;
+  publishPersistence();
+  return true;
+}
+
+NewProjectCheck Session::checkNewProject(const std::string& title, const std::string& container) {
+  NewProjectCheck check;
+  const std::string name = trimmed(title);
+  const std::string slug = storage::slugify(name);
+  if (!container.empty()) check.cloudService = detectCloudSyncRoot(container);
+  if (container.empty() || slug.empty()) {
+    check.displayPath = "Set project name to see path";
+  } else {
+    std::string base = container;
+    while (base.size() > 1 && base.ends_with("/")) base.pop_back();
+    check.projectPath = (base == "/" ? std::string() : base) + "/" + slug;
+    check.displayPath = shortPath(*check.projectPath);
+  }
+  if (!hasLetterOrDigit(name)) {
+    check.error = "Project name must contain at least one letter or number.";
+  } else if (check.projectPath) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*check.projectPath, ec))) {
+      check.error = "A folder with this name already exists at the selected location.";
+    }
+  }
+  check.canCreate = !check.error && check.projectPath.has_value();
+  return check;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting.
+
+void Session::removeProjectFile(const std::string& rel, const char* failureLog) {
+  if (!state_.projectHandle || !folder_) return;
+  if (folder_->protectedPaths.count(rel) > 0) return; // never delete what failed to load
+  auto exists = storage::fileExists(*state_.projectHandle, rel);
+  if (!exists || !exists.value()) return;
+  if (auto removed = storage::deleteFile(*state_.projectHandle, rel); !removed) {
+    log(std::string(failureLog) + " " + removed.error().message);
+  }
+}
+
+void Session::removeChapterDirectory(const std::optional<std::string>& dirname) {
+  if (!dirname || !state_.projectHandle) return;
+  // Another chapter may have been given this folder name since (a rename not yet saved).
+  for (const model::Chapter& chapter : editor_.manuscript().chapters) {
+    if (chapter.dirname == dirname) return;
+  }
+  const std::string rel = "content/body/" + *dirname;
+  auto exists = storage::fileExists(*state_.projectHandle, rel);
+  if (!exists || !exists.value()) return;
+  if (auto removed = storage::deleteDirectory(*state_.projectHandle, rel); !removed) {
+    log("Failed to delete chapter directory: " + removed.error().message);
+  }
+}
+
+void Session::forgetSnapshots(const std::vector<std::string>& sceneIds) {
+  for (const std::string& id : sceneIds) {
+    snapshots_.removeSnapshotsForScene(id);
+    if (state_.projectHandle) storage::SnapshotStore::deleteSnapshotDirectory(id, *state_.projectHandle);
+  }
+  if (!sceneIds.empty()) publishSnapshots(std::nullopt);
+}
+
+bool Session::deleteChapterLocked(const std::string& id) {
+  if (!state_.projectHandle) return fail("Failed to delete chapter:", "No project is open.");
+  const model::Chapter* chapter = editor_.findChapter(id);
+  if (!chapter) return fail("Failed to delete chapter:", "That chapter no longer exists.");
+  const std::optional<std::string> partId = chapter->partId;
+  const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
+  bool saved = false;
+  auto status = storage::withTransaction(
+      *state_.projectHandle, {{"operation", "deleteChapter"}, {"chapterIdSuffix", suffix}}, [&]() -> storage::Status {
+        auto removed = editor_.deleteChapter(id);
+        if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
+        afterEdit(removed.changes);
+        removeChapterDirectory(removed.value.dirname);
+        if (partId) {
+          bool empty = std::none_of(editor_.manuscript().chapters.begin(), editor_.manuscript().chapters.end(),
+                                    [&](const model::Chapter& c) { return c.partId == partId; });
+          if (empty && editor_.findPart(*partId)) {
+            auto part = editor_.deletePart(*partId);
+            if (part.ok()) afterEdit(part.changes);
+          }
+        }
+        forgetSnapshots(removed.value.sceneIds);
+        saved = saveProjectLocked();
+        if (!saved) return storage::Error{storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
+        return {};
+      });
+  if (!status) {
+    if (!saved) log("Failed to delete chapter: " + status.error().message);
+    publishPersistence();
+    return false;
+  }
+  return true;
+}
+
+bool Session::deleteChapter(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return deleteChapterLocked(id);
+}
+
+bool Session::deletePart(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle) return fail("Failed to delete part:", "No project is open.");
+  if (!editor_.findPart(id)) return fail("Failed to delete part:", "That part no longer exists.");
+  const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
+  bool saved = false;
+  auto status = storage::withTransaction(
+      *state_.projectHandle, {{"operation", "deletePart"}, {"partIdSuffix", suffix}}, [&]() -> storage::Status {
+        auto removed = editor_.deletePart(id);
+        if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
+        afterEdit(removed.changes);
+        for (const std::string& dirname : removed.value.dirnames) removeChapterDirectory(dirname);
+        forgetSnapshots(removed.value.sceneIds);
+        saved = saveProjectLocked();
+        if (!saved) return storage::Error{storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
+        return {};
+      });
+  if (!status) {
+    if (!saved) log("Failed to delete part: " + status.error().message);
+    publishPersistence();
+    return false;
+  }
+  return true;
+}
+
+bool Session::deleteScene(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle) return fail("Failed to delete scene:", "No project is open.");
+  const model::Scene* scene = editor_.findScene(id);
+  if (!scene) return fail("Failed to delete scene:", "That scene no longer exists.");
+  const std::optional<std::string> chapterId = scene->chapterId;
+  auto removed = editor_.deleteScene(id);
+  if (!removed.ok()) return fail("Failed to delete scene:", removed.error->message);
+  afterEdit(removed.changes);
+  const editing::SceneRemoval& gone = removed.value;
+  if (gone.directory && gone.filename) {
+    // Only when no remaining scene of that folder is recorded under the same name: its file
+    // would be that scene's text.
+    bool taken = false;
+    for (const model::Scene& other : editor_.manuscript().scenes) {
+      if (other.filename == gone.filename && other.chapterId == chapterId) taken = true;
+    }
+    if (!taken) removeProjectFile("content/body/" + *gone.directory + "/" + *gone.filename, "Failed to delete scene file:");
+  }
+  forgetSnapshots({id});
+  if (chapterId) {
+    const model::Chapter* chapter = editor_.findChapter(*chapterId);
+    if (chapter && editor_.getScenesByChapter(*chapterId).empty() && trimmed(chapter->title).empty() &&
+        trimmed(chapter->synopsis).empty()) {
+      return deleteChapterLocked(*chapterId);
+    }
+  }
+  return saveProjectLocked();
+}
+
+bool Session::deleteSection(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle) return fail("Failed to delete section:", "No project is open.");
+  auto removed = editor_.deleteSection(id);
+  if (!removed.ok()) return fail("Failed to delete section:", removed.error->message);
+  afterEdit(removed.changes);
+  if (removed.value.filename) {
+    const std::string dir = removed.value.category == model::SectionCategory::Front ? "content/frontMatter/"
+                                                                                     : "content/backMatter/";
+    bool taken = false;
+    const auto& list = removed.value.category == model::SectionCategory::Front ? editor_.manuscript().frontMatter
+                                                                                : editor_.manuscript().backMatter;
+    for (const model::Section& other : list) {
+      if (other.filename == removed.value.filename) taken = true;
+    }
+    if (!taken) removeProjectFile(dir + *removed.value.filename, "Failed to delete section file:");
+  }
+  return saveProjectLocked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots.
+
+std::optional<storage::Snapshot> Session::createSnapshot(const std::string& sceneId,
+                                                         std::optional<std::string> label, std::string trigger) {
+  std::lock_guard lock(mutex_);
+  const model::Scene* scene = editor_.findScene(sceneId);
+  if (!scene) return std::nullopt;
+  if (state_.projectHandle && !snapshots_.isLoaded(sceneId)) {
+    // The list on disk comes first, so pruning counts the snapshots already saved.
+    (void)snapshots_.loadSnapshots(sceneId, *state_.projectHandle);
+  }
+  storage::Snapshot snapshot = snapshots_.createSnapshot(*scene, std::move(label), std::move(trigger));
+  publishSnapshots(sceneId);
+  publishPersistence();
+  scheduleAutosave();
+  return snapshot;
+}
+
+bool Session::deleteSnapshot(const std::string& sceneId, const std::string& snapshotId) {
+  std::lock_guard lock(mutex_);
+  if (!snapshots_.deleteSnapshot(sceneId, snapshotId)) return false;
+  publishSnapshots(sceneId);
+  scheduleAutosave();
+  return true;
+}
+
+bool Session::renameSnapshot(const std::string& sceneId, const std::string& snapshotId, const std::string& label) {
+  std::lock_guard lock(mutex_);
+  if (!snapshots_.renameSnapshot(sceneId, snapshotId, label)) return false;
+  publishSnapshots(sceneId);
+  scheduleAutosave();
+  return true;
+}
+
+bool Session::restoreSnapshot(const std::string& snapshotId) {
+  std::lock_guard lock(mutex_);
+  auto restore = snapshots_.restoreSnapshot(snapshotId, [this](const std::string& id) { return editor_.findScene(id); });
+  if (!restore) return false;
+  auto edit = editor_.updateSceneContent(restore->sceneId, restore->content, restore->wordCount);
+  afterEdit(edit.changes);
+  publishSnapshots(restore->sceneId);
+  return edit.ok();
+}
+
+void Session::setActiveSnapshot(std::optional<std::string> id) {
+  std::lock_guard lock(mutex_);
+  snapshots_.setActiveSnapshot(std::move(id));
+  publishSnapshots(std::nullopt);
+}
+
+void Session::setDiffMode(const std::string& mode) {
+  std::lock_guard lock(mutex_);
+  snapshots_.setDiffMode(mode);
+  publishSnapshots(std::nullopt);
+}
+
+std::optional<std::vector<content::DiffSegment>> Session::computeDiff(const std::string& snapshotId) {
+  std::lock_guard lock(mutex_);
+  const storage::Snapshot* snapshot = snapshots_.find(snapshotId);
+  if (!snapshot) return std::nullopt;
+  const model::Scene* scene = editor_.findScene(snapshot->sceneId);
+  if (!scene) return std::nullopt;
+  return snapshots_.computeDiff(snapshotId, content::htmlToPlainTextPreserveParas(scene->content));
+}
+
+std::vector<storage::Snapshot> Session::loadSnapshots(const std::string& sceneId) {
+  std::lock_guard lock(mutex_);
+  if (state_.projectHandle && !snapshots_.isLoaded(sceneId)) {
+    auto loaded = snapshots_.loadSnapshots(sceneId, *state_.projectHandle);
+    if (loaded) {
+      for (const std::string& file : loaded.value()) log("Failed to load snapshot " + file);
+    }
+    publishSnapshots(sceneId);
+  }
+  return snapshots_.snapshots(sceneId);
+}
+
+Json Session::snapshotStateJson(const std::optional<std::string>& sceneId) {
+  std::lock_guard lock(mutex_);
+  Json out{{"activeSnapshotId", optionalJson(snapshots_.activeSnapshotId())},
+           {"diffMode", snapshots_.diffMode()},
+           {"hasUnsavedChanges", snapshots_.hasUnsavedChanges()}};
+  if (sceneId) {
+    Json list = Json::array();
+    for (const storage::Snapshot& s : snapshots_.snapshots(*sceneId)) list.push_back(snapshotJson(s));
+    out["sceneId"] = *sceneId;
+    out["loaded"] = snapshots_.isLoaded(*sceneId);
+    out["snapshots"] = std::move(list);
+  }
+  return out;
+}
+
+} // namespace folio::app

@@ -1,0 +1,227 @@
+#pragma once
+// The open project: the editor state, the persistence state around it, snapshots, autosave,
+// automatic backups and the cloud-folder warning. Exactly one project is open at a time.
+//
+// Every operation runs under one lock, whichever thread asks (the bridge's session thread, the
+// timer thread of autosave and backups). That lock is the save queue: saves, autosaves,
+// snapshot writes, backups and book switches never overlap, so a clean-up never races a save
+// and a backup never captures half a save.
+//
+// Each change is announced on the event bus: "editorStore.changed" (what changed and the data
+// a mirror needs), "persistenceStore.changed" (the whole persistence state, small) and
+// "snapshotStore.changed" (the scene whose snapshots changed, or a reset).
+
+#include "app/event_bus.h"
+#include "app/timers.h"
+#include "editing/editor_state.h"
+#include "storage/project_create.h"
+#include "storage/project_folder.h"
+#include "storage/project_writer.h"
+#include "storage/snapshots.h"
+#include "storage/storage_commands.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace folio::app {
+
+/// `persistenceStore`'s fields.
+struct PersistenceState {
+  std::optional<std::string> projectHandle;
+  bool isSaving = false;
+  std::optional<std::string> lastSavedAt;
+  std::optional<std::string> saveError;
+  std::optional<std::string> loadError;
+  Json interruptedTransaction = nullptr;
+  bool autosaveEnabled = true;
+  int autosaveInterval = 30000;
+  bool isAvailable = true;
+  bool isCreatingProject = false;
+  bool isOpeningProject = false;
+  /// What the last load could not read, one sentence each (the project still opened).
+  std::vector<std::string> loadWarnings;
+};
+
+/// The status bar's text for the open project and its tooltip.
+struct StatusText {
+  std::string label;
+  std::string tooltip;
+};
+
+/// The New Project dialog's checks for a title and a container folder.
+struct NewProjectCheck {
+  std::optional<std::string> projectPath;
+  /// The path as shown: "~/" and the last three segments when longer, with a trailing "/".
+  std::string displayPath;
+  std::optional<std::string> error;
+  std::optional<std::string> cloudService;
+  bool canCreate = false;
+};
+
+class Session {
+public:
+  struct Options {
+    storage::StorageServices* services = nullptr;
+    EventBus* events = nullptr;
+    Timers* timers = nullptr;
+    /// ISO timestamps for records and files; the system clock when empty.
+    std::function<std::string()> now;
+    /// Where backups go when the project names no folder; resolved lazily when empty.
+    std::filesystem::path defaultBackupDirectory;
+    /// For the cloud-folder check: the home folder and platform name; from the system when empty.
+    std::string homeDirectory;
+    std::string platform;
+    /// Log lines ("Autosave failed: …"); standard error when empty.
+    std::function<void(const std::string&)> log;
+  };
+
+  explicit Session(Options options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // ---- Lifecycle. Each answers success; the reason of a failure is in saveError/loadError.
+  bool createProject(const std::string& title, const std::string& projectPath,
+                     const std::optional<model::StructuralLabels>& labels);
+  bool createProjectFromImport(const storage::ImportData& data, const std::string& title,
+                               const std::string& projectPath);
+  /// Holds a parsed import until the author confirms it (`importResult`).
+  void setImportResult(std::optional<storage::ImportData> data);
+  bool hasImportResult() const;
+  bool createProjectFromPendingImport(const std::string& title, const std::string& projectPath);
+  /// Asks for a folder, then opens it.
+  bool openProject();
+  bool openProjectAt(const std::string& path);
+  /// False when the folder holds no project.json: the caller offers the picker.
+  bool reopenProject(const std::string& path);
+  bool openProjectFromArchive();
+  bool openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir);
+  bool duplicateProject();
+  bool duplicateProjectTo(const std::string& destination);
+  bool loadProject();
+  /// Full save; false (and saveError) on failure.
+  bool saveProject();
+  /// Incremental save; false on failure, never throws.
+  bool saveDirty();
+  bool saveProjectJson();
+  bool deleteChapter(const std::string& id);
+  bool deletePart(const std::string& id);
+  bool deleteScene(const std::string& id);
+  bool deleteSection(const std::string& id);
+  bool acknowledgeInterruptedTransaction();
+  /// Saves what is dirty, then resets every store. When the save fails the project stays open
+  /// with its unsaved work and the answer is false; `discard` skips the save (the author chose
+  /// not to save).
+  bool closeProject(bool discard = false);
+  bool isProjectClosing() const { return closing_.load(); }
+
+  NewProjectCheck checkNewProject(const std::string& title, const std::string& container);
+  std::optional<std::string> detectCloudSyncRoot(const std::string& path) const;
+
+  // ---- Editor operations: run `op` on the editor state, announce and schedule autosave.
+  template <class F> auto edit(F&& op) {
+    std::lock_guard lock(mutex_);
+    auto result = op(editor_);
+    afterEdit(result.changes);
+    return result;
+  }
+
+  // ---- Snapshots.
+  std::optional<storage::Snapshot> createSnapshot(const std::string& sceneId,
+                                                  std::optional<std::string> label,
+                                                  std::string trigger = "manual");
+  bool deleteSnapshot(const std::string& sceneId, const std::string& snapshotId);
+  bool renameSnapshot(const std::string& sceneId, const std::string& snapshotId, const std::string& label);
+  bool restoreSnapshot(const std::string& snapshotId);
+  void setActiveSnapshot(std::optional<std::string> id);
+  void setDiffMode(const std::string& mode);
+  std::optional<std::vector<content::DiffSegment>> computeDiff(const std::string& snapshotId);
+  /// Reads the scene's snapshots from disk once; answers the list, newest first.
+  std::vector<storage::Snapshot> loadSnapshots(const std::string& sceneId);
+  Json snapshotStateJson(const std::optional<std::string>& sceneId);
+
+  // ---- Autosave and backups.
+  void setAutosaveEnabled(bool enabled);
+  void setAutosaveInterval(int milliseconds);
+  /// Any unsaved change of any store (what autosave and closing look at).
+  bool hasUnsavedChanges() const;
+  /// Makes a backup now (the timer's run); false when skipped or failed.
+  bool runBackup();
+  std::optional<std::string> lastBackupPath() const;
+
+  // ---- Cloud-folder warning.
+  Json cloudWarningJson() const;
+  void dismissCloudWarning();
+  void snoozeCloudWarning();
+
+  // ---- Reading.
+  PersistenceState persistenceState() const;
+  StatusText statusText() const;
+  Json persistenceJson() const;
+  Json editorJson() const;
+  /// The open project's folder, or empty.
+  std::string projectPath() const;
+  /// Runs `read` with the editor state under the lock.
+  template <class F> decltype(auto) read(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(static_cast<const editing::EditorState&>(editor_));
+  }
+
+private:
+  void log(const std::string& line) const;
+  std::string now() const;
+  void publishPersistence();
+  void publishEditor(const editing::ChangeSet& changes);
+  void publishSnapshots(const std::optional<std::string>& sceneId);
+  void afterEdit(const editing::ChangeSet& changes);
+  void scheduleAutosave();
+  void runAutosave();
+  void scheduleNavigationFlush();
+  void startBackupTimer(std::int64_t firstDelayMs);
+  bool backupLocked();
+  void startCloudCheck();
+
+  bool closeLocked(bool discard);
+  void resetLocked();
+  bool loadLocked(const std::string& path);
+  bool openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError);
+  bool saveProjectLocked();
+  bool saveDirtyLocked();
+  void applySaveReport(const storage::SaveReport& report);
+  /// Removes a file of the open project (best effort); `failureLog` names the failure.
+  void removeProjectFile(const std::string& rel, const char* failureLog);
+  void removeChapterDirectory(const std::optional<std::string>& dirname);
+  void forgetSnapshots(const std::vector<std::string>& sceneIds);
+  bool deleteChapterLocked(const std::string& id);
+  bool fail(const char* logPrefix, const std::string& message, bool setSaveError = true);
+
+  Options options_;
+  std::unique_ptr<Timers> ownTimers_;
+  Timers* timers_ = nullptr;
+  mutable std::recursive_mutex mutex_;
+  editing::EditorState editor_;
+  storage::SnapshotStore snapshots_;
+  std::optional<storage::ProjectFolder> folder_;
+  PersistenceState state_;
+  std::optional<storage::ImportData> importResult_;
+  std::atomic<bool> closing_{false};
+  /// Bumped whenever a project opens or closes, so timers of an old project do nothing.
+  std::uint64_t generation_ = 0;
+
+  std::int64_t lastAutosaveMs_ = 0;
+  int autosaveFailures_ = 0;
+  std::optional<std::int64_t> lastBackupMs_;
+  std::optional<std::string> lastBackupPath_;
+  std::optional<std::filesystem::path> defaultBackupDir_;
+  std::optional<editing::AutoBackup> backupSettings_;
+
+  std::set<std::string> cloudWarned_;
+  std::optional<std::string> cloudWarningService_;
+};
+
+} // namespace folio::app

@@ -1,0 +1,396 @@
+#include "app/session_commands.h"
+
+#include "content/text_diff.h"
+#include "model/labels.h"
+#include "storage/archive.h"
+#include "storage/file_system.h"
+
+namespace folio::app {
+
+namespace {
+
+using editing::EditorState;
+
+Json optionalJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json toAnswer(const editing::Nothing&) { return nullptr; }
+Json toAnswer(const std::string& value) { return value; }
+Json toAnswer(const editing::ReplaceSummary& value) {
+  return Json{{"totalReplacements", value.totalReplacements}, {"affectedScenes", value.affectedScenes}};
+}
+
+template <class T> Json answer(const editing::Edit<T>& edit) {
+  if (!edit.ok()) throw CommandFailure(edit.error->code, edit.error->message);
+  return toAnswer(edit.value);
+}
+
+const Json& objectArg(const Json& args, const char* name) {
+  const Json& value = requireArg(args, name);
+  if (!value.is_object()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be an object.");
+  return value;
+}
+
+std::optional<std::string> nullableId(const Json& args, const char* name) { return optionalStringArg(args, name); }
+
+std::optional<int> optionalInt(const Json& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number_integer()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a whole number.");
+  return it->get<int>();
+}
+
+model::SectionCategory categoryArg(const Json& args, const char* name) {
+  auto category = model::parseSectionCategory(stringArg(args, name));
+  if (!category) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be \"front\" or \"back\".");
+  return *category;
+}
+
+/// A session step that failed answers its reason as the command's error.
+Json outcome(Session& session, bool ok, const char* code) {
+  if (ok) return true;
+  const PersistenceState state = session.persistenceState();
+  const std::optional<std::string> reason = state.saveError ? state.saveError : state.loadError;
+  if (reason) throw CommandFailure(code, *reason);
+  return false;
+}
+
+Json snapshotJson(const storage::Snapshot& s) {
+  return Json{{"id", s.id},
+              {"sceneId", s.sceneId},
+              {"label", s.label},
+              {"content", s.content},
+              {"plainText", s.plainText},
+              {"wordCount", s.wordCount},
+              {"metadata", {{"synopsis", s.metadata.synopsis}, {"status", s.metadata.status}, {"pov", optionalJson(s.metadata.pov)}}},
+              {"createdAt", s.createdAt},
+              {"trigger", s.trigger}};
+}
+
+const char* kindName(content::DiffKind kind) {
+  switch (kind) {
+  case content::DiffKind::Equal: return "equal";
+  case content::DiffKind::Insert: return "insert";
+  case content::DiffKind::Delete: return "delete";
+  }
+  return "equal";
+}
+
+} // namespace
+
+void registerSessionCommands(Dispatcher& d, Session& session) {
+  // ---- editorStore: each operation's answer is its value; the change goes out as an event.
+  const auto editor = [&d, &session](const std::string& name, auto fn) {
+    d.add("editorStore." + name, Affinity::Session, [&session, fn](const Json& args, CommandContext&) -> Json {
+      if (!args.is_null() && !args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
+      const Json& a = args.is_null() ? Json::object() : args;
+      return answer(session.edit([&](EditorState& state) { return fn(state, a); }));
+    });
+  };
+
+  d.add("editorStore.getState", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
+    return session.editorJson();
+  });
+  d.add("editorStore.getTotals", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
+    return session.read([](const EditorState& state) {
+      Json chapters = Json::object();
+      for (const model::Chapter& c : state.manuscript().chapters) chapters[c.id] = state.getChapterWordCount(c.id);
+      return Json{{"total", state.getTotalWordCount()},
+                  {"chapters", chapters},
+                  {"frontMatter", state.getSectionGroupWordCount(model::SectionCategory::Front)},
+                  {"backMatter", state.getSectionGroupWordCount(model::SectionCategory::Back)}};
+    });
+  });
+
+  // Parts.
+  editor("addPart", [](EditorState& s, const Json&) { return s.addPart(); });
+  editor("updatePart", [](EditorState& s, const Json& a) { return s.updatePart(stringArg(a, "id"), objectArg(a, "changes")); });
+  // Chapters.
+  editor("addChapter", [](EditorState& s, const Json& a) {
+    return s.addChapter(nullableId(a, "partId"), optionalStringArg(a, "chapterType").value_or("chapter"));
+  });
+  editor("updateChapter", [](EditorState& s, const Json& a) { return s.updateChapter(stringArg(a, "id"), objectArg(a, "changes")); });
+  editor("clearChapterOrnamentOverrides", [](EditorState& s, const Json& a) { return s.clearChapterOrnamentOverrides(stringArg(a, "id")); });
+  editor("reorderChapters", [](EditorState& s, const Json& a) { return s.reorderChapters(stringArg(a, "activeId"), stringArg(a, "overId")); });
+  editor("moveChapterToPart", [](EditorState& s, const Json& a) { return s.moveChapterToPart(stringArg(a, "id"), nullableId(a, "partId")); });
+  editor("moveChapterToPartEnd", [](EditorState& s, const Json& a) { return s.moveChapterToPartEnd(stringArg(a, "id"), nullableId(a, "partId")); });
+  editor("setActiveChapter", [](EditorState& s, const Json& a) { return s.setActiveChapter(nullableId(a, "id")); });
+  // Scenes.
+  editor("addScene", [](EditorState& s, const Json& a) { return s.addScene(nullableId(a, "chapterId"), nullableId(a, "insertAfterSceneId")); });
+  editor("updateScene", [](EditorState& s, const Json& a) { return s.updateScene(stringArg(a, "id"), objectArg(a, "changes")); });
+  editor("updateSceneContent", [](EditorState& s, const Json& a) {
+    return s.updateSceneContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
+  });
+  editor("updateSceneCursorPos", [](EditorState& s, const Json& a) {
+    std::optional<long long> position;
+    if (a.contains("position") && !a["position"].is_null()) position = intArg(a, "position");
+    return s.updateSceneCursorPos(stringArg(a, "id"), position);
+  });
+  editor("reorderScenes", [](EditorState& s, const Json& a) { return s.reorderScenes(stringArg(a, "activeId"), stringArg(a, "overId")); });
+  editor("moveSceneToChapter", [](EditorState& s, const Json& a) {
+    return s.moveSceneToChapter(stringArg(a, "id"), nullableId(a, "chapterId"), optionalInt(a, "insertIndex"));
+  });
+  editor("setActiveScene", [](EditorState& s, const Json& a) { return s.setActiveScene(nullableId(a, "id")); });
+  editor("replaceInManuscript", [](EditorState& s, const Json& a) { return s.replaceInManuscript(stringArg(a, "oldText"), stringArg(a, "newText")); });
+  editor("clearAnalysisCache", [](EditorState& s, const Json&) { return s.clearAnalysisCache(); });
+  // Sections.
+  editor("addSection", [](EditorState& s, const Json& a) { return s.addSection(categoryArg(a, "category"), optionalStringArg(a, "type")); });
+  editor("updateSection", [](EditorState& s, const Json& a) { return s.updateSection(stringArg(a, "id"), objectArg(a, "changes")); });
+  editor("updateSectionContent", [](EditorState& s, const Json& a) {
+    return s.updateSectionContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
+  });
+  editor("reorderSections", [](EditorState& s, const Json& a) {
+    return s.reorderSections(categoryArg(a, "category"), stringArg(a, "activeId"), stringArg(a, "overId"));
+  });
+  editor("setActiveSection", [](EditorState& s, const Json& a) {
+    std::optional<model::SectionCategory> category;
+    if (a.contains("category") && !a["category"].is_null()) category = categoryArg(a, "category");
+    return s.setActiveSection(nullableId(a, "id"), category);
+  });
+  // Project fields.
+  editor("updateProjectTitle", [](EditorState& s, const Json& a) { return s.updateProjectTitle(stringArg(a, "title")); });
+  editor("updateProjectSubtitle", [](EditorState& s, const Json& a) { return s.updateProjectSubtitle(optionalStringArg(a, "subtitle")); });
+  editor("updateProjectAuthor", [](EditorState& s, const Json& a) { return s.updateProjectAuthor(optionalStringArg(a, "author")); });
+  editor("updateProjectGenre", [](EditorState& s, const Json& a) { return s.updateProjectGenre(optionalStringArg(a, "genre")); });
+  editor("updateTrimSize", [](EditorState& s, const Json& a) { return s.updateTrimSize(stringArg(a, "trimSize")); });
+  editor("updateFacingPages", [](EditorState& s, const Json& a) { return s.updateFacingPages(boolArg(a, "facingPages")); });
+  editor("updateSceneHeaderOrder", [](EditorState& s, const Json& a) {
+    std::optional<std::vector<std::string>> order;
+    const Json& v = requireArg(a, "order");
+    if (!v.is_null()) {
+      if (!v.is_array()) throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
+      order.emplace();
+      for (const Json& f : v) {
+        if (!f.is_string()) throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
+        order->push_back(f.get<std::string>());
+      }
+    }
+    return s.updateSceneHeaderOrder(order);
+  });
+  editor("updateSceneHeaderVisibility", [](EditorState& s, const Json& a) {
+    std::optional<std::map<std::string, bool>> visibility;
+    const Json& v = requireArg(a, "visibility");
+    if (!v.is_null()) {
+      if (!v.is_object()) throw CommandFailure("invalid_argument", "\"visibility\" must map field names to true or false.");
+      visibility.emplace();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!it->is_boolean()) throw CommandFailure("invalid_argument", "\"visibility\" must map field names to true or false.");
+        (*visibility)[it.key()] = it->get<bool>();
+      }
+    }
+    return s.updateSceneHeaderVisibility(visibility);
+  });
+  editor("updateShowSceneNumbers", [](EditorState& s, const Json& a) { return s.updateShowSceneNumbers(boolArg(a, "show")); });
+  editor("updateProjectLabels", [](EditorState& s, const Json& a) {
+    const Json& v = requireArg(a, "labels");
+    std::optional<model::StructuralLabels> labels;
+    if (!v.is_null()) {
+      if (!v.is_object()) throw CommandFailure("invalid_argument", "\"labels\" must be an object or null.");
+      labels = model::labelsFromJson(v);
+    }
+    return s.updateProjectLabels(labels);
+  });
+  editor("updateAutoBackup", [](EditorState& s, const Json& a) { return s.updateAutoBackup(objectArg(a, "changes")); });
+  editor("setCloudSync", [](EditorState& s, const Json& a) { return s.setCloudSync(boolArg(a, "enabled")); });
+  editor("setCloudSyncWarningSnoozed", [](EditorState& s, const Json& a) { return s.setCloudSyncWarningSnoozed(boolArg(a, "snoozed")); });
+  editor("setSkipAnalysisCostConfirm", [](EditorState& s, const Json& a) { return s.setSkipAnalysisCostConfirm(boolArg(a, "skip")); });
+  editor("setProofreadDisabledCategories", [](EditorState& s, const Json& a) {
+    const Json& v = requireArg(a, "categories");
+    std::vector<std::string> list;
+    if (!v.is_array()) throw CommandFailure("invalid_argument", "\"categories\" must be a list of names.");
+    for (const Json& c : v) {
+      if (!c.is_string()) throw CommandFailure("invalid_argument", "\"categories\" must be a list of names.");
+      list.push_back(c.get<std::string>());
+    }
+    return s.setProofreadDisabledCategories(list);
+  });
+  editor("setContinuousScrollEnabled", [](EditorState& s, const Json& a) { return s.setContinuousScrollEnabled(boolArg(a, "enabled")); });
+  editor("setSceneMarkersEnabled", [](EditorState& s, const Json& a) { return s.setSceneMarkersEnabled(boolArg(a, "enabled")); });
+  editor("setAiResult", [](EditorState& s, const Json& a) { return s.setAiResult(stringArg(a, "key"), requireArg(a, "value")); });
+  // Custom ornaments.
+  editor("setCustomOrnaments", [](EditorState& s, const Json& a) { return s.setCustomOrnaments(requireArg(a, "ornaments")); });
+  editor("addCustomOrnament", [](EditorState& s, const Json& a) { return s.addCustomOrnament(objectArg(a, "ornament")); });
+  editor("removeCustomOrnament", [](EditorState& s, const Json& a) { return s.removeCustomOrnament(stringArg(a, "id")); });
+  // View state saved with the project.
+  editor("togglePartCollapsed", [](EditorState& s, const Json& a) { return s.togglePartCollapsed(stringArg(a, "partId")); });
+  editor("setExpandedNavGroup", [](EditorState& s, const Json& a) { return s.setExpandedNavGroup(optionalStringArg(a, "group")); });
+  editor("setSidebarWidth", [](EditorState& s, const Json& a) { return s.setSidebarWidth(static_cast<int>(intArg(a, "width"))); });
+  editor("toggleSidebar", [](EditorState& s, const Json&) { return s.toggleSidebar(); });
+  editor("setTypewriterScrolling", [](EditorState& s, const Json& a) { return s.setTypewriterScrolling(boolArg(a, "enabled")); });
+  editor("setFocusHighlight", [](EditorState& s, const Json& a) { return s.setFocusHighlight(stringArg(a, "mode")); });
+  editor("setActiveView", [](EditorState& s, const Json& a) { return s.setActiveView(stringArg(a, "view")); });
+  editor("setActiveRailItem", [](EditorState& s, const Json& a) { return s.setActiveRailItem(stringArg(a, "item")); });
+  editor("navigateToView", [](EditorState& s, const Json& a) { return s.navigateToView(stringArg(a, "view")); });
+  editor("setDrawerOpen", [](EditorState& s, const Json& a) { return s.setDrawerOpen(boolArg(a, "open")); });
+  editor("setSubTab", [](EditorState& s, const Json& a) { return s.setSubTab(stringArg(a, "field"), stringArg(a, "tab")); });
+  editor("goBack", [](EditorState& s, const Json&) { return s.goBack(); });
+  editor("goForward", [](EditorState& s, const Json&) { return s.goForward(); });
+
+  // Deleting always reaches the disk: an in-memory delete would leave the record's file to be
+  // found again at the next open.
+  const auto deleter = [&d, &session](const std::string& name, bool (Session::*fn)(const std::string&)) {
+    const Handler handler = [&session, fn](const Json& args, CommandContext&) -> Json {
+      return outcome(session, (session.*fn)(stringArg(args, "id")), "delete_failed");
+    };
+    d.add("editorStore." + name, Affinity::Session, handler);
+    d.add("persistenceStore." + name, Affinity::Session, handler);
+  };
+  deleter("deletePart", &Session::deletePart);
+  deleter("deleteChapter", &Session::deleteChapter);
+  deleter("deleteScene", &Session::deleteScene);
+  deleter("deleteSection", &Session::deleteSection);
+
+  // ---- persistenceStore.
+  const auto persistence = [&d](const std::string& name, Handler handler) {
+    d.add("persistenceStore." + name, Affinity::Session, std::move(handler));
+  };
+  persistence("getState", [&session](const Json&, CommandContext&) -> Json { return session.persistenceJson(); });
+  persistence("createProject", [&session](const Json& a, CommandContext&) -> Json {
+    std::optional<model::StructuralLabels> labels;
+    if (a.contains("labels") && a["labels"].is_object()) labels = model::labelsFromJson(a["labels"]);
+    const std::string title = optionalStringArg(a, "title").value_or("Untitled Project");
+    return outcome(session, session.createProject(title, stringArg(a, "path"), labels), "create_failed");
+  });
+  persistence("createProjectFromImport", [&session](const Json& a, CommandContext&) -> Json {
+    const std::string title = optionalStringArg(a, "title").value_or("Imported Project");
+    return outcome(session, session.createProjectFromPendingImport(title, stringArg(a, "path")), "create_failed");
+  });
+  persistence("clearImportResult", [&session](const Json&, CommandContext&) -> Json {
+    session.setImportResult(std::nullopt);
+    return nullptr;
+  });
+  persistence("openProject", [&session](const Json& a, CommandContext&) -> Json {
+    return outcome(session, session.openProjectAt(stringArg(a, "path")), "open_failed");
+  });
+  persistence("reopenProject", [&session](const Json& a, CommandContext&) -> Json {
+    return session.reopenProject(stringArg(a, "path"));
+  });
+  persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
+    return outcome(session, session.openProjectFromArchive(stringArg(a, "archivePath"), stringArg(a, "destination")),
+                   "restore_failed");
+  });
+  persistence("duplicateProject", [&session](const Json& a, CommandContext&) -> Json {
+    return outcome(session, session.duplicateProjectTo(stringArg(a, "destination")), "duplicate_failed");
+  });
+  persistence("loadProject", [&session](const Json&, CommandContext&) -> Json {
+    return outcome(session, session.loadProject(), "load_failed");
+  });
+  persistence("saveProject", [&session](const Json&, CommandContext&) -> Json {
+    return outcome(session, session.saveProject(), "save_failed");
+  });
+  persistence("saveDirty", [&session](const Json&, CommandContext&) -> Json { return session.saveDirty(); });
+  persistence("saveProjectJson", [&session](const Json&, CommandContext&) -> Json {
+    return outcome(session, session.saveProjectJson(), "save_failed");
+  });
+  persistence("acknowledgeInterruptedTransaction", [&session](const Json&, CommandContext&) -> Json {
+    return session.acknowledgeInterruptedTransaction();
+  });
+  persistence("closeProject", [&session](const Json& a, CommandContext&) -> Json {
+    const bool discard = a.is_object() && a.contains("discard") && boolArg(a, "discard");
+    return outcome(session, session.closeProject(discard), "close_failed");
+  });
+  persistence("hasUnsavedChanges", [&session](const Json&, CommandContext&) -> Json { return session.hasUnsavedChanges(); });
+  persistence("setAutosaveEnabled", [&session](const Json& a, CommandContext&) -> Json {
+    session.setAutosaveEnabled(boolArg(a, "enabled"));
+    return nullptr;
+  });
+  persistence("setAutosaveInterval", [&session](const Json& a, CommandContext&) -> Json {
+    session.setAutosaveInterval(static_cast<int>(intArg(a, "interval")));
+    return nullptr;
+  });
+  persistence("checkNewProject", [&session](const Json& a, CommandContext&) -> Json {
+    const NewProjectCheck check = session.checkNewProject(stringArg(a, "title"), optionalStringArg(a, "container").value_or(""));
+    return Json{{"projectPath", optionalJson(check.projectPath)},
+                {"displayPath", check.displayPath},
+                {"error", optionalJson(check.error)},
+                {"cloudService", optionalJson(check.cloudService)},
+                {"canCreate", check.canCreate}};
+  });
+  persistence("detectCloudSyncRoot", [&session](const Json& a, CommandContext&) -> Json {
+    auto service = session.detectCloudSyncRoot(stringArg(a, "path"));
+    return service ? Json{{"service", *service}} : Json(nullptr);
+  });
+  persistence("dismissCloudWarning", [&session](const Json&, CommandContext&) -> Json {
+    session.dismissCloudWarning();
+    return nullptr;
+  });
+  persistence("snoozeCloudWarning", [&session](const Json&, CommandContext&) -> Json {
+    session.snoozeCloudWarning();
+    return nullptr;
+  });
+  persistence("backupNow", [&session](const Json&, CommandContext&) -> Json { return session.runBackup(); });
+  persistence("exportProjectArchive", [&session](const Json& a, CommandContext&) -> Json {
+    // The export dialog's "Project Archive": everything saved first, then the archive.
+    const std::string project = session.projectPath();
+    if (project.empty()) throw CommandFailure("no_project", "No project is open.");
+    if (!session.saveProject()) {
+      throw CommandFailure("archive_failed", "Archive export failed: " + session.persistenceState().saveError.value_or(""));
+    }
+    auto bytes = storage::buildProjectArchive(project);
+    if (!bytes) throw CommandFailure("archive_failed", "Archive export failed: " + bytes.error().message);
+    const std::string path = stringArg(a, "path");
+    if (auto written = storage::writeAbsoluteBinary(path, bytes.value()); !written) {
+      throw CommandFailure("archive_failed", "Archive export failed: " + written.error().message);
+    }
+    return true;
+  });
+  persistence("archiveFileName", [&session](const Json&, CommandContext&) -> Json {
+    return storage::archiveFileNameFor(session.read([](const EditorState& s) { return s.project().projectTitle; }));
+  });
+
+  // ---- snapshotStore.
+  const auto snapshot = [&d](const std::string& name, Handler handler) {
+    d.add("snapshotStore." + name, Affinity::Session, std::move(handler));
+  };
+  snapshot("getState", [&session](const Json& a, CommandContext&) -> Json {
+    return session.snapshotStateJson(a.is_object() ? optionalStringArg(a, "sceneId") : std::nullopt);
+  });
+  snapshot("loadSnapshots", [&session](const Json& a, CommandContext&) -> Json {
+    Json list = Json::array();
+    for (const storage::Snapshot& s : session.loadSnapshots(stringArg(a, "sceneId"))) list.push_back(snapshotJson(s));
+    return list;
+  });
+  snapshot("createSnapshot", [&session](const Json& a, CommandContext&) -> Json {
+    auto created = session.createSnapshot(stringArg(a, "sceneId"), optionalStringArg(a, "label"),
+                                          optionalStringArg(a, "trigger").value_or("manual"));
+    return created ? snapshotJson(*created) : Json(nullptr);
+  });
+  snapshot("deleteSnapshot", [&session](const Json& a, CommandContext&) -> Json {
+    return session.deleteSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"));
+  });
+  snapshot("renameSnapshot", [&session](const Json& a, CommandContext&) -> Json {
+    return session.renameSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"), stringArg(a, "label"));
+  });
+  snapshot("restoreSnapshot", [&session](const Json& a, CommandContext&) -> Json {
+    return session.restoreSnapshot(stringArg(a, "snapshotId"));
+  });
+  snapshot("setActiveSnapshot", [&session](const Json& a, CommandContext&) -> Json {
+    session.setActiveSnapshot(optionalStringArg(a, "id"));
+    return nullptr;
+  });
+  snapshot("setDiffMode", [&session](const Json& a, CommandContext&) -> Json {
+    session.setDiffMode(stringArg(a, "mode"));
+    return nullptr;
+  });
+  snapshot("getSnapshotCount", [&session](const Json& a, CommandContext&) -> Json {
+    return session.loadSnapshots(stringArg(a, "sceneId")).size();
+  });
+  snapshot("computeDiff", [&session](const Json& a, CommandContext&) -> Json {
+    auto segments = session.computeDiff(stringArg(a, "snapshotId"));
+    if (!segments) return nullptr;
+    const content::DiffSummary summary = content::summarizeDiff(*segments);
+    Json list = Json::array();
+    for (std::size_t i = 0; i < segments->size(); ++i) {
+      const content::DiffSegment& s = (*segments)[i];
+      const bool inner = i > 0 && i + 1 < segments->size();
+      list.push_back({{"kind", kindName(s.kind)},
+                      {"text", s.text},
+                      {"shown", s.kind == content::DiffKind::Equal && inner ? content::shortenEqualStretch(s.text) : s.text}});
+    }
+    return Json{{"segments", list},
+                {"insertedWords", summary.insertedWords},
+                {"deletedWords", summary.deletedWords},
+                {"unchanged", summary.unchanged}};
+  });
+}
+
+} // namespace folio::app

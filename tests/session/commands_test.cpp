@@ -1,0 +1,86 @@
+// The session through the dispatcher, as the interface calls it: argument checking, answers,
+// errors as sentences, and deletes that always reach the disk.
+
+#include "session_fixture.h"
+
+#include "app/dispatcher.h"
+#include "app/session_commands.h"
+
+namespace folio::session_testing {
+namespace {
+
+class CommandsTest : public SessionTest {
+protected:
+  CommandsTest() { app::registerSessionCommands(dispatcher, *session); }
+
+  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
+    return result.ok() ? result.value() : app::Json();
+  }
+
+  app::CommandError failure(const std::string& name, const app::Json& args) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_FALSE(result.ok()) << name;
+    return result.ok() ? app::CommandError{} : result.error();
+  }
+
+  app::Dispatcher dispatcher;
+};
+
+TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
+  EXPECT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  const std::string chapter = call("editorStore.addChapter");
+  const app::Json state = call("editorStore.getState");
+  ASSERT_EQ(state["chapters"].size(), 2u);
+  const std::string scene = call("editorStore.addScene", {{"chapterId", chapter}});
+  call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Hello there</p>"}});
+  EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Unsaved");
+  EXPECT_EQ(call("editorStore.getTotals")["total"], 2);
+  EXPECT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Saved");
+
+  const app::Json snapshot = call("snapshotStore.createSnapshot", {{"sceneId", scene}});
+  call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Hello there friend</p>"}});
+  const app::Json diff = call("snapshotStore.computeDiff", {{"snapshotId", snapshot["id"]}});
+  EXPECT_EQ(diff["insertedWords"], 1);
+  EXPECT_EQ(diff["unchanged"], false);
+
+  EXPECT_EQ(call("editorStore.deleteScene", {{"id", scene}}), true);
+  EXPECT_FALSE(fs::exists(fs::path(projectPath()) / "snapshots" / scene));
+  EXPECT_EQ(call("persistenceStore.closeProject"), true);
+  EXPECT_TRUE(call("persistenceStore.getState")["projectHandle"].is_null());
+}
+
+TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  auto missing = failure("editorStore.updateChapter", {{"id", "nope"}, {"changes", {{"title", "x"}}}});
+  EXPECT_EQ(missing.code, "not_found");
+  EXPECT_FALSE(missing.message.empty());
+  auto wrongType = failure("editorStore.updateChapter", {{"id", "x"}, {"changes", "title"}});
+  EXPECT_EQ(wrongType.code, "invalid_argument");
+  auto badCategory = failure("editorStore.addSection", {{"category", "middle"}});
+  EXPECT_EQ(badCategory.code, "invalid_argument");
+  auto create = failure("persistenceStore.createProject", {{"title", "Again"}, {"path", projectPath()}});
+  EXPECT_EQ(create.code, "create_failed");
+  EXPECT_EQ(create.message, "This folder already holds a project; choose a new or empty folder.");
+  auto deleted = failure("persistenceStore.deleteChapter", {{"id", "nope"}});
+  EXPECT_EQ(deleted.message, "That chapter no longer exists.");
+}
+
+TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "My Book: Two"}, {"path", projectPath()}}), true);
+  EXPECT_EQ(call("persistenceStore.archiveFileName"), "my-book-two.zip");
+  const std::string scene = call("editorStore.getState")["scenes"][0]["id"];
+  call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Unsaved until export.</p>"}});
+  const std::string zip = (scratch.path() / "out.zip").string();
+  EXPECT_EQ(call("persistenceStore.exportProjectArchive", {{"path", zip}}), true);
+  fs::create_directories(scratch.path() / "elsewhere");
+  EXPECT_EQ(call("persistenceStore.openProjectFromArchive",
+                 {{"archivePath", zip}, {"destination", (scratch.path() / "elsewhere").string()}}),
+            true);
+  EXPECT_EQ(call("editorStore.getState")["scenes"][0]["content"], "<p>Unsaved until export.</p>");
+}
+
+} // namespace
+} // namespace folio::session_testing
