@@ -93,20 +93,6 @@ Json optionalJson(const std::optional<std::string>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-Json snapshotJson(const storage::Snapshot& s) {
-  return Json{{"id", s.id},
-              {"sceneId", s.sceneId},
-              {"label", s.label},
-              {"content", s.content},
-              {"plainText", s.plainText},
-              {"wordCount", s.wordCount},
-              {"metadata",
-               {{"synopsis", s.metadata.synopsis},
-                {"status", s.metadata.status},
-                {"pov", optionalJson(s.metadata.pov)}}},
-              {"createdAt", s.createdAt},
-              {"trigger", s.trigger}};
-}
 
 } // namespace
 
@@ -221,6 +207,7 @@ Json Session::persistenceJson() const {
               {"hasImportResult", importResult_.has_value()},
               {"isCreatingProject", state_.isCreatingProject},
               {"isOpeningProject", state_.isOpeningProject},
+              {"hasUnsavedChanges", hasUnsavedChanges()},
               {"loadWarnings", state_.loadWarnings},
               {"lastBackupPath", optionalJson(lastBackupPath_)},
               {"cloudWarning", cloudWarningJson()},
@@ -1048,7 +1035,7 @@ Json Session::snapshotStateJson(const std::optional<std::string>& sceneId) {
            {"hasUnsavedChanges", snapshots_.hasUnsavedChanges()}};
   if (sceneId) {
     Json list = Json::array();
-    for (const storage::Snapshot& s : snapshots_.snapshots(*sceneId)) list.push_back(snapshotJson(s));
+    for (const storage::Snapshot& s : snapshots_.snapshots(*sceneId)) list.push_back(storage::snapshotToJson(s));
     out["sceneId"] = *sceneId;
     out["loaded"] = snapshots_.isLoaded(*sceneId);
     out["snapshots"] = std::move(list);

@@ -54,17 +54,6 @@ Json outcome(Session& session, bool ok, const char* code) {
   return false;
 }
 
-Json snapshotJson(const storage::Snapshot& s) {
-  return Json{{"id", s.id},
-              {"sceneId", s.sceneId},
-              {"label", s.label},
-              {"content", s.content},
-              {"plainText", s.plainText},
-              {"wordCount", s.wordCount},
-              {"metadata", {{"synopsis", s.metadata.synopsis}, {"status", s.metadata.status}, {"pov", optionalJson(s.metadata.pov)}}},
-              {"createdAt", s.createdAt},
-              {"trigger", s.trigger}};
-}
 
 const char* kindName(content::DiffKind kind) {
   switch (kind) {
@@ -346,13 +335,13 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   });
   snapshot("loadSnapshots", [&session](const Json& a, CommandContext&) -> Json {
     Json list = Json::array();
-    for (const storage::Snapshot& s : session.loadSnapshots(stringArg(a, "sceneId"))) list.push_back(snapshotJson(s));
+    for (const storage::Snapshot& s : session.loadSnapshots(stringArg(a, "sceneId"))) list.push_back(storage::snapshotToJson(s));
     return list;
   });
   snapshot("createSnapshot", [&session](const Json& a, CommandContext&) -> Json {
     auto created = session.createSnapshot(stringArg(a, "sceneId"), optionalStringArg(a, "label"),
                                           optionalStringArg(a, "trigger").value_or("manual"));
-    return created ? snapshotJson(*created) : Json(nullptr);
+    return created ? storage::snapshotToJson(*created) : Json(nullptr);
   });
   snapshot("deleteSnapshot", [&session](const Json& a, CommandContext&) -> Json {
     return session.deleteSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"));

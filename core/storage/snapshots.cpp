@@ -10,6 +10,21 @@
 
 namespace folio::storage {
 
+nlohmann::json snapshotToJson(const Snapshot& s) {
+  return nlohmann::json{{"id", s.id},
+                        {"sceneId", s.sceneId},
+                        {"label", s.label},
+                        {"content", s.content},
+                        {"plainText", s.plainText},
+                        {"wordCount", s.wordCount},
+                        {"metadata",
+                         {{"synopsis", s.metadata.synopsis},
+                          {"status", s.metadata.status},
+                          {"pov", s.metadata.pov ? nlohmann::json(*s.metadata.pov) : nlohmann::json(nullptr)}}},
+                        {"createdAt", s.createdAt},
+                        {"trigger", s.trigger}};
+}
+
 namespace {
 
 std::string snapshotDir(const std::string& sceneId) { return "snapshots/" + sceneId; }

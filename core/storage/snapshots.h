@@ -7,6 +7,8 @@
 #include "model/records.h"
 #include "storage/result.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +39,9 @@ struct Snapshot {
   std::string trigger = "manual"; // "manual", "auto-before-rewrite", "auto-before-restore"
   bool operator==(const Snapshot&) const = default;
 };
+
+/// The snapshot as the interface receives it (every field, the metadata as an object).
+nlohmann::json snapshotToJson(const Snapshot& snapshot);
 
 /// The snapshot file: front matter in the fixed form, then the content as Markdown.
 std::string serializeSnapshot(const Snapshot& snapshot);

@@ -6,6 +6,7 @@ import { handleCloseRequest } from '../close/closeFlow';
 import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
+import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
 import { useThemeStore } from '../stores/themeStore';
 import { closeCommands } from './actions';
 import { readMenuTable } from './menuTableReader';
@@ -29,6 +30,7 @@ export function listenToHost(): void {
   listen('window-close-requested', () => {
     void handleCloseRequest(closeCommands);
   });
+  installProjectPersistence();
 }
 
 export async function start(win: Window): Promise<void> {
@@ -49,7 +51,7 @@ export async function start(win: Window): Promise<void> {
     return;
   }
   try {
-    const [info, table] = await Promise.all([appInfo(), getMenuTable()]);
+    const [info, table] = await Promise.all([appInfo(), getMenuTable(), loadPersistenceState()]);
     if (isColorScheme(info.systemColorScheme)) {
       useThemeStore.getState().setSystem(info.systemColorScheme);
     }

@@ -1,0 +1,76 @@
+import { create } from 'zustand';
+import { invoke, listen } from '../bridge';
+import { registerBeforeClose, registerUnsavedChangesCheck } from '../close/registry';
+
+/** The core's persistence state as the workspace shows it (status bar, dialogs). */
+export interface PersistenceMirror {
+  projectHandle: string | null;
+  isSaving: boolean;
+  lastSavedAt: string | null;
+  saveError: string | null;
+  loadError: string | null;
+  hasUnsavedChanges: boolean;
+  status: { label: string; tooltip: string };
+}
+
+const initial: PersistenceMirror = {
+  projectHandle: null,
+  isSaving: false,
+  lastSavedAt: null,
+  saveError: null,
+  loadError: null,
+  hasUnsavedChanges: false,
+  status: { label: 'Saved', tooltip: 'All changes saved' },
+};
+
+export const usePersistenceStore = create<PersistenceMirror>()(() => ({ ...initial }));
+
+const text = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/** Reads the event's payload field by field: it comes over the bridge and is checked. */
+export function readPersistencePayload(payload: unknown): PersistenceMirror | null {
+  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) return null;
+  const p = payload as Record<string, unknown>;
+  const status = p.status as Record<string, unknown> | undefined;
+  if (typeof status?.label !== 'string' || typeof status.tooltip !== 'string') return null;
+  return {
+    projectHandle: text(p.projectHandle),
+    isSaving: p.isSaving === true,
+    lastSavedAt: text(p.lastSavedAt),
+    saveError: text(p.saveError),
+    loadError: text(p.loadError),
+    hasUnsavedChanges: p.hasUnsavedChanges === true,
+    status: { label: status.label, tooltip: status.tooltip },
+  };
+}
+
+function apply(payload: unknown): void {
+  const next = readPersistencePayload(payload);
+  if (next) usePersistenceStore.setState(next);
+}
+
+/**
+ * Mirrors the core's state and guards closing: the open project counts as unsaved work, and
+ * before the window closes or the application exits the project is closed in the core, which
+ * saves it. A failed save rejects, so the application stays open with the work in memory.
+ */
+export function installProjectPersistence(): () => void {
+  const stopListening = listen('persistenceStore.changed', apply);
+  const stopCheck = registerUnsavedChangesCheck(
+    () => usePersistenceStore.getState().hasUnsavedChanges,
+  );
+  const stopHook = registerBeforeClose(async () => {
+    if (!usePersistenceStore.getState().projectHandle) return;
+    await invoke<boolean>('persistenceStore.closeProject', {});
+  });
+  return () => {
+    stopListening();
+    stopCheck();
+    stopHook();
+  };
+}
+
+/** The first snapshot after connecting; later changes arrive as events. */
+export async function loadPersistenceState(): Promise<void> {
+  apply(await invoke<unknown>('persistenceStore.getState', {}));
+}
