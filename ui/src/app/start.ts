@@ -6,6 +6,7 @@ import { handleCloseRequest } from '../close/closeFlow';
 import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
+import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
 import { useThemeStore } from '../stores/themeStore';
 import { closeCommands } from './actions';
@@ -31,6 +32,7 @@ export function listenToHost(): void {
     void handleCloseRequest(closeCommands);
   });
   installProjectPersistence();
+  installEditorMirror();
 }
 
 export async function start(win: Window): Promise<void> {
@@ -51,7 +53,12 @@ export async function start(win: Window): Promise<void> {
     return;
   }
   try {
-    const [info, table] = await Promise.all([appInfo(), getMenuTable(), loadPersistenceState()]);
+    const [info, table] = await Promise.all([
+      appInfo(),
+      getMenuTable(),
+      loadPersistenceState(),
+      loadEditorState(),
+    ]);
     if (isColorScheme(info.systemColorScheme)) {
       useThemeStore.getState().setSystem(info.systemColorScheme);
     }
