@@ -164,6 +164,8 @@ public:
   StatusText statusText() const;
   Json persistenceJson() const;
   Json editorJson() const;
+  /// The process-wide settings, pickers and recent projects (may be null in tools and tests).
+  storage::StorageServices* services() const { return options_.services; }
   /// The open project's folder, or empty.
   std::string projectPath() const;
   /// Runs `read` with the editor state under the lock.

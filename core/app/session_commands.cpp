@@ -90,6 +90,32 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     });
   });
 
+  // The labels every view shows: the project's, else the global ones, else the defaults.
+  d.add("editorStore.getLabels", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
+    std::optional<model::StructuralLabels> global;
+    if (session.services()) {
+      if (auto stored = session.services()->settings().get("structuralLabels"); stored && stored->is_object()) {
+        global = model::labelsFromJson(Json::parse(stored->dump()));
+      }
+    }
+    const model::ResolvedLabels labels = session.read([&](const EditorState& state) {
+      return model::resolveLabels(state.project().projectLabels, global);
+    });
+    Json presets = Json::array();
+    for (const model::GenrePreset& preset : model::genrePresets()) {
+      presets.push_back({{"id", preset.id},
+                         {"name", preset.name},
+                         {"labels", {{"part", preset.labels.part}, {"chapter", preset.labels.chapter}, {"scene", preset.labels.scene}}}});
+    }
+    return Json{{"part", labels.part},
+                {"chapter", labels.chapter},
+                {"scene", labels.scene},
+                {"parts", model::pluralize(labels.part)},
+                {"chapters", model::pluralize(labels.chapter)},
+                {"scenes", model::pluralize(labels.scene)},
+                {"presets", presets}};
+  });
+
   // Parts.
   editor("addPart", [](EditorState& s, const Json&) { return s.addPart(); });
   editor("updatePart", [](EditorState& s, const Json& a) { return s.updatePart(stringArg(a, "id"), objectArg(a, "changes")); });
