@@ -82,5 +82,17 @@ TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
   EXPECT_EQ(call("editorStore.getState")["scenes"][0]["content"], "<p>Unsaved until export.</p>");
 }
 
+TEST_F(CommandsTest, LabelsResolveProjectThenGlobalThenDefault) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  EXPECT_EQ(call("editorStore.getLabels")["chapter"], "Chapter");
+  services->settings().set("structuralLabels", {{"chapter", "Letter"}});
+  EXPECT_EQ(call("editorStore.getLabels")["chapters"], "Letters");
+  call("editorStore.updateProjectLabels", {{"labels", {{"chapter", "Canto"}}}});
+  const app::Json labels = call("editorStore.getLabels");
+  EXPECT_EQ(labels["chapter"], "Canto");
+  EXPECT_EQ(labels["scene"], "Scene");
+  EXPECT_FALSE(labels["presets"].empty());
+}
+
 } // namespace
 } // namespace folio::session_testing

@@ -11,6 +11,13 @@ export interface PersistenceMirror {
   loadError: string | null;
   hasUnsavedChanges: boolean;
   status: { label: string; tooltip: string };
+  /** The marker of an operation cut short, found at the last open; null when none. */
+  interruptedTransaction: Record<string, unknown> | null;
+  /** The cloud-sync service whose folder holds the project, while the warning is open. */
+  cloudWarningService: string | null;
+  loadWarnings: string[];
+  isCreatingProject: boolean;
+  isOpeningProject: boolean;
 }
 
 const initial: PersistenceMirror = {
@@ -21,6 +28,11 @@ const initial: PersistenceMirror = {
   loadError: null,
   hasUnsavedChanges: false,
   status: { label: 'Saved', tooltip: 'All changes saved' },
+  interruptedTransaction: null,
+  cloudWarningService: null,
+  loadWarnings: [],
+  isCreatingProject: false,
+  isOpeningProject: false,
 };
 
 export const usePersistenceStore = create<PersistenceMirror>()(() => ({ ...initial }));
@@ -41,6 +53,18 @@ export function readPersistencePayload(payload: unknown): PersistenceMirror | nu
     loadError: text(p.loadError),
     hasUnsavedChanges: p.hasUnsavedChanges === true,
     status: { label: status.label, tooltip: status.tooltip },
+    interruptedTransaction:
+      typeof p.interruptedTransaction === 'object' &&
+      p.interruptedTransaction !== null &&
+      !Array.isArray(p.interruptedTransaction)
+        ? (p.interruptedTransaction as Record<string, unknown>)
+        : null,
+    cloudWarningService: text((p.cloudWarning as Record<string, unknown> | undefined)?.service),
+    loadWarnings: Array.isArray(p.loadWarnings)
+      ? p.loadWarnings.filter((w): w is string => typeof w === 'string')
+      : [],
+    isCreatingProject: p.isCreatingProject === true,
+    isOpeningProject: p.isOpeningProject === true,
   };
 }
 
