@@ -1,0 +1,1 @@
+export { ManuscriptTree } from './ManuscriptTree';
