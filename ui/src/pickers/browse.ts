@@ -1,0 +1,43 @@
+import { invoke } from '../bridge';
+
+export type EntryKind = 'dir' | 'file';
+
+export interface BrowseEntry {
+  name: string;
+  kind: EntryKind;
+}
+
+/** One folder as `fileSystem.browse` answers it. */
+export interface FolderListing {
+  path: string;
+  parent: string | null;
+  entries: BrowseEntry[];
+  /** The places that can be browsed; the first is the home folder. */
+  roots: string[];
+}
+
+export function browseFolder(path?: string | null): Promise<FolderListing> {
+  return invoke<FolderListing>('fileSystem.browse', path ? { path } : {});
+}
+
+/** Joins a folder and a name the way the host's paths are written. */
+export function joinPath(folder: string, name: string): string {
+  return folder.endsWith('/') ? `${folder}${name}` : `${folder}/${name}`;
+}
+
+/** The lower-case extension of a file name, without the dot; empty when there is none. */
+export function extensionOf(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
+}
+
+export function acceptsFile(name: string, extensions: readonly string[]): boolean {
+  return extensions.length === 0 || extensions.includes(extensionOf(name));
+}
+
+/** Short names for the shortcut buttons: "Home" for the home folder, else the last segment. */
+export function rootLabel(root: string, index: number): string {
+  if (index === 0) return 'Home';
+  const segments = root.split('/').filter(Boolean);
+  return segments[segments.length - 1] ?? root;
+}
