@@ -292,9 +292,9 @@ describe('delete dialogs', () => {
       ),
     ).toBeTruthy();
     expect(within(dialog).queryByRole('switch')).toBeNull();
-    expect(
-      (within(dialog).getByRole('button', { name: 'Delete' }) as HTMLButtonElement).disabled,
-    ).toBe(false);
+    expect(within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Delete' }).disabled).toBe(
+      false,
+    );
   });
 
   it('keeps a part delete disabled until the switch is on, then deletes and closes', async () => {
@@ -317,7 +317,7 @@ describe('delete dialogs', () => {
     const toggle = within(dialog).getByRole('switch', {
       name: 'I understand this will permanently delete 2 chapters, 3 scenes, and 1,240 words',
     });
-    const confirm = within(dialog).getByRole('button', { name: 'Delete' }) as HTMLButtonElement;
+    const confirm = within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Delete' });
     expect(confirm.disabled).toBe(true);
     await userEvent.click(confirm);
     expect(commands()).toEqual([]);
@@ -344,7 +344,7 @@ describe('delete dialogs', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('alertdialog')).toBeNull();
     await open();
-    expect((screen.getByRole('switch', { name: text }) as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByRole<HTMLInputElement>('switch', { name: text }).checked).toBe(false);
     await userEvent.keyboard('{Escape}');
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(commands()).toEqual([]);
