@@ -1,5 +1,5 @@
 import { spawn } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,8 +17,12 @@ const READY_LINE = /^Folioforge is running at (http:\/\/127\.0\.0\.1:(\d+)\/\?to
  * Starts `folioforge serve --port 0` with a fresh data folder and waits for the line that
  * carries its address. Everything the process prints is kept for failure messages.
  */
-export async function startServer({ timeoutMs = 20000 } = {}) {
+export async function startServer({ timeoutMs = 20000, settings = null } = {}) {
   const dataDir = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-data-'));
+  // Application settings the run starts with (the last project folder, for instance).
+  if (settings) {
+    await writeFile(path.join(dataDir, 'folioforge-settings.json'), JSON.stringify(settings, null, 2));
+  }
   const child = spawn(folioforgeBin, ['serve', '--port', '0'], {
     env: { ...process.env, FOLIOFORGE_DATA_DIR: dataDir },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -1,11 +1,15 @@
 import { useEffect, useMemo } from 'react';
-import { openExternal, type AppInfo } from '../bridge/commands';
+import {
+  openExternal,
+  setDuplicateEnabled,
+  setFindEnabled,
+  type AppInfo,
+} from '../bridge/commands';
 import { AboutDialog } from '../components/AboutDialog';
 import { FeedbackDialog } from '../components/FeedbackDialog';
 import { NoticeDialog } from '../components/NoticeDialog';
 import { ReleaseNotesDialog } from '../components/ReleaseNotesDialog';
 import { UnsavedChangesDialog } from '../components/UnsavedChangesDialog';
-import { WelcomePane } from '../components/WelcomePane';
 import {
   cancelQuit,
   confirmQuit,
@@ -20,6 +24,12 @@ import { availablePageRoles, performPageRole } from '../shell/pageRoles';
 import { dispatchShellMenu, installShellMenuListener } from '../shell/shellMenu';
 import { useDialogStore } from '../stores/dialogStore';
 import { useMenuStore } from '../stores/menuStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
+import { NewProjectDialog } from '../workspace/NewProjectDialog';
+import { ProjectNotices } from '../workspace/ProjectNotices';
+import { SettingsDialog } from '../workspace/SettingsDialog';
+import { Workspace } from '../workspace/Workspace';
+import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { closeCommands, workspaceMenuActions } from './actions';
 
 function Dialogs({ info }: { info: AppInfo }) {
@@ -32,8 +42,16 @@ function Dialogs({ info }: { info: AppInfo }) {
   const saving = useCloseStore((state) => state.saving);
   const closeError = useCloseStore((state) => state.error);
 
+  const workspaceDialog = useWorkspaceStore((state) => state.dialog);
+  const closeWorkspaceDialog = useWorkspaceStore((state) => state.closeDialog);
+
   return (
     <>
+      {workspaceDialog === 'new-project' ? (
+        <NewProjectDialog onClose={closeWorkspaceDialog} />
+      ) : null}
+      {workspaceDialog === 'settings' ? <SettingsDialog onClose={closeWorkspaceDialog} /> : null}
+      <ProjectNotices />
       {open === 'about' ? (
         <AboutDialog
           info={info}
@@ -78,6 +96,19 @@ export function Shell({ info }: { info: AppInfo }) {
   );
 
   useEffect(() => installShellMenuListener(workspaceMenuActions()), []);
+
+  // The menu offers Duplicate only with a project open; Find is not built yet.
+  const projectOpen = usePersistenceStore((state) => state.projectHandle !== null);
+  useEffect(() => {
+    setDuplicateEnabled(projectOpen).catch((error: unknown) => {
+      console.error('[menu] set_duplicate_enabled failed:', error);
+    });
+  }, [projectOpen]);
+  useEffect(() => {
+    setFindEnabled(false).catch((error: unknown) => {
+      console.error('[menu] set_find_enabled failed:', error);
+    });
+  }, []);
 
   useEffect(() => (browserFace ? installBeforeUnloadGuard(window) : undefined), [browserFace]);
 
@@ -124,12 +155,7 @@ export function Shell({ info }: { info: AppInfo }) {
         </header>
       ) : null}
       <main className="shell__main">
-        <WelcomePane
-          info={info}
-          onShowReleaseNotes={() => {
-            useDialogStore.getState().openDialog('release-notes');
-          }}
-        />
+        <Workspace version={info.version} />
       </main>
       <Dialogs info={info} />
     </div>

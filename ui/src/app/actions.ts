@@ -6,6 +6,15 @@ import { createMenuActions } from '../shell/menuActions';
 import type { MenuActions } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { useDialogStore } from '../stores/dialogStore';
+import { editorCommand } from '../stores/editorStore';
+import {
+  closeProject,
+  duplicateProject,
+  openProject,
+  restoreFromArchive,
+  saveProject,
+} from '../workspace/projectActions';
+import { useWorkspaceStore } from '../workspace/workspaceStore';
 
 function report(title: string, message: string): void {
   useDialogStore.getState().showNotice({ title, message });
@@ -32,13 +41,43 @@ export const closeCommands: CloseCommands = {
   },
 };
 
-export function workspaceMenuActions(): MenuActions {
-  return createMenuActions({
-    openDialog: (name) => {
-      useDialogStore.getState().openDialog(name);
+const reportCommand = (error: unknown) => {
+  console.error('[shell-menu]', error);
+};
+
+/** The menu ids of the project workspace. */
+export function projectMenuActions(): MenuActions {
+  const workspace = () => useWorkspaceStore.getState();
+  return {
+    new_project: () => {
+      workspace().openDialog('new-project');
     },
-    openExternal: openExternalOrReport,
-    openKeyboardShortcuts: host.openKeyboardShortcuts,
-    exit: () => exitApplication(closeCommands),
-  });
+    open_project: openProject,
+    restore_from_archive: restoreFromArchive,
+    duplicate_project: duplicateProject,
+    save: saveProject,
+    close_project: closeProject,
+    settings: () => {
+      workspace().openDialog('settings');
+    },
+    quick_open: () => {
+      workspace().setQuickOpen(!workspace().quickOpen);
+    },
+    go_back: () => editorCommand('goBack').then(() => undefined, reportCommand),
+    go_forward: () => editorCommand('goForward').then(() => undefined, reportCommand),
+  };
+}
+
+export function workspaceMenuActions(): MenuActions {
+  return {
+    ...createMenuActions({
+      openDialog: (name) => {
+        useDialogStore.getState().openDialog(name);
+      },
+      openExternal: openExternalOrReport,
+      openKeyboardShortcuts: host.openKeyboardShortcuts,
+      exit: () => exitApplication(closeCommands),
+    }),
+    ...projectMenuActions(),
+  };
 }

@@ -7,6 +7,7 @@ import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
+import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
 import { useThemeStore } from '../stores/themeStore';
 import { closeCommands } from './actions';
@@ -33,6 +34,7 @@ export function listenToHost(): void {
   });
   installProjectPersistence();
   installEditorMirror();
+  storeThemePreference();
 }
 
 export async function start(win: Window): Promise<void> {
@@ -58,6 +60,7 @@ export async function start(win: Window): Promise<void> {
       getMenuTable(),
       loadPersistenceState(),
       loadEditorState(),
+      loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {
       useThemeStore.getState().setSystem(info.systemColorScheme);

@@ -38,3 +38,6 @@ export async function openExternal(url: string): Promise<void> {
   }
   await invoke<null>('open_external', { url });
 }
+export const setDuplicateEnabled = (enabled: boolean) =>
+  invoke<null>('set_duplicate_enabled', { enabled });
+export const setFindEnabled = (enabled: boolean) => invoke<null>('set_find_enabled', { enabled });

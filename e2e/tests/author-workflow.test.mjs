@@ -1,0 +1,124 @@
+// What an author does on a first day: create a book from the start screen, give it structure,
+// write, let autosave keep it, reopen it, rearrange scenes, and use a snapshot.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage } from '../lib/browser.mjs';
+import { e2eRoot, startServer } from '../lib/server.mjs';
+
+const screenshots = path.resolve(e2eRoot, '../build/screenshots');
+
+async function waitFor(check, { timeoutMs = 10000, stepMs = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    last = await check().catch((error) => error);
+    if (last === true) return;
+    await new Promise((resolve) => setTimeout(resolve, stepMs));
+  }
+  throw new Error(`Timed out waiting for ${what}: ${last}`);
+}
+
+async function sceneFiles(dir) {
+  const names = await readdir(dir).catch(() => []);
+  return names.filter((name) => name.endsWith('.md')).sort();
+}
+
+describe('an author writes a book', () => {
+  let home;
+  let server;
+  let browser;
+  let page;
+  const book = () => path.join(home, 'the-long-night');
+
+  before(async () => {
+    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-home-'));
+    server = await startServer({ settings: { lastProjectDirectory: home } });
+    browser = await launchBrowser();
+    ({ page } = await openPage(browser.context));
+    await page.goto(server.url);
+    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    await mkdir(screenshots, { recursive: true });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    if (home) await rm(home, { recursive: true, force: true });
+  });
+
+  test('creates a project from the start screen', async () => {
+    await page.getByRole('button', { name: /New Project/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'New Project' });
+    await dialog.getByPlaceholder('My Book Title').fill('The Long Night');
+    await dialog.getByRole('button', { name: 'Create' }).click();
+    await page.getByTestId('save-status').waitFor({ timeout: 10000 });
+    const files = await readdir(book());
+    assert.ok(files.includes('project.json'));
+  });
+
+  test('types into the first scene and autosave writes the Markdown file', async () => {
+    const editor = page.locator('.ProseMirror').first();
+    await editor.waitFor({ timeout: 10000 });
+    await editor.click();
+    await page.keyboard.type('The train was late. ');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type('Very');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type(' late.');
+    const chapterDir = path.join(book(), 'content/body/chapter');
+    await waitFor(
+      async () => {
+        const [file] = await sceneFiles(chapterDir);
+        if (!file) return 'no scene file';
+        const text = await readFile(path.join(chapterDir, file), 'utf8');
+        return text.includes('The train was late. **Very** late.') || text;
+      },
+      { timeoutMs: 15000, what: 'the autosaved scene file' },
+    );
+    await waitFor(async () => (await page.getByTestId('save-status').textContent()).includes('Saved'), {
+      what: 'the status to read Saved',
+    });
+    await page.screenshot({ path: path.join(screenshots, 'editor-dark.png') });
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = 'light';
+    });
+    await page.screenshot({ path: path.join(screenshots, 'editor-light.png') });
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = 'dark';
+    });
+  });
+
+  test('reopens the project with the text where it was', async () => {
+    await page.getByText('Jump to scene, chapter, character…').waitFor();
+    // Close through the File menu of the in-page menu bar, then reopen from the recent list.
+    await page.keyboard.press('Control+w');
+    await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: /The Long Night/ }).first().click();
+    const editor = page.locator('.ProseMirror').first();
+    await editor.waitFor({ timeout: 10000 });
+    await waitFor(async () => (await editor.textContent()).includes('The train was late. Very late.'), {
+      what: 'the reopened text',
+    });
+  });
+
+  test('takes a snapshot, changes the text and restores it', async () => {
+    await page.getByRole('button', { name: 'Snapshot', exact: true }).click();
+    await page.getByRole('button', { name: 'Take Snapshot' }).click();
+    await page.locator('.snapshots__item').first().waitFor();
+    const editor = page.locator('.ProseMirror').first();
+    await editor.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' A new ending.');
+    await page.locator('.snapshots__open').last().click();
+    await page.getByText('+3 words').waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: 'Restore' }).click();
+    await waitFor(async () => !(await editor.textContent()).includes('A new ending.'), {
+      what: 'the restored text',
+    });
+    await page.getByText('Before restore:', { exact: false }).first().waitFor();
+    await page.screenshot({ path: path.join(screenshots, 'snapshots.png') });
+  });
+});

@@ -1,0 +1,107 @@
+import { invoke } from '../bridge';
+import { Dialog } from '../components/Dialog';
+import { usePersistenceStore } from '../stores/persistenceStore';
+
+const PERFORMANCE_GUIDE_URL = 'https://folioforge.app/docs/windows-performance';
+
+/** The cloud-sync folder warning and the interrupted-operation notice. */
+export function ProjectNotices() {
+  const service = usePersistenceStore((s) => s.cloudWarningService);
+  const interrupted = usePersistenceStore((s) => s.interruptedTransaction);
+  const call = (command: string) => {
+    invoke(command, {}).catch((error: unknown) => {
+      console.error(`[workspace] ${command} failed:`, error);
+    });
+  };
+
+  if (service) {
+    return (
+      <Dialog
+        title="Project stored in a cloud-sync folder"
+        role="alertdialog"
+        dismissible={false}
+        onClose={() => {
+          call('persistenceStore.dismissCloudWarning');
+        }}
+        width="wide"
+        footer={
+          <>
+            <button
+              type="button"
+              className="button button--quiet"
+              onClick={() => {
+                invoke('open_external', { url: PERFORMANCE_GUIDE_URL }).catch(() => undefined);
+              }}
+            >
+              Read the Windows performance guide →
+            </button>
+            <button
+              type="button"
+              className="button"
+              onClick={() => {
+                call('persistenceStore.snoozeCloudWarning');
+              }}
+            >
+              Don&apos;t warn again for this project
+            </button>
+            <button
+              type="button"
+              className="button button--primary"
+              data-autofocus
+              onClick={() => {
+                call('persistenceStore.dismissCloudWarning');
+              }}
+            >
+              Continue anyway
+            </button>
+          </>
+        }
+      >
+        <p className="dialog__message">
+          This project is inside a folder synced by <strong>{service}</strong>. Cloud-sync services
+          intercept every file Folioforge reads or writes, so project operations can become much
+          slower (on Windows, 10× slower or worse is common.)
+        </p>
+        <p className="dialog__message">
+          For the best experience, move the project to a local-only folder such as
+          C:\Folioforge\projects\ on Windows. You can keep working on the open project meanwhile.
+        </p>
+        <p className="dialog__hint">
+          This warning is shown once per session for each project; “Don’t warn again” silences it
+          for good.
+        </p>
+      </Dialog>
+    );
+  }
+  if (interrupted) {
+    const operation = typeof interrupted.operation === 'string' ? interrupted.operation : 'unknown';
+    return (
+      <Dialog
+        title="An operation was interrupted"
+        role="alertdialog"
+        onClose={() => {
+          call('persistenceStore.acknowledgeInterruptedTransaction');
+        }}
+        footer={
+          <button
+            type="button"
+            className="button button--primary"
+            data-autofocus
+            onClick={() => {
+              call('persistenceStore.acknowledgeInterruptedTransaction');
+            }}
+          >
+            OK
+          </button>
+        }
+      >
+        <p className="dialog__message">
+          The last time this project was open, an operation (“{operation}”) did not finish. Check
+          the manuscript for missing or duplicated parts, chapters or scenes; a backup or snapshot
+          can bring back anything that went missing.
+        </p>
+      </Dialog>
+    );
+  }
+  return null;
+}

@@ -1,0 +1,488 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { invoke } from '../bridge';
+import { Dialog } from '../components/Dialog';
+import { ThemeSwitch } from '../components/ThemeSwitch';
+import { pickBackupDirectory } from '../pickers';
+import { editorCommand, useEditorStore } from '../stores/editorStore';
+import type { EditorSnapshot } from '../stores/editorTypes';
+import {
+  EDITOR_WIDTHS,
+  setPreference,
+  TOOLBAR_BUTTONS,
+  usePreferences,
+  type EditorWidth,
+} from './preferences';
+import { useWorkspaceStore } from './workspaceStore';
+
+const report = (error: unknown) => {
+  console.error('[settings]', error);
+};
+
+const INTERVALS = [
+  { minutes: 15, label: 'Every 15 minutes' },
+  { minutes: 30, label: 'Every 30 minutes' },
+  { minutes: 60, label: 'Every hour' },
+  { minutes: 120, label: 'Every 2 hours' },
+  { minutes: 240, label: 'Every 4 hours' },
+];
+
+const HEADER_FIELDS: Record<string, [string, string]> = {
+  title: ['Title', 'Scene title'],
+  location: ['Location', 'Where the scene takes place'],
+  timeline: ['Timeline', 'Relative time marker'],
+  date: ['Date', 'Calendar date'],
+};
+const DEFAULT_HEADER_ORDER = ['title', 'location', 'timeline', 'date'];
+
+function Section({ title, hint, children }: { title: string; hint?: string; children: ReactNode }) {
+  return (
+    <section className="settings__section">
+      <h3 className="settings__heading">{title}</h3>
+      {hint ? <p className="settings__hint">{hint}</p> : null}
+      {children}
+    </section>
+  );
+}
+
+function Switch({
+  label,
+  checked,
+  onChange,
+}: {
+  label: string;
+  checked: boolean;
+  onChange: (v: boolean) => void;
+}) {
+  return (
+    <label className="switch">
+      <input
+        type="checkbox"
+        checked={checked}
+        onChange={(e) => {
+          onChange(e.target.checked);
+        }}
+      />
+      <span className="switch__track" aria-hidden="true" />
+      <span className="switch__label">{label}</span>
+    </label>
+  );
+}
+
+/** A text field that writes when it loses focus (and the value changed). */
+function BlurField({
+  label,
+  hint,
+  value,
+  placeholder,
+  onCommit,
+}: {
+  label: string;
+  hint?: string;
+  value: string;
+  placeholder?: string;
+  onCommit: (v: string) => void;
+}) {
+  const [draft, setDraft] = useState(value);
+  return (
+    <label className="form__field">
+      <span className="form__label">{label}</span>
+      <input
+        className="input"
+        value={draft}
+        placeholder={placeholder}
+        onChange={(e) => {
+          setDraft(e.target.value);
+        }}
+        onBlur={() => {
+          if (draft !== value) onCommit(draft);
+        }}
+      />
+      {hint ? <span className="form__hint">{hint}</span> : null}
+    </label>
+  );
+}
+
+function LabelFields({
+  labels,
+  onCommit,
+  presets,
+}: {
+  labels: { part?: string; chapter?: string; scene?: string } | null;
+  onCommit: (labels: { part: string; chapter: string; scene: string } | null) => void;
+  presets: { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[];
+}) {
+  const current = {
+    part: labels?.part ?? '',
+    chapter: labels?.chapter ?? '',
+    scene: labels?.scene ?? '',
+  };
+  const commit = (next: typeof current) => {
+    const trimmed = {
+      part: next.part.trim(),
+      chapter: next.chapter.trim(),
+      scene: next.scene.trim(),
+    };
+    onCommit(trimmed.part || trimmed.chapter || trimmed.scene ? trimmed : null);
+  };
+  return (
+    <>
+      {(['part', 'chapter', 'scene'] as const).map((key) => (
+        <BlurField
+          key={`${key}:${current[key]}`}
+          label={`${key[0]?.toUpperCase() ?? ''}${key.slice(1)} label`}
+          value={current[key]}
+          onCommit={(v) => {
+            commit({ ...current, [key]: v.replace(/^\s+/, '') });
+          }}
+        />
+      ))}
+      <div className="chip-row">
+        {presets.map((p) => (
+          <button
+            key={p.id}
+            type="button"
+            className="chip"
+            onClick={() => {
+              commit(p.labels);
+            }}
+          >
+            {p.name}
+          </button>
+        ))}
+      </div>
+    </>
+  );
+}
+
+function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
+  const prefs = usePreferences();
+  const [presets, setPresets] = useState<
+    { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[]
+  >([]);
+  useEffect(() => {
+    invoke<{ presets: typeof presets }>('editorStore.getLabels', {})
+      .then((l) => {
+        setPresets(l.presets);
+      })
+      .catch(report);
+  }, []);
+  return (
+    <>
+      <Section title="Appearance">
+        <ThemeSwitch />
+      </Section>
+      <Section title="Editor">
+        <label className="form__field">
+          <span className="form__label">Editor width</span>
+          <select
+            className="input"
+            value={prefs.editorWidth}
+            onChange={(e) => {
+              setPreference('editorWidth', e.target.value as EditorWidth);
+            }}
+          >
+            {Object.entries(EDITOR_WIDTHS).map(([id, px]) => (
+              <option
+                key={id}
+                value={id}
+              >{`${id[0]?.toUpperCase() ?? ''}${id.slice(1)} (${px} px)`}</option>
+            ))}
+          </select>
+        </label>
+        {state ? (
+          <>
+            <Switch
+              label="Continuous scrolling between scenes"
+              checked={state.continuousScrollEnabled}
+              onChange={(v) => {
+                void editorCommand('setContinuousScrollEnabled', { enabled: v }).catch(report);
+              }}
+            />
+            <Switch
+              label="Scene markers"
+              checked={state.sceneMarkersEnabled}
+              onChange={(v) => {
+                void editorCommand('setSceneMarkersEnabled', { enabled: v }).catch(report);
+              }}
+            />
+          </>
+        ) : null}
+      </Section>
+      <Section title="Toolbar" hint="Choose which optional buttons the writing toolbar shows.">
+        {TOOLBAR_BUTTONS.map((b) => (
+          <Switch
+            key={b.id}
+            label={`${b.label} — ${b.hint}`}
+            checked={!prefs.hiddenToolbarButtons.includes(b.id)}
+            onChange={(show) => {
+              const hidden = prefs.hiddenToolbarButtons.filter((id) => id !== b.id);
+              setPreference('hiddenToolbarButtons', show ? hidden : [...hidden, b.id]);
+            }}
+          />
+        ))}
+      </Section>
+      <Section
+        title="Labels"
+        hint="What your books call their parts, chapters and scenes, unless a project says otherwise."
+      >
+        <LabelFields
+          labels={prefs.structuralLabels}
+          presets={presets}
+          onCommit={(l) => {
+            setPreference('structuralLabels', l);
+          }}
+        />
+      </Section>
+      <Section title="Units & Formatting">
+        <label className="form__field">
+          <span className="form__label">Measurement system</span>
+          <select
+            className="input"
+            value={prefs.measurementSystem}
+            onChange={(e) => {
+              setPreference(
+                'measurementSystem',
+                e.target.value === 'metric' ? 'metric' : 'imperial',
+              );
+            }}
+          >
+            <option value="imperial">Imperial (in)</option>
+            <option value="metric">Metric (cm)</option>
+          </select>
+        </label>
+      </Section>
+    </>
+  );
+}
+
+function ProjectTab({ state }: { state: EditorSnapshot }) {
+  const [presets, setPresets] = useState<
+    { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[]
+  >([]);
+  useEffect(() => {
+    invoke<{ presets: typeof presets }>('editorStore.getLabels', {})
+      .then((l) => {
+        setPresets(l.presets);
+      })
+      .catch(report);
+  }, []);
+  const order = state.sceneHeaderOrder ?? DEFAULT_HEADER_ORDER;
+  const visibility = state.sceneHeaderVisibility ?? {};
+  const backup = state.autoBackup;
+  const move = (index: number, delta: number) => {
+    const next = [...order];
+    const [field] = next.splice(index, 1);
+    if (field === undefined) return;
+    next.splice(index + delta, 0, field);
+    void editorCommand('updateSceneHeaderOrder', { order: next }).catch(report);
+  };
+  return (
+    <>
+      <Section title="General">
+        <BlurField
+          key={`title:${state.projectTitle}`}
+          label="Book Title"
+          placeholder="Book title"
+          value={state.projectTitle}
+          hint="The main title of the book. Used in exports, title page, and Cover Studio."
+          onCommit={(v) => {
+            void editorCommand('updateProjectTitle', { title: v }).catch(report);
+          }}
+        />
+        <BlurField
+          key={`subtitle:${state.projectSubtitle ?? ''}`}
+          label="Subtitle"
+          placeholder="Subtitle (optional)"
+          value={state.projectSubtitle ?? ''}
+          onCommit={(v) => {
+            void editorCommand('updateProjectSubtitle', { subtitle: v || null }).catch(report);
+          }}
+        />
+        <BlurField
+          key={`author:${state.projectAuthor ?? ''}`}
+          label="Author"
+          placeholder="Author name"
+          value={state.projectAuthor ?? ''}
+          hint="Used in EPUB metadata and PDF document properties."
+          onCommit={(v) => {
+            void editorCommand('updateProjectAuthor', { author: v || null }).catch(report);
+          }}
+        />
+      </Section>
+      <Section
+        title="Scene Headers"
+        hint="Drag to reorder and toggle visibility of scene header fields."
+      >
+        <ul className="header-fields">
+          {order.map((field, index) => {
+            const [name, hint] = HEADER_FIELDS[field] ?? [field, ''];
+            return (
+              <li key={field} className="header-fields__item">
+                <span className="header-fields__name">{name}</span>
+                <span className="header-fields__hint">{hint}</span>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`Move ${name} up`}
+                  disabled={index === 0}
+                  onClick={() => {
+                    move(index, -1);
+                  }}
+                >
+                  ↑
+                </button>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`Move ${name} down`}
+                  disabled={index === order.length - 1}
+                  onClick={() => {
+                    move(index, 1);
+                  }}
+                >
+                  ↓
+                </button>
+                <Switch
+                  label="Shown"
+                  checked={visibility[field] !== false}
+                  onChange={(v) => {
+                    void editorCommand('updateSceneHeaderVisibility', {
+                      visibility: { ...visibility, [field]: v },
+                    }).catch(report);
+                  }}
+                />
+              </li>
+            );
+          })}
+        </ul>
+      </Section>
+      <Section title="Labels">
+        <LabelFields
+          labels={state.projectLabels}
+          presets={presets}
+          onCommit={(labels) => {
+            void editorCommand('updateProjectLabels', { labels }).catch(report);
+          }}
+        />
+      </Section>
+      <Section
+        title="Auto-Backup"
+        hint="Keeps a rolling set of ZIP archives of this project in a folder outside it."
+      >
+        <Switch
+          label="Back up automatically"
+          checked={backup.enabled}
+          onChange={(v) => {
+            void editorCommand('updateAutoBackup', { changes: { enabled: v } }).catch(report);
+          }}
+        />
+        <label className="form__field">
+          <span className="form__label">Interval</span>
+          <select
+            className="input"
+            value={backup.intervalMinutes || 30}
+            onChange={(e) => {
+              void editorCommand('updateAutoBackup', {
+                changes: { intervalMinutes: Number(e.target.value) },
+              }).catch(report);
+            }}
+          >
+            {INTERVALS.map((i) => (
+              <option key={i.minutes} value={i.minutes}>
+                {i.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="form__field">
+          <span className="form__label">Backups to keep</span>
+          <input
+            className="input input--narrow"
+            type="number"
+            min={1}
+            max={100}
+            value={backup.maxBackups || 10}
+            onChange={(e) => {
+              const n = Math.min(100, Math.max(1, Math.round(Number(e.target.value) || 1)));
+              void editorCommand('updateAutoBackup', { changes: { maxBackups: n } }).catch(report);
+            }}
+          />
+        </label>
+        <div className="form__field">
+          <span className="form__label">Folder</span>
+          <div className="form__row">
+            <span className="form__path">{backup.directory || 'No directory selected'}</span>
+            <button
+              type="button"
+              className="button"
+              onClick={() => {
+                void pickBackupDirectory().then((dir) => {
+                  if (dir)
+                    void editorCommand('updateAutoBackup', { changes: { directory: dir } }).catch(
+                      report,
+                    );
+                });
+              }}
+            >
+              Choose…
+            </button>
+          </div>
+        </div>
+      </Section>
+    </>
+  );
+}
+
+export function SettingsDialog({ onClose }: { onClose: () => void }) {
+  const tab = useWorkspaceStore((s) => s.settingsTab);
+  const state = useEditorStore((s) => s.state);
+  const hasProject = Boolean(state?.projectId);
+  const shown = tab === 'project' && hasProject ? 'project' : 'application';
+  return (
+    <Dialog
+      title="Settings"
+      onClose={onClose}
+      width="wide"
+      className="settings"
+      footer={
+        <button type="button" className="button button--primary" onClick={onClose}>
+          Done
+        </button>
+      }
+    >
+      <div className="tabs" role="tablist">
+        <button
+          type="button"
+          role="tab"
+          aria-selected={shown === 'application'}
+          className={`tabs__tab${shown === 'application' ? ' is-selected' : ''}`}
+          onClick={() => {
+            useWorkspaceStore.setState({ settingsTab: 'application' });
+          }}
+        >
+          Application
+        </button>
+        {hasProject ? (
+          <button
+            type="button"
+            role="tab"
+            aria-selected={shown === 'project'}
+            className={`tabs__tab${shown === 'project' ? ' is-selected' : ''}`}
+            onClick={() => {
+              useWorkspaceStore.setState({ settingsTab: 'project' });
+            }}
+          >
+            Project
+          </button>
+        ) : null}
+      </div>
+      <div className="settings__body" role="tabpanel">
+        {shown === 'project' && state ? (
+          <ProjectTab state={state} />
+        ) : (
+          <ApplicationTab state={state} />
+        )}
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,33 @@
+import { usePersistenceStore } from '../stores/persistenceStore';
+import { useEditorStore } from '../stores/editorStore';
+
+/** Under the writing view: the save state, and the words of the scene and the book. */
+export function StatusBar() {
+  const status = usePersistenceStore((s) => s.status);
+  const state = useEditorStore((s) => s.state);
+  const scene = state?.scenes.find((s) => s.id === state.activeSceneId) ?? null;
+  const total = state?.scenes.reduce((sum, s) => sum + s.wordCount, 0) ?? 0;
+  const tone =
+    status.label === 'Load error' || status.label === 'Save error'
+      ? 'error'
+      : status.label === 'Saved'
+        ? 'calm'
+        : 'busy';
+  return (
+    <footer className="status-bar" aria-label="Status">
+      <span
+        className={`status-bar__state status-bar__state--${tone}`}
+        title={status.tooltip}
+        data-testid="save-status"
+      >
+        <span className="status-bar__dot" aria-hidden="true" />
+        {status.label}
+      </span>
+      <span className="status-bar__spacer" />
+      {scene ? (
+        <span className="status-bar__count">{scene.wordCount.toLocaleString()} words in scene</span>
+      ) : null}
+      <span className="status-bar__count">{total.toLocaleString()} words in book</span>
+    </footer>
+  );
+}

@@ -1,0 +1,350 @@
+import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
+import { SceneEditor } from '../editor';
+import { ManuscriptTree } from '../tree';
+import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
+import { EDITOR_WIDTHS, usePreferences } from './preferences';
+import './workspace.css';
+import { QuickOpen } from './QuickOpen';
+import { SnapshotPanel } from './SnapshotPanel';
+import { StartScreen } from './StartScreen';
+import { StatusBar } from './StatusBar';
+import { clamp, SIDEBAR_LIMITS, useWorkspaceStore } from './workspaceStore';
+
+const RAIL_WIDTH = 64;
+
+const report = (error: unknown) => {
+  console.error('[workspace]', error);
+};
+
+/** Rail items whose features exist; each later feature adds its own. */
+const RAIL_ITEMS: readonly { id: string; label: string; hasDrawer: boolean }[] = [
+  { id: 'write', label: 'Manuscript', hasDrawer: true },
+];
+
+function useDrag(onMove: (dx: number) => void, onEnd?: () => void) {
+  const start = useRef<{ x: number } | null>(null);
+  return (event: ReactPointerEvent<HTMLDivElement>) => {
+    start.current = { x: event.clientX };
+    const target = event.currentTarget;
+    target.setPointerCapture(event.pointerId);
+    const move = (e: PointerEvent) => {
+      if (start.current) onMove(e.clientX - start.current.x);
+    };
+    const up = () => {
+      start.current = null;
+      target.removeEventListener('pointermove', move);
+      target.removeEventListener('pointerup', up);
+      onEnd?.();
+    };
+    target.addEventListener('pointermove', move);
+    target.addEventListener('pointerup', up);
+  };
+}
+
+function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOpen: boolean }) {
+  const openDialog = useWorkspaceStore((s) => s.openDialog);
+  return (
+    <nav className="rail" aria-label="Workspace">
+      {RAIL_ITEMS.map((item) => (
+        <button
+          key={item.id}
+          type="button"
+          className={`rail__item${activeRailItem === item.id ? ' is-active' : ''}`}
+          title={item.label}
+          aria-pressed={activeRailItem === item.id}
+          onClick={() => {
+            // The active item toggles its drawer; another item is chosen with its drawer open.
+            if (activeRailItem === item.id && item.hasDrawer) {
+              void editorCommand('setDrawerOpen', { open: !drawerOpen }).catch(report);
+            } else {
+              void editorCommand('setActiveRailItem', { item: item.id }).catch(report);
+            }
+          }}
+        >
+          <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
+            <path
+              d="M6 4h9l3 3v13H6z M9 10h6 M9 14h6 M9 18h4"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="1.6"
+              strokeLinejoin="round"
+              strokeLinecap="round"
+            />
+          </svg>
+          <span className="rail__label">{item.label}</span>
+        </button>
+      ))}
+      <span className="rail__spacer" />
+      <button
+        type="button"
+        className="rail__item"
+        title="Settings"
+        onClick={() => {
+          openDialog('settings');
+        }}
+      >
+        <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
+          <circle cx="12" cy="12" r="3.2" fill="none" stroke="currentColor" strokeWidth="1.6" />
+          <path
+            d="M12 3v3M12 18v3M3 12h3M18 12h3M5.6 5.6l2.1 2.1M16.3 16.3l2.1 2.1M5.6 18.4l2.1-2.1M16.3 7.7l2.1-2.1"
+            stroke="currentColor"
+            strokeWidth="1.6"
+            strokeLinecap="round"
+          />
+        </svg>
+        <span className="rail__label">Settings</span>
+      </button>
+    </nav>
+  );
+}
+
+function AppBar({ title }: { title: string }) {
+  const quickOpen = useWorkspaceStore((s) => s.quickOpen);
+  const setQuickOpen = useWorkspaceStore((s) => s.setQuickOpen);
+  const panel = useWorkspaceStore((s) => s.panel);
+  const togglePanel = useWorkspaceStore((s) => s.togglePanel);
+  const focusMode = useWorkspaceStore((s) => s.focusMode);
+  const hidden = usePreferences((s) => s.hiddenToolbarButtons);
+  const state = useEditorStore((s) => s.state);
+  const canBack = state?.navigation.canGoBack ?? false;
+  const canForward = state?.navigation.canGoForward ?? false;
+  return (
+    <header className="app-bar">
+      <div className="app-bar__nav">
+        <button
+          type="button"
+          className="icon-button"
+          title="Go Back"
+          aria-label="Go Back"
+          disabled={!canBack}
+          onClick={() => void editorCommand('goBack').catch(report)}
+        >
+          ‹
+        </button>
+        <button
+          type="button"
+          className="icon-button"
+          title="Go Forward"
+          aria-label="Go Forward"
+          disabled={!canForward}
+          onClick={() => void editorCommand('goForward').catch(report)}
+        >
+          ›
+        </button>
+      </div>
+      <div className="app-bar__title" title={title}>
+        {title}
+      </div>
+      <div className="app-bar__search">
+        {quickOpen ? (
+          <QuickOpen
+            onClose={() => {
+              setQuickOpen(false);
+            }}
+          />
+        ) : (
+          <button
+            type="button"
+            className="search-box"
+            onClick={() => {
+              setQuickOpen(true);
+            }}
+          >
+            Jump to scene, chapter, character…
+          </button>
+        )}
+      </div>
+      <div className="app-bar__tools">
+        {!hidden.includes('typewriter') && state ? (
+          <button
+            type="button"
+            className={`tool-button${state.typewriterScrolling ? ' is-on' : ''}`}
+            aria-pressed={state.typewriterScrolling}
+            onClick={() =>
+              void editorCommand('setTypewriterScrolling', {
+                enabled: !state.typewriterScrolling,
+              }).catch(report)
+            }
+          >
+            Typewriter
+          </button>
+        ) : null}
+        {!hidden.includes('highlight') && state ? (
+          <button
+            type="button"
+            className={`tool-button${state.focusHighlight !== 'off' ? ' is-on' : ''}`}
+            title="Focus highlight: paragraph or sentence dimming"
+            onClick={() => {
+              const next =
+                state.focusHighlight === 'off'
+                  ? 'paragraph'
+                  : state.focusHighlight === 'paragraph'
+                    ? 'sentence'
+                    : 'off';
+              void editorCommand('setFocusHighlight', { mode: next }).catch(report);
+            }}
+          >
+            Highlight{state.focusHighlight !== 'off' ? `: ${state.focusHighlight}` : ''}
+          </button>
+        ) : null}
+        {!hidden.includes('focus') ? (
+          <button
+            type="button"
+            className={`tool-button${focusMode ? ' is-on' : ''}`}
+            aria-pressed={focusMode}
+            onClick={() => {
+              useWorkspaceStore.getState().toggleFocusMode();
+            }}
+          >
+            Focus
+          </button>
+        ) : null}
+        {!hidden.includes('snapshot') ? (
+          <button
+            type="button"
+            className={`tool-button${panel === 'snapshots' ? ' is-on' : ''}`}
+            aria-pressed={panel === 'snapshots'}
+            onClick={() => {
+              togglePanel('snapshots');
+            }}
+          >
+            Snapshot
+          </button>
+        ) : null}
+      </div>
+    </header>
+  );
+}
+
+function Editor() {
+  const state = useEditorStore((s) => s.state);
+  const width = EDITOR_WIDTHS[usePreferences((s) => s.editorWidth)];
+  if (!state) return null;
+  const sceneId = state.activeSceneId;
+  const sectionId = state.activeSectionId;
+  return (
+    <div className="editor-area" style={{ ['--editor-width' as string]: `${width}px` }}>
+      {sectionId ? (
+        <SceneEditor key={`section:${sectionId}`} sectionId={sectionId} />
+      ) : sceneId ? (
+        <SceneEditor key={`scene:${sceneId}`} sceneId={sceneId} />
+      ) : (
+        <p className="editor-area__empty">Choose a scene in the manuscript to start writing.</p>
+      )}
+    </div>
+  );
+}
+
+export function Workspace({ version }: { version: string }) {
+  const state = useEditorStore((s) => s.state);
+  const projectHandle = usePersistenceStore((s) => s.projectHandle);
+  const panel = useWorkspaceStore((s) => s.panel);
+  const panelWidth = useWorkspaceStore((s) => s.panelWidth);
+  const focusMode = useWorkspaceStore((s) => s.focusMode);
+  const sidebarRef = useRef<number>(0);
+  const panelRef = useRef<number>(0);
+  const open = Boolean(projectHandle && state?.projectId);
+
+  const sidebarWidth = state?.sidebarWidth ?? 400;
+  const drawerOpen = state?.drawerOpen ?? true;
+  const sidebarCollapsed = state?.sidebarCollapsed ?? false;
+  const showSidebar = open && !focusMode && !sidebarCollapsed && (state?.chapters.length ?? 0) > 0;
+  const showDrawer = showSidebar && drawerOpen;
+
+  const startSidebarDrag = useDrag(
+    (dx) => {
+      const next = clamp(sidebarRef.current + dx, SIDEBAR_LIMITS.min, SIDEBAR_LIMITS.max);
+      document.documentElement.style.setProperty('--sidebar-width', `${next}px`);
+    },
+    () => {
+      const value = getComputedStyle(document.documentElement).getPropertyValue('--sidebar-width');
+      const width = clamp(
+        parseInt(value, 10) || sidebarWidth,
+        SIDEBAR_LIMITS.min,
+        SIDEBAR_LIMITS.max,
+      );
+      void editorCommand('setSidebarWidth', { width }).catch(report);
+    },
+  );
+  const startPanelDrag = useDrag((dx) => {
+    useWorkspaceStore.getState().setPanelWidth(panelRef.current - dx);
+  });
+
+  useEffect(() => {
+    document.documentElement.style.setProperty('--sidebar-width', `${sidebarWidth}px`);
+  }, [sidebarWidth]);
+
+  if (!open || !state) {
+    return (
+      <div className="workspace workspace--empty">
+        <StartScreen version={version} />
+      </div>
+    );
+  }
+  return (
+    <div className={`workspace${focusMode ? ' workspace--focus' : ''}`}>
+      <AppBar title={state.projectTitle} />
+      <div className="workspace__body">
+        {showSidebar ? (
+          <aside
+            className="sidebar"
+            style={{ width: showDrawer ? 'var(--sidebar-width)' : `${RAIL_WIDTH}px` }}
+          >
+            <Rail activeRailItem={state.activeRailItem} drawerOpen={drawerOpen} />
+            {showDrawer ? (
+              <div className="drawer">
+                <ManuscriptTree />
+              </div>
+            ) : null}
+            {showDrawer ? (
+              <div
+                className="resize-handle resize-handle--sidebar"
+                title="Drag to resize sidebar"
+                onPointerDown={(e) => {
+                  sidebarRef.current = sidebarWidth;
+                  startSidebarDrag(e);
+                }}
+              />
+            ) : null}
+          </aside>
+        ) : null}
+        <main className="content">
+          <Editor />
+          <StatusBar />
+        </main>
+        {panel && !focusMode ? (
+          <aside className="panel" style={{ width: panelWidth }} aria-label="Snapshots">
+            <div
+              className="resize-handle resize-handle--panel"
+              title="Drag to resize, double-click to close"
+              onPointerDown={(e) => {
+                panelRef.current = panelWidth;
+                startPanelDrag(e);
+              }}
+              onDoubleClick={() => {
+                useWorkspaceStore.getState().togglePanel(panel);
+              }}
+            />
+            <div className="panel__header">
+              <h2 className="panel__title">Snapshots</h2>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label="Close"
+                onClick={() => {
+                  useWorkspaceStore.getState().togglePanel(panel);
+                }}
+              >
+                ×
+              </button>
+            </div>
+            <div className="panel__body">
+              <SnapshotPanel key={state.activeSceneId ?? 'none'} sceneId={state.activeSceneId} />
+            </div>
+          </aside>
+        ) : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,113 @@
+import { invoke } from '../bridge';
+import { errorMessage } from '../bridge/errors';
+import { flushPendingEdits } from '../editor';
+import { pickArchiveFile, pickProjectDirectory, pickRestoreLocation } from '../pickers';
+import { useDialogStore } from '../stores/dialogStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
+
+function report(title: string, error: unknown): void {
+  useDialogStore.getState().showNotice({ title, message: errorMessage(error) });
+}
+
+/**
+ * Every path that saves, closes or switches the book first pushes what the editor holds, so no
+ * keystroke typed in the last 200 ms is left behind.
+ */
+async function flushed<T>(run: () => Promise<T>): Promise<T> {
+  await flushPendingEdits();
+  return run();
+}
+
+export async function openProjectAt(path: string): Promise<boolean> {
+  try {
+    return await flushed(() => invoke<boolean>('persistenceStore.openProject', { path }));
+  } catch (error) {
+    report('The project could not be opened', error);
+    return false;
+  }
+}
+
+export async function openProject(): Promise<void> {
+  const path = await pickProjectDirectory();
+  if (path) await openProjectAt(path);
+}
+
+/** A recent entry whose folder no longer holds a project falls back to the picker. */
+export async function reopenRecent(path: string): Promise<void> {
+  try {
+    const opened = await flushed(() => invoke<boolean>('persistenceStore.reopenProject', { path }));
+    if (!opened) {
+      const state = usePersistenceStore.getState();
+      if (state.projectHandle && state.saveError) {
+        report('The open project could not be saved', state.saveError);
+        return;
+      }
+      await openProject();
+    }
+  } catch (error) {
+    report('The project could not be opened', error);
+  }
+}
+
+export async function restoreFromArchive(): Promise<void> {
+  const archivePath = await pickArchiveFile();
+  if (!archivePath) return;
+  const destination = await pickRestoreLocation();
+  if (!destination) return;
+  try {
+    await flushed(() =>
+      invoke<boolean>('persistenceStore.openProjectFromArchive', { archivePath, destination }),
+    );
+  } catch (error) {
+    report('The archive could not be restored', error);
+  }
+}
+
+export async function duplicateProject(): Promise<void> {
+  if (!usePersistenceStore.getState().projectHandle) return;
+  try {
+    await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
+  } catch (error) {
+    report('The project could not be saved', error);
+    return;
+  }
+  const destination = await pickProjectDirectory();
+  if (!destination) return;
+  try {
+    await invoke<boolean>('persistenceStore.duplicateProject', { destination });
+  } catch (error) {
+    report('The project could not be duplicated', error);
+  }
+}
+
+export async function saveProject(): Promise<void> {
+  if (!usePersistenceStore.getState().projectHandle) return;
+  try {
+    await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
+  } catch (error) {
+    report('The project could not be saved', error);
+  }
+}
+
+export async function closeProject(): Promise<void> {
+  if (!usePersistenceStore.getState().projectHandle) return;
+  try {
+    await flushed(() => invoke<boolean>('persistenceStore.closeProject', {}));
+  } catch (error) {
+    report('The project stays open because its changes could not be saved', error);
+  }
+}
+
+export async function createProject(
+  title: string,
+  path: string,
+  labels: Record<string, string> | null,
+): Promise<void> {
+  await flushed(() =>
+    invoke<boolean>('persistenceStore.createProject', {
+      title,
+      path,
+      ...(labels ? { labels } : {}),
+    }),
+  );
+}

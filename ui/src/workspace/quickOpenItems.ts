@@ -1,0 +1,61 @@
+import { editorCommand } from '../stores/editorStore';
+import type { EditorSnapshot } from '../stores/editorTypes';
+
+export interface QuickItem {
+  key: string;
+  label: string;
+  detail: string;
+  type: string;
+  run: () => void;
+}
+
+const report = (error: unknown) => {
+  console.error('[quick-open]', error);
+};
+
+/** Chapters, then scenes, as the search box lists them. */
+export function quickItems(state: EditorSnapshot): QuickItem[] {
+  const parts = new Map(state.parts.map((p) => [p.id, p.title]));
+  const chapters = new Map(state.chapters.map((c) => [c.id, c.title]));
+  const items: QuickItem[] = [];
+  for (const chapter of state.chapters) {
+    const part = chapter.partId ? parts.get(chapter.partId) : undefined;
+    items.push({
+      key: `chapter:${chapter.id}`,
+      label: chapter.title || 'Untitled Chapter',
+      detail: `${part !== undefined ? `${part || 'Untitled Part'} → ` : ''}Chapter`,
+      type: 'chapter',
+      run: () => {
+        void editorCommand('setActiveChapter', { id: chapter.id }).catch(report);
+      },
+    });
+  }
+  for (const scene of state.scenes) {
+    const chapterTitle = scene.chapterId ? chapters.get(scene.chapterId) : undefined;
+    items.push({
+      key: `scene:${scene.id}`,
+      label: scene.title || 'Untitled Scene',
+      detail: scene.chapterId ? chapterTitle || 'Untitled Chapter' : 'Unassigned',
+      type: 'scene',
+      run: () => {
+        const go = scene.chapterId
+          ? editorCommand('setActiveChapter', { id: scene.chapterId }).then(() =>
+              editorCommand('setActiveScene', { id: scene.id }),
+            )
+          : editorCommand('setActiveScene', { id: scene.id });
+        void go.catch(report);
+      },
+    });
+  }
+  return items;
+}
+
+/** Every word of the query must appear in the label, the detail or the type. */
+export function filterQuickItems(items: QuickItem[], query: string): QuickItem[] {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  if (!words.length) return items;
+  return items.filter((item) => {
+    const haystack = `${item.label} ${item.detail} ${item.type}`.toLowerCase();
+    return words.every((word) => haystack.includes(word));
+  });
+}
