@@ -1,0 +1,159 @@
+import type { Editor } from '@tiptap/react';
+import { useState, type RefObject } from 'react';
+import { isAllowedLinkTarget } from './schema/attrs';
+import type { ToolbarPosition } from './layout';
+import { shortcut } from './shortcuts';
+
+interface Props {
+  editor: Editor;
+  position: ToolbarPosition;
+  containerRef: RefObject<HTMLElement | null>;
+}
+
+export function SelectionToolbar({ editor, position }: Props) {
+  const [linkDraft, setLinkDraft] = useState<string | null>(null);
+  const [linkError, setLinkError] = useState<string | null>(null);
+  const run =
+    (action: (chain: ReturnType<Editor['chain']>) => ReturnType<Editor['chain']>) => () => {
+      action(editor.chain().focus()).run();
+    };
+  const button = (label: string, text: string, active: boolean, onClick: () => void) => (
+    <button
+      type="button"
+      className={active ? 'is-active' : undefined}
+      aria-label={label}
+      title={label}
+      aria-pressed={active}
+      onMouseDown={(event) => {
+        event.preventDefault();
+      }}
+      onClick={onClick}
+    >
+      {text}
+    </button>
+  );
+
+  const applyLink = () => {
+    const href = (linkDraft ?? '').trim();
+    if (href === '') {
+      editor.chain().focus().extendMarkRange('link').unsetLink().run();
+    } else if (!isAllowedLinkTarget(href)) {
+      setLinkError('A link must start with http://, https:// or mailto:.');
+      return;
+    } else {
+      editor.chain().focus().extendMarkRange('link').setLink({ href }).run();
+    }
+    setLinkDraft(null);
+    setLinkError(null);
+  };
+
+  return (
+    <div
+      className="selection-toolbar"
+      role="toolbar"
+      aria-label="Formatting"
+      style={{ left: position.left, top: position.top }}
+    >
+      {button(
+        `Bold (${shortcut('B')})`,
+        'B',
+        editor.isActive('bold'),
+        run((c) => c.toggleBold()),
+      )}
+      {button(
+        `Italic (${shortcut('I')})`,
+        'I',
+        editor.isActive('italic'),
+        run((c) => c.toggleItalic()),
+      )}
+      {button(
+        `Underline (${shortcut('U')})`,
+        'U',
+        editor.isActive('underline'),
+        run((c) => c.toggleUnderline()),
+      )}
+      {button(
+        `Strikethrough (${shortcut('X', true)})`,
+        'S',
+        editor.isActive('strike'),
+        run((c) => c.toggleStrike()),
+      )}
+      <span className="toolbar-separator" />
+      {([1, 2, 3] as const).map((level) =>
+        button(
+          `Heading ${level}`,
+          `H${level}`,
+          editor.isActive('heading', { level }),
+          run((c) => c.toggleHeading({ level })),
+        ),
+      )}
+      {button(
+        'Blockquote',
+        '\u201c',
+        editor.isActive('blockquote'),
+        run((c) => c.toggleBlockquote()),
+      )}
+      {button(
+        'Bullet List',
+        '\u2022',
+        editor.isActive('bulletList'),
+        run((c) => c.toggleBulletList()),
+      )}
+      {button(
+        'Numbered List',
+        '1.',
+        editor.isActive('orderedList'),
+        run((c) => c.toggleOrderedList()),
+      )}
+      <span className="toolbar-separator" />
+      {button(
+        `Align Left (${shortcut('L', true)})`,
+        '\u2190',
+        editor.isActive({ textAlign: 'left' }),
+        run((c) => c.setTextAlign('left')),
+      )}
+      {button(
+        `Align Center (${shortcut('E', true)})`,
+        '\u2194',
+        editor.isActive({ textAlign: 'center' }),
+        run((c) => c.setTextAlign('center')),
+      )}
+      {button(
+        `Align Right (${shortcut('R', true)})`,
+        '\u2192',
+        editor.isActive({ textAlign: 'right' }),
+        run((c) => c.setTextAlign('right')),
+      )}
+      <span className="toolbar-separator" />
+      {button('Link', '\u{1F517}', editor.isActive('link'), () => {
+        const current = editor.getAttributes('link').href as string | undefined;
+        setLinkDraft(current ?? '');
+      })}
+      {linkDraft !== null && (
+        <span className="toolbar-link">
+          <input
+            aria-label="Link address"
+            placeholder="https://"
+            value={linkDraft}
+            autoFocus
+            onChange={(event) => {
+              setLinkDraft(event.target.value);
+            }}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') applyLink();
+              if (event.key === 'Escape') setLinkDraft(null);
+            }}
+          />
+          <button type="button" onClick={applyLink}>
+            Apply
+          </button>
+          {linkError && (
+            <span className="toolbar-error" role="alert">
+              {linkError}
+            </span>
+          )}
+        </span>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,25 @@
+import type { AnyExtension } from '@tiptap/core';
+import {
+  ImageWithView,
+  LinkClicks,
+  OrnamentBlockWithView,
+  OrnamentInlineWithView,
+  Placeholder,
+  PlainEnter,
+} from './behaviour';
+import { FocusHighlight } from './focus';
+import { contentExtensions } from './schema';
+import { Typography } from './typography';
+
+const WITH_VIEWS: Record<string, AnyExtension> = {
+  image: ImageWithView,
+  ornamentBlock: OrnamentBlockWithView,
+  ornamentInline: OrnamentInlineWithView,
+};
+
+/** The main editor has the placeholder and focus layer; the reference pane does without. */
+export function editorExtensions(kind: 'main' | 'reference'): AnyExtension[] {
+  const base = contentExtensions().map((extension) => WITH_VIEWS[extension.name] ?? extension);
+  const shared = [...base, Typography, PlainEnter, LinkClicks];
+  return kind === 'main' ? [...shared, Placeholder, FocusHighlight] : shared;
+}
