@@ -65,7 +65,8 @@ bool parseHttpRequestHead(const QByteArray& head, HttpRequest& out) {
   const QByteArray target = first[1];
   if (!target.startsWith('/')) return false;
   const qsizetype q = target.indexOf('?');
-  out.path = QByteArray::fromPercentEncoding(q < 0 ? target : target.left(q));
+  out.rawPath = q < 0 ? target : target.left(q);
+  out.path = QByteArray::fromPercentEncoding(out.rawPath);
   out.query = q < 0 ? QByteArray() : target.mid(q + 1);
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
@@ -90,11 +91,21 @@ QString queryParameter(const QByteArray& query, const QString& name) {
   return {};
 }
 
+QByteArray cookieValue(const QByteArray& header, const QByteArray& name) {
+  for (const QByteArray& part : header.split(';')) {
+    const QByteArray pair = part.trimmed();
+    const qsizetype eq = pair.indexOf('=');
+    if (eq > 0 && pair.left(eq) == name) return pair.mid(eq + 1);
+  }
+  return {};
+}
+
 BrowserServer::BrowserServer(app::Application& application, app::Bridge& bridge, QString uiRoot,
                              QString resourceRoot, QObject* parent)
     : QObject(parent), application_(application), bridge_(bridge), uiRoot_(std::move(uiRoot)),
       resourceRoot_(std::move(resourceRoot)), token_(randomToken()),
-      ws_(QStringLiteral("Folioforge"), QWebSocketServer::NonSecureMode) {
+      ws_(QStringLiteral("Folioforge"), QWebSocketServer::NonSecureMode),
+      project_(application.events()) {
   connect(&tcp_, &QTcpServer::newConnection, this, &BrowserServer::onNewConnection);
   connect(&ws_, &QWebSocketServer::newConnection, this, &BrowserServer::acceptWebSocket);
 }
@@ -113,6 +124,10 @@ bool BrowserServer::listen(quint16 port, QString* error) {
 
 QString BrowserServer::url() const {
   return QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(port()).arg(token_);
+}
+
+QByteArray BrowserServer::cookieName() const {
+  return "folio_token_" + QByteArray::number(port());
 }
 
 void BrowserServer::onNewConnection() {
@@ -162,6 +177,21 @@ bool BrowserServer::tokenValid(const HttpRequest& request) const {
   return constantTimeEquals(queryParameter(request.query, "token").toUtf8(), token_.toUtf8());
 }
 
+bool BrowserServer::assetAccessAllowed(const HttpRequest& request) const {
+  if (tokenValid(request)) return true;
+  const QByteArray cookie = cookieValue(request.headers.value("cookie"), cookieName());
+  return !cookie.isEmpty() && constantTimeEquals(cookie, token_.toUtf8());
+}
+
+QString BrowserServer::assetFile(const HttpRequest& request) const {
+  if (request.rawPath.startsWith("/project/")) {
+    return resolveProjectFile(project_.current(), request.rawPath.mid(int(sizeof("/project") - 1)));
+  }
+  const QByteArray path = request.path.mid(int(sizeof("/resources") - 1));
+  if (path == "/") return {};
+  return resolveInside(resourceRoot_, QString::fromUtf8(path));
+}
+
 void BrowserServer::handle(QTcpSocket* socket, const HttpRequest& request) {
   if (!hostAllowed(request)) {
     respond(socket, 403, "text/plain", "This address is not served here.\n");
@@ -204,21 +234,34 @@ void BrowserServer::handle(QTcpSocket* socket, const HttpRequest& request) {
   }
 
   QString file;
+  QByteArray extraHeaders;
   if (request.path == "/resources/keyboard-shortcuts.pdf") {
+    // Opened in the system's browser, which has no session cookie.
     file = resolveInside(resourceRoot_, "Folioforge Keyboard Shortcuts.pdf");
+  } else if (request.rawPath.startsWith("/project/") || request.rawPath.startsWith("/resources/")) {
+    // The page's images carry no token of their own: the cookie set with the page admits them.
+    if (!assetAccessAllowed(request)) {
+      respond(socket, 403, "text/plain", "The access token is not valid.\n");
+      return;
+    }
+    file = assetFile(request);
   } else {
     file = resolveInside(uiRoot_, QString::fromUtf8(request.path));
+    if (!file.isEmpty() && tokenValid(request)) {
+      extraHeaders = "Set-Cookie: " + cookieName() + "=" + token_.toUtf8() +
+                     "; Path=/; HttpOnly; SameSite=Strict\r\n";
+    }
   }
   QFile source(file);
   if (file.isEmpty() || !source.open(QIODevice::ReadOnly)) {
     respond(socket, 404, "text/plain", "Not found.\n");
     return;
   }
-  respond(socket, 200, mimeTypeFor(file), source.readAll(), head);
+  respond(socket, 200, mimeTypeFor(file), source.readAll(), head, extraHeaders);
 }
 
 void BrowserServer::respond(QTcpSocket* socket, int status, const QByteArray& contentType,
-                            const QByteArray& body, bool headOnly) {
+                            const QByteArray& body, bool headOnly, const QByteArray& extraHeaders) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " " + statusText(status) + "\r\n";
   out += "Content-Type: " + contentType + "\r\n";
   out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -227,6 +270,7 @@ void BrowserServer::respond(QTcpSocket* socket, int status, const QByteArray& co
   out += "Referrer-Policy: no-referrer\r\n";
   out += "X-Frame-Options: DENY\r\n";
   out += QByteArray("Content-Security-Policy: ") + kContentSecurityPolicy + "\r\n";
+  out += extraHeaders;
   out += "Connection: close\r\n\r\n";
   if (!headOnly) out += body;
   socket->readAll(); // discard the request

@@ -5,6 +5,7 @@
 
 #include "app/bridge.h"
 #include "host_face.h"
+#include "project_folder_watch.h"
 
 #include <QObject>
 #include <QTcpServer>
@@ -19,6 +20,7 @@ namespace folio::host {
 struct HttpRequest {
   QByteArray method;
   QByteArray path;  // percent-decoded, without the query
+  QByteArray rawPath; // as sent, still percent-encoded, without the query
   QByteArray query; // raw query string
   QMap<QByteArray, QByteArray> headers; // names in lower case
 };
@@ -27,6 +29,8 @@ struct HttpRequest {
 bool parseHttpRequestHead(const QByteArray& head, HttpRequest& out);
 /// Value of one query parameter (percent-decoded).
 QString queryParameter(const QByteArray& query, const QString& name);
+/// Value of one cookie from a Cookie header ("a=1; b=2").
+QByteArray cookieValue(const QByteArray& header, const QByteArray& name);
 
 class BrowserServer : public QObject, public HostFace {
   Q_OBJECT
@@ -40,6 +44,9 @@ public:
   quint16 port() const { return tcp_.serverPort(); }
   QString token() const { return token_; }
   QString url() const;
+  /// The cookie that admits the page's image and resource requests; the port is part of the
+  /// name because cookies are shared by every port of a host.
+  QByteArray cookieName() const;
 
   // HostFace
   QString faceName() const override { return "browser"; }
@@ -54,10 +61,14 @@ private:
   void onReadable(QTcpSocket* socket);
   void handle(QTcpSocket* socket, const HttpRequest& request);
   void respond(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
-               bool headOnly = false);
+               bool headOnly = false, const QByteArray& extraHeaders = {});
   bool hostAllowed(const HttpRequest& request) const;
   bool originAllowed(const HttpRequest& request) const;
   bool tokenValid(const HttpRequest& request) const;
+  /// The query token or the session cookie.
+  bool assetAccessAllowed(const HttpRequest& request) const;
+  /// The file /project/… or /resources/… names; empty when there is none to serve.
+  QString assetFile(const HttpRequest& request) const;
   void acceptWebSocket();
 
   app::Application& application_;
@@ -69,6 +80,7 @@ private:
   QWebSocketServer ws_;
   QWebSocket* client_ = nullptr;
   app::Bridge::ClientId clientId_ = 0;
+  ProjectFolderWatch project_;
 };
 
 } // namespace folio::host

@@ -1,5 +1,7 @@
 #include "qt_dialog_host.h"
 
+#include "gui_thread_call.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -29,27 +31,45 @@ QString filterString(const std::vector<storage::FileFilter>& filters) {
   return parts.join(QStringLiteral(";;"));
 }
 
+// The session's command thread asks for dialogs too (opening a project from a menu): widgets
+// exist only on the GUI thread, so every dialog is shown there and the caller waits for it.
+// Requests are copied into the call because an abandoned caller returns before it runs.
+
 std::optional<std::string> QtDialogHost::openFile(const storage::DialogRequest& request) {
-  return chosen(QFileDialog::getOpenFileName(parent_, QString::fromStdString(request.title), startIn(request),
-                                             filterString(request.filters)));
+  auto answer = callOnGuiThread<std::optional<std::string>>(parent_, [parent = parent_, request] {
+    return chosen(QFileDialog::getOpenFileName(parent, QString::fromStdString(request.title),
+                                               startIn(request), filterString(request.filters)));
+  });
+  return answer.value_or(std::nullopt);
 }
 
 std::optional<std::vector<std::string>> QtDialogHost::openFiles(const storage::DialogRequest& request) {
-  const QStringList files = QFileDialog::getOpenFileNames(
-      parent_, QString::fromStdString(request.title), startIn(request), filterString(request.filters));
-  if (files.isEmpty()) return std::nullopt;
-  std::vector<std::string> out;
-  for (const QString& f : files) out.push_back(f.toStdString());
-  return out;
+  using Files = std::optional<std::vector<std::string>>;
+  auto answer = callOnGuiThread<Files>(parent_, [parent = parent_, request]() -> Files {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        parent, QString::fromStdString(request.title), startIn(request), filterString(request.filters));
+    if (files.isEmpty()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const QString& f : files) out.push_back(f.toStdString());
+    return out;
+  });
+  return answer.value_or(std::nullopt);
 }
 
 std::optional<std::string> QtDialogHost::openDirectory(const storage::DialogRequest& request) {
-  return chosen(QFileDialog::getExistingDirectory(parent_, QString::fromStdString(request.title), startIn(request)));
+  auto answer = callOnGuiThread<std::optional<std::string>>(parent_, [parent = parent_, request] {
+    return chosen(QFileDialog::getExistingDirectory(parent, QString::fromStdString(request.title),
+                                                    startIn(request)));
+  });
+  return answer.value_or(std::nullopt);
 }
 
 std::optional<std::string> QtDialogHost::saveFile(const storage::DialogRequest& request) {
-  return chosen(QFileDialog::getSaveFileName(parent_, QString::fromStdString(request.title), startIn(request),
-                                             filterString(request.filters)));
+  auto answer = callOnGuiThread<std::optional<std::string>>(parent_, [parent = parent_, request] {
+    return chosen(QFileDialog::getSaveFileName(parent, QString::fromStdString(request.title),
+                                               startIn(request), filterString(request.filters)));
+  });
+  return answer.value_or(std::nullopt);
 }
 
 } // namespace folio::host

@@ -1,5 +1,7 @@
 #include "scheme_handler.h"
 
+#include "storage/asset_url.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -52,22 +54,50 @@ QString resolveInside(const QString& root, const QString& urlPath) {
   return candidate;
 }
 
+QString resolveProjectFile(const std::string& projectDir, const QByteArray& encodedPath) {
+  if (projectDir.empty()) return {};
+  auto resolved = storage::resolveAssetUrlPath(
+      projectDir, std::string_view(encodedPath.constData(), static_cast<size_t>(encodedPath.size())));
+  if (!resolved) return {};
+  const QString file = QString::fromStdString(resolved.value().path.string());
+  // Never a folder listing, a device or a pipe.
+  if (!QFileInfo(file).isFile()) return {};
+  return file;
+}
+
 SchemeHandler::SchemeHandler(QString uiRoot, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), uiRoot_(std::move(uiRoot)) {}
 
+SchemeHandler::SchemeHandler(QString uiRoot, QString resourceRoot, app::EventBus& events,
+                             QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), uiRoot_(std::move(uiRoot)),
+      resourceRoot_(std::move(resourceRoot)), project_(std::make_unique<ProjectFolderWatch>(events)) {}
+
+SchemeHandler::~SchemeHandler() = default;
+
+QString SchemeHandler::fileFor(const QUrl& url) const {
+  const QString host = url.host();
+  if (host == "app") {
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path == "/qwebchannel.js") return ":/qtwebchannel/qwebchannel.js";
+    return resolveInside(uiRoot_, path);
+  }
+  if (host == "project") {
+    if (!project_) return {};
+    return resolveProjectFile(project_->current(), url.path(QUrl::FullyEncoded).toUtf8());
+  }
+  if (host == "resources") {
+    if (resourceRoot_.isEmpty()) return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    // The root itself would otherwise answer its index.html.
+    if (path.isEmpty() || path == "/") return {};
+    return resolveInside(resourceRoot_, path);
+  }
+  return {};
+}
+
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  const QUrl url = job->requestUrl();
-  if (url.host() != "app") {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    return;
-  }
-  const QString path = url.path(QUrl::FullyDecoded);
-  QString file;
-  if (path == "/qwebchannel.js") {
-    file = ":/qtwebchannel/qwebchannel.js";
-  } else {
-    file = resolveInside(uiRoot_, path);
-  }
+  const QString file = fileFor(job->requestUrl());
   if (file.isEmpty()) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
