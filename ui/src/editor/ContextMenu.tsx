@@ -158,7 +158,12 @@ export function ContextMenu({
         () => {
           navigator.clipboard
             .readText()
-            .then((text) => chain().insertContent(text).run())
+            .then((text) => {
+              // Clipboard text is text, never markup.
+              const { state, view } = editor;
+              view.dispatch(state.tr.insertText(text, state.selection.from, state.selection.to));
+              view.focus();
+            })
             // eslint-disable-next-line @typescript-eslint/no-deprecated
             .catch(() => document.execCommand('paste'));
         },
