@@ -143,4 +143,25 @@ describe('SceneEditor', () => {
     expect(useEditorHandle.getState().editor?.state.doc.textContent).toBe('Restored text');
     expect(contentCalls()).toHaveLength(0);
   });
+
+  test('a restore back to text the editor showed before still reloads', async () => {
+    setScenes([scene('s1', '<p style="text-align: left">Original</p>')]);
+    render(<SceneEditor sceneId="s1" />);
+    await act(frame);
+    const editor = useEditorHandle.getState().editor;
+    act(() => {
+      editor?.commands.insertContentAt(editor.state.doc.content.size - 1, ' and more');
+    });
+    await act(flushPendingEdits);
+    const sent = contentCalls().at(-1)?.[1] as { content: string };
+    // The echo of the send, then the snapshot's older text.
+    act(() => {
+      setScenes([scene('s1', sent.content)]);
+    });
+    expect(useEditorHandle.getState().editor?.state.doc.textContent).toBe('Original and more');
+    act(() => {
+      setScenes([scene('s1', '<p style="text-align: left">Original</p>')]);
+    });
+    expect(useEditorHandle.getState().editor?.state.doc.textContent).toBe('Original');
+  });
 });

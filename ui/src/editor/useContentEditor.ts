@@ -64,14 +64,14 @@ class LiveValues {
     this.loading = loading;
   }
 
-  /** Content this editor has shown or sent; its echo from the core is not an outside change. */
+  /** Content this editor has sent and whose echo has not come back yet. */
   remember(html: string): void {
     this.known.push(html);
     if (this.known.length > KNOWN_LIMIT) this.known.shift();
   }
 
-  resetKnown(html: string): void {
-    this.known = [html];
+  resetKnown(): void {
+    this.known = [];
   }
 }
 
@@ -149,7 +149,7 @@ export function useContentEditor(options: ContentEditorOptions) {
     const previous = editor.state.selection;
     const state = EditorState.create({ doc, plugins: editor.state.plugins });
     editor.view.updateState(state);
-    live.resetKnown(html);
+    live.resetKnown();
     if (keepSelection) {
       const size = doc.content.size;
       const from = clamp(previous.from, 1, Math.max(1, size - 1));
@@ -207,7 +207,16 @@ export function useContentEditor(options: ContentEditorOptions) {
 
   useEffect(() => {
     if (live.loading || content === null || editor.isDestroyed) return;
-    if (live.known.includes(content) || buffer.hasPendingContent()) return;
+    // The echo of a send of ours: it and every older send have arrived.
+    const echoed = live.known.indexOf(content);
+    if (echoed >= 0) {
+      live.known.splice(0, echoed + 1);
+      return;
+    }
+    if (buffer.hasPendingContent()) return;
+    // Anything else is a change from elsewhere (a restored snapshot may bring back text this
+    // editor showed before), unless the document already says the same.
+    if (writeContentHtml(editor.state.doc) === content) return;
     live.setLoading(true);
     load(true);
     live.setLoading(false);
