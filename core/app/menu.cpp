@@ -51,11 +51,11 @@ std::vector<Menu> menuTable(MenuPlatform platform) {
                         custom("cloud_projects", "Cloud Projects\u2026"), separator(),
                         custom("duplicate_project", "Duplicate Project\u2026", "CmdOrCtrl+D"),
                         separator(),
-                        custom("import_manuscript", "Import Manuscript\u2026", "CmdOrCtrl+I"),
+                        custom("import_manuscript", "Import Manuscript\u2026", "CmdOrCtrl+Alt+I"),
                         separator(), custom("save", "Save", "CmdOrCtrl+S"), separator(),
                         custom("publish", "Export Book\u2026", "CmdOrCtrl+Shift+E"), separator(),
-                        custom("close_project", "Close Project", "CmdOrCtrl+W"), separator(),
-                        custom("exit", "Exit", "CmdOrCtrl+Q")}});
+                        custom("close_project", "Close Project", mac ? "CmdOrCtrl+Shift+W" : "CmdOrCtrl+W"), separator(),
+                        custom("exit", "Exit", mac ? "" : "CmdOrCtrl+Q")}});
 
   menus.push_back(Menu{"edit",
                        "Edit",
@@ -66,7 +66,7 @@ std::vector<Menu> menuTable(MenuPlatform platform) {
                         standard("paste", "Paste", "CmdOrCtrl+V"),
                         standard("selectAll", "Select All", "CmdOrCtrl+A"), separator(),
                         custom("find", "Find\u2026", "CmdOrCtrl+F"),
-                        custom("find_and_replace", "Find and Replace\u2026", "CmdOrCtrl+H"),
+                        custom("find_and_replace", "Find and Replace\u2026", mac ? "CmdOrCtrl+Alt+F" : "CmdOrCtrl+H"),
                         separator(), custom("quick_open", "Go to\u2026", "CmdOrCtrl+P")}});
 
   menus.push_back(Menu{"view",

@@ -4,6 +4,7 @@
 #include "app/bridge.h"
 #include "app/session.h"
 #include "app/session_commands.h"
+#include "storage/asset_commands.h"
 #include "browser_server.h"
 #include "cli.h"
 #include "deep_link.h"
@@ -91,6 +92,7 @@ struct CoreServices {
         }()) {
     storage::registerStorageCommands(application.dispatcher(), storage);
     app::registerSessionCommands(application.dispatcher(), session);
+    storage::registerAssetCommands(application.dispatcher(), session);
   }
 
   /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
@@ -175,7 +177,8 @@ int runDesktop(int argc, char** argv) {
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));
   profile->setPersistentStoragePath(QDir(host::dataDirectory()).filePath("webengine"));
   profile->setCachePath(QDir(host::dataDirectory()).filePath("webengine-cache"));
-  profile->installUrlSchemeHandler(host::kSchemeName, new host::SchemeHandler(host::uiDirectory(), profile));
+  profile->installUrlSchemeHandler(host::kSchemeName, new host::SchemeHandler(host::uiDirectory(), host::resourceDirectory(),
+                                                                      application.events(), profile));
 
   auto window = std::make_unique<host::MainWindow>(application, bridge, profile);
   host::registerHostCommands(application, *window);
