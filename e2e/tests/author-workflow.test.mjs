@@ -104,6 +104,54 @@ describe('an author writes a book', () => {
     });
   });
 
+  test('adds a scene and a chapter, and reorders scenes by drag and drop', async () => {
+    const chapterDir = path.join(book(), 'content/body/chapter');
+    await page.getByRole('button', { name: /Add Scene/ }).click();
+    const editor = page.locator('.ProseMirror').first();
+    await waitFor(async () => (await editor.textContent()) === '', { what: 'the new empty scene' });
+    await editor.click();
+    await page.keyboard.type('Second scene text.');
+    await waitFor(async () => (await sceneFiles(chapterDir)).length === 2, { timeoutMs: 15000, what: 'two scene files' });
+    await waitFor(
+      async () => (await readFile(path.join(chapterDir, '002--untitled.md'), 'utf8')).includes('Second scene text.'),
+      { timeoutMs: 15000, what: 'the second scene on disk' },
+    );
+
+    // Drag "Scene 2" by its handle above "Scene 1".
+    await page.getByText('Scene 2', { exact: true }).hover();
+    const second = page.getByRole('button', { name: 'Move Scene 2' });
+    const first = page.getByRole('button', { name: 'Move Scene 1' });
+    const from = await second.boundingBox();
+    const to = await first.boundingBox();
+    const x = from.x + from.width / 2;
+    await page.mouse.move(x, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 12; i += 1) {
+      await page.mouse.move(x, from.y + from.height / 2 + ((to.y - from.y) * i) / 12);
+    }
+    await page.mouse.move(x, to.y + 2);
+    await page.mouse.up();
+    // Two untitled scenes trade the same name; one takes a suffix for the swap, so no file is
+    // ever written over before its scene is safe under its new name.
+    const numbered = async (prefix) => {
+      const file = (await sceneFiles(chapterDir)).find((name) => name.startsWith(prefix));
+      return file ? readFile(path.join(chapterDir, file), 'utf8') : '';
+    };
+    await waitFor(async () => (await numbered('001--')).includes('Second scene text.'), {
+      timeoutMs: 15000,
+      what: 'the renumbered files',
+    });
+    assert.equal((await sceneFiles(chapterDir)).length, 2);
+    assert.ok((await numbered('002--')).includes('The train was late.'));
+
+    await page.getByRole('button', { name: /Add Chapter/ }).click();
+    await waitFor(async () => (await readdir(path.join(book(), 'content/body'))).length === 2, {
+      timeoutMs: 15000,
+      what: 'the new chapter folder',
+    });
+    await page.getByText('Chapter 1', { exact: true }).click();
+  });
+
   test('takes a snapshot, changes the text and restores it', async () => {
     await page.getByRole('button', { name: 'Snapshot', exact: true }).click();
     await page.getByRole('button', { name: 'Take Snapshot' }).click();

@@ -49,11 +49,11 @@ describe('browser mode', () => {
     await server?.stop();
   });
 
-  test('renders the welcome pane with the version the host reports', async () => {
+  test('renders the start screen with the version the host reports', async () => {
     const { page } = main;
     assert.equal(await page.title(), 'Folioforge');
     assert.equal(await page.getByTestId('app-version').textContent(), 'Version 0.3.15');
-    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Folioforge');
+    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Start writing');
     // The token leaves the address bar once read.
     assert.ok(!page.url().includes('token='), `token still in ${page.url()}`);
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'dark');
@@ -105,6 +105,11 @@ describe('browser mode', () => {
     await page.keyboard.press('Control+F'); // Find starts disabled.
     await page.keyboard.press('Control+Shift+O');
     assert.deepEqual(await page.evaluate(() => window.__menuIds), ['save', 'restore_from_archive']);
+    // Restore from Archive asks for the archive in the page's own file browser.
+    const picker = page.getByRole('dialog', { name: 'Select Project Archive' });
+    await picker.waitFor();
+    await page.keyboard.press('Escape');
+    await picker.waitFor({ state: 'detached' });
 
     await page.keyboard.press('Control+Shift+Period');
     const feedback = page.getByRole('dialog', { name: 'Send Feedback' });
@@ -120,16 +125,25 @@ describe('browser mode', () => {
     const dark = await background();
     await page.screenshot({ path: path.join(screenshots, 'browser-dark.png') });
 
-    await page.getByRole('radio', { name: 'Light' }).check();
+    // Preferences… (Mod+,) opens the settings with the appearance switch.
+    await page.keyboard.press('Control+Comma');
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.waitFor();
+    await settings.getByRole('radio', { name: 'Light' }).check();
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'light');
     assert.notEqual(await background(), dark);
+    await page.screenshot({ path: path.join(screenshots, 'browser-settings-light.png') });
+    await page.keyboard.press('Escape');
+    await settings.waitFor({ state: 'detached' });
     await page.screenshot({ path: path.join(screenshots, 'browser-light.png') });
 
     await page.getByRole('menuitem', { name: 'Edit' }).click();
     await page.screenshot({ path: path.join(screenshots, 'browser-light-menu.png') });
     await page.keyboard.press('Escape');
-    await page.getByRole('radio', { name: 'Dark' }).check();
+    await page.keyboard.press('Control+Comma');
+    await settings.getByRole('radio', { name: 'Dark' }).check();
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'dark');
+    await page.keyboard.press('Escape');
   });
 
   test('a page with a wrong token is refused and says so', async () => {

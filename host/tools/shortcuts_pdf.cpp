@@ -59,7 +59,20 @@ int main(int argc, char** argv) {
                      .arg(folio::app::kVersion);
   for (const Menu& menu : folio::app::menuTable(folio::app::MenuPlatform::Linux)) html += section(menu);
   html += QStringLiteral(
+      "<h2>Writing</h2><table width='100%' cellspacing='0' cellpadding='5'>"
+      "<tr><td class='action'>Bold</td><td class='keys'>Ctrl+B</td></tr>"
+      "<tr><td class='action'>Italic</td><td class='keys'>Ctrl+I</td></tr>"
+      "<tr><td class='action'>Underline</td><td class='keys'>Ctrl+U</td></tr>"
+      "<tr><td class='action'>Strikethrough</td><td class='keys'>Ctrl+Shift+X</td></tr>"
+      "<tr><td class='action'>Heading 1, 2, 3</td><td class='keys'>Ctrl+Alt+1, 2, 3</td></tr>"
+      "<tr><td class='action'>Block Quote</td><td class='keys'>Ctrl+Shift+B</td></tr>"
+      "<tr><td class='action'>Numbered / Bulleted List</td><td class='keys'>Ctrl+Shift+7 / 8</td></tr>"
+      "<tr><td class='action'>Align Left / Center / Right</td><td class='keys'>Ctrl+Shift+L / C / R</td></tr>"
+      "<tr><td class='action'>Line Break</td><td class='keys'>Shift+Enter</td></tr>"
+      "</table>"
       "<h2>In the window</h2><table width='100%' cellspacing='0' cellpadding='5'>"
+      "<tr><td class='action'>Snapshot Panel</td><td class='keys'>Ctrl+Shift+S</td></tr>"
+      "<tr><td class='action'>Show or Hide the Sidebar</td><td class='keys'>Ctrl+\\</td></tr>"
       "<tr><td class='action'>Send Feedback</td><td class='keys'>Ctrl+Shift+.</td></tr>"
       "</table><p class='lead'>In browser mode, the keys a browser keeps for itself "
       "(Ctrl+W, Ctrl+N, Ctrl+T, Ctrl+Q) are reached through the menu bar on the page.</p>"

@@ -131,3 +131,21 @@ TEST(StyleTablesCommand, HandsOverTheShippedTables) {
   EXPECT_TRUE(r.value().is_object());
   EXPECT_FALSE(r.value().empty());
 }
+
+// Each key acts once: no two items of one platform's table share an accelerator, and the
+// editor's own keys (bold, italic, underline, strikethrough, alignment) stay free.
+TEST(MenuTable, EveryAcceleratorHasOneOwner) {
+  const std::set<std::string> editorKeys = {"CmdOrCtrl+B",       "CmdOrCtrl+I",       "CmdOrCtrl+U",
+                                            "CmdOrCtrl+Shift+X", "CmdOrCtrl+Shift+L", "CmdOrCtrl+Shift+C",
+                                            "CmdOrCtrl+Shift+R", "CmdOrCtrl+Shift+S"};
+  for (auto platform : {MenuPlatform::Linux, MenuPlatform::Windows, MenuPlatform::MacOS}) {
+    std::set<std::string> seen;
+    for (const auto& m : menuTable(platform)) {
+      for (const auto& i : m.items) {
+        if (i.accelerator.empty()) continue;
+        EXPECT_TRUE(seen.insert(i.accelerator).second) << i.accelerator << " twice";
+        EXPECT_EQ(editorKeys.count(i.accelerator), 0u) << i.id << " takes an editor key";
+      }
+    }
+  }
+}

@@ -23,6 +23,7 @@ import { buildMenuModel, menuAcceleratorBindings } from '../shell/menuModel';
 import { availablePageRoles, performPageRole } from '../shell/pageRoles';
 import { dispatchShellMenu, installShellMenuListener } from '../shell/shellMenu';
 import { useDialogStore } from '../stores/dialogStore';
+import { editorCommand } from '../stores/editorStore';
 import { useMenuStore } from '../stores/menuStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { NewProjectDialog } from '../workspace/NewProjectDialog';
@@ -116,6 +117,18 @@ export function Shell({ info }: { info: AppInfo }) {
     const workspaceKeys = workspaceKeyBindings({
       open_feedback: () => {
         useDialogStore.getState().openDialog('feedback');
+      },
+      toggle_snapshots: () => {
+        if (usePersistenceStore.getState().projectHandle) {
+          useWorkspaceStore.getState().togglePanel('snapshots');
+        }
+      },
+      toggle_sidebar: () => {
+        if (usePersistenceStore.getState().projectHandle) {
+          editorCommand('toggleSidebar').catch((error: unknown) => {
+            console.error('[keys] toggleSidebar failed:', error);
+          });
+        }
       },
     });
     // Without a native menu bar, the menu's accelerators are the page's to honour.

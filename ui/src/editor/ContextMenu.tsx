@@ -191,7 +191,7 @@ export function ContextMenu({
               hint: shortcut('L', true),
             }),
             item('Align Center', () => chain().setTextAlign('center').run(), {
-              hint: shortcut('E', true),
+              hint: shortcut('C', true),
             }),
             item('Align Right', () => chain().setTextAlign('right').run(), {
               hint: shortcut('R', true),

@@ -113,7 +113,7 @@ export function SelectionToolbar({ editor, position }: Props) {
         run((c) => c.setTextAlign('left')),
       )}
       {button(
-        `Align Center (${shortcut('E', true)})`,
+        `Align Center (${shortcut('C', true)})`,
         '\u2194',
         editor.isActive({ textAlign: 'center' }),
         run((c) => c.setTextAlign('center')),

@@ -12,10 +12,13 @@ export interface KeyBinding {
 }
 
 /** The workspace's own window keys, beside the menu accelerators. */
-export type WorkspaceKeyAction = 'open_feedback';
+export type WorkspaceKeyAction = 'open_feedback' | 'toggle_snapshots' | 'toggle_sidebar';
 
+/** Each key has one owner; the keyboard-shortcuts document lists the same table. */
 export const WORKSPACE_KEYS: readonly { keys: string; action: WorkspaceKeyAction }[] = [
   { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback' },
+  { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots' },
+  { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar' },
 ];
 
 export function workspaceKeyBindings(

@@ -423,7 +423,8 @@ export const Alignment = Extension.create({
   addKeyboardShortcuts() {
     return {
       'Mod-Shift-l': () => this.editor.commands.setTextAlign('left'),
-      'Mod-Shift-e': () => this.editor.commands.setTextAlign('center'),
+      // Mod-Shift-E is Export Book's; centring takes Mod-Shift-C.
+      'Mod-Shift-c': () => this.editor.commands.setTextAlign('center'),
       'Mod-Shift-r': () => this.editor.commands.setTextAlign('right'),
     };
   },
