@@ -169,4 +169,16 @@ describe('an author writes a book', () => {
     await page.getByText('Before restore:', { exact: false }).first().waitFor();
     await page.screenshot({ path: path.join(screenshots, 'snapshots.png') });
   });
+
+  test('keeps another scene beside the writing in the split view', async () => {
+    await page.getByRole('button', { name: 'Split', exact: true }).click();
+    const reference = page.getByRole('region', { name: 'Reference' });
+    await reference.getByRole('button', { name: 'Scene 2' }).click();
+    await reference.locator('.ProseMirror').waitFor();
+    await waitFor(async () => (await reference.locator('.ProseMirror').textContent()).includes('The train was late.'), {
+      what: 'the reference scene',
+    });
+    await page.screenshot({ path: path.join(screenshots, 'split-view.png') });
+    await reference.getByRole('button', { name: 'Close reference' }).click();
+  });
 });

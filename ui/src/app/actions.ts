@@ -63,6 +63,9 @@ export function projectMenuActions(): MenuActions {
     quick_open: () => {
       workspace().setQuickOpen(!workspace().quickOpen);
     },
+    toggle_focus_mode: () => {
+      workspace().toggleFocusMode();
+    },
     go_back: () => editorCommand('goBack').then(() => undefined, reportCommand),
     go_forward: () => editorCommand('goForward').then(() => undefined, reportCommand),
   };

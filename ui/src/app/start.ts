@@ -8,6 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
+import { resetSplitPaneWithProject } from '../workspace/splitPane';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
 import { useThemeStore } from '../stores/themeStore';
 import { closeCommands } from './actions';
@@ -35,6 +36,7 @@ export function listenToHost(): void {
   installProjectPersistence();
   installEditorMirror();
   storeThemePreference();
+  resetSplitPaneWithProject();
 }
 
 export async function start(win: Window): Promise<void> {

@@ -7,6 +7,8 @@ import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
 import { QuickOpen } from './QuickOpen';
 import { SnapshotPanel } from './SnapshotPanel';
+import { useSplitPane } from './splitPane';
+import { SplitView } from './SplitView';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
 import { clamp, SIDEBAR_LIMITS, useWorkspaceStore } from './workspaceStore';
@@ -109,6 +111,7 @@ function AppBar({ title }: { title: string }) {
   const state = useEditorStore((s) => s.state);
   const canBack = state?.navigation.canGoBack ?? false;
   const canForward = state?.navigation.canGoForward ?? false;
+  const split = useSplitPane((s) => s.isOpen);
   return (
     <header className="app-bar">
       <div className="app-bar__nav">
@@ -200,6 +203,19 @@ function AppBar({ title }: { title: string }) {
             Focus
           </button>
         ) : null}
+        {!hidden.includes('split') ? (
+          <button
+            type="button"
+            className={`tool-button${split ? ' is-on' : ''}`}
+            aria-pressed={split}
+            title="Split editor with reference pane"
+            onClick={() => {
+              useSplitPane.getState().toggle();
+            }}
+          >
+            Split
+          </button>
+        ) : null}
         {!hidden.includes('snapshot') ? (
           <button
             type="button"
@@ -220,18 +236,20 @@ function AppBar({ title }: { title: string }) {
 function Editor() {
   const state = useEditorStore((s) => s.state);
   const width = EDITOR_WIDTHS[usePreferences((s) => s.editorWidth)];
+  const split = useSplitPane((s) => s.isOpen);
   if (!state) return null;
   const sceneId = state.activeSceneId;
   const sectionId = state.activeSectionId;
+  const editor = sectionId ? (
+    <SceneEditor key={`section:${sectionId}`} sectionId={sectionId} />
+  ) : sceneId ? (
+    <SceneEditor key={`scene:${sceneId}`} sceneId={sceneId} />
+  ) : (
+    <p className="editor-area__empty">Choose a scene in the manuscript to start writing.</p>
+  );
   return (
     <div className="editor-area" style={{ ['--editor-width' as string]: `${width}px` }}>
-      {sectionId ? (
-        <SceneEditor key={`section:${sectionId}`} sectionId={sectionId} />
-      ) : sceneId ? (
-        <SceneEditor key={`scene:${sceneId}`} sceneId={sceneId} />
-      ) : (
-        <p className="editor-area__empty">Choose a scene in the manuscript to start writing.</p>
-      )}
+      {split ? <SplitView primary={editor} /> : editor}
     </div>
   );
 }
