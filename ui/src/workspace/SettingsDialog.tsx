@@ -433,6 +433,30 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
   );
 }
 
+function SettingsTab({
+  tab,
+  shown,
+  label,
+}: {
+  tab: 'application' | 'project';
+  shown: 'application' | 'project';
+  label: string;
+}) {
+  return (
+    <button
+      type="button"
+      role="tab"
+      aria-selected={shown === tab}
+      className={`tabs__tab${shown === tab ? ' is-selected' : ''}`}
+      onClick={() => {
+        useWorkspaceStore.setState({ settingsTab: tab });
+      }}
+    >
+      {label}
+    </button>
+  );
+}
+
 export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const tab = useWorkspaceStore((s) => s.settingsTab);
   const state = useEditorStore((s) => s.state);
@@ -451,30 +475,8 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
       }
     >
       <div className="tabs" role="tablist">
-        <button
-          type="button"
-          role="tab"
-          aria-selected={shown === 'application'}
-          className={`tabs__tab${shown === 'application' ? ' is-selected' : ''}`}
-          onClick={() => {
-            useWorkspaceStore.setState({ settingsTab: 'application' });
-          }}
-        >
-          Application
-        </button>
-        {hasProject ? (
-          <button
-            type="button"
-            role="tab"
-            aria-selected={shown === 'project'}
-            className={`tabs__tab${shown === 'project' ? ' is-selected' : ''}`}
-            onClick={() => {
-              useWorkspaceStore.setState({ settingsTab: 'project' });
-            }}
-          >
-            Project
-          </button>
-        ) : null}
+        <SettingsTab tab="application" shown={shown} label="Application" />
+        {hasProject ? <SettingsTab tab="project" shown={shown} label="Project" /> : null}
       </div>
       <div className="settings__body" role="tabpanel">
         {shown === 'project' && state ? (
