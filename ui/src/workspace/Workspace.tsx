@@ -1,6 +1,7 @@
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { SceneEditor } from '../editor';
 import { ManuscriptTree } from '../tree';
+import { useDialogStore } from '../stores/dialogStore';
 import { editorCommand, useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { EDITOR_WIDTHS, usePreferences } from './preferences';
@@ -78,6 +79,25 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
         </button>
       ))}
       <span className="rail__spacer" />
+      <button
+        type="button"
+        className="rail__item"
+        title="Send Feedback"
+        onClick={() => {
+          useDialogStore.getState().openDialog('feedback');
+        }}
+      >
+        <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
+          <path
+            d="M4 5h16v11H9l-5 4z"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.6"
+            strokeLinejoin="round"
+          />
+        </svg>
+        <span className="rail__label">Feedback</span>
+      </button>
       <button
         type="button"
         className="rail__item"
