@@ -2,7 +2,7 @@ import type { Editor } from '@tiptap/react';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { countWords } from './wordCount';
 import { MARGIN, MENU_WIDTH, SUBMENU_WIDTH, menuPosition } from './layout';
-import { shortcut } from './shortcuts';
+import { altShortcut, shortcut } from './shortcuts';
 
 export interface ContextMenuProps {
   editor: Editor;
@@ -12,6 +12,7 @@ export interface ContextMenuProps {
   onClose: () => void;
   onSplitScene: () => void;
   onInsertImage: () => void;
+  onInsertOrnament: (inline: boolean) => void;
 }
 
 function selectedText(editor: Editor): string {
@@ -38,6 +39,7 @@ export function ContextMenu({
   onClose,
   onSplitScene,
   onInsertImage,
+  onInsertOrnament,
 }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState(() => menuPosition(x, y, window.innerWidth));
@@ -201,7 +203,19 @@ export function ContextMenu({
       {isScene && <div className="context-separator" />}
       {isScene && item('Insert Scene Break', onSplitScene)}
       <div className="context-separator" />
-      {group('Insert', [item('Image', onInsertImage)])}
+      {group('Insert', [
+        item(
+          'Ornament (Block)',
+          () => {
+            onInsertOrnament(false);
+          },
+          { hint: altShortcut('O') },
+        ),
+        item('Ornament (Inline)', () => {
+          onInsertOrnament(true);
+        }),
+        item('Image', onInsertImage),
+      ])}
       {hasSelection && <div className="context-separator" />}
       {hasSelection && (
         <div className="context-item context-info" aria-disabled="true">

@@ -1,6 +1,9 @@
 import { EditorContent, type Editor } from '@tiptap/react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { errorMessage } from '../bridge';
+import { OrnamentPickerPanel } from '../ornaments/OrnamentPickerPanel';
+import { popupPlacement, type Placement } from '../ornaments/pickerModel';
 import { editorCommand, scenesOfChapter, useEditorStore } from '../stores/editorStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import { ContextMenu } from './ContextMenu';
@@ -22,6 +25,9 @@ import { addImageToProject, IMAGE_ACCEPT, isImageFile } from './images';
 import { splitDocument } from './split';
 import { toolbarPosition, type ToolbarPosition } from './layout';
 import { SelectionToolbar } from './SelectionToolbar';
+import { isInsertOrnamentKey } from './shortcuts';
+import { SizeToolbar } from './SizeToolbar';
+import { placeAbove, sizeTargetOf, type SizeTarget } from './sizing';
 import { announceContinuousMove, useContentEditor } from './useContentEditor';
 import './editor.css';
 
@@ -70,6 +76,15 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
   const [toolbar, setToolbar] = useState<ToolbarPosition | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [sizeTarget, setSizeTarget] = useState<{
+    target: SizeTarget;
+    position: ToolbarPosition | null;
+  } | null>(null);
+  const sliderFocused = useRef(false);
+  const [ornamentPicker, setOrnamentPicker] = useState<{
+    inline: boolean;
+    placement: Placement;
+  } | null>(null);
   const typewriterTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const counter = useMemo(() => new EdgePushCounter(), []);
@@ -97,6 +112,13 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
   const onSelection = useCallback(
     (ed: Editor) => {
       setToolbar(toolbarPosition(ed, scrollRef.current));
+      const sizable = sizeTargetOf(ed);
+      // The size slider keeps its toolbar while it has the focus, even without the node selected.
+      if (sizable) {
+        setSizeTarget({ target: sizable, position: placeAbove(ed, sizable, scrollRef.current) });
+      } else if (!sliderFocused.current) {
+        setSizeTarget(null);
+      }
       const captured = captureSelection(ed, sceneId ?? null);
       if (captured) useEditorHandle.setState({ activeSelection: captured });
       recentre(ed);
@@ -224,6 +246,35 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
     }
   };
 
+  const openOrnamentPicker = (inline: boolean) => {
+    const area = scrollRef.current?.getBoundingClientRect();
+    let anchor = { top: area?.top ?? 0, bottom: area?.top ?? 0, left: area?.left ?? 0 };
+    try {
+      const caret = editor.view.coordsAtPos(editor.state.selection.from);
+      anchor = { top: caret.top, bottom: caret.bottom, left: caret.left };
+    } catch {
+      // No layout: the popup opens at the top of the writing area.
+    }
+    setOrnamentPicker({
+      inline,
+      placement: popupPlacement(anchor, { width: window.innerWidth, height: window.innerHeight }),
+    });
+  };
+
+  const closeOrnamentPicker = useCallback(() => {
+    setOrnamentPicker(null);
+  }, []);
+
+  const insertOrnament = (id: string, inline: boolean) => {
+    setOrnamentPicker(null);
+    const attrs = { ornamentId: id, ornamentSize: 1 };
+    const chain = editor.chain().focus();
+    const done = (
+      inline ? chain.insertOrnamentInline(attrs) : chain.insertOrnamentBlock(attrs)
+    ).run();
+    if (!done) setFailure('The ornament cannot be placed here.');
+  };
+
   const isScene = target?.kind === 'scene';
   const empty = (record?.content ?? '') === '';
   const classes = ['scene-editor', isScene ? 'scene-mode' : 'section-mode'];
@@ -245,6 +296,10 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
       }}
       onKeyDown={(event) => {
         if (keyClearsSelection(event.nativeEvent)) clearActiveSelection();
+        if (isInsertOrnamentKey(event.nativeEvent) && !ornamentPicker) {
+          event.preventDefault();
+          openOrnamentPicker(false);
+        }
       }}
       onContextMenu={(event) => {
         event.preventDefault();
@@ -275,6 +330,33 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
       {toolbar && !menu && (
         <SelectionToolbar editor={editor} position={toolbar} containerRef={scrollRef} />
       )}
+      {sizeTarget && !menu && (
+        <SizeToolbar
+          key={`${sizeTarget.target.kind}:${sizeTarget.target.pos}`}
+          editor={editor}
+          target={sizeTarget.target}
+          initialPosition={sizeTarget.position}
+          containerRef={scrollRef}
+          onSliderFocus={(focused) => {
+            sliderFocused.current = focused;
+            if (!focused && !sizeTargetOf(editor)) setSizeTarget(null);
+          }}
+        />
+      )}
+      {ornamentPicker &&
+        createPortal(
+          <OrnamentPickerPanel
+            title="Select ornament to insert..."
+            value={null}
+            placement={ornamentPicker.placement}
+            importGlobalFirst
+            onClose={closeOrnamentPicker}
+            onChoose={(id) => {
+              insertOrnament(id, ornamentPicker.inline);
+            }}
+          />,
+          document.body,
+        )}
       {menu && (
         <ContextMenu
           editor={editor}
@@ -286,6 +368,7 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
           }}
           onSplitScene={() => void splitScene()}
           onInsertImage={() => fileInput.current?.click()}
+          onInsertOrnament={openOrnamentPicker}
         />
       )}
       <input

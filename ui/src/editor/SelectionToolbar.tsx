@@ -1,5 +1,11 @@
 import type { Editor } from '@tiptap/react';
-import { useState, type RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
+import {
+  fontGroups,
+  fontPreviewFamily,
+  loadFontCatalogue,
+  useFontCatalogue,
+} from './fontCatalogue';
 import { isAllowedLinkTarget } from './schema/attrs';
 import type { ToolbarPosition } from './layout';
 import { shortcut } from './shortcuts';
@@ -8,6 +14,65 @@ interface Props {
   editor: Editor;
   position: ToolbarPosition;
   containerRef: RefObject<HTMLElement | null>;
+}
+
+/** The font menu: the catalogue by category, "Font" to remove the span's font. */
+function FontSelect({ editor }: { editor: Editor }) {
+  const catalogue = useFontCatalogue((s) => s.catalogue);
+  const failure = useFontCatalogue((s) => s.error);
+  useEffect(() => {
+    void loadFontCatalogue();
+  }, []);
+  const raw: unknown = editor.getAttributes('fontFamily').fontFamily;
+  const current = typeof raw === 'string' ? raw : '';
+  const groups = catalogue ? fontGroups(catalogue) : [];
+  const known = groups.some((group) => group.fonts.some((font) => font.id === current));
+  return (
+    <>
+      <select
+        className="toolbar-font"
+        aria-label="Font Family"
+        title={failure ?? 'Font Family'}
+        value={current}
+        onChange={(event) => {
+          const family = event.target.value;
+          const chain = editor.chain().focus();
+          (family === '' ? chain.unsetFontFamily() : chain.setFontFamily(family)).run();
+        }}
+      >
+        <option value="">Font</option>
+        {current !== '' && !known && <option value={current}>{current}</option>}
+        {groups.map((group) => (
+          <optgroup key={group.id} label={group.label}>
+            {group.fonts.map((font) => (
+              <option
+                key={`${group.id}:${font.id}:${font.label}`}
+                value={font.id}
+                style={{ fontFamily: fontPreviewFamily(catalogue, font.id) }}
+              >
+                {font.label}
+              </option>
+            ))}
+          </optgroup>
+        ))}
+      </select>
+      {current !== '' && (
+        <button
+          type="button"
+          aria-label="Reset to default font"
+          title="Reset to default font"
+          onMouseDown={(event) => {
+            event.preventDefault();
+          }}
+          onClick={() => {
+            editor.chain().focus().unsetFontFamily().run();
+          }}
+        >
+          {'\u21ba'}
+        </button>
+      )}
+    </>
+  );
 }
 
 export function SelectionToolbar({ editor, position }: Props) {
@@ -78,6 +143,7 @@ export function SelectionToolbar({ editor, position }: Props) {
         editor.isActive('strike'),
         run((c) => c.toggleStrike()),
       )}
+      <FontSelect editor={editor} />
       <span className="toolbar-separator" />
       {([1, 2, 3] as const).map((level) =>
         button(

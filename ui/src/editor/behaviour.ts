@@ -3,7 +3,9 @@ import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { isExternalUrl, openExternal } from '../bridge/commands';
 import { ImageNode, OrnamentBlockNode, OrnamentInlineNode } from './schema/nodes';
-import { imageView, ornamentView } from './views';
+import { ReactNodeViewRenderer } from '@tiptap/react';
+import { OrnamentNodeView } from './ornamentView';
+import { imageView } from './views';
 
 const PLAIN_AFTER_ENTER = new Set(['bold', 'italic', 'underline', 'strike']);
 
@@ -86,10 +88,17 @@ export const Placeholder = Extension.create({
   },
 });
 
+function ornamentNodeView(inline: boolean) {
+  return ReactNodeViewRenderer(OrnamentNodeView, {
+    as: inline ? 'span' : 'div',
+    className: inline ? 'ornament-inline-node' : 'ornament-block-node',
+  });
+}
+
 export const ImageWithView = ImageNode.extend({ addNodeView: () => imageView });
 export const OrnamentBlockWithView = OrnamentBlockNode.extend({
-  addNodeView: () => ornamentView(false),
+  addNodeView: () => ornamentNodeView(false),
 });
 export const OrnamentInlineWithView = OrnamentInlineNode.extend({
-  addNodeView: () => ornamentView(true),
+  addNodeView: () => ornamentNodeView(true),
 });

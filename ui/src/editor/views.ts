@@ -37,31 +37,3 @@ export function imageView({ node }: NodeViewRendererProps) {
     },
   };
 }
-
-/** Ornaments show as a neutral box naming the ornament until the ornament display exists. */
-export function ornamentView(inline: boolean) {
-  return ({ node }: NodeViewRendererProps) => {
-    const dom = document.createElement(inline ? 'span' : 'div');
-    dom.className = inline ? 'ornament-inline-view' : 'ornament-block-view';
-    const box = document.createElement('span');
-    box.className = 'ornament-glyph';
-    const apply = (attrs: Record<string, unknown>) => {
-      const id = typeof attrs.ornamentId === 'string' ? attrs.ornamentId : '';
-      box.textContent = `\u2766 ${id}`;
-      box.title = id;
-      const size = typeof attrs.ornamentSize === 'number' ? attrs.ornamentSize : 1;
-      box.style.fontSize = `${size}em`;
-      dom.dataset.align = typeof attrs.align === 'string' ? attrs.align : 'center';
-    };
-    apply(node.attrs);
-    dom.appendChild(box);
-    return {
-      dom,
-      update: (next: typeof node) => {
-        if (next.type !== node.type) return false;
-        apply(next.attrs);
-        return true;
-      },
-    };
-  };
-}
