@@ -1,4 +1,4 @@
-import type { Editor } from '@tiptap/react';
+import { useEditorState, type Editor } from '@tiptap/react';
 import { useEffect, useState, type RefObject } from 'react';
 import {
   fontGroups,
@@ -23,8 +23,14 @@ function FontSelect({ editor }: { editor: Editor }) {
   useEffect(() => {
     void loadFontCatalogue();
   }, []);
-  const raw: unknown = editor.getAttributes('fontFamily').fontFamily;
-  const current = typeof raw === 'string' ? raw : '';
+  // The toolbar is drawn on selection changes; the font must follow its own edits too.
+  const current = useEditorState({
+    editor,
+    selector: ({ editor: ed }) => {
+      const raw: unknown = ed.getAttributes('fontFamily').fontFamily;
+      return typeof raw === 'string' ? raw : '';
+    },
+  });
   const groups = catalogue ? fontGroups(catalogue) : [];
   const known = groups.some((group) => group.fonts.some((font) => font.id === current));
   return (

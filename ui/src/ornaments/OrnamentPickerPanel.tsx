@@ -346,6 +346,7 @@ export function OrnamentPickerPanel({
         aria-expanded={open === id}
         onClick={() => {
           setOpenSection(open === id ? null : id);
+          setExpanded(null);
         }}
       >
         <span>{open === id ? '\u25be' : '\u25b8'}</span>
@@ -434,6 +435,7 @@ export function OrnamentPickerPanel({
           value={query}
           onChange={(event) => {
             setQuery(event.target.value);
+            setExpanded(null);
           }}
         />
         <select
@@ -441,6 +443,7 @@ export function OrnamentPickerPanel({
           value={genre}
           onChange={(event) => {
             setGenre(event.target.value);
+            setExpanded(null);
           }}
         >
           <option value="">All Genres</option>
