@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "content/content.h"
+#include "design/style_store_files.h"
 #include "model/ids.h"
 #include "storage/archive.h"
 #include "storage/backups.h"
@@ -163,6 +164,57 @@ void Session::publishSnapshots(const std::optional<std::string>& sceneId) {
   if (options_.events) options_.events->publish("snapshotStore.changed", snapshotStateJson(sceneId));
 }
 
+void Session::publishStyles() {
+  if (options_.events) options_.events->publish("styleStore.changed", styles_.toJson());
+}
+
+void Session::afterStyleEdit(std::uint64_t revisionBefore) {
+  if (styles_.revision() == revisionBefore) return;
+  publishStyles();
+  publishPersistence(); // the status text follows the dirty state
+  scheduleAutosave();
+}
+
+Json Session::styleStateJson() const {
+  std::lock_guard lock(mutex_);
+  return styles_.toJson();
+}
+
+design::Outcome<std::string> Session::deleteStyleTemplate(const std::string& templateId) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t before = styles_.revision();
+  design::Outcome<std::string> deleted = [&] {
+    if (!folder_) return styles_.deleteTemplate(templateId);
+    return design::deleteStyleTemplateFile(styles_, *folder_, templateId);
+  }();
+  if (!deleted.ok() && deleted.error.code == "io_error") log("Failed to delete style template file: " + deleted.error.message);
+  afterStyleEdit(before);
+  return deleted;
+}
+
+void Session::loadStylesLocked(const storage::LoadReport& report) {
+  design::StyleSource source = design::takeStyleSource(*folder_, report);
+  design::StyleLoadReport loaded = styles_.loadStyles(source);
+  for (const design::UnreadableTemplate& refused : loaded.refused) folder_->protectedPaths.insert(refused.path);
+  for (const std::string& warning : loaded.warnings) {
+    if (std::find(state_.loadWarnings.begin(), state_.loadWarnings.end(), warning) == state_.loadWarnings.end()) {
+      state_.loadWarnings.push_back(warning);
+    }
+  }
+  if (!loaded.warnings.empty()) log("Failed to load styles: " + loaded.warnings.front());
+  publishStyles();
+}
+
+std::optional<std::string> Session::saveTemplatesLocked(std::optional<std::uint64_t>& staged) {
+  std::optional<std::string> failure;
+  if (!styles_.dirtyTemplateIds().empty()) {
+    design::TemplateSave saved = design::saveDirtyTemplates(styles_, *folder_);
+    if (!saved.ok()) failure = saved.error->message;
+  }
+  staged = design::stageStyleSettings(styles_, *folder_);
+  return failure;
+}
+
 void Session::afterEdit(const editing::ChangeSet& changes) {
   if (changes.empty()) return;
   publishEditor(changes);
@@ -188,7 +240,9 @@ StatusText Session::statusText() const {
   if (state_.loadError) return {"Load error", "Load error: " + firstLineCut(*state_.loadError)};
   if (state_.saveError) return {"Save error", "Save error: " + firstLineCut(*state_.saveError)};
   if (state_.isSaving) return {"Saving", "Saving..."};
-  if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges()) return {"Unsaved", "Unsaved changes"};
+  if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty()) {
+    return {"Unsaved", "Unsaved changes"};
+  }
   return {"Saved", "All changes saved"};
 }
 
@@ -233,6 +287,7 @@ bool Session::hasUnsavedChanges() const {
     return true;
   }
   if (snapshots_.hasUnsavedChanges()) return true;
+  if (styles_.isDirty()) return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {
       if (file.dirty) return true;
@@ -256,8 +311,16 @@ bool Session::saveProjectLocked() {
   publishPersistence();
   storage::SaveOptions options;
   options.now = [this] { return now(); };
+  const std::uint64_t stylesBefore = styles_.revision();
+  std::optional<std::uint64_t> staged;
+  // Templates first: project.json names the active template only once its file exists. A
+  // template that cannot be written does not hold back the manuscript.
+  const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
+  if (report.ok() && staged) styles_.markOverridesSaved(*staged);
+  if (styles_.revision() != stylesBefore) publishStyles();
+  if (report.ok() && templateFailure) report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
   if (report.ok()) {
     if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) {
       report.error = saved.error();
@@ -277,8 +340,24 @@ bool Session::saveDirtyLocked() {
   publishPersistence();
   storage::SaveOptions options;
   options.now = [this] { return now(); };
+  const std::uint64_t stylesBefore = styles_.revision();
+  std::optional<std::uint64_t> staged;
+  const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
+  if (templateFailure) log("Style template autosave failed: " + *templateFailure);
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
+  if (report.ok() && staged) {
+    const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
+                                           storage::kProjectFileName) != report.written.end();
+    if (!manifestWritten) {
+      storage::SaveReport manifest = storage::saveProjectJson(*folder_, editor_, options);
+      applySaveReport(manifest);
+      if (!manifest.ok()) report.error = manifest.error;
+    }
+    if (report.ok()) styles_.markOverridesSaved(*staged);
+  }
+  if (styles_.revision() != stylesBefore) publishStyles();
+  if (report.ok() && templateFailure) report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
   if (report.ok() && snapshots_.hasUnsavedChanges()) {
     if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) report.error = saved.error();
   }
@@ -310,9 +389,15 @@ bool Session::saveProjectJson() {
   if (!folder_) return fail("Failed to save project:", "No project is open.");
   storage::SaveOptions options;
   options.now = [this] { return now(); };
+  const std::optional<std::uint64_t> staged = design::stageStyleSettings(styles_, *folder_);
   storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
   applySaveReport(report);
   if (!report.ok()) return fail("Failed to save project:", report.error->message);
+  if (staged) {
+    const std::uint64_t before = styles_.revision();
+    styles_.markOverridesSaved(*staged);
+    if (styles_.revision() != before) publishStyles();
+  }
   return true;
 }
 
@@ -526,6 +611,7 @@ bool Session::loadLocked(const std::string& path) {
   }
   storage::finishLoad(project);
   folder_ = std::move(project.folder);
+  loadStylesLocked(project.report);
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path, editor_.project().projectTitle);
@@ -561,6 +647,8 @@ void Session::resetLocked() {
   state_.isSaving = false;
   folder_.reset();
   snapshots_.reset();
+  styles_.clearTemplates();
+  publishStyles();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

@@ -9,10 +9,12 @@
 //
 // Each change is announced on the event bus: "editorStore.changed" (what changed and the data
 // a mirror needs), "persistenceStore.changed" (the whole persistence state, small) and
-// "snapshotStore.changed" (the scene whose snapshots changed, or a reset).
+// "snapshotStore.changed" (the scene whose snapshots changed, or a reset) and
+// "styleStore.changed" (the style store's whole state).
 
 #include "app/event_bus.h"
 #include "app/timers.h"
+#include "design/style_store.h"
 #include "editing/editor_state.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
@@ -131,6 +133,31 @@ public:
     return result;
   }
 
+  // ---- Style store: loaded with the project, saved with every save and autosave.
+  /// Runs `op` on the style store; a change is announced and autosave scheduled.
+  template <class F> auto styles(F&& op) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t before = styles_.revision();
+    auto result = op(styles_);
+    afterStyleEdit(before);
+    return result;
+  }
+  template <class F> decltype(auto) readStyles(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(static_cast<const design::StyleStore&>(styles_));
+  }
+  /// Removes a project template from the store, then its file (never a file that failed to
+  /// load).
+  design::Outcome<std::string> deleteStyleTemplate(const std::string& templateId);
+  Json styleStateJson() const;
+
+  /// Runs `op` under the session's lock: work that writes project files (importing an
+  /// ornament) never overlaps a save. `op` may call the session's other operations.
+  template <class F> decltype(auto) exclusive(F&& op) {
+    std::lock_guard lock(mutex_);
+    return op();
+  }
+
   // ---- Snapshots.
   std::optional<storage::Snapshot> createSnapshot(const std::string& sceneId,
                                                   std::optional<std::string> label,
@@ -180,6 +207,12 @@ private:
   void publishPersistence();
   void publishEditor(const editing::ChangeSet& changes);
   void publishSnapshots(const std::optional<std::string>& sceneId);
+  void publishStyles();
+  void afterStyleEdit(std::uint64_t revisionBefore);
+  void loadStylesLocked(const storage::LoadReport& report);
+  /// Writes the dirty templates and stages the active id and overrides for project.json.
+  /// Answers the template failure, if any, and the staged overrides revision.
+  std::optional<std::string> saveTemplatesLocked(std::optional<std::uint64_t>& staged);
   void afterEdit(const editing::ChangeSet& changes);
   void scheduleAutosave();
   void runAutosave();
@@ -207,6 +240,7 @@ private:
   Timers* timers_ = nullptr;
   mutable std::recursive_mutex mutex_;
   editing::EditorState editor_;
+  design::StyleStore styles_;
   storage::SnapshotStore snapshots_;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;

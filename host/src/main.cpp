@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/bridge.h"
+#include "app/design_commands.h"
 #include "app/session.h"
 #include "app/session_commands.h"
 #include "storage/asset_commands.h"
@@ -92,6 +93,7 @@ struct CoreServices {
         }()) {
     storage::registerStorageCommands(application.dispatcher(), storage);
     app::registerSessionCommands(application.dispatcher(), session);
+    app::registerDesignCommands(application.dispatcher(), session, storage::applicationDataDirectory());
     storage::registerAssetCommands(application.dispatcher(), session);
   }
 

@@ -1,0 +1,360 @@
+// Book design through the session and its commands: the style store loads and saves with the
+// project, and the ornament commands the interface codes against, on a scratch folder.
+
+#include "session_fixture.h"
+
+#include "app/design_commands.h"
+#include "app/dispatcher.h"
+#include "app/session_commands.h"
+#include "storage/file_system.h"
+#include "storage/storage_commands.h"
+
+#include <cstdlib>
+
+namespace folio::session_testing {
+namespace {
+
+using app::Json;
+
+// The style tables and the ornament library are read from the source tree's resources.
+class ResourcesEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { ::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0); }
+};
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
+
+class DesignTest : public SessionTest {
+protected:
+  DesignTest() {
+    app::registerSessionCommands(dispatcher, *session);
+    app::registerDesignCommands(dispatcher, *session, scratch.path() / "data");
+  }
+
+  Json call(const std::string& name, const Json& args = Json::object()) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
+    return result.ok() ? result.value() : Json();
+  }
+
+  app::CommandError failure(const std::string& name, const Json& args) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_FALSE(result.ok()) << name;
+    return result.ok() ? app::CommandError{} : result.error();
+  }
+
+  void create() {
+    ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  }
+
+  void reopen() {
+    ASSERT_EQ(call("persistenceStore.closeProject"), true);
+    ASSERT_TRUE(session->openProjectAt(projectPath()));
+  }
+
+  Json settings() const {
+    return Json::parse(readBytes(fs::path(projectPath()) / "project.json"))["settings"];
+  }
+
+  std::string file(const std::string& rel) const { return readBytes(fs::path(projectPath()) / rel); }
+  bool exists(const std::string& rel) const { return fs::exists(fs::path(projectPath()) / rel); }
+
+  Json importImage(const std::string& fileName, const std::string& bytes) {
+    return call("ornaments.importCustom", {{"fileName", fileName}, {"bytes", storage::encodeBase64(bytes)}});
+  }
+
+  /// The project's own templates (Classic is rebuilt on every start).
+  Json customTemplates() {
+    Json out = Json::array();
+    const Json state = call("styleStore.getState");
+    for (const Json& t : state["templates"]) {
+      if (!t["builtIn"].get<bool>()) out.push_back(t);
+    }
+    return out;
+  }
+
+  app::Dispatcher dispatcher;
+};
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+
+TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical) {
+  create();
+  const std::string id = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}, {"name", "Mine"}})["id"];
+  Json mine = customTemplates()[0];
+  std::string paragraphDef;
+  for (const Json& d : mine["definitions"]) {
+    if (d["target"] == "paragraph") paragraphDef = d["id"].get<std::string>();
+  }
+  call("styleStore.updateDefinition",
+       {{"templateId", id}, {"definitionId", paragraphDef}, {"updates", {{"typography", {{"fontSize", "10.5pt"}}},
+                                                                          {"printTypography", {{"widows", 3}}}}}});
+  call("styleStore.setOverrides", {{"target", "chapter_title"},
+                                   {"groups", {{"ornamentation", {{"ornamentAbove", "classic-fleuron"}, {"ornamentSize", 1.25}}},
+                                               {"chapterHeading", {{"showLabel", false}}}}}});
+  const Json ornament = importImage("Leaf.PNG", kPng);
+  EXPECT_EQ(ornament["name"], "Leaf");
+  EXPECT_EQ(ornament["previewText"], "[Leaf]");
+  EXPECT_EQ(ornament["value"], "assets/ornaments/" + ornament["id"].get<std::string>() + ".png");
+  EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Unsaved");
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_FALSE(session->hasUnsavedChanges());
+
+  const std::string templateFile = "styles/" + id + ".json";
+  const std::string templateBytes = file(templateFile);
+  EXPECT_EQ(templateBytes.back(), '\n');
+  const Json savedSettings = settings();
+  EXPECT_EQ(savedSettings["activeTemplateId"], id);
+  EXPECT_EQ(savedSettings["styleOverrides"][id]["chapter_title"]["ornamentation"]["ornamentAbove"], "classic-fleuron");
+  const Json before = customTemplates();
+  const Json overridesBefore = call("styleStore.getState")["overrides"];
+
+  reopen();
+  EXPECT_FALSE(session->hasUnsavedChanges());
+  EXPECT_EQ(customTemplates(), before);
+  const Json state = call("styleStore.getState");
+  EXPECT_EQ(state["activeTemplateId"], id);
+  EXPECT_EQ(state["overrides"], overridesBefore);
+  EXPECT_EQ(call("styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "print"}})["style"]["typography"]["fontSize"],
+            "10.5pt");
+  EXPECT_EQ(call("ornaments.resolve", {{"id", ornament["id"]}})["ornament"], ornament);
+
+  // Another save (the manuscript changed) rewrites project.json but keeps every style and
+  // ornament as it was; a template forced through a write gives the same bytes.
+  call("editorStore.updateProjectTitle", {{"title", "Book Two"}});
+  session->styles([&](design::StyleStore& s) {
+    s.markTemplateDirty(id);
+    return true;
+  });
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_EQ(file(templateFile), templateBytes);
+  const Json after = settings();
+  for (const char* key : {"activeTemplateId", "styleOverrides", "customOrnaments"}) {
+    EXPECT_EQ(after[key].dump(), savedSettings[key].dump()) << key;
+  }
+  EXPECT_EQ(file(ornament["value"]), kPng);
+}
+
+TEST_F(DesignTest, AnUnreadableTemplateIsToldNeverWrittenOverAndStaysChosen) {
+  create();
+  const std::string id = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}})["id"];
+  const std::string other = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}, {"name", "Other"}})["id"];
+  call("styleStore.setActiveTemplate", {{"id", id}});
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  ASSERT_EQ(call("persistenceStore.closeProject"), true);
+  const std::string broken = "{ \"id\": \"" + id + "\", not json";
+  writeBytes(fs::path(projectPath()) / "styles" / (id + ".json"), broken);
+
+  ASSERT_TRUE(session->openProjectAt(projectPath()));
+  const Json state = call("styleStore.getState");
+  EXPECT_EQ(state["activeTemplateId"], id);
+  EXPECT_EQ(state["activeTemplateUnreadable"]["path"], "styles/" + id + ".json");
+  ASSERT_EQ(customTemplates().size(), 1u); // the other template still loads
+  EXPECT_EQ(customTemplates()[0]["id"], other);
+  bool told = false;
+  const Json persistence = call("persistenceStore.getState");
+  for (const Json& w : persistence["loadWarnings"]) {
+    told = told || w.get<std::string>().find("styles/" + id + ".json") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(call("styleStore.resolve", {{"target", "paragraph"}})["templateId"], "builtin-classic");
+
+  // Work goes on and is saved; the broken file and the chosen id stay as they were.
+  call("styleStore.setOverride", {{"target", "paragraph"}, {"group", "typography"}, {"property", "fontSize"}, {"value", "12pt"}});
+  call("editorStore.updateProjectTitle", {{"title", "Book Two"}});
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_EQ(file("styles/" + id + ".json"), broken);
+  EXPECT_EQ(settings()["activeTemplateId"], id);
+  EXPECT_EQ(settings()["styleOverrides"][id]["paragraph"]["typography"]["fontSize"], "12pt");
+  EXPECT_FALSE(session->hasUnsavedChanges());
+
+  // A deleted template's file goes; a file that failed to load never does.
+  call("styleStore.deleteTemplate", {{"templateId", other}});
+  EXPECT_FALSE(exists("styles/" + other + ".json"));
+  EXPECT_EQ(failure("styleStore.deleteTemplate", {{"templateId", id}}).code, "not_found");
+  EXPECT_EQ(file("styles/" + id + ".json"), broken);
+}
+
+TEST_F(DesignTest, AutosaveWritesStyleChangesAloneAndCloseResets) {
+  create();
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  call("styleStore.setOverride", {{"target", "scene_break"}, {"group", "ornamentation"}, {"property", "ornament"}, {"value", "min-dot"}});
+  EXPECT_TRUE(session->hasUnsavedChanges());
+  EXPECT_GT(eventsNamed("styleStore.changed"), 0u);
+  timers.advance(60'000);
+  EXPECT_FALSE(session->hasUnsavedChanges());
+  EXPECT_EQ(settings()["styleOverrides"]["builtin-classic"]["scene_break"]["ornamentation"]["ornament"], "min-dot");
+  // Clearing the last override removes the key from project.json.
+  call("styleStore.clearAllOverrides");
+  ASSERT_TRUE(session->saveDirty());
+  EXPECT_FALSE(settings().contains("styleOverrides"));
+  EXPECT_EQ(settings()["activeTemplateId"], "builtin-classic");
+
+  call("styleStore.cloneTemplate", {{"id", "builtin-classic"}});
+  ASSERT_EQ(call("persistenceStore.closeProject"), true); // saves first
+  EXPECT_EQ(filesOf(fs::path(projectPath()) / "styles").size(), 1u);
+  const Json state = call("styleStore.getState");
+  EXPECT_EQ(state["templates"].size(), 1u);
+  EXPECT_EQ(state["activeTemplateId"], "builtin-classic");
+  EXPECT_EQ(failure("styleStore.cloneTemplate", {{"id", "builtin-classic"}}).code, "no_project");
+}
+
+TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
+  create();
+  struct Case {
+    const char* command;
+    Json args;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"styleStore.setActiveTemplate", {{"id", "nope"}}, "not_found"},
+      {"styleStore.updateTemplate", {{"templateId", "builtin-classic"}, {"updates", {{"name", "X"}}}}, "builtin_template"},
+      {"styleStore.deleteTemplate", {{"templateId", "builtin-classic"}}, "builtin_template"},
+      {"styleStore.setOverride", {{"target", "nope"}, {"group", "typography"}, {"property", "fontSize"}, {"value", "1pt"}}, "invalid_argument"},
+      {"styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "pdf"}}, "invalid_argument"},
+      {"styleStore.resolve", {{"target", "nope"}}, "invalid_argument"},
+      {"styleStore.setOverrides", {{"target", "paragraph"}, {"groups", "x"}}, "invalid_argument"},
+  };
+  for (const Case& c : cases) {
+    const app::CommandError error = failure(c.command, c.args);
+    EXPECT_EQ(error.code, c.code) << c.command;
+    EXPECT_FALSE(error.message.empty()) << c.command;
+  }
+  EXPECT_FALSE(session->hasUnsavedChanges());
+}
+
+TEST_F(DesignTest, OrnamentListSearchAndDisplay) {
+  create();
+  const Json custom = importImage("Leaf.png", kPng);
+  const Json list = call("ornaments.list");
+  const Json& ornaments = list["ornaments"];
+  ASSERT_GT(ornaments.size(), 500u);
+  EXPECT_EQ(ornaments[0]["id"], "min-dot");
+  EXPECT_EQ(ornaments[0]["source"], "builtin");
+  EXPECT_FALSE(ornaments[0].contains("value"));
+  EXPECT_EQ(ornaments.back()["id"], custom["id"]);
+  EXPECT_EQ(ornaments.back()["source"], "custom");
+  std::string generated;
+  for (const Json& o : ornaments) {
+    if (o["source"] == "generated") {
+      generated = o["id"];
+      break;
+    }
+  }
+  ASSERT_FALSE(generated.empty());
+  EXPECT_EQ(list["categories"][0], (Json{{"id", "classic"}, {"label", "Classic"}}));
+  EXPECT_EQ(list["genres"].size(), 15u);
+  EXPECT_EQ(list["presets"][0]["id"], "minimal");
+
+  const Json rule = call("ornaments.search", {{"query", " Rule "}})["ids"];
+  for (const char* id : {"min-rule", "classic-double-rule", "util-centered-rule"}) {
+    EXPECT_NE(std::find(rule.begin(), rule.end(), id), rule.end()) << id;
+  }
+  EXPECT_EQ(call("ornaments.search", {{"query", "   "}})["ids"].size(), ornaments.size());
+  const Json romance = call("ornaments.search", {{"query", "heart"}, {"genre", "romance"}, {"category", "needs-triage"}})["ids"];
+  EXPECT_EQ(romance, Json::array({"romance-heart"}));
+
+  const Json shown = call("ornaments.display", {{"ids", {"min-dot", "fantasy-sigil", generated, custom["id"], "no-such"}}});
+  EXPECT_EQ(shown["min-dot"], (Json{{"kind", "text"}, {"text", "\u2022"}}));
+  EXPECT_EQ(shown["fantasy-sigil"]["kind"], "svg");
+  EXPECT_NE(shown["fantasy-sigil"]["markup"].get<std::string>().find("<svg"), std::string::npos);
+  EXPECT_EQ(shown[generated]["kind"], "svg");
+  EXPECT_EQ(shown[generated]["url"], "ornaments/generated/" + generated + ".svg");
+  EXPECT_EQ(shown[custom["id"].get<std::string>()], (Json{{"kind", "image"}, {"path", custom["value"]}}));
+  EXPECT_FALSE(shown.contains("no-such"));
+
+  // Built-in first, whatever the project's list says.
+  call("editorStore.addCustomOrnament", {{"ornament", {{"id", "min-dot"}, {"name", "Mine"}, {"type", "unicode"}, {"value", "x"}}}});
+  const Json resolved = call("ornaments.resolve", {{"id", "min-dot"}});
+  EXPECT_EQ(resolved["source"], "builtin");
+  EXPECT_EQ(resolved["ornament"]["name"], "Centered Dot");
+  EXPECT_TRUE(call("ornaments.resolve", {{"id", "no-such"}})["ornament"].is_null());
+}
+
+TEST_F(DesignTest, ImportedSvgIsSanitisedAndNothingIsOverwritten) {
+  create();
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+      "<script>alert(1)</script><circle cx=\"5\" cy=\"5\" r=\"4\" onclick=\"alert(2)\"/>"
+      "<image href=\"http://example.invalid/x.png\"/></svg>";
+  const Json imported = importImage("Star.svg", svg);
+  const std::string stored = file(imported["value"]);
+  EXPECT_NE(stored.find("circle"), std::string::npos);
+  for (const char* bad : {"script", "onclick", "example.invalid"}) {
+    EXPECT_EQ(stored.find(bad), std::string::npos) << bad;
+  }
+
+  struct Case {
+    const char* fileName;
+    std::string bytes;
+    const char* code;
+  };
+  const std::vector<Case> refused = {{"page.html", "<script></script>", "unsupported_file"},
+                                     {"no-extension", kPng, "unsupported_file"},
+                                     {"broken.svg", "<svg", "invalid_image"},
+                                     {"empty.png", "", "invalid_image"}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(failure("ornaments.importCustom", {{"fileName", c.fileName}, {"bytes", storage::encodeBase64(c.bytes)}}).code, c.code)
+        << c.fileName;
+  }
+  EXPECT_EQ(failure("ornaments.importCustom", {{"fileName", "a.png"}, {"bytes", "%%%"}}).code, "invalid_argument");
+  EXPECT_EQ(filesOf(fs::path(projectPath()) / "assets" / "ornaments").size(), 1u);
+}
+
+TEST_F(DesignTest, RemovingAnOrnamentInUseAsksFirst) {
+  create();
+  const Json ornament = importImage("Leaf.png", kPng);
+  const std::string id = ornament["id"];
+  const std::string chapter = call("editorStore.addChapter");
+  call("editorStore.updateChapter", {{"id", chapter}, {"changes", {{"title", "The Storm"}}}});
+  const std::string scene = call("editorStore.addScene", {{"chapterId", chapter}});
+  call("editorStore.updateSceneContent",
+       {{"id", scene}, {"content", "<p>Text</p><div class=\"ornament-block\" data-ornament-id=\"" + id + "\" data-ornament-size=\"1\"></div>"}});
+  call("styleStore.setOverride", {{"target", "scene_break"}, {"group", "ornamentation"}, {"property", "ornament"}, {"value", id}});
+
+  const Json asked = call("ornaments.removeCustom", {{"id", id}});
+  EXPECT_EQ(asked["removed"], false);
+  EXPECT_EQ(asked["usedIn"], (Json{"Chapter 2: The Storm", "Style overrides of template Classic"}));
+  EXPECT_TRUE(exists(ornament["value"]));
+
+  EXPECT_EQ(call("ornaments.removeCustom", {{"id", id}, {"confirm", true}}), (Json{{"removed", true}}));
+  EXPECT_FALSE(exists(ornament["value"]));
+  EXPECT_TRUE(call("ornaments.resolve", {{"id", id}})["ornament"].is_null());
+  EXPECT_EQ(failure("ornaments.removeCustom", {{"id", id}}).code, "not_found");
+  EXPECT_EQ(failure("ornaments.removeCustom", {{"id", "min-dot"}}).code, "not_found");
+}
+
+TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
+  create();
+  const Json ornament = importImage("Leaf.png", kPng);
+  const std::string id = ornament["id"];
+  const Json global = call("ornaments.global.add", {{"id", id}});
+  EXPECT_EQ(global["id"], "global-" + id);
+  EXPECT_FALSE(global.contains("globalPath"));
+  EXPECT_EQ(call("ornaments.global.list")["ornaments"].size(), 1u);
+  EXPECT_EQ(call("ornaments.list")["ornaments"].back()["source"], "global");
+
+  // Still in the project: nothing is copied, the project's entry is answered.
+  Json again = call("ornaments.global.importToProject", {{"id", "global-" + id}});
+  EXPECT_EQ(again["id"], id);
+  EXPECT_EQ(again["added"], false);
+
+  call("ornaments.removeCustom", {{"id", id}, {"confirm", true}});
+  // Another picture now stands where the copy would go: it is kept.
+  writeBytes(fs::path(projectPath()) / ornament["value"].get<std::string>(), "another picture");
+  const app::CommandError clash = failure("ornaments.global.importToProject", {{"id", "global-" + id}});
+  EXPECT_EQ(clash.code, "file_exists");
+  EXPECT_EQ(file(ornament["value"]), "another picture");
+
+  fs::remove(fs::path(projectPath()) / ornament["value"].get<std::string>());
+  const Json back = call("ornaments.global.importToProject", {{"id", "global-" + id}});
+  EXPECT_EQ(back["added"], true);
+  EXPECT_EQ(back["ornament"]["value"], ornament["value"]);
+  EXPECT_EQ(file(ornament["value"]), kPng);
+  EXPECT_EQ(call("ornaments.resolve", {{"id", id}})["source"], "custom");
+  EXPECT_EQ(call("ornaments.global.remove", {{"id", "global-" + id}}), (Json{{"removed", true}}));
+  EXPECT_TRUE(call("ornaments.global.list")["ornaments"].empty());
+}
+
+} // namespace
+} // namespace folio::session_testing
