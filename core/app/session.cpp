@@ -924,7 +924,8 @@ void Session::forgetSnapshots(const std::vector<std::string>& sceneIds) {
   if (!sceneIds.empty()) publishSnapshots(std::nullopt);
 }
 
-bool Session::deleteChapterLocked(const std::string& id) {
+bool Session::deleteChapterLocked(const std::string& idArg) {
+  const std::string id = idArg;
   if (!state_.projectHandle) return fail("Failed to delete chapter:", "No project is open.");
   const model::Chapter* chapter = editor_.findChapter(id);
   if (!chapter) return fail("Failed to delete chapter:", "That chapter no longer exists.");
@@ -958,13 +959,17 @@ bool Session::deleteChapterLocked(const std::string& id) {
   return true;
 }
 
-bool Session::deleteChapter(const std::string& id) {
+bool Session::deleteChapter(const std::string& idArg) {
   std::lock_guard lock(mutex_);
+  // A copy: callers may pass the id of the record itself, which the delete destroys.
+  const std::string id = idArg;
   return deleteChapterLocked(id);
 }
 
-bool Session::deletePart(const std::string& id) {
+bool Session::deletePart(const std::string& idArg) {
   std::lock_guard lock(mutex_);
+  // A copy: callers may pass the id of the record itself, which the delete destroys.
+  const std::string id = idArg;
   if (!state_.projectHandle) return fail("Failed to delete part:", "No project is open.");
   if (!editor_.findPart(id)) return fail("Failed to delete part:", "That part no longer exists.");
   const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
@@ -988,8 +993,10 @@ bool Session::deletePart(const std::string& id) {
   return true;
 }
 
-bool Session::deleteScene(const std::string& id) {
+bool Session::deleteScene(const std::string& idArg) {
   std::lock_guard lock(mutex_);
+  // A copy: callers may pass the id of the record itself, which the delete destroys.
+  const std::string id = idArg;
   if (!state_.projectHandle) return fail("Failed to delete scene:", "No project is open.");
   const model::Scene* scene = editor_.findScene(id);
   if (!scene) return fail("Failed to delete scene:", "That scene no longer exists.");
@@ -1018,8 +1025,10 @@ bool Session::deleteScene(const std::string& id) {
   return saveProjectLocked();
 }
 
-bool Session::deleteSection(const std::string& id) {
+bool Session::deleteSection(const std::string& idArg) {
   std::lock_guard lock(mutex_);
+  // A copy: callers may pass the id of the record itself, which the delete destroys.
+  const std::string id = idArg;
   if (!state_.projectHandle) return fail("Failed to delete section:", "No project is open.");
   auto removed = editor_.deleteSection(id);
   if (!removed.ok()) return fail("Failed to delete section:", removed.error->message);

@@ -118,8 +118,8 @@ describe('ornaments in a scene', () => {
 
   test('imports a PNG and an SVG with a script, which arrives without it', async () => {
     const editor = page.locator('.ProseMirror').first();
-    await editor.getByText('The storm passed.').click();
-    await page.keyboard.press('Control+End');
+    // The selected ornament's size toolbar sits over the text; the keyboard leaves it.
+    await editor.press('Control+End');
     await page.keyboard.press('Control+Alt+KeyO');
     const picker = page.getByRole('dialog', { name: 'Select ornament to insert...' });
     await picker.waitFor();
@@ -163,7 +163,7 @@ describe('ornaments in a scene', () => {
     await waitFor(
       async () => {
         const project = JSON.parse(await readFile(path.join(book(), 'project.json'), 'utf8'));
-        const custom = project.customOrnaments ?? [];
+        const custom = project.settings?.customOrnaments ?? [];
         return (
           (custom.some((o) => o.name === 'Oak Leaf' && o.value === `assets/ornaments/${png}`) &&
             custom.some((o) => o.name === 'storm' && o.value === `assets/ornaments/${svg}`)) ||

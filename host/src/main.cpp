@@ -2,11 +2,8 @@
 
 #include "app/application.h"
 #include "app/bridge.h"
-#include "app/design_commands.h"
-#include "app/session.h"
-#include "app/session_commands.h"
-#include "storage/asset_commands.h"
 #include "browser_server.h"
+#include "core_services.h"
 #include "cli.h"
 #include "deep_link.h"
 #include "host_paths.h"
@@ -81,37 +78,6 @@ void quitOnSignals(QCoreApplication& app) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-/// The core's long-lived state for one process: settings, pickers and the open project, with
-/// their commands registered on the application's dispatcher.
-struct CoreServices {
-  explicit CoreServices(app::Application& application)
-      : storage(storage::applicationDataDirectory()), session([&] {
-          app::Session::Options options;
-          options.services = &storage;
-          options.events = &application.events();
-          return options;
-        }()) {
-    storage::registerStorageCommands(application.dispatcher(), storage);
-    app::registerSessionCommands(application.dispatcher(), session);
-    app::registerDesignCommands(application.dispatcher(), session, storage::applicationDataDirectory());
-    storage::registerAssetCommands(application.dispatcher(), session);
-  }
-
-  /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
-  void finish() {
-    if (session.hasUnsavedChanges() && !session.closeProject()) {
-      std::cerr << "[closeProject] Unsaved changes could not be written at exit: "
-                << session.persistenceState().saveError.value_or("unknown error") << '\n';
-    }
-    if (auto flushed = storage.flush(); !flushed) {
-      std::cerr << "[settings] " << flushed.error().message << '\n';
-    }
-  }
-
-  storage::StorageServices storage;
-  app::Session session;
-};
-
 int runServe(int argc, char** argv, quint16 port) {
   QCoreApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(app::kProductName);
@@ -119,7 +85,7 @@ int runServe(int argc, char** argv, quint16 port) {
   quitOnSignals(qtApp);
 
   app::Application application;
-  CoreServices core(application);
+  host::CoreServices core(application);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
@@ -173,7 +139,7 @@ int runDesktop(int argc, char** argv) {
   }
 
   app::Application application;
-  CoreServices core(application);
+  host::CoreServices core(application);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));

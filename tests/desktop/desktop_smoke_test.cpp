@@ -8,6 +8,8 @@
 #include "scheme_handler.h"
 #include "webchannel_transport.h"
 
+#include "core_services.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,6 +79,8 @@ TEST(DesktopSmoke, WindowMenuBarAndShellMenuEvents) {
       << "the built UI is missing from " << host::uiDirectory().toStdString();
 
   app::Application application;
+  QTemporaryDir dataDir; // settings of this run stay out of the user's own
+  host::CoreServices core(application, dataDir.path().toStdString());
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge-smoke"));
   profile->setPersistentStoragePath(QDir(data.path()).filePath("webengine"));

@@ -11,8 +11,10 @@ inline QApplication& qtApp() {
   static int argc = 1;
   static char name[] = "folio-host-tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing Qt down after main() has returned crashes once a file dialog has
+  // run (its platform helpers are already gone), and the process ends right after anyway.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 /// Spins the event loop until `done` holds or `ms` pass.

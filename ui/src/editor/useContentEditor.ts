@@ -119,6 +119,8 @@ export function useContentEditor(options: ContentEditorOptions) {
   }, [buffer]);
 
   const editor = useEditor({
+    // The page's policy refuses injected style elements; editor.css carries these rules.
+    injectCSS: false,
     extensions: editorExtensions(kind),
     editable,
     editorProps: {

@@ -1,0 +1,44 @@
+#include "core_services.h"
+
+#include "app/design_commands.h"
+#include "app/session_commands.h"
+#include "storage/asset_commands.h"
+#include "storage/data_directory.h"
+
+#include <iostream>
+
+namespace folio::host {
+
+namespace {
+
+app::Session::Options sessionOptions(storage::StorageServices& storage, app::Application& application) {
+  app::Session::Options options;
+  options.services = &storage;
+  options.events = &application.events();
+  return options;
+}
+
+} // namespace
+
+CoreServices::CoreServices(app::Application& application, const std::filesystem::path& dataDirectory)
+    : storage(dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory),
+      session(sessionOptions(storage, application)) {
+  const std::filesystem::path data =
+      dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory;
+  storage::registerStorageCommands(application.dispatcher(), storage);
+  app::registerSessionCommands(application.dispatcher(), session);
+  app::registerDesignCommands(application.dispatcher(), session, data);
+  storage::registerAssetCommands(application.dispatcher(), session);
+}
+
+void CoreServices::finish() {
+  if (session.hasUnsavedChanges() && !session.closeProject()) {
+    std::cerr << "[closeProject] Unsaved changes could not be written at exit: "
+              << session.persistenceState().saveError.value_or("unknown error") << '\n';
+  }
+  if (auto flushed = storage.flush(); !flushed) {
+    std::cerr << "[settings] " << flushed.error().message << '\n';
+  }
+}
+
+} // namespace folio::host

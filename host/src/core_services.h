@@ -1,0 +1,25 @@
+#pragma once
+// The core's long-lived state for one process (settings, pickers, the open project) with every
+// core command registered: the desktop window, browser mode and the desktop smoke test all run
+// the same core.
+
+#include "app/application.h"
+#include "app/session.h"
+#include "storage/storage_commands.h"
+
+#include <filesystem>
+
+namespace folio::host {
+
+struct CoreServices {
+  explicit CoreServices(app::Application& application,
+                        const std::filesystem::path& dataDirectory = {});
+
+  /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
+  void finish();
+
+  storage::StorageServices storage;
+  app::Session session;
+};
+
+} // namespace folio::host
