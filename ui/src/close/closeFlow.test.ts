@@ -97,6 +97,16 @@ describe('closing the window', () => {
     expect(useCloseStore.getState().error).toContain('The disk is full.');
   });
 
+  it('closes the project after every editor flushed, whatever the registration order', async () => {
+    const order: string[] = [];
+    const c = commands();
+    track(registerBeforeClose(() => void order.push('close project'), { final: true }));
+    track(registerBeforeClose(() => void order.push('flush scene editor')));
+    track(registerBeforeClose(() => void order.push('flush reference editor')));
+    await exitApplication(c);
+    expect(order).toEqual(['flush scene editor', 'flush reference editor', 'close project']);
+  });
+
   it('treats a check that throws as unsaved rather than closing over lost work', () => {
     track(
       registerUnsavedChangesCheck(() => {

@@ -11,6 +11,7 @@ export type BeforeCloseHook = () => void | Promise<void>;
 
 const checks = new Set<UnsavedChangesCheck>();
 const hooks: BeforeCloseHook[] = [];
+const finalHooks: BeforeCloseHook[] = [];
 
 export function registerUnsavedChangesCheck(check: UnsavedChangesCheck): () => void {
   checks.add(check);
@@ -19,11 +20,19 @@ export function registerUnsavedChangesCheck(check: UnsavedChangesCheck): () => v
   };
 }
 
-export function registerBeforeClose(hook: BeforeCloseHook): () => void {
-  hooks.push(hook);
+/**
+ * `final` hooks run after every other one: closing the project must come after each editor has
+ * pushed its pending text, whatever order they were registered in.
+ */
+export function registerBeforeClose(
+  hook: BeforeCloseHook,
+  options: { final?: boolean } = {},
+): () => void {
+  const list = options.final ? finalHooks : hooks;
+  list.push(hook);
   return () => {
-    const index = hooks.indexOf(hook);
-    if (index >= 0) hooks.splice(index, 1);
+    const index = list.indexOf(hook);
+    if (index >= 0) list.splice(index, 1);
   };
 }
 
@@ -45,7 +54,7 @@ export type FlushResult = { ok: true } | { ok: false; message: string };
 
 /** Runs every hook in registration order and stops at the first failure. */
 export async function runBeforeCloseHooks(): Promise<FlushResult> {
-  for (const hook of [...hooks]) {
+  for (const hook of [...hooks, ...finalHooks]) {
     try {
       await hook();
     } catch (error) {

@@ -83,10 +83,13 @@ export function installProjectPersistence(): () => void {
   const stopCheck = registerUnsavedChangesCheck(
     () => usePersistenceStore.getState().hasUnsavedChanges,
   );
-  const stopHook = registerBeforeClose(async () => {
-    if (!usePersistenceStore.getState().projectHandle) return;
-    await invoke<boolean>('persistenceStore.closeProject', {});
-  });
+  const stopHook = registerBeforeClose(
+    async () => {
+      if (!usePersistenceStore.getState().projectHandle) return;
+      await invoke<boolean>('persistenceStore.closeProject', {});
+    },
+    { final: true },
+  );
   return () => {
     stopListening();
     stopCheck();
