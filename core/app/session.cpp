@@ -924,46 +924,57 @@ void Session::forgetSnapshots(const std::vector<std::string>& sceneIds) {
   if (!sceneIds.empty()) publishSnapshots(std::nullopt);
 }
 
-bool Session::deleteChapterLocked(const std::string& idArg) {
-  const std::string id = idArg;
-  if (!state_.projectHandle) return fail("Failed to delete chapter:", "No project is open.");
-  const model::Chapter* chapter = editor_.findChapter(id);
-  if (!chapter) return fail("Failed to delete chapter:", "That chapter no longer exists.");
-  const std::optional<std::string> partId = chapter->partId;
+bool Session::removeInTransaction(const char* operation, const char* suffixKey, const std::string& id,
+                                 const char* failureLog, const std::function<storage::Status()>& remove) {
   const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
   bool saved = false;
-  auto status = storage::withTransaction(
-      *state_.projectHandle, {{"operation", "deleteChapter"}, {"chapterIdSuffix", suffix}}, [&]() -> storage::Status {
-        auto removed = editor_.deleteChapter(id);
-        if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
-        afterEdit(removed.changes);
-        removeChapterDirectory(removed.value.dirname);
-        if (partId) {
-          bool empty = std::none_of(editor_.manuscript().chapters.begin(), editor_.manuscript().chapters.end(),
-                                    [&](const model::Chapter& c) { return c.partId == partId; });
-          if (empty && editor_.findPart(*partId)) {
-            auto part = editor_.deletePart(*partId);
-            if (part.ok()) afterEdit(part.changes);
-          }
-        }
-        forgetSnapshots(removed.value.sceneIds);
-        saved = saveProjectLocked();
-        if (!saved) return storage::Error{storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
-        return {};
-      });
+  auto status = storage::withTransaction(*state_.projectHandle, {{"operation", operation}, {suffixKey, suffix}},
+                                         [&]() -> storage::Status {
+                                           if (auto removed = remove(); !removed) return removed;
+                                           saved = saveProjectLocked();
+                                           if (!saved) {
+                                             return storage::Error{storage::codes::kIo,
+                                                                   state_.saveError.value_or("The save failed."), {}};
+                                           }
+                                           return {};
+                                         });
   if (!status) {
-    if (!saved) log("Failed to delete chapter: " + status.error().message);
+    if (!saved) log(std::string(failureLog) + " " + status.error().message);
     publishPersistence();
     return false;
   }
   return true;
 }
 
-bool Session::deleteChapter(const std::string& idArg) {
-  std::lock_guard lock(mutex_);
+bool Session::deleteChapterLocked(const std::string& idArg) {
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
-  return deleteChapterLocked(id);
+  if (!state_.projectHandle) return fail("Failed to delete chapter:", "No project is open.");
+  const model::Chapter* chapter = editor_.findChapter(id);
+  if (!chapter) return fail("Failed to delete chapter:", "That chapter no longer exists.");
+  const std::optional<std::string> partId = chapter->partId;
+  return removeInTransaction("deleteChapter", "chapterIdSuffix", id, "Failed to delete chapter:",
+                             [&]() -> storage::Status {
+                               auto removed = editor_.deleteChapter(id);
+                               if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
+                               afterEdit(removed.changes);
+                               removeChapterDirectory(removed.value.dirname);
+                               // A part left without chapters goes with its last one.
+                               const auto& chapters = editor_.manuscript().chapters;
+                               const bool empty = std::none_of(chapters.begin(), chapters.end(),
+                                                               [&](const model::Chapter& c) { return c.partId == partId; });
+                               if (partId && empty && editor_.findPart(*partId)) {
+                                 auto part = editor_.deletePart(*partId);
+                                 if (part.ok()) afterEdit(part.changes);
+                               }
+                               forgetSnapshots(removed.value.sceneIds);
+                               return {};
+                             });
+}
+
+bool Session::deleteChapter(const std::string& idArg) {
+  std::lock_guard lock(mutex_);
+  return deleteChapterLocked(idArg);
 }
 
 bool Session::deletePart(const std::string& idArg) {
@@ -972,25 +983,14 @@ bool Session::deletePart(const std::string& idArg) {
   const std::string id = idArg;
   if (!state_.projectHandle) return fail("Failed to delete part:", "No project is open.");
   if (!editor_.findPart(id)) return fail("Failed to delete part:", "That part no longer exists.");
-  const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
-  bool saved = false;
-  auto status = storage::withTransaction(
-      *state_.projectHandle, {{"operation", "deletePart"}, {"partIdSuffix", suffix}}, [&]() -> storage::Status {
-        auto removed = editor_.deletePart(id);
-        if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
-        afterEdit(removed.changes);
-        for (const std::string& dirname : removed.value.dirnames) removeChapterDirectory(dirname);
-        forgetSnapshots(removed.value.sceneIds);
-        saved = saveProjectLocked();
-        if (!saved) return storage::Error{storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
-        return {};
-      });
-  if (!status) {
-    if (!saved) log("Failed to delete part: " + status.error().message);
-    publishPersistence();
-    return false;
-  }
-  return true;
+  return removeInTransaction("deletePart", "partIdSuffix", id, "Failed to delete part:", [&]() -> storage::Status {
+    auto removed = editor_.deletePart(id);
+    if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
+    afterEdit(removed.changes);
+    for (const std::string& dirname : removed.value.dirnames) removeChapterDirectory(dirname);
+    forgetSnapshots(removed.value.sceneIds);
+    return {};
+  });
 }
 
 bool Session::deleteScene(const std::string& idArg) {

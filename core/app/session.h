@@ -233,6 +233,10 @@ private:
   void removeChapterDirectory(const std::optional<std::string>& dirname);
   void forgetSnapshots(const std::vector<std::string>& sceneIds);
   bool deleteChapterLocked(const std::string& id);
+  /// Runs `remove` (memory and disk) and the full save inside a transaction marker; a failure
+  /// leaves the marker for the next open and answers false.
+  bool removeInTransaction(const char* operation, const char* suffixKey, const std::string& id,
+                           const char* failureLog, const std::function<storage::Status()>& remove);
   bool fail(const char* logPrefix, const std::string& message, bool setSaveError = true);
 
   Options options_;
