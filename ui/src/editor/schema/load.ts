@@ -134,7 +134,7 @@ function trimTextBlock(node: PMNode, schema: Schema): PMNode {
 }
 
 function normalize(node: PMNode, schema: Schema): PMNode {
-  if (node.isTextblock) return node.type.spec.code ? node : trimTextBlock(node, schema);
+  if (node.isTextblock) return node.type.name === 'codeBlock' ? node : trimTextBlock(node, schema);
   if (node.isLeaf) return node;
   const children: PMNode[] = [];
   node.forEach((child) => {
