@@ -135,29 +135,34 @@ function TreeView({ state }: { state: EditorSnapshot }) {
 
   const activeCategory = state.activeSectionId ? state.activeSectionCategory : null;
 
+  // Front and back matter: a group holding its sections.
+  const sectionGroup = (category: 'front' | 'back', title: string, sections: typeof front) => (
+    <TreeGroup
+      title={title}
+      words={sumWords(sections)}
+      expanded={expanded === category}
+      active={activeCategory === category}
+      onToggle={() => {
+        toggleGroup(category);
+      }}
+    >
+      <SectionList
+        category={category}
+        sections={sections}
+        activeSectionId={state.activeSectionId}
+        onOpen={openSection}
+        onDelete={(section) => {
+          setPending({ kind: 'section', id: section.id });
+        }}
+        onAdd={addSection}
+        onDragEnd={handleDrop}
+      />
+    </TreeGroup>
+  );
+
   return (
     <nav className="tree" aria-label="Manuscript">
-      <TreeGroup
-        title="Front Matter"
-        words={sumWords(front)}
-        expanded={expanded === 'front'}
-        active={activeCategory === 'front'}
-        onToggle={() => {
-          toggleGroup('front');
-        }}
-      >
-        <SectionList
-          category="front"
-          sections={front}
-          activeSectionId={state.activeSectionId}
-          onOpen={openSection}
-          onDelete={(section) => {
-            setPending({ kind: 'section', id: section.id });
-          }}
-          onAdd={addSection}
-          onDragEnd={handleDrop}
-        />
-      </TreeGroup>
+      {sectionGroup('front', 'Front Matter', front)}
       <TreeGroup
         title="Body Matter"
         words={bodyWords(state)}
@@ -178,27 +183,7 @@ function TreeView({ state }: { state: EditorSnapshot }) {
           }}
         />
       </TreeGroup>
-      <TreeGroup
-        title="Back Matter"
-        words={sumWords(back)}
-        expanded={expanded === 'back'}
-        active={activeCategory === 'back'}
-        onToggle={() => {
-          toggleGroup('back');
-        }}
-      >
-        <SectionList
-          category="back"
-          sections={back}
-          activeSectionId={state.activeSectionId}
-          onOpen={openSection}
-          onDelete={(section) => {
-            setPending({ kind: 'section', id: section.id });
-          }}
-          onAdd={addSection}
-          onDragEnd={handleDrop}
-        />
-      </TreeGroup>
+      {sectionGroup('back', 'Back Matter', back)}
       {pending ? (
         <PendingDeleteDialog
           pending={pending}
