@@ -7,6 +7,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { createProjectFromStartScreen } from '../e2e/lib/author.mjs';
 import { launchBrowser, openPage } from '../e2e/lib/browser.mjs';
 import { startServer } from '../e2e/lib/server.mjs';
 
@@ -48,10 +49,7 @@ const browser = await launchBrowser();
 try {
   const { page } = await openPage(browser.context);
   await page.goto(server.url);
-  await page.getByRole('button', { name: /New Project/ }).click();
-  const dialog = page.getByRole('dialog', { name: 'New Project' });
-  await dialog.getByPlaceholder('My Book Title').fill('Typing Bench');
-  await dialog.getByRole('button', { name: 'Create' }).click();
+  await createProjectFromStartScreen(page, 'Typing Bench');
   const editor = page.locator('.ProseMirror').first();
   await editor.waitFor({ timeout: 15000 });
   await editor.click();

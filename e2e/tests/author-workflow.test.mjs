@@ -6,20 +6,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage } from '../lib/browser.mjs';
+import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
 import { e2eRoot, startServer } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
-
-async function waitFor(check, { timeoutMs = 10000, stepMs = 100, what = 'condition' } = {}) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await check().catch((error) => error);
-    if (last === true) return;
-    await new Promise((resolve) => setTimeout(resolve, stepMs));
-  }
-  throw new Error(`Timed out waiting for ${what}: ${last}`);
-}
 
 async function sceneFiles(dir) {
   const names = await readdir(dir).catch(() => []);
@@ -50,11 +40,7 @@ describe('an author writes a book', () => {
   });
 
   test('creates a project from the start screen', async () => {
-    await page.getByRole('button', { name: /New Project/ }).click();
-    const dialog = page.getByRole('dialog', { name: 'New Project' });
-    await dialog.getByPlaceholder('My Book Title').fill('The Long Night');
-    await dialog.getByRole('button', { name: 'Create' }).click();
-    await page.getByTestId('save-status').waitFor({ timeout: 10000 });
+    await createProjectFromStartScreen(page, 'The Long Night');
     const files = await readdir(book());
     assert.ok(files.includes('project.json'));
   });

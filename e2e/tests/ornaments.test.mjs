@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage } from '../lib/browser.mjs';
+import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
 import { e2eRoot, startServer } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
@@ -21,17 +22,6 @@ const HOSTILE_SVG = Buffer.from(
     '<circle cx="12" cy="12" r="8" fill="currentColor" onload="window.__ornamentScriptRan = true"/>' +
     '</svg>',
 );
-
-async function waitFor(check, { timeoutMs = 10000, stepMs = 100, what = 'condition' } = {}) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await check().catch((error) => error);
-    if (last === true) return;
-    await new Promise((resolve) => setTimeout(resolve, stepMs));
-  }
-  throw new Error(`Timed out waiting for ${what}: ${last}`);
-}
 
 async function sceneText(book) {
   const dir = path.join(book, 'content/body/chapter');
@@ -59,11 +49,7 @@ describe('ornaments in a scene', () => {
     await page.goto(server.url);
     await page.getByTestId('app-version').waitFor({ timeout: 15000 });
     await mkdir(screenshots, { recursive: true });
-    await page.getByRole('button', { name: /New Project/ }).click();
-    const dialog = page.getByRole('dialog', { name: 'New Project' });
-    await dialog.getByPlaceholder('My Book Title').fill('Ornamented');
-    await dialog.getByRole('button', { name: 'Create' }).click();
-    await page.getByTestId('save-status').waitFor({ timeout: 10000 });
+    await createProjectFromStartScreen(page, 'Ornamented');
   });
 
   after(async () => {
