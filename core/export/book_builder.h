@@ -1,0 +1,77 @@
+#pragma once
+// Builds the book record from the open manuscript and its book design: the chapters the author
+// kept in the export dialog, in reading order, with their composed headings, scene headers and
+// content trees; the parts and sections around them; every style target resolved for the
+// export target; and the ornaments the book uses with their image bytes.
+//
+// The build works on a copy of the project (`BookSource`), so a long export never holds the
+// session's lock.
+
+#include "design/ornament.h"
+#include "design/style_store.h"
+#include "export/book_data.h"
+#include "model/records.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folio::exporting {
+
+/// What the author left out in the export dialog; everything else is included.
+struct ExportSelection {
+  std::set<std::string, std::less<>> excludedChapterIds;
+  std::set<std::string, std::less<>> excludedFrontMatterIds;
+  std::set<std::string, std::less<>> excludedBackMatterIds;
+};
+
+/// Reads `{excludedChapterIds?, excludedFrontMatterIds?, excludedBackMatterIds?}` (arrays of
+/// strings; absent or null means none). Null or an absent selection is the whole book.
+struct SelectionResult {
+  std::optional<ExportSelection> selection;
+  std::string error;
+};
+SelectionResult selectionFromJson(const Json& json);
+
+/// Everything the record is built from.
+struct BookSource {
+  model::Manuscript manuscript;
+  design::StyleStore styles;
+  /// Location id → name, for the location lines of scene headers.
+  std::map<std::string, std::string, std::less<>> locationNames;
+  /// The project's own ornaments (`customOrnaments`).
+  std::vector<design::OrnamentDefinition> customOrnaments;
+  /// The project folder, where image ornaments live; empty: image ornaments get no bytes.
+  std::filesystem::path projectDir;
+};
+
+/// The record, or the sentence that says why there is none. Warnings name ornaments that could
+/// not be read (they are left out of the library).
+struct BookBuild {
+  std::optional<BookData> book;
+  std::string error;
+  std::vector<std::string> warnings;
+};
+
+/// `exportTarget` is "print" (PDF, DOCX) or "ebook" (EPUB).
+BookBuild buildBookData(const BookSource& source, const ExportSelection& selection,
+                        std::string_view exportTarget);
+
+/// Location names from the project folder's "reference/locations" files; files that cannot be
+/// read are skipped.
+std::map<std::string, std::string, std::less<>>
+readLocationNames(const std::filesystem::path& projectDir);
+
+/// A project folder loaded read-only (no temporary-file sweep, nothing written) as a book
+/// source, for the command line. Nothing and `error` when the folder holds no readable project.
+struct LoadedBookSource {
+  std::optional<BookSource> source;
+  std::string error;
+};
+LoadedBookSource loadBookSource(const std::filesystem::path& projectDir);
+
+} // namespace folio::exporting
