@@ -7,6 +7,7 @@ import type { MenuActions } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { useDialogStore } from '../stores/dialogStore';
 import { editorCommand } from '../stores/editorStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
 import {
   closeProject,
   duplicateProject,
@@ -55,6 +56,12 @@ export function projectMenuActions(): MenuActions {
     open_project: openProject,
     restore_from_archive: restoreFromArchive,
     duplicate_project: duplicateProject,
+    import_manuscript: () => {
+      workspace().openDialog('import');
+    },
+    publish: () => {
+      if (usePersistenceStore.getState().projectHandle) workspace().openDialog('export');
+    },
     save: saveProject,
     close_project: closeProject,
     settings: () => {

@@ -1,9 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
 import {
   acceptsFile,
   browseFolder,
+  fileNameProblem,
+  savedName,
   joinPath,
   rootLabel,
   type BrowseEntry,
@@ -11,7 +13,8 @@ import {
 } from './browse';
 import './pickers.css';
 
-export type BrowseMode = 'directory' | 'file';
+/** One folder, one existing file, several files of one folder, or the place of a new file. */
+export type BrowseMode = 'directory' | 'file' | 'files' | 'save';
 
 export interface FolderBrowserProps {
   title: string;
@@ -20,11 +23,15 @@ export interface FolderBrowserProps {
   extensions?: readonly string[];
   /** Where to start; the home folder when absent or not browsable. */
   startPath?: string | null;
+  /** The name a new file is suggested under ("save" mode). */
+  defaultName?: string;
   /**
    * Takes the chosen path. A rejection keeps the browser open with its message, so the author
    * can choose again.
    */
   onChoose: (path: string) => Promise<void> | void;
+  /** Takes the chosen paths in "files" mode, like `onChoose`. */
+  onChooseFiles?: (paths: string[]) => Promise<void> | void;
   onCancel: () => void;
 }
 
@@ -44,16 +51,21 @@ export function FolderBrowser({
   mode,
   extensions = [],
   startPath,
+  defaultName = '',
   onChoose,
+  onChooseFiles,
   onCancel,
 }: FolderBrowserProps) {
   const [listing, setListing] = useState<FolderListing | null>(null);
-  const [selected, setSelected] = useState<string | null>(null);
+  const [selected, setSelected] = useState<string[]>([]);
   const [location, setLocation] = useState('');
+  const [fileName, setFileName] = useState(defaultName);
+  const [replacing, setReplacing] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   const [busy, setBusy] = useState(false);
   const request = useRef(0);
+  const nameId = useId();
 
   const open = useCallback((path: string | null, fallBackHome: boolean) => {
     const id = ++request.current;
@@ -62,7 +74,8 @@ export function FolderBrowser({
         if (id !== request.current) return;
         setListing(next);
         setLocation(next.path);
-        setSelected(null);
+        setSelected([]);
+        setReplacing(null);
         setError(null);
         setLoading(false);
       },
@@ -84,14 +97,15 @@ export function FolderBrowser({
   };
 
   const visible: BrowseEntry[] = (listing?.entries ?? []).filter(
-    (entry) => entry.kind === 'dir' || mode === 'file',
+    (entry) => entry.kind === 'dir' || mode !== 'directory',
   );
 
-  const choose = async (path: string) => {
+  const choose = async (paths: string[]) => {
     setBusy(true);
     setError(null);
     try {
-      await onChoose(path);
+      if (mode === 'files') await onChooseFiles?.(paths);
+      else if (paths[0] !== undefined) await onChoose(paths[0]);
     } catch (failure) {
       setError(errorMessage(failure));
     } finally {
@@ -99,23 +113,70 @@ export function FolderBrowser({
     }
   };
 
-  const chosenPath = (): string | null => {
-    if (!listing) return null;
-    if (mode === 'directory') return selected ? joinPath(listing.path, selected) : listing.path;
-    return selected ? joinPath(listing.path, selected) : null;
+  const nameProblem = mode === 'save' ? fileNameProblem(fileName) : null;
+  const newName = mode === 'save' ? savedName(fileName, extensions) : '';
+
+  const chosenPaths = (): string[] => {
+    if (!listing) return [];
+    const here = (name: string) => joinPath(listing.path, name);
+    switch (mode) {
+      case 'directory':
+        return [selected[0] ? here(selected[0]) : listing.path];
+      case 'save':
+        return newName && !nameProblem ? [here(newName)] : [];
+      default:
+        // In the folder's order, whatever order they were picked in.
+        return listing.entries
+          .filter((entry) => entry.kind === 'file' && selected.includes(entry.name))
+          .map((entry) => here(entry.name));
+    }
   };
 
   const activate = (entry: BrowseEntry) => {
     if (!listing) return;
     if (entry.kind === 'dir') {
       navigate(joinPath(listing.path, entry.name));
-    } else if (acceptsFile(entry.name, extensions)) {
-      setSelected(entry.name);
+    } else if (!acceptsFile(entry.name, extensions)) {
+      return;
+    } else if (mode === 'save') {
+      setFileName(entry.name);
+      setReplacing(null);
+    } else {
+      setSelected((current) =>
+        mode === 'files'
+          ? current.includes(entry.name)
+            ? current.filter((name) => name !== entry.name)
+            : [...current, entry.name]
+          : [entry.name],
+      );
     }
   };
 
-  const target = chosenPath();
-  const chooseLabel = mode === 'directory' ? 'Choose Folder' : 'Choose File';
+  const targets = chosenPaths();
+  const submit = () => {
+    if (targets.length === 0) return;
+    // A native save dialog asks before an existing file is replaced; so does this one.
+    const taken =
+      mode === 'save' &&
+      listing?.entries.some((entry) => entry.kind === 'file' && entry.name === newName);
+    if (taken && replacing !== newName) {
+      setReplacing(newName);
+      return;
+    }
+    void choose(targets);
+  };
+  const chooseLabel =
+    mode === 'directory'
+      ? 'Choose Folder'
+      : mode === 'save'
+        ? replacing
+          ? 'Replace'
+          : 'Save'
+        : mode === 'files'
+          ? selected.length > 1
+            ? `Choose ${selected.length} Files`
+            : 'Choose Files'
+          : 'Choose File';
 
   return (
     <Dialog
@@ -132,10 +193,8 @@ export function FolderBrowser({
           <button
             type="button"
             className="button button--primary"
-            disabled={target === null || busy || loading}
-            onClick={() => {
-              if (target) void choose(target);
-            }}
+            disabled={targets.length === 0 || busy || loading}
+            onClick={submit}
           >
             {chooseLabel}
           </button>
@@ -192,7 +251,9 @@ export function FolderBrowser({
       <ul className="picker__list" aria-label="Contents" aria-busy={loading}>
         {visible.map((entry) => {
           const usable = entry.kind === 'dir' || acceptsFile(entry.name, extensions);
-          const isSelected = selected === entry.name;
+          const isSelected =
+            entry.kind === 'file' &&
+            (mode === 'save' ? entry.name === newName : selected.includes(entry.name));
           return (
             <li key={`${entry.kind}:${entry.name}`}>
               <button
@@ -204,8 +265,8 @@ export function FolderBrowser({
                   activate(entry);
                 }}
                 onDoubleClick={() => {
-                  if (entry.kind === 'file' && usable && listing) {
-                    void choose(joinPath(listing.path, entry.name));
+                  if (entry.kind === 'file' && usable && listing && mode !== 'save') {
+                    void choose([joinPath(listing.path, entry.name)]);
                   }
                 }}
               >
@@ -223,6 +284,40 @@ export function FolderBrowser({
           </li>
         ) : null}
       </ul>
+      {mode === 'save' ? (
+        <form
+          className="picker__name"
+          onSubmit={(event) => {
+            event.preventDefault();
+            submit();
+          }}
+        >
+          <label className="picker__name-label" htmlFor={nameId}>
+            File name
+          </label>
+          <input
+            id={nameId}
+            className="picker__path"
+            data-autofocus
+            value={fileName}
+            spellCheck={false}
+            onChange={(event) => {
+              setFileName(event.target.value);
+              setReplacing(null);
+            }}
+          />
+        </form>
+      ) : null}
+      {nameProblem ? (
+        <p className="form__error picker__error" role="alert">
+          {nameProblem}
+        </p>
+      ) : null}
+      {replacing ? (
+        <p className="picker__replace" role="alert">
+          "{replacing}" already exists in this folder. Replacing it overwrites its contents.
+        </p>
+      ) : null}
       {error ? (
         <p className="form__error picker__error" role="alert">
           {error}

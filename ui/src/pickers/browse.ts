@@ -41,3 +41,19 @@ export function rootLabel(root: string, index: number): string {
   const segments = root.split('/').filter(Boolean);
   return segments[segments.length - 1] ?? root;
 }
+
+/** The name a new file gets: the first accepted extension is added when it has none of them. */
+export function savedName(typed: string, extensions: readonly string[]): string {
+  const name = typed.trim();
+  const first = extensions[0];
+  if (!name || first === undefined || acceptsFile(name, extensions)) return name;
+  return `${name}.${first}`;
+}
+
+/** Why a typed file name cannot be used, or null. */
+export function fileNameProblem(typed: string): string | null {
+  const name = typed.trim();
+  if (name.includes('/') || name.includes('\\')) return 'A file name cannot contain "/" or "\\".';
+  if (name === '.' || name === '..') return 'Choose another file name.';
+  return null;
+}

@@ -3,14 +3,27 @@ export {
   pickBackupDirectory,
   pickContainerDirectory,
   pickDirectory,
+  pickExportPath,
   pickFile,
+  pickFiles,
+  pickFilesWith,
   pickImageFile,
+  pickImportFolder,
+  pickManuscriptFiles,
   pickProjectDirectory,
   pickResearchFile,
   pickRestoreLocation,
+  pickSavePath,
   pickWith,
 } from './pickers';
-export type { FilePickOptions, InPagePickOptions, PickerName, PickerRequest } from './pickers';
+export type {
+  ExportFileFormat,
+  FilePickOptions,
+  FilesPickOptions,
+  InPagePickOptions,
+  PickerName,
+  PickerRequest,
+} from './pickers';
 export { FolderBrowser } from './FolderBrowser';
 export type { FolderBrowserProps, BrowseMode } from './FolderBrowser';
 export type { BrowseEntry, FolderListing } from './browse';

@@ -6,7 +6,14 @@ import { useAppStore } from '../stores/appStore';
 import type { AppInfo } from '../bridge/commands';
 import { FolderBrowser } from './FolderBrowser';
 import type { FolderListing } from './browse';
-import { pickArchiveFile, pickImageFile, pickProjectDirectory } from './pickers';
+import {
+  pickArchiveFile,
+  pickExportPath,
+  pickImageFile,
+  pickManuscriptFiles,
+  pickProjectDirectory,
+} from './pickers';
+import { savedName } from './browse';
 
 vi.mock('../bridge', () => ({ invoke: vi.fn() }));
 
@@ -245,5 +252,124 @@ describe('named pickers', () => {
     expect(invokeMock.mock.calls.map(([command]) => command)).not.toContain(
       'fileSystem.pickerChosen',
     );
+  });
+});
+
+describe('saving and choosing several files', () => {
+  it.each([
+    ['my-book', ['pdf'], 'my-book.pdf'],
+    ['my-book.PDF', ['pdf'], 'my-book.PDF'],
+    ['  draft  ', ['zip'], 'draft.zip'],
+    ['notes.txt', [], 'notes.txt'],
+    ['', ['pdf'], ''],
+  ])('a new file typed %j with %j is saved as %j', (typed, extensions, expected) => {
+    expect(savedName(typed, extensions)).toBe(expected);
+  });
+
+  it('suggests the name in the remembered folder, asks before replacing, and lets the core answer', async () => {
+    setFace('browser');
+    answer({
+      'fileSystem.pickerRequest': () => ({
+        title: 'Export PDF',
+        kind: 'save',
+        defaultPath: '/home/ann/Books',
+        defaultName: 'draft.zip',
+        filters: [{ name: 'ZIP Archive', extensions: ['zip'] }],
+      }),
+      'fileSystem.browse': browseTree,
+      'fileSystem.pickerChosen': (args) => String(args.path),
+    });
+    const picked = pickExportPath('zip', 'draft.zip');
+    const dialog = await screen.findByRole('dialog', { name: 'Export PDF' });
+    const name = within(dialog).getByLabelText<HTMLInputElement>('File name');
+    expect(name.value).toBe('draft.zip');
+    await within(dialog).findByText('draft.zip', { selector: 'button' });
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toContain(
+      '"draft.zip" already exists in this folder.',
+    );
+    expect(invokeMock.mock.calls.map(([command]) => command)).not.toContain(
+      'fileSystem.pickerChosen',
+    );
+
+    fireEvent.change(name, { target: { value: 'sub/x' } });
+    expect((await within(dialog).findByRole('alert')).textContent).toContain(
+      'A file name cannot contain',
+    );
+    expect(within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Save' }).disabled).toBe(
+      true,
+    );
+
+    fireEvent.change(name, { target: { value: 'final' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await expect(picked).resolves.toBe('/home/ann/Books/final.zip');
+    expect(invokeMock).toHaveBeenCalledWith('fileSystem.pickerRequest', {
+      format: 'zip',
+      fileName: 'draft.zip',
+      picker: 'saveExportFile',
+    });
+    expect(invokeMock).toHaveBeenCalledWith('fileSystem.pickerChosen', {
+      format: 'zip',
+      fileName: 'draft.zip',
+      picker: 'saveExportFile',
+      path: '/home/ann/Books/final.zip',
+    });
+  });
+
+  it('replaces an existing file once the author confirms', async () => {
+    setFace('browser');
+    answer({
+      'fileSystem.pickerRequest': () => ({
+        title: 'Export Project Archive',
+        kind: 'save',
+        defaultPath: '/home/ann/Books',
+        defaultName: 'draft.zip',
+        filters: [{ name: 'ZIP Archive', extensions: ['zip'] }],
+      }),
+      'fileSystem.browse': browseTree,
+      'fileSystem.pickerChosen': (args) => String(args.path),
+    });
+    const picked = pickExportPath('zip', 'draft.zip');
+    const dialog = await screen.findByRole('dialog', { name: 'Export Project Archive' });
+    await within(dialog).findByText('draft.zip', { selector: 'button' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    fireEvent.click(await within(dialog).findByRole('button', { name: 'Replace' }));
+    await expect(picked).resolves.toBe('/home/ann/Books/draft.zip');
+  });
+
+  it('collects several files of the accepted types in browser mode, or uses the native dialog', async () => {
+    setFace('browser');
+    answer({
+      'fileSystem.pickerRequest': () => ({
+        title: 'Import Manuscript',
+        kind: 'files',
+        defaultPath: '/home/ann/Books',
+        filters: [{ name: 'Manuscripts', extensions: ['zip', 'png'] }],
+      }),
+      'fileSystem.browse': browseTree,
+      'fileSystem.pickerChosen': (args) => args.paths,
+    });
+    const picked = pickManuscriptFiles();
+    const dialog = await screen.findByRole('dialog', { name: 'Import Manuscript' });
+    const choose = within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Choose Files' });
+    fireEvent.click(await within(dialog).findByRole('button', { name: /draft\.zip/ }));
+    fireEvent.click(within(dialog).getByRole('button', { name: /cover\.png/ }));
+    fireEvent.click(within(dialog).getByRole('button', { name: /draft\.zip/ }));
+    fireEvent.click(within(dialog).getByRole('button', { name: /draft\.zip/ }));
+    expect(choose.textContent).toBe('Choose 2 Files');
+    fireEvent.click(choose);
+    await expect(picked).resolves.toEqual([
+      '/home/ann/Books/cover.png',
+      '/home/ann/Books/draft.zip',
+    ]);
+    expect(invokeMock).toHaveBeenCalledWith('fileSystem.pickerChosen', {
+      picker: 'openFilesForImport',
+      paths: ['/home/ann/Books/cover.png', '/home/ann/Books/draft.zip'],
+    });
+
+    setFace('desktop');
+    answer({ 'fileSystem.openFilesForImport': () => [] });
+    await expect(pickManuscriptFiles()).resolves.toBeNull();
   });
 });

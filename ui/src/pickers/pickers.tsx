@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { invoke } from '../bridge';
 import { useAppStore } from '../stores/appStore';
@@ -11,13 +12,18 @@ export type PickerName =
   | 'openRestoreLocation'
   | 'openBackupDirectory'
   | 'openImageFile'
-  | 'openResearchFile';
+  | 'openResearchFile'
+  | 'openImportFolder'
+  | 'openFilesForImport'
+  | 'saveExportFile';
 
 /** What the native dialog of a picker would be asked (`fileSystem.pickerRequest`). */
 export interface PickerRequest {
   title: string;
   kind: 'directory' | 'file' | 'files' | 'save';
   defaultPath: string | null;
+  /** The suggested name of a new file ("save"). */
+  defaultName?: string;
   filters: { name: string; extensions: string[] }[];
 }
 
@@ -33,6 +39,15 @@ export interface InPagePickOptions {
 
 export interface FilePickOptions extends InPagePickOptions {
   extensions?: readonly string[];
+  defaultName?: string;
+}
+
+export interface FilesPickOptions {
+  title: string;
+  startPath?: string | null;
+  extensions?: readonly string[];
+  /** Like `InPagePickOptions.accept`, for the chosen files. */
+  accept?: (paths: string[]) => Promise<string[] | null>;
 }
 
 function isBrowserFace(): boolean {
@@ -41,14 +56,14 @@ function isBrowserFace(): boolean {
   return window.location.protocol === 'http:' || window.location.protocol === 'https:';
 }
 
-function showInPage(mode: BrowseMode, options: FilePickOptions): Promise<string | null> {
-  return new Promise((resolve) => {
+function mountInPage<T>(render: (finish: (value: T | null) => void) => ReactNode) {
+  return new Promise<T | null>((resolve) => {
     const container = document.createElement('div');
     container.className = 'picker-layer';
     document.body.appendChild(container);
     const root = createRoot(container);
     let settled = false;
-    const finish = (value: string | null) => {
+    const finish = (value: T | null) => {
       if (settled) return;
       settled = true;
       // Unmounting inside React's own event handler is refused; leave it first.
@@ -58,22 +73,27 @@ function showInPage(mode: BrowseMode, options: FilePickOptions): Promise<string 
       });
       resolve(value);
     };
-    root.render(
-      <FolderBrowser
-        title={options.title}
-        mode={mode}
-        extensions={options.extensions ?? []}
-        startPath={options.startPath ?? null}
-        onCancel={() => {
-          finish(null);
-        }}
-        onChoose={async (path) => {
-          const answer = options.accept ? await options.accept(path) : path;
-          finish(answer);
-        }}
-      />,
-    );
+    root.render(render(finish));
   });
+}
+
+function showInPage(mode: BrowseMode, options: FilePickOptions): Promise<string | null> {
+  return mountInPage<string>((finish) => (
+    <FolderBrowser
+      title={options.title}
+      mode={mode}
+      extensions={options.extensions ?? []}
+      startPath={options.startPath ?? null}
+      defaultName={options.defaultName ?? ''}
+      onCancel={() => {
+        finish(null);
+      }}
+      onChoose={async (path) => {
+        const answer = options.accept ? await options.accept(path) : path;
+        finish(answer);
+      }}
+    />
+  ));
 }
 
 /** A folder chosen in the page's own browser of the author's folders; null when cancelled. */
@@ -86,22 +106,78 @@ export function pickFile(options: FilePickOptions): Promise<string | null> {
   return showInPage('file', options);
 }
 
+/** Several files of one folder chosen in the page's own browser. */
+export function pickFiles(options: FilesPickOptions): Promise<string[] | null> {
+  return mountInPage<string[]>((finish) => (
+    <FolderBrowser
+      title={options.title}
+      mode="files"
+      extensions={options.extensions ?? []}
+      startPath={options.startPath ?? null}
+      onCancel={() => {
+        finish(null);
+      }}
+      onChoose={() => undefined}
+      onChooseFiles={async (paths) => {
+        finish(options.accept ? await options.accept(paths) : paths);
+      }}
+    />
+  ));
+}
+
+/** The place of a new file chosen in the page's own browser. */
+export function pickSavePath(options: FilePickOptions): Promise<string | null> {
+  return showInPage('save', options);
+}
+
+function pageOptions(request: PickerRequest): Omit<FilePickOptions, 'accept'> {
+  return {
+    title: request.title,
+    startPath: request.defaultPath,
+    extensions: request.filters.flatMap((filter) => filter.extensions),
+    ...(request.defaultName !== undefined ? { defaultName: request.defaultName } : {}),
+  };
+}
+
 /**
  * One of the core's pickers: the native dialog on the desktop, the page's browser in browser
  * mode. Either way the core answers the normalised path and remembers what the native picker
  * remembers (the last project folder, the recent projects).
  */
-export async function pickWith(name: PickerName): Promise<string | null> {
-  if (!isBrowserFace()) return invoke<string | null>(`fileSystem.${name}`);
-  const request = await invoke<PickerRequest>('fileSystem.pickerRequest', { picker: name });
+export async function pickWith(
+  name: PickerName,
+  args: Record<string, unknown> = {},
+): Promise<string | null> {
+  if (!isBrowserFace()) return invoke<string | null>(`fileSystem.${name}`, args);
+  const request = await invoke<PickerRequest>('fileSystem.pickerRequest', {
+    ...args,
+    picker: name,
+  });
   const options: FilePickOptions = {
-    title: request.title,
-    startPath: request.defaultPath,
-    extensions: request.filters.flatMap((filter) => filter.extensions),
-    accept: (path) => invoke<string | null>('fileSystem.pickerChosen', { picker: name, path }),
+    ...pageOptions(request),
+    accept: (path) =>
+      invoke<string | null>('fileSystem.pickerChosen', { ...args, picker: name, path }),
   };
-  return request.kind === 'directory' ? pickDirectory(options) : pickFile(options);
+  if (request.kind === 'directory') return pickDirectory(options);
+  if (request.kind === 'save') return pickSavePath(options);
+  return pickFile(options);
 }
+
+/** A picker of several files, native or in the page like `pickWith`. */
+export async function pickFilesWith(name: PickerName): Promise<string[] | null> {
+  if (!isBrowserFace()) {
+    const paths = await invoke<string[] | null>(`fileSystem.${name}`);
+    return paths && paths.length > 0 ? paths : null;
+  }
+  const request = await invoke<PickerRequest>('fileSystem.pickerRequest', { picker: name });
+  return pickFiles({
+    ...pageOptions(request),
+    accept: (paths) => invoke<string[] | null>('fileSystem.pickerChosen', { picker: name, paths }),
+  });
+}
+
+/** What the export dialog writes; the name is also the file's extension. */
+export type ExportFileFormat = 'pdf' | 'epub' | 'docx' | 'zip';
 
 export const pickProjectDirectory = () => pickWith('openProjectDirectory');
 export const pickContainerDirectory = () => pickWith('openContainerDirectory');
@@ -110,3 +186,10 @@ export const pickRestoreLocation = () => pickWith('openRestoreLocation');
 export const pickBackupDirectory = () => pickWith('openBackupDirectory');
 export const pickImageFile = () => pickWith('openImageFile');
 export const pickResearchFile = () => pickWith('openResearchFile');
+/** "Import Manuscript": the chosen manuscript files, in the order chosen. */
+export const pickManuscriptFiles = () => pickFilesWith('openFilesForImport');
+/** "Import Folder": the folder itself; the importer collects its files. */
+export const pickImportFolder = () => pickWith('openImportFolder');
+/** The save dialog of an export, suggesting `fileName`; the answer carries the extension. */
+export const pickExportPath = (format: ExportFileFormat, fileName: string) =>
+  pickWith('saveExportFile', { format, fileName });

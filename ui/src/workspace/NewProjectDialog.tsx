@@ -2,9 +2,9 @@ import { useEffect, useState } from 'react';
 import { invoke } from '../bridge';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
-import { pickContainerDirectory } from '../pickers';
-import { shortenPath } from './paths';
 import { createProject } from './projectActions';
+import { CloudSyncWarning, ProjectLocationField } from './ProjectLocation';
+import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
 
 interface Preset {
   id: string;
@@ -12,30 +12,17 @@ interface Preset {
   labels: { part: string; chapter: string; scene: string };
 }
 
-interface Check {
-  projectPath: string | null;
-  displayPath: string;
-  error: string | null;
-  cloudService: string | null;
-  canCreate: boolean;
-}
-
 /** New Project: a title, a structure template and the folder the project goes into. */
 export function NewProjectDialog({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
   const [template, setTemplate] = useState('default');
-  const [container, setContainer] = useState<string | null>(null);
+  const [container, setContainer] = useProjectContainer();
   const [presets, setPresets] = useState<Preset[]>([]);
-  const [check, setCheck] = useState<Check | null>(null);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
+  const { check, failure: checkFailure } = useNewProjectCheck(title, container);
 
   useEffect(() => {
-    invoke<string | null>('fileSystem.getLastProjectDirectory', {})
-      .then((dir) => {
-        if (dir) setContainer((current) => current ?? dir);
-      })
-      .catch(() => undefined);
     invoke<{ presets: Preset[] }>('editorStore.getLabels', {})
       .then((labels) => {
         setPresets(labels.presets);
@@ -43,28 +30,10 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
       .catch(() => undefined);
   }, []);
 
-  // The checks follow the title and folder; an answer for an older input is dropped.
-  useEffect(() => {
-    let current = true;
-    invoke<Check>('persistenceStore.checkNewProject', { title, container: container ?? '' })
-      .then((answer) => {
-        if (current) setCheck(answer);
-      })
-      .catch((error: unknown) => {
-        if (current) setFailure(errorMessage(error));
-      });
-    return () => {
-      current = false;
-    };
-  }, [title, container]);
-
   const preset = presets.find((p) => p.id === template) ?? null;
-  const titleError =
-    title.trim() && check?.error === 'Project name must contain at least one letter or number.'
-      ? check.error
-      : null;
-  const pathError = check?.error && !titleError && title.trim() ? check.error : null;
+  const { titleError, pathError } = checkErrors(title, check);
   const canCreate = Boolean(check?.canCreate && container && !busy);
+  const shownFailure = failure ?? checkFailure;
 
   const create = async () => {
     if (!canCreate || !check?.projectPath) return;
@@ -141,43 +110,16 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
             ))}
           </select>
         </label>
-        <div className="form__field">
-          <span className="form__label">Location</span>
-          <div className="form__row">
-            <span className="form__path" title={check?.projectPath ?? undefined}>
-              {check?.projectPath
-                ? `${shortenPath(check.projectPath, 3)}/`
-                : 'Set project name to see path'}
-            </span>
-            <button
-              type="button"
-              className="button"
-              title="Browse for folder"
-              onClick={() => {
-                void pickContainerDirectory().then((dir) => {
-                  if (dir) setContainer(dir);
-                });
-              }}
-            >
-              Browse…
-            </button>
-          </div>
-        </div>
+        <ProjectLocationField label="Location" check={check} onChoose={setContainer} />
         {pathError ? (
           <p className="form__error" role="alert">
             {pathError}
           </p>
         ) : null}
-        {check?.cloudService ? (
-          <div className="callout callout--warning" role="note">
-            <strong>This location is inside {check.cloudService}.</strong> Cloud-sync services
-            intercept every file read and write and can make project operations much slower.
-            Consider a local-only folder.
-          </div>
-        ) : null}
-        {failure ? (
+        <CloudSyncWarning service={check?.cloudService} />
+        {shownFailure ? (
           <p className="form__error" role="alert">
-            {failure}
+            {shownFailure}
           </p>
         ) : null}
         <button type="submit" hidden />

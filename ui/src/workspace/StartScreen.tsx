@@ -60,6 +60,18 @@ export function StartScreen({ version }: { version: string }) {
             <span className="start__action-title">Restore from Archive</span>
             <span className="start__action-hint">A project saved as a ZIP archive</span>
           </button>
+          <button
+            type="button"
+            className="start__action"
+            onClick={() => {
+              useWorkspaceStore.getState().openDialog('import');
+            }}
+          >
+            <span className="start__action-title">Import Manuscript</span>
+            <span className="start__action-hint">
+              Markdown, Word or EPUB files as a new project
+            </span>
+          </button>
         </div>
         {recent.length > 0 ? (
           <div className="start__recent">

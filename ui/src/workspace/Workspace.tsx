@@ -1,5 +1,7 @@
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { SceneEditor } from '../editor';
+import { ExportDialog } from '../export/ExportDialog';
+import { ImportDialog } from '../import/ImportDialog';
 import { ManuscriptTree } from '../tree';
 import { useDialogStore } from '../stores/dialogStore';
 import { editorCommand, useEditorStore } from '../stores/editorStore';
@@ -274,6 +276,15 @@ function Editor() {
   );
 }
 
+/** Export needs the open book; import makes a new one and is offered with or without one. */
+function BookDialogs({ projectOpen }: { projectOpen: boolean }) {
+  const dialog = useWorkspaceStore((s) => s.dialog);
+  const closeDialog = useWorkspaceStore((s) => s.closeDialog);
+  if (dialog === 'export' && projectOpen) return <ExportDialog onClose={closeDialog} />;
+  if (dialog === 'import') return <ImportDialog onClose={closeDialog} />;
+  return null;
+}
+
 export function Workspace({ version }: { version: string }) {
   const state = useEditorStore((s) => s.state);
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
@@ -317,6 +328,7 @@ export function Workspace({ version }: { version: string }) {
     return (
       <div className="workspace workspace--empty">
         <StartScreen version={version} />
+        <BookDialogs projectOpen={false} />
       </div>
     );
   }
@@ -383,6 +395,7 @@ export function Workspace({ version }: { version: string }) {
           </aside>
         ) : null}
       </div>
+      <BookDialogs projectOpen />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 
 /** Dialogs of the workspace (the shell's own live in the dialog store). */
-export type WorkspaceDialog = 'new-project' | 'settings' | null;
+export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' | null;
 
 /** Right-hand panels beside the writing view; one at a time. */
 export type RightPanel = 'snapshots' | null;

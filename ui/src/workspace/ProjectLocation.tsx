@@ -1,0 +1,50 @@
+import { pickContainerDirectory } from '../pickers';
+import type { NewProjectCheck } from './projectChecks';
+
+export function ProjectLocationField({
+  label,
+  check,
+  onChoose,
+}: {
+  label: string;
+  check: NewProjectCheck | null;
+  onChoose: (container: string) => void;
+}) {
+  return (
+    <div className="form__field">
+      <span className="form__label">{label}</span>
+      <div className="form__row">
+        <span
+          className="form__path"
+          title={check?.projectPath ?? undefined}
+          data-testid="project-location"
+        >
+          {check?.projectPath ? check.displayPath : 'Set project name to see path'}
+        </span>
+        <button
+          type="button"
+          className="button"
+          title="Browse for folder"
+          onClick={() => {
+            void pickContainerDirectory().then((dir) => {
+              if (dir) onChoose(dir);
+            });
+          }}
+        >
+          Browse…
+        </button>
+      </div>
+    </div>
+  );
+}
+
+/** The cloud-sync warning: shown, never blocking. */
+export function CloudSyncWarning({ service }: { service: string | null | undefined }) {
+  if (!service) return null;
+  return (
+    <div className="callout callout--warning" role="note">
+      <strong>This location is inside {service}.</strong> Cloud-sync services intercept every file
+      read and write and can make project operations much slower. Consider a local-only folder.
+    </div>
+  );
+}
