@@ -152,6 +152,8 @@ struct Block {
   std::string html; // inline HTML
   std::string text; // the plain text, for the scene-break test
   bool hasAtoms = false;
+  /// Holds Word's horizontal-line shape, the drawn form of a break.
+  bool horizontalLine = false;
 };
 
 /// The marks currently open in a block's inline HTML.
@@ -167,6 +169,8 @@ struct InlineState {
   RunMarks paragraphMarks;
   std::string link;
   OpenMarks open;
+  /// White space after the last text, written once the next text shows which marks it shares.
+  std::string pendingSpace;
   std::vector<pugi::xml_node> textBoxes;
 };
 
@@ -214,6 +218,7 @@ private:
   void setMarks(InlineState& state, const OpenMarks& wanted);
   void appendText(InlineState& state, std::string_view text, const OpenMarks& marks);
   void appendAtom(InlineState& state, std::string_view html);
+  void flushSpace(InlineState& state);
   void warn(std::string text) {
     if (warningSet_.insert(text).second) warnings_.push_back(std::move(text));
   }
@@ -296,7 +301,7 @@ void Converter::paragraph(pugi::xml_node p, std::vector<Block>& out) {
   }
 
   // A structural style's own weight and slant are its look, not emphasis in the text.
-  InlineState state{block, {}, {}, {}, {}};
+  InlineState state{block, {}, {}, {}, {}, {}};
   if (role.kind == BlockKind::Paragraph) state.paragraphMarks = styles_.styleMarks(styleId);
   walkInline(p, state);
   setMarks(state, {});
@@ -363,15 +368,47 @@ void Converter::setMarks(InlineState& state, const OpenMarks& wanted) {
   state.open = wanted;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// The marks two neighbouring stretches of text share.
+OpenMarks commonMarks(const OpenMarks& a, const OpenMarks& b) {
+  return {a.link == b.link ? a.link : std::string(), a.bold && b.bold, a.italic && b.italic};
+}
+
+// White space at the edges of a run is written outside the run's emphasis: Word users select
+// "word " and make it italic, but emphasis that ends in a space is not emphasis in Markdown.
 void Converter::appendText(InlineState& state, std::string_view text, const OpenMarks& marks) {
   if (text.empty() || suppressed()) return;
-  setMarks(state, marks);
-  content::appendEscapedText(state.block.html, text);
   state.block.text += text;
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && isSpace(text[start])) ++start;
+  while (end > start && isSpace(text[end - 1])) --end;
+  if (start == end) {
+    state.pendingSpace += text;
+    return;
+  }
+  state.pendingSpace += text.substr(0, start);
+  if (!state.pendingSpace.empty()) {
+    setMarks(state, commonMarks(state.open, marks));
+    state.block.html += state.pendingSpace;
+    state.pendingSpace.clear();
+  }
+  setMarks(state, marks);
+  content::appendEscapedText(state.block.html, text.substr(start, end - start));
+  state.pendingSpace = text.substr(end);
+}
+
+void Converter::flushSpace(InlineState& state) {
+  if (state.pendingSpace.empty()) return;
+  setMarks(state, commonMarks(state.open, {}));
+  state.block.html += state.pendingSpace;
+  state.pendingSpace.clear();
 }
 
 void Converter::appendAtom(InlineState& state, std::string_view html) {
   if (suppressed()) return;
+  flushSpace(state);
   state.block.html += html;
   state.block.hasAtoms = true;
 }
@@ -402,10 +439,8 @@ void Converter::run(pugi::xml_node r, InlineState& state) {
     } else if (name == "br") {
       const std::string_view type = attributeByLocalName(node, "type").value();
       if (type == "page" || type == "column") continue;
-      setMarks(state, marks);
       appendAtom(state, "<br>");
     } else if (name == "cr") {
-      setMarks(state, marks);
       appendAtom(state, "<br>");
     } else if (name == "noBreakHyphen") {
       appendText(state, "\xE2\x80\x91", marks);
@@ -478,6 +513,10 @@ void Converter::drawing(pugi::xml_node node, InlineState& state, std::string& al
       if (pugi::xml_attribute id = attributeByLocalName(child, "id")) {
         image(id.value(), attributeByLocalName(child, "title").value(), state);
       }
+    } else if (name == "rect" && !suppressed()) {
+      const std::string_view hr = attributeByLocalName(child, "hr").value();
+      if (hr == "t" || hr == "true") state.block.horizontalLine = true;
+      drawing(child, state, alt);
     } else if (name == "Fallback") {
       continue;
     } else {
@@ -520,6 +559,7 @@ void Converter::image(const std::string& relId, const std::string& alt, InlineSt
                                      [&](const storage::ImportImage& i) { return i.fileName == fileName; });
     if (!present) result_.images.push_back({fileName, std::move(*bytes)});
   }
+  flushSpace(state);
   setMarks(state, {});
   std::string html = "<img src=\"";
   html += kImagesFolder;
@@ -599,6 +639,11 @@ std::string blocksToHtml(const std::vector<Block>& blocks) {
       continue;
     }
     const bool blank = !b.hasAtoms && b.text.find_first_not_of(" \t\n") == std::string::npos;
+    if (blank && b.horizontalLine && !b.list) {
+      closeLists(0);
+      html += "<hr>";
+      continue;
+    }
     if (blank) continue;
     if (b.list && b.kind == BlockKind::Paragraph) {
       const std::size_t depth = std::min<std::size_t>(static_cast<std::size_t>(b.list->level), lists.size());

@@ -215,6 +215,9 @@ void EpubReader::carryImages(std::vector<content::Node>& nodes, const std::strin
   std::erase_if(nodes, [&](content::Node& node) {
     if (!fatal_.empty()) return false;
     if (node.type != content::NodeType::Image) {
+      // Decimal is every ordered list's default; saying so again would keep the list as raw
+      // HTML in the Markdown.
+      if (node.type == content::NodeType::OrderedList && node.listType == "1") node.listType.clear();
       carryImages(node.children, docFolder);
       return false;
     }

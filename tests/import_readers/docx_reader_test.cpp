@@ -133,7 +133,7 @@ TEST(DocxRuns, BoldAndItalicFollowEveryLayer) {
       // A heading's own weight is its look, not emphasis.
       para(run("Heading", "<w:i w:val=\"0\"/>"), "Heading1");
   const Read read = readDoc(dir, docx);
-  EXPECT_EQ(read.html, "<p>plain<em> slanted</em><strong><em> bold</em></strong></p>"
+  EXPECT_EQ(read.html, "<p>plain <em>slanted </em><strong><em>bold</em></strong></p>"
                        "<p><strong>styled</strong></p><p><strong>whole</strong></p>"
                        "<h1>Heading</h1>");
 }
@@ -331,10 +331,14 @@ TEST(DocxSceneBreaks, TypedBreaksBecomeRules) {
       EXPECT_THAT(read.html, Not(HasSubstr("<hr>"))) << c.text;
     }
   }
-  // Wrapping inline formatting does not hide a break.
+  // Wrapping inline formatting does not hide a break, and Word's drawn horizontal line is one.
   DocxFile docx;
-  docx.body = textPara("Before.") + para(run("*", "<w:b/>") + run(" * *", "<w:i/>")) + textPara("After.");
-  EXPECT_EQ(readDoc(dir, docx).result.markdown, "Before.\n\n---\n\nAfter.");
+  docx.body = textPara("Before.") + para(run("*", "<w:b/>") + run(" * *", "<w:i/>")) +
+              para("<w:r><w:pict><v:rect xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                   "xmlns:o=\"urn:schemas-microsoft-com:office:office\" o:hralign=\"center\" "
+                   "o:hr=\"t\"/></w:pict></w:r>") +
+              textPara("After.");
+  EXPECT_EQ(readDoc(dir, docx).result.markdown, "Before.\n\n---\n\n---\n\nAfter.");
 }
 
 TEST(DocxMarkdown, ConventionsOfTheImport) {

@@ -46,11 +46,14 @@ TEST(Epub, Epub3ReadsTheSpineInOrderAndSkipsTheNav) {
                      {"OEBPS/text/one.xhtml",
                       xhtml("<section><h1 class=\"chapter\">Chapter One</h1><p>It was "
                             "<em>dark</em>.</p><hr/><p>Later.</p></section>")},
-                     {"OEBPS/text/two.xhtml", xhtml("<h1>Chapter Two</h1><p>Morning &amp; tea.</p>")},
+                     {"OEBPS/text/two.xhtml",
+                      xhtml("<h1>Chapter Two</h1><p>Morning &amp; tea.</p><p>&#160;</p>"
+                            "<ol type=\"1\"><li>Toast</li></ol>")},
                      {"OEBPS/style.css", "p { color: red }"}}));
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(result.markdown,
-            "# Chapter One\n\nIt was *dark*.\n\n---\n\nLater.\n\n# Chapter Two\n\nMorning & tea.");
+            "# Chapter One\n\nIt was *dark*.\n\n---\n\nLater.\n\n# Chapter Two\n\nMorning & tea.\n\n"
+            "1.  Toast");
   EXPECT_THAT(result.markdown, Not(HasSubstr("Contents entry")));
   EXPECT_THAT(result.markdown, Not(HasSubstr("Head title")));
 }
