@@ -77,6 +77,19 @@ bool isRun(std::string_view s, std::string_view unit) {
 } // namespace
 
 bool isSceneBreakText(std::string_view text) {
+  // Prose is ruled out by its first visible character, without scanning the paragraph.
+  std::size_t first = 0;
+  while (first < text.size()) {
+    const std::size_t n = spaceAt(text, first);
+    if (!n) break;
+    first += n;
+  }
+  if (first == text.size()) return false;
+  const char lead = text[first];
+  if (lead != '*' && lead != '#' && lead != '~' && lead != '-' && lead != '\xE2' &&
+      lead != '\xC2') {
+    return false;
+  }
   const std::string_view s = trimSpaces(text);
   if (s.empty()) return false;
   return isMarkRow(s, '*') || isMarkRow(s, '#') || isRun(s, "~") || isRun(s, "-") ||
