@@ -851,6 +851,12 @@ bool Session::createProjectFromPendingImport(const std::string& title, const std
   return createProjectFromImport(data, title, projectPath);
 }
 
+void Session::failImport(const std::string& message) {
+  std::lock_guard lock(mutex_);
+  importResult_.reset();
+  fail("Import failed:", message);
+}
+
 bool Session::acknowledgeInterruptedTransaction() {
   std::lock_guard lock(mutex_);
   if (state_.projectHandle) {

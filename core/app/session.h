@@ -96,6 +96,8 @@ public:
   void setImportResult(std::optional<storage::ImportData> data);
   bool hasImportResult() const;
   bool createProjectFromPendingImport(const std::string& title, const std::string& projectPath);
+  /// An import that stopped: its reason becomes the save error and any held import is dropped.
+  void failImport(const std::string& message);
   /// Asks for a folder, then opens it.
   bool openProject();
   bool openProjectAt(const std::string& path);

@@ -1,6 +1,7 @@
 #include "core_services.h"
 
 #include "app/design_commands.h"
+#include "app/import_commands.h"
 #include "app/session_commands.h"
 #include "storage/asset_commands.h"
 #include "storage/data_directory.h"
@@ -29,6 +30,7 @@ CoreServices::CoreServices(app::Application& application, const std::filesystem:
   app::registerSessionCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
+  app::registerImportCommands(application.dispatcher(), session);
 }
 
 void CoreServices::finish() {
