@@ -1,0 +1,27 @@
+#pragma once
+// The ZIP container of a Word document. Entries keep the order they are given in (the content
+// types part first, as readers expect) and carry one fixed time, so the same parts always give
+// the same bytes.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace folio::exporting {
+
+struct PackageEntry {
+  std::string name;
+  std::string bytes;
+};
+
+struct PackageResult {
+  std::string error;
+  std::string bytes;
+
+  bool ok() const { return error.empty(); }
+};
+
+/// Deflates every entry into one ZIP held in memory.
+PackageResult buildPackage(const std::vector<PackageEntry>& entries);
+
+} // namespace folio::exporting
