@@ -61,18 +61,35 @@ pugi::xml_node findDescendant(pugi::xml_node node, std::string_view name) {
   return {};
 }
 
+/// True when the whitespace-separated `list` holds `token`.
+bool hasToken(std::string_view list, std::string_view token) {
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find_first_of(" \t\n", start);
+    if (end == std::string_view::npos) end = list.size();
+    if (list.substr(start, end - start) == token) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+/// The semantic role a note link plays: the `epub:type` (any prefix) or ARIA `role` value.
+bool hasNoteRole(pugi::xml_node element, std::string_view epubType, std::string_view ariaRole) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = a.name();
+    const bool typed = name.find(':') != std::string_view::npos && localName(a.name()) == "type";
+    if ((typed && hasToken(a.value(), epubType)) || (name == "role" && hasToken(a.value(), ariaRole))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool hasTocNav(pugi::xml_node node) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     if (localName(child.name()) == "nav") {
-      const std::string_view type = attributeByLocalName(child, "type").value();
-      std::size_t start = 0;
-      while (start < type.size()) {
-        std::size_t end = type.find(' ', start);
-        if (end == std::string_view::npos) end = type.size();
-        if (type.substr(start, end - start) == "toc") return true;
-        start = end + 1;
-      }
+      if (hasToken(attributeByLocalName(child, "type").value(), "toc")) return true;
     }
     if (hasTocNav(child)) return true;
   }
@@ -110,6 +127,23 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
     case pugi::node_element: {
       const std::string name = lower(localName(child.name()));
       if (name == "head" || name == "script" || name == "style") break;
+      // The rule a notes section opens with is not a scene break.
+      if (name == "hr" && (hasNoteRole(node, "footnotes", "doc-endnotes") ||
+                           hasNoteRole(node, "endnotes", "doc-endnotes") ||
+                           hasNoteRole(node, "rearnotes", "doc-endnotes"))) {
+        break;
+      }
+      if (name == "a") {
+        // A note's way back to its reference means nothing outside the book's pages; the
+        // reference itself reads as "[1]", as in imported Word documents.
+        if (hasNoteRole(child, "backlink", "doc-backlink")) break;
+        if (hasNoteRole(child, "noteref", "doc-noteref")) {
+          out += '[';
+          writeHtmlChildren(child, out);
+          out += ']';
+          break;
+        }
+      }
       out += '<';
       out += name;
       for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {

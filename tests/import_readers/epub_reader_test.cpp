@@ -45,14 +45,18 @@ TEST(Epub, Epub3ReadsTheSpineInOrderAndSkipsTheNav) {
                             "entry</a></li></ol></nav>")},
                      {"OEBPS/text/one.xhtml",
                       xhtml("<section><h1 class=\"chapter\">Chapter One</h1><p>It was "
-                            "<em>dark</em>.</p><hr/><p>Later.</p></section>")},
+                            "<em>dark</em>.<a epub:type=\"noteref\" href=\"#n1\"><sup>1</sup></a>"
+                            "</p><hr/><p>Later.</p><aside epub:type=\"footnote\" id=\"n1\"><p>A "
+                            "note. <a role=\"doc-backlink\" href=\"#r1\">\xE2\x86\xA9</a></p>"
+                            "</aside></section><section epub:type=\"footnotes\"><hr/>"
+                            "<p>Rear note.</p></section>")},
                      {"OEBPS/text/two.xhtml",
                       xhtml("<h1>Chapter Two</h1><p>Morning &amp; tea.</p><p>&#160;</p>"
                             "<ol type=\"1\"><li>Toast</li></ol>")},
                      {"OEBPS/style.css", "p { color: red }"}}));
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(result.markdown,
-            "# Chapter One\n\nIt was *dark*.\n\n---\n\nLater.\n\n# Chapter Two\n\nMorning & tea.\n\n"
+            "# Chapter One\n\nIt was *dark*.\\[1\\]\n\n---\n\nLater.\n\nA note.\n\nRear note.\n\n# Chapter Two\n\nMorning & tea.\n\n"
             "1.  Toast");
   EXPECT_THAT(result.markdown, Not(HasSubstr("Contents entry")));
   EXPECT_THAT(result.markdown, Not(HasSubstr("Head title")));
