@@ -196,6 +196,7 @@ public:
   void appendNotes(std::vector<Block>& out);
 
   const std::string& fatal() const { return fatal_; }
+  std::vector<std::string> takeWarnings() { return std::move(warnings_); }
 
 private:
   static void indexNotes(pugi::xml_node root, std::string_view name,
@@ -244,8 +245,6 @@ private:
   std::unordered_set<std::string> unknownStyles_;
 
   std::unordered_set<std::string> warningSet_;
-
-public:
   /// In the order first met, each once.
   std::vector<std::string> warnings_;
 };
@@ -257,6 +256,10 @@ void Converter::walkBlocks(pugi::xml_node parent, std::vector<Block>& out) {
     const std::string_view name = localName(node.name());
     if (name == "p") {
       paragraph(node, out);
+    } else if (name == "AlternateContent") {
+      // The first choice is the modern form; the fallback repeats it for old readers.
+      pugi::xml_node choice = childByLocalName(node, "Choice");
+      walkBlocks(choice ? choice : childByLocalName(node, "Fallback"), out);
     } else if (name == "del" || name == "moveFrom" || name == "sectPr" || name == "tblPr" ||
                name == "tblGrid" || name == "trPr" || name == "tcPr" || name == "sdtPr" ||
                name == "sdtEndPr" || name == "altChunk") {
@@ -781,7 +784,7 @@ ReaderResult readDocx(const std::filesystem::path& file) {
   content::ParseOptions options;
   options.ignoreStyles = true;
   result.markdown = content::writeMarkdown(content::parseHtml(blocksToHtml(blocks), options));
-  result.warnings = std::move(converter.warnings_);
+  result.warnings = converter.takeWarnings();
   return result;
 }
 

@@ -228,6 +228,26 @@ TEST(DocxBlocks, TableCellsBecomeParagraphsInOrder) {
   EXPECT_EQ(read.html, "<p>Before</p><p>A1</p><p>A1 second</p><p>B1</p><p>A2</p><p>After</p>");
 }
 
+TEST(DocxBlocks, TextBoxesKeepTheirTextOnce) {
+  TempDir dir;
+  DocxFile docx;
+  const std::string box = "<w:txbxContent>" + textPara("Boxed words.") + "</w:txbxContent>";
+  docx.body =
+      para(run("Around ") +
+           "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/"
+           "markup-compatibility/2006\"><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+           "<a:graphic><a:graphicData><wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx>" + box +
+           "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+           "<mc:Fallback><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>" +
+           box + "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
+           run("the box.")) +
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"w14\">" + textPara("Modern.") + "</mc:Choice><mc:Fallback>" +
+      textPara("Modern.") + "</mc:Fallback></mc:AlternateContent>";
+  const Read read = readDoc(dir, docx);
+  EXPECT_EQ(read.html, "<p>Around the box.</p><p>Boxed words.</p><p>Modern.</p>");
+}
+
 TEST(DocxBlocks, FootnotesAndEndnotesAreNumberedAndGatheredUnderNotes) {
   TempDir dir;
   DocxFile docx;
