@@ -183,9 +183,14 @@ void writeBodyText(std::string& out, const StyleView& paragraph, const std::stri
          ",\n)\n";
   if (paragraph.isTrue("printTypography", "hyphenation"))
     out += "\n#set text(hyphenate: true)\n";
-  // Paragraph spacing is a property of paragraphs in Typst; zero included, so that a book set
-  // without gaps between paragraphs gets none.
-  out += "\n#set par(spacing: " + paragraph.str("spacing", "paragraphSpacing", "0pt") + ")\n";
+  // Typst measures paragraph spacing from the last baseline to the next line's cap height, as
+  // it does the leading between lines: spacing equal to the leading keeps the lines of
+  // consecutive paragraphs evenly spaced, and the paragraph spacing is the gap added to it.
+  const std::string spacing = paragraph.str("spacing", "paragraphSpacing", "0pt");
+  out += "\n#set par(spacing: " + leading;
+  if (spacing != "0" && spacing != "0pt" && spacing != "0em")
+    out += " + " + spacing;
+  out += ")\n";
 }
 
 void writeSecondLevelHeadings(std::string& out, const StyleView& h2) {

@@ -63,8 +63,10 @@ void writeTextTransform(std::string& out, const StyleView& style) {
            "m.start }\n  }\n  let first-part = txt.slice(0, pos)\n  let rest-part = "
            "txt.slice(pos)\n";
   }
+  // A run of lower-case letters takes the spaces after it: Typst drops a space that stands
+  // alone between two pieces a regex show rule has split apart.
   if (type == "smallCaps")
-    out += "  [#{\n    show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n    "
+    out += "  [#{\n    show regex(\"[a-z][a-z ]*\"): it => upper(text(size: 0.8em, it))\n    "
            "[#first-part]\n  }#rest-part]\n";
   else
     out += "  [#upper(first-part)#rest-part]\n";

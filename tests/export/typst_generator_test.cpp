@@ -41,7 +41,7 @@ TEST(TypstGenerator, EmptyStylesPreamble) {
   // No opening treatments without a first_paragraph style asking for them.
   EXPECT_EQ(doc.find("opening-para"), std::string::npos);
   // Paragraph spacing is set on paragraphs; block spacing does not reach them.
-  EXPECT_NE(doc.find("\n#set par(spacing: 0pt)\n"), std::string::npos);
+  EXPECT_NE(doc.find("\n#set par(spacing: 0.875em)\n"), std::string::npos);
   EXPECT_EQ(doc.find("#set block(spacing"), std::string::npos);
   // The automatic half-title page.
   EXPECT_NE(doc.find("#page(numbering: none, header: none, footer: none)[\n  #set "
@@ -92,7 +92,7 @@ TEST(TypstGenerator, LeadingAndParagraphSpacing) {
             {"alignment", {{"textAlign", "left"}}},
             {"printTypography", {{"hyphenation", "true"}}}});
   const std::string doc = generateTypstDocument(b);
-  EXPECT_NE(doc.find("\n#set par(spacing: 2pt)\n"), std::string::npos);
+  EXPECT_NE(doc.find("\n#set par(spacing: 0.875em + 2pt)\n"), std::string::npos);
   EXPECT_NE(doc.find("justify: false"), std::string::npos);
   EXPECT_NE(doc.find("\n#set text(hyphenate: true)\n"), std::string::npos);
 }
@@ -400,7 +400,7 @@ TEST(TypstGenerator, OpeningTreatments) {
   EXPECT_NE(sceneOpening.find("  let txt = plain\n  let words = txt.split(\" \")\n  let n = "
                               "calc.min(1, words.len())"),
             std::string::npos);
-  EXPECT_NE(sceneOpening.find("show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))"),
+  EXPECT_NE(sceneOpening.find("show regex(\"[a-z][a-z ]*\"): it => upper(text(size: 0.8em, it))"),
             std::string::npos);
   EXPECT_EQ(doc.find("content-to-string"), std::string::npos);
 }
