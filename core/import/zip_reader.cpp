@@ -44,7 +44,7 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::filesystem::path& file, 
                                              const ZipLimits& limits) {
   fault = ZipFault::None;
   int error = 0;
-  zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
   if (!zip) {
     fault = ZipFault::NotArchive;
     return nullptr;

@@ -143,6 +143,30 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
   EXPECT_TRUE(readDocx(dir / "good.docx").ok());
 }
 
+TEST(HostileDocx, DamagedBytesAnywhereGiveAnErrorNotACrash) {
+  TempDir dir;
+  DocxFile good;
+  good.body = textPara(std::string(4000, 'x') + " and more words to compress.");
+  good.write(dir / "good.docx");
+  const std::string bytes = readBytes(dir / "good.docx");
+  // Cut short at several points (the directory lost, or only its last byte).
+  for (const std::size_t size : {bytes.size() / 10, bytes.size() / 2, bytes.size() * 9 / 10,
+                                 bytes.size() - 1}) {
+    writeBytes(dir / "cut.docx", bytes.substr(0, size));
+    const ReaderResult result = readDocx(dir / "cut.docx");
+    EXPECT_FALSE(result.ok()) << size;
+  }
+  // A flipped byte inside the document's compressed data fails its checksum.
+  const std::size_t at = bytes.find("word/document.xml") + 40;
+  std::string flipped = bytes;
+  flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+  writeBytes(dir / "flipped.docx", flipped);
+  const ReaderResult result = readDocx(dir / "flipped.docx");
+  EXPECT_FALSE(result.ok());
+  EXPECT_THAT(result.error, ::testing::AnyOf("This Word document is damaged and cannot be imported.",
+                                             kNotDocx));
+}
+
 TEST(HostileEpub, EntityBombAndBombedChapterAreRefused) {
   TempDir dir;
   const std::string opf =
