@@ -1,0 +1,113 @@
+// The command side of the Word export: pictures read from the project folder only, the file
+// written atomically, SVG ornaments drawn by the typesetter's renderer.
+
+#include "docx_test_support.h"
+#include "../storage/storage_test_support.h"
+#include "export/docx_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace folio::exporting {
+namespace {
+
+using namespace docx_test;
+namespace fs = std::filesystem;
+using storage::testing::ScratchDir;
+
+struct Project {
+  ScratchDir scratch;
+  fs::path dir = scratch.path() / "book";
+  Project() {
+    fs::create_directories(dir / "assets/images");
+    std::ofstream(dir / "assets/images/map.png", std::ios::binary) << readFixture("picture.png");
+    std::ofstream(scratch.path() / "secret.png", std::ios::binary) << readFixture("picture.png");
+    fs::create_symlink(scratch.path() / "secret.png", dir / "assets/images/link.png");
+  }
+};
+
+BookData bookWithPictures(const std::vector<std::string>& sources) {
+  BookData book = sampleBook();
+  std::string html = "<p>Pictures follow.</p>";
+  for (const std::string& src : sources) html += "<img src=\"" + src + "\" alt=\"alt " + src + "\">";
+  book.chapters[0].scenes[0] = scene(html);
+  return book;
+}
+
+TEST(DocxExport, PicturesComeOnlyFromTheProjectFolder) {
+  Project project;
+  const BookData book = bookWithPictures({"assets/images/map.png", "../secret.png", "assets/images/link.png",
+                                          "assets/images/none.png", "https://example.com/x.png"});
+  std::vector<std::string> warnings;
+  auto images = readBookImages(book, project.dir, warnings);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images.begin()->first, "assets/images/map.png");
+  EXPECT_EQ(images.begin()->second, readFixture("picture.png"));
+  EXPECT_EQ(warnings.size(), 4u);
+  for (const char* src : {"../secret.png", "assets/images/link.png", "assets/images/none.png", "https://example.com"}) {
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                            [&](const std::string& w) { return w.find(src) != std::string::npos; }))
+        << src;
+  }
+}
+
+TEST(DocxExport, WritesTheDocumentWithItsPictures) {
+  Project project;
+  const BookData book = bookWithPictures({"assets/images/map.png", "../secret.png"});
+  const fs::path out = project.scratch.path() / "out" / "book.docx";
+  fs::create_directories(out.parent_path());
+  std::ofstream(out) << "an older export";
+  DocxExportResult r = exportDocx(book, project.dir, out.string());
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.warnings.size(), 2u) << "one for reading, one for placing the picture";
+  Parsed doc;
+  parse(storage::testing::readBytes(out), doc);
+  ASSERT_TRUE(doc.ok);
+  std::size_t media = 0;
+  for (const auto& [name, bytes] : doc.parts) {
+    if (name.starts_with("word/media/")) {
+      ++media;
+      EXPECT_EQ(bytes, readFixture("picture.png"));
+    }
+  }
+  EXPECT_EQ(media, 1u);
+  // Nothing but the document is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(DocxExport, RefusesARelativeOutputPath) {
+  Project project;
+  DocxExportResult r = exportDocx(sampleBook(), project.dir, "book.docx");
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(fs::exists("book.docx"));
+}
+
+TEST(DocxExport, SvgOrnamentsBecomePictures) {
+  Project project;
+  BookData book = sampleBook();
+  book.ornamentLibrary["leaf"] =
+      OrnamentData{"svg", "*", "*", 1.0,
+                   std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 20\">"
+                               "<rect width=\"40\" height=\"20\" fill=\"currentColor\"/></svg>"),
+                   "svg"};
+  book.styles["scene_break"] = style({{"ornamentation", {{"ornament", "leaf"}}}});
+  const fs::path out = project.scratch.path() / "leaf.docx";
+  DocxExportResult r = exportDocx(book, project.dir, out.string());
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+  Parsed doc;
+  parse(storage::testing::readBytes(out), doc);
+  pugi::xml_node blip = doc.withStyle("SceneBreak").at(0).select_node(".//a:blip").node();
+  ASSERT_TRUE(blip);
+  auto png = std::find_if(doc.parts.begin(), doc.parts.end(), [](const auto& e) { return e.first.ends_with(".png"); });
+  ASSERT_NE(png, doc.parts.end());
+  auto info = sniffRaster(png->second);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->width, 300);
+  EXPECT_EQ(info->height, 150);
+}
+
+} // namespace
+} // namespace folio::exporting
