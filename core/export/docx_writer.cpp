@@ -69,7 +69,12 @@ struct StyleDef {
   RunFmt run;
 };
 
-int halfPoints(double points) { return std::max(1, int(std::lround(points * 2))); }
+// Word's limits: font sizes up to 1638 pt, spacing and indents within ±31680 twips (22 in).
+// Style values beyond them come from damaged or hostile records and are held at the edge.
+int halfPoints(double points) { return std::clamp(int(std::lround(std::min(points, 1638.0) * 2)), 2, 3276); }
+int twipsInRange(int twips) { return std::clamp(twips, -31680, 31680); }
+int spacingInRange(int twips) { return std::clamp(twips, 0, 31680); }
+int lineInRange(int line) { return std::clamp(line, 24, 31680); }
 
 void addRunProps(pugi::xml_node rPr, const RunFmt& f, const RunFmt* base, bool stateOff = false) {
   auto add = [&](const char* name) { return rPr.append_child(name); };
@@ -91,7 +96,7 @@ void addRunProps(pugi::xml_node rPr, const RunFmt& f, const RunFmt* base, bool s
   if (f.caps && !(base && base->caps)) add("w:caps");
   if (f.smallCaps && !(base && base->smallCaps)) add("w:smallCaps");
   if (f.strike && !(base && base->strike)) add("w:strike");
-  if (f.spacing != (base ? base->spacing : 0)) add("w:spacing").append_attribute("w:val") = f.spacing;
+  if (f.spacing != (base ? base->spacing : 0)) add("w:spacing").append_attribute("w:val") = twipsInRange(f.spacing);
   if (f.size > 0 && (!base || halfPoints(f.size) != halfPoints(base->size))) {
     add("w:sz").append_attribute("w:val") = halfPoints(f.size);
     add("w:szCs").append_attribute("w:val") = halfPoints(f.size);
@@ -146,6 +151,9 @@ std::size_t codePointLength(std::string_view s, std::size_t at) {
 
 // ---------------------------------------------------------------------------------------------
 // The builder
+
+/// An ornament's size factor; unset or unusable sizes are 1, the largest a page can hold 20.
+double ornamentScale(double size) { return size > 0 && std::isfinite(size) ? std::min(size, 20.0) : 1.0; }
 
 struct Segment {
   enum Kind { Text, Break, Ornament, Picture } kind = Text;
@@ -307,7 +315,8 @@ StyleDef& Builder::defineStyle(std::string id, std::string name, ParaFmt para, R
 void Builder::deriveStyles() {
   styles_.reserve(32);
   const StyleReader paragraphT = docx::styleOf(book_, "paragraph");
-  bodySize_ = docx::fontSizePoints(paragraphT.str("typography", "fontSize").value_or(""), 11).value_or(11);
+  bodySize_ = std::min(
+      docx::fontSizePoints(paragraphT.str("typography", "fontSize").value_or(""), 11).value_or(11), 1638.0);
   bodyFont_ = docx::firstFontFamily(paragraphT.str("typography", "fontFamily").value_or(""));
   if (bodyFont_.empty()) bodyFont_ = "Georgia";
   bodyLine_ = int(std::lround(paragraphT.num("typography", "lineHeight").value_or(1.5) * 240));
@@ -514,15 +523,15 @@ pugi::xml_node Builder::paragraph(const StyleDef& style, const ParaFmt& f, pugi:
   }
   if (f.before != s.before || f.after != s.after || f.line != s.line || f.exact != s.exact) {
     pugi::xml_node spacing = pPr.append_child("w:spacing");
-    spacing.append_attribute("w:before") = f.before;
-    spacing.append_attribute("w:after") = f.after;
-    spacing.append_attribute("w:line") = f.line;
+    spacing.append_attribute("w:before") = spacingInRange(f.before);
+    spacing.append_attribute("w:after") = spacingInRange(f.after);
+    spacing.append_attribute("w:line") = lineInRange(f.line);
     spacing.append_attribute("w:lineRule") = f.exact ? "exact" : "auto";
   }
   if (f.firstLine != s.firstLine || f.left != s.left) {
     pugi::xml_node ind = pPr.append_child("w:ind");
-    ind.append_attribute("w:left") = f.left;
-    ind.append_attribute("w:firstLine") = f.firstLine;
+    ind.append_attribute("w:left") = twipsInRange(f.left);
+    ind.append_attribute("w:firstLine") = twipsInRange(f.firstLine);
   }
   if (f.align != s.align) pPr.append_child("w:jc").append_attribute("w:val") = f.align.c_str();
   if (inBody) lastParagraph_ = p;
@@ -705,7 +714,7 @@ void Builder::ornamentParagraph(const StyleDef& style, std::string_view id, std:
     return;
   }
   const Ornament& o = it->second;
-  const double s = size.value_or(o.data->defaultSize > 0 ? o.data->defaultSize : 1.0);
+  const double s = ornamentScale(size.value_or(o.data->defaultSize));
   f.before = before.value_or(8 * 20);
   f.after = after.value_or(8 * 20);
   pugi::xml_node p = paragraph(style, f);
@@ -726,7 +735,7 @@ void Builder::ornamentParagraph(const StyleDef& style, std::string_view id, std:
 
 bool Builder::ornamentInline(pugi::xml_node p, const Node& node, const RunFmt& fmt, const StyleDef& style) {
   auto it = ornaments_.find(node.ornamentId);
-  const double s = node.ornamentSize > 0 ? node.ornamentSize : 1.0;
+  const double s = ornamentScale(node.ornamentSize);
   if (it == ornaments_.end()) {
     textRun(p, "***", fmt, style);
     return true;
@@ -754,8 +763,7 @@ void Builder::cornerOrnaments(const StyleReader& target) {
   auto it = ornaments_.find(*id);
   if (it == ornaments_.end()) return;
   const Ornament& o = it->second;
-  const double s = target.num("ornamentation", "cornerOrnamentSize")
-                       .value_or(o.data->defaultSize > 0 ? o.data->defaultSize : 1.0);
+  const double s = ornamentScale(target.num("ornamentation", "cornerOrnamentSize").value_or(o.data->defaultSize));
   const double heightPx = kOrnamentPixels * s;
   if (o.raster) {
     pugi::xml_node p = emptyParagraph(0, 0);
@@ -1389,7 +1397,7 @@ void Builder::bodyParagraph(const Node& node, const ContentMode& mode) {
   if (dropCap && !initial.empty()) {
     const double s = bodySize_;
     const double lineFactor = mode.bodyPara.line > 0 ? mode.bodyPara.line / 240.0 : 1.5;
-    const int lines = std::max(1, int(first.num("openingScene", "dropCapLines").value_or(3)));
+    const int lines = std::clamp(int(first.num("openingScene", "dropCapLines").value_or(3)), 1, 10);
     const double lineHeight = s * 1.136 * lineFactor;
     const double baseline = s * 0.917 + (lines - 1) * lineHeight;
     const double letterSize = baseline / 0.693;
@@ -1409,11 +1417,11 @@ void Builder::bodyParagraph(const Node& node, const ContentMode& mode) {
     frame.append_attribute("w:wrap") = "around";
     frame.append_attribute("w:vAnchor") = "text";
     frame.append_attribute("w:hAnchor") = "text";
-    frame.append_attribute("w:hSpace") = gap;
+    frame.append_attribute("w:hSpace") = spacingInRange(gap);
     pugi::xml_node spacing = pPr.append_child("w:spacing");
     spacing.append_attribute("w:before") = 0;
     spacing.append_attribute("w:after") = 0;
-    spacing.append_attribute("w:line") = int(std::lround(lines * lineHeight * 20));
+    spacing.append_attribute("w:line") = lineInRange(int(std::lround(std::min(lines * lineHeight * 20, 31680.0))));
     spacing.append_attribute("w:lineRule") = "exact";
     pugi::xml_node ind = pPr.append_child("w:ind");
     ind.append_attribute("w:left") = 0;
@@ -1772,7 +1780,7 @@ std::string Builder::stylesXml() const {
   pugi::xml_node pDefault = defaults.append_child("w:pPrDefault").append_child("w:pPr");
   pugi::xml_node spacing = pDefault.append_child("w:spacing");
   spacing.append_attribute("w:after") = 0;
-  spacing.append_attribute("w:line") = bodyLine_;
+  spacing.append_attribute("w:line") = lineInRange(bodyLine_);
   spacing.append_attribute("w:lineRule") = "auto";
   for (const StyleDef& s : styles_) {
     pugi::xml_node style = root.append_child("w:style");
@@ -1788,13 +1796,13 @@ std::string Builder::stylesXml() const {
     pugi::xml_node pPr = style.append_child("w:pPr");
     if (s.para.keepNext) pPr.append_child("w:keepNext");
     pugi::xml_node sp = pPr.append_child("w:spacing");
-    sp.append_attribute("w:before") = s.para.before;
-    sp.append_attribute("w:after") = s.para.after;
-    sp.append_attribute("w:line") = s.para.line;
+    sp.append_attribute("w:before") = spacingInRange(s.para.before);
+    sp.append_attribute("w:after") = spacingInRange(s.para.after);
+    sp.append_attribute("w:line") = lineInRange(s.para.line);
     sp.append_attribute("w:lineRule") = "auto";
     pugi::xml_node ind = pPr.append_child("w:ind");
-    ind.append_attribute("w:left") = s.para.left;
-    ind.append_attribute("w:firstLine") = s.para.firstLine;
+    ind.append_attribute("w:left") = twipsInRange(s.para.left);
+    ind.append_attribute("w:firstLine") = twipsInRange(s.para.firstLine);
     pPr.append_child("w:jc").append_attribute("w:val") = s.para.align.c_str();
     RunFmt run = s.run;
     // Styles state bold and italic either way, so a paragraph never inherits them by accident.

@@ -538,3 +538,35 @@ TEST(DocxWriter, RasterSniffing) {
 
 } // namespace
 } // namespace folio::exporting
+
+namespace folio::exporting {
+namespace {
+
+TEST(DocxWriter, OutOfRangeStyleValuesStayWithinWordLimits) {
+  BookData book = sampleBook();
+  book.styles["paragraph"] = style({{"typography", {{"fontSize", "90000pt"}, {"lineHeight", "500"}}},
+                                    {"spacing", {{"firstLineIndent", "-99999pt"}, {"paragraphSpacing", "5000in"}}}});
+  book.styles["first_paragraph"] = style({{"openingScene", {{"dropCapEnabled", true}, {"dropCapLines", 1000}}}});
+  book.ornamentLibrary["wide"] = pngOrnament();
+  book.styles["scene_break"] = style({{"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 1e9}}}});
+  DocxResult r = generateDocx(book);
+  ASSERT_TRUE(r.ok()) << r.error;
+  auto parts = unzip(r.bytes);
+  for (const char* part : {"word/document.xml", "word/styles.xml"}) {
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(parts[part].c_str())) << part;
+    for (pugi::xpath_node n : d.select_nodes("//w:sz")) EXPECT_LE(n.node().attribute("w:val").as_int(), 3276);
+    for (pugi::xpath_node n : d.select_nodes("//w:spacing[@w:line]")) {
+      EXPECT_LE(n.node().attribute("w:line").as_int(), 31680);
+      EXPECT_LE(n.node().attribute("w:after").as_int(), 31680);
+    }
+    for (pugi::xpath_node n : d.select_nodes("//w:ind")) EXPECT_GE(n.node().attribute("w:firstLine").as_int(), -31680);
+    for (pugi::xpath_node n : d.select_nodes("//w:framePr")) EXPECT_LE(n.node().attribute("w:lines").as_int(), 10);
+    for (pugi::xpath_node n : d.select_nodes("//wp:extent")) {
+      EXPECT_LE(n.node().attribute("cy").as_llong(), 20LL * 48 * 9525);
+    }
+  }
+}
+
+} // namespace
+} // namespace folio::exporting
