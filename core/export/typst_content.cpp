@@ -78,7 +78,7 @@ const char* headerLineFunction(model::HeaderField field) {
 
 std::string enumNumbering(std::string_view listType) {
   if (listType == "a" || listType == "A" || listType == "i" || listType == "I")
-    return "\"" + std::string(listType) + ".\"";
+    return typstString(std::string(listType) + ".");
   return {};
 }
 
@@ -326,13 +326,17 @@ void ContentWriter::writeList(const Node& list) {
 void ContentWriter::writeOrnament(const std::string& id, double size, bool inlineUse) {
   std::optional<std::string> expression = resolveOrnamentTypst(id, size, library_);
   if (inlineUse) {
-    if (expression)
-      out_ += "#" + withoutBlackPaint(std::move(*expression));
+    if (expression) {
+      out_ += '#';
+      out_ += withoutBlackPaint(std::move(*expression));
+    }
     return;
   }
   out_ += "\n#align(center)[";
-  if (expression)
-    out_ += "#" + withoutBlackPaint(std::move(*expression));
+  if (expression) {
+    out_ += '#';
+    out_ += withoutBlackPaint(std::move(*expression));
+  }
   out_ += "]\n\n";
 }
 

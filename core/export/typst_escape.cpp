@@ -113,7 +113,12 @@ std::string escapeString(std::string_view text) {
   return out;
 }
 
-std::string typstString(std::string_view text) { return "\"" + escapeString(text) + "\""; }
+std::string typstString(std::string_view text) {
+  std::string out = "\"";
+  out += escapeString(text);
+  out += '"';
+  return out;
+}
 
 std::string cssFontToTypst(std::string_view family) {
   std::vector<std::string_view> names;

@@ -12,7 +12,14 @@ namespace {
 std::string em2(double v) { return fixed(v, 2) + "em"; }
 std::string em3(double v) { return fixed(v, 3) + "em"; }
 
-std::string point(double x, double y) { return "(" + em3(x) + ", " + em3(y) + ")"; }
+std::string point(double x, double y) {
+  std::string out = "(";
+  out += em3(x);
+  out += ", ";
+  out += em3(y);
+  out += ')';
+  return out;
+}
 
 std::string_view trimAscii(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -65,8 +72,13 @@ std::string vertices(const std::vector<Vertex>& list, double s) {
   for (const Vertex& v : list) {
     if (!out.empty())
       out += ", ";
-    out += "(" + point(v.x * s, v.y * s) + ", " + point(v.cx1 * s, v.cy1 * s) + ", " +
-           point(v.cx2 * s, v.cy2 * s) + ")";
+    out += '(';
+    out += point(v.x * s, v.y * s);
+    out += ", ";
+    out += point(v.cx1 * s, v.cy1 * s);
+    out += ", ";
+    out += point(v.cx2 * s, v.cy2 * s);
+    out += ')';
   }
   return out;
 }
