@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "cli_import.h"
+
 #include "storage/archive.h"
 #include "storage/file_system.h"
 #include "storage/project_check.h"
@@ -98,11 +100,12 @@ int check(const Parsed& p, std::ostream& out, std::ostream& err) {
 } // namespace
 
 bool isCliCommand(const std::string& command) {
-  return command == "archive" || command == "restore" || command == "check";
+  return command == "archive" || command == "restore" || command == "check" || command == "import";
 }
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
+  if (command == "import") return runImportCli(args, out, err);
   const Parsed p = parse(args);
   if (!p.error.empty()) {
     err << p.error << " Run folioforge --help.\n";

@@ -14,6 +14,9 @@ bool isCliCommand(const std::string& command);
 /// Runs `folioforge <command> <args…>`:
 ///   archive DIR --output FILE.zip   pack a project folder
 ///   restore FILE.zip --output DIR   unpack an archive into a new or empty folder
+///   import FILE… --output DIR [--title TITLE]
+///   import --folder SRC --output DIR [--title TITLE]
+///                                   import manuscripts into a new project folder
 ///   check DIR [--resave]            load a project, print its diagnostics as JSON, and with
 ///                                   --resave write it back in canonical form
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,

@@ -42,6 +42,10 @@ Commands:
                          Pack a project folder into a ZIP archive.
   restore FILE.zip --output DIR
                          Unpack a project archive into a new or empty folder.
+  import FILE... --output DIR [--title TITLE]
+  import --folder SRC --output DIR [--title TITLE]
+                         Import manuscripts (Markdown, text, DOCX, EPUB) into a new project
+                         folder and print the import summary.
   check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
                          anything failed to load); --resave writes it back in canonical form.
 
