@@ -177,7 +177,7 @@ void ContentWriter::writeBlock(const Node& block, bool topLevel) {
     writeParagraph(block, topLevel, false);
     return;
   case NodeType::Heading:
-    writeHeading(block);
+    writeHeading(block, !topLevel);
     break;
   case NodeType::Blockquote:
     writeBlockquote(block);
@@ -251,8 +251,9 @@ void ContentWriter::writeParagraph(const Node& paragraph, bool topLevel, bool at
   closeKeptHeader();
 }
 
-void ContentWriter::writeHeading(const Node& heading) {
-  if (heading.level >= 4) {
+void ContentWriter::writeHeading(const Node& heading, bool nested) {
+  // A chapter-level heading breaks the page, which Typst refuses inside a quotation or a list.
+  if (heading.level >= 4 || (nested && heading.level <= 1)) {
     out_ += "#strong[";
     writeInlines(heading.children, false);
     out_ += "]\n\n";

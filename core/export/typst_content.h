@@ -36,7 +36,7 @@ private:
   void writeBlocks(const std::vector<content::Node>& blocks, bool topLevel);
   void writeBlock(const content::Node& block, bool topLevel);
   void writeParagraph(const content::Node& paragraph, bool topLevel, bool attribution);
-  void writeHeading(const content::Node& heading);
+  void writeHeading(const content::Node& heading, bool nested);
   void writeBlockquote(const content::Node& quote);
   void writeList(const content::Node& list);
   void writeInlines(const std::vector<content::Node>& inlines, bool inHeading);

@@ -298,6 +298,8 @@ TEST(TypstGenerator, ContentConversion) {
       {"<p>one<br>two</p>", "one\\ \ntwo\n\n"},
       {"<h2>Sub</h2><p>x</p>", "== Sub\nx\n\n"},
       {"<h4>Minor</h4>", "#strong[Minor]\n\n"},
+      {"<blockquote><h1>Inside</h1><p>x</p></blockquote>",
+       "#quote[\n#strong[Inside]\n\nx\n\n]\n\n"},
       {"<p><u>under</u> <s>struck</s></p>", "#underline[under] #strike[struck]\n\n"},
       {"<ul><li><p>one</p></li><li><p>two</p></li></ul>", "#list(\n  [one],\n  [two],\n)\n\n"},
       {"<ol start=\"3\"><li><p>c</p></li></ol>", "#enum(start: 3, \n  [c],\n)\n\n"},

@@ -194,7 +194,8 @@ inline BookData classicBook() {
   two.ornamentOverrides.ornamentBelow = "star";
   two.ornamentOverrides.sceneBreakOrnament = "fleuron";
   ChapterData three = chapter("c3", "Chapter 3", "Home",
-                              {scene("<h2>Morning</h2><p>They were home.</p>")});
+                              {scene("<h2>Morning</h2><p>They were home.</p><blockquote><h1>Inside a "
+                                     "quote</h1><p>A heading there.</p></blockquote>")});
   three.partId = "p2";
   b.chapters = {prologue, one, two, three};
   return b;
