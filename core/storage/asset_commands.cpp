@@ -71,51 +71,84 @@ bool insideAnyRoot(const std::vector<fs::path>& roots, const fs::path& candidate
 /// have been asked, and answers what the author chose in the page (or cancels).
 class PageDialogs : public DialogHost {
 public:
-  explicit PageDialogs(std::optional<std::string> choice = std::nullopt)
+  explicit PageDialogs(std::optional<std::vector<std::string>> choice = std::nullopt)
       : choice_(std::move(choice)) {}
 
   std::optional<std::string> openFile(const DialogRequest& request) override {
-    return record(request, "file");
+    return one(request, "file");
   }
   std::optional<std::vector<std::string>> openFiles(const DialogRequest& request) override {
-    auto one = record(request, "files");
-    if (!one)
-      return std::nullopt;
-    return std::vector<std::string>{*one};
+    request_ = request;
+    kind_ = "files";
+    return choice_;
   }
   std::optional<std::string> openDirectory(const DialogRequest& request) override {
-    return record(request, "directory");
+    return one(request, "directory");
   }
   std::optional<std::string> saveFile(const DialogRequest& request) override {
-    return record(request, "save");
+    return one(request, "save");
   }
 
   const std::optional<DialogRequest>& request() const { return request_; }
   const std::string& kind() const { return kind_; }
 
 private:
-  std::optional<std::string> record(const DialogRequest& request, const char* kind) {
+  std::optional<std::string> one(const DialogRequest& request, const char* kind) {
     request_ = request;
     kind_ = kind;
-    return choice_;
+    if (!choice_ || choice_->empty())
+      return std::nullopt;
+    return choice_->front();
   }
 
-  std::optional<std::string> choice_;
+  std::optional<std::vector<std::string>> choice_;
   std::optional<DialogRequest> request_;
   std::string kind_;
 };
 
-using PickerRun = std::function<std::optional<std::string>(Pickers&)>;
+Json optionalPath(const std::optional<std::string>& path) {
+  return path ? Json(*path) : Json(nullptr);
+}
+
+Json optionalPaths(const std::optional<std::vector<std::string>>& paths) {
+  return paths ? Json(*paths) : Json(nullptr);
+}
+
+ExportFormat exportFormatArg(const Json& args) {
+  const std::string name = app::stringArg(args, "format");
+  auto format = exportFormatNamed(name);
+  if (!format) {
+    throw CommandFailure("invalid_argument",
+                         fmt::format("There is no export format called \"{}\".", name));
+  }
+  return *format;
+}
+
+Json chooseExportPath(Pickers& pickers, const Json& args) {
+  const ExportFormat format = exportFormatArg(args);
+  return optionalPath(
+      pickers.chooseExportPath(format, app::optionalStringArg(args, "fileName").value_or("")));
+}
+
+/// One picker run: the path, the list of paths, or null when nothing was chosen.
+using PickerRun = std::function<Json(Pickers&, const Json& args)>;
 
 const std::map<std::string, PickerRun, std::less<>>& pagePickers() {
+  const auto single = [](std::optional<std::string> (Pickers::*pick)()) -> PickerRun {
+    return [pick](Pickers& p, const Json&) { return optionalPath((p.*pick)()); };
+  };
   static const std::map<std::string, PickerRun, std::less<>> table{
-      {"openProjectDirectory", [](Pickers& p) { return p.openProjectDirectory(); }},
-      {"openContainerDirectory", [](Pickers& p) { return p.openContainerDirectory(); }},
-      {"openArchiveFile", [](Pickers& p) { return p.openArchiveFile(); }},
-      {"openRestoreLocation", [](Pickers& p) { return p.openRestoreLocation(); }},
-      {"openBackupDirectory", [](Pickers& p) { return p.openBackupDirectory(); }},
-      {"openImageFile", [](Pickers& p) { return p.openImageFile(); }},
-      {"openResearchFile", [](Pickers& p) { return p.openResearchFile(); }},
+      {"openProjectDirectory", single(&Pickers::openProjectDirectory)},
+      {"openContainerDirectory", single(&Pickers::openContainerDirectory)},
+      {"openArchiveFile", single(&Pickers::openArchiveFile)},
+      {"openRestoreLocation", single(&Pickers::openRestoreLocation)},
+      {"openBackupDirectory", single(&Pickers::openBackupDirectory)},
+      {"openImageFile", single(&Pickers::openImageFile)},
+      {"openResearchFile", single(&Pickers::openResearchFile)},
+      {"openImportFolder", single(&Pickers::openImportFolder)},
+      {"openFilesForImport",
+       [](Pickers& p, const Json&) { return optionalPaths(p.openFilesForImport()); }},
+      {"saveExportFile", chooseExportPath},
   };
   return table;
 }
@@ -143,10 +176,20 @@ Json requestJson(const PageDialogs& dialogs) {
   for (const FileFilter& filter : request.filters) {
     filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
   }
-  return {{"title", request.title},
-          {"kind", dialogs.kind()},
-          {"defaultPath", request.defaultPath ? Json(*request.defaultPath) : Json(nullptr)},
-          {"filters", filters}};
+  Json answer = {{"title", request.title},
+                 {"kind", dialogs.kind()},
+                 {"defaultPath", optionalPath(request.defaultPath)},
+                 {"filters", filters}};
+  // A save dialog is given the suggested file itself; the page shows its folder and its name
+  // apart.
+  if (dialogs.kind() == "save" && request.defaultPath) {
+    const fs::path suggested(*request.defaultPath);
+    answer["defaultPath"] = suggested.has_parent_path()
+                                ? Json(normalizePath(suggested.parent_path().string()))
+                                : Json(nullptr);
+    answer["defaultName"] = suggested.filename().string();
+  }
+  return answer;
 }
 
 std::string lowerExtension(const fs::path& path) {
@@ -160,12 +203,35 @@ std::string lowerExtension(const fs::path& path) {
   return ext;
 }
 
+std::vector<std::string> acceptedExtensions(const PageDialogs& dialogs) {
+  std::vector<std::string> accepted;
+  for (const FileFilter& filter : dialogs.request()->filters)
+    accepted.insert(accepted.end(), filter.extensions.begin(), filter.extensions.end());
+  return accepted;
+}
+
+/// A new file's place: its folder must exist, and the name must not be taken by a folder. The
+/// extension is the picker's to add.
+void checkSaveChoice(const fs::path& path) {
+  std::error_code ec;
+  const fs::path folder = path.parent_path();
+  if (path.filename().empty() || !fs::is_directory(folder, ec)) {
+    throw CommandFailure(codes::kNotFound, fmt::format("{} was not found.", displayPath(folder)));
+  }
+  if (fs::is_directory(path, ec))
+    throw CommandFailure(codes::kNotAFile, "Choose a file name, not a folder.");
+}
+
 /// A path chosen in the page must be what the native dialog would have allowed.
 void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
   auto checked = fullPath(chosen);
   if (!checked)
     fail(checked.error());
   const fs::path& path = checked.value();
+  if (dialogs.kind() == "save") {
+    checkSaveChoice(path);
+    return;
+  }
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (!fs::exists(status)) {
@@ -178,9 +244,7 @@ void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
   }
   if (!fs::is_regular_file(status))
     throw CommandFailure(codes::kNotAFile, "Choose a file, not a folder.");
-  std::vector<std::string> accepted;
-  for (const FileFilter& filter : dialogs.request()->filters)
-    accepted.insert(accepted.end(), filter.extensions.begin(), filter.extensions.end());
+  const std::vector<std::string> accepted = acceptedExtensions(dialogs);
   if (!accepted.empty() &&
       std::find(accepted.begin(), accepted.end(), lowerExtension(path)) == accepted.end()) {
     std::string list;
@@ -189,6 +253,22 @@ void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
     throw CommandFailure("unsupported_file",
                          fmt::format("Choose a file of one of these types: {}.", list));
   }
+}
+
+/// The page's choice: "paths" for a picker of several files, else "path".
+std::vector<std::string> choiceArg(const Json& args, const PageDialogs& dialogs) {
+  if (dialogs.kind() != "files")
+    return {app::stringArg(args, "path")};
+  auto it = args.find("paths");
+  if (it == args.end() || !it->is_array() || it->empty())
+    throw CommandFailure("invalid_argument", "Choose at least one file.");
+  std::vector<std::string> paths;
+  for (const Json& path : *it) {
+    if (!path.is_string())
+      throw CommandFailure("invalid_argument", "The argument \"paths\" must list file paths.");
+    paths.push_back(path.get<std::string>());
+  }
+  return paths;
 }
 
 Result<std::string> sanitizeSvgMarkup(std::string_view markup) {
@@ -385,7 +465,7 @@ void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
           const PickerRun& run = pickerArg(args);
           PageDialogs dialogs;
           Pickers pickers(servicesOf(session).recentProjects(), &dialogs);
-          run(pickers);
+          run(pickers, args);
           if (!dialogs.request())
             throw CommandFailure("unavailable", "This picker asks nothing.");
           return requestJson(dialogs);
@@ -393,19 +473,29 @@ void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
   d.add("fileSystem.pickerChosen", Affinity::Session,
         [&session](const Json& args, CommandContext&) -> Json {
           const PickerRun& run = pickerArg(args);
-          const std::string chosen = app::stringArg(args, "path");
           PageDialogs probe;
           {
             Pickers pickers(servicesOf(session).recentProjects(), &probe);
-            run(pickers);
+            run(pickers, args);
           }
           if (!probe.request())
             throw CommandFailure("unavailable", "This picker asks nothing.");
-          checkChoice(chosen, probe);
-          PageDialogs dialogs(chosen);
+          std::vector<std::string> chosen = choiceArg(args, probe);
+          for (const std::string& path : chosen)
+            checkChoice(path, probe);
+          PageDialogs dialogs(std::move(chosen));
           Pickers pickers(servicesOf(session).recentProjects(), &dialogs);
-          auto result = run(pickers);
-          return result ? Json(*result) : Json(nullptr);
+          return run(pickers, args);
+        });
+
+  // The native dialogs of the export and import dialogs that the storage commands lack.
+  d.add("fileSystem.openImportFolder", Affinity::Gui,
+        [&session](const Json&, CommandContext&) -> Json {
+          return optionalPath(servicesOf(session).pickers().openImportFolder());
+        });
+  d.add("fileSystem.saveExportFile", Affinity::Gui,
+        [&session](const Json& args, CommandContext&) -> Json {
+          return chooseExportPath(servicesOf(session).pickers(), args);
         });
 }
 

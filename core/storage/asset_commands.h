@@ -47,8 +47,10 @@ Result<FolderListing> browseFolder(const std::vector<std::string>& roots,
 /// The current user's home folder: $HOME, else the password database.
 std::string userHomeDirectory();
 
-/// Registers assets.addImage, fileSystem.browse, fileSystem.pickerRequest and
-/// fileSystem.pickerChosen. The handlers keep a reference to `session`.
+/// Registers assets.addImage, fileSystem.browse, fileSystem.pickerRequest,
+/// fileSystem.pickerChosen and the native fileSystem.openImportFolder and
+/// fileSystem.saveExportFile ({format: "pdf"|"epub"|"docx"|"zip", fileName}). The handlers keep a
+/// reference to `session`.
 void registerAssetCommands(app::Dispatcher& dispatcher, app::Session& session);
 
 } // namespace folio::storage

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -54,7 +55,43 @@ void walkImportable(const fs::path& dir, std::vector<std::string>& out) {
   }
 }
 
+struct ExportDialog {
+  ExportFormat format;
+  const char* name;
+  const char* title;
+  const char* filterName;
+};
+
+constexpr ExportDialog kExportDialogs[] = {
+    {ExportFormat::Pdf, "pdf", "Export PDF", "PDF"},
+    {ExportFormat::Epub, "epub", "Export EPUB", "EPUB"},
+    {ExportFormat::Docx, "docx", "Export Word Document", "Word Document"},
+    {ExportFormat::Archive, "zip", "Export Project Archive", "ZIP Archive"},
+};
+
+const ExportDialog& exportDialog(ExportFormat format) {
+  for (const ExportDialog& dialog : kExportDialogs) {
+    if (dialog.format == format) return dialog;
+  }
+  return kExportDialogs[0];
+}
+
+bool endsWithExtension(const std::string& name, std::string_view extension) {
+  const std::string lower = lowerAscii(name);
+  return lower.size() > extension.size() + 1 && lower.ends_with(extension) &&
+         lower[lower.size() - extension.size() - 1] == '.';
+}
+
 } // namespace
+
+std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
+  for (const ExportDialog& dialog : kExportDialogs) {
+    if (name == dialog.name) return dialog.format;
+  }
+  return std::nullopt;
+}
+
+const char* exportExtension(ExportFormat format) { return exportDialog(format).name; }
 
 void sortForPeople(std::vector<std::string>& names) {
   UErrorCode status = U_ZERO_ERROR;
@@ -182,19 +219,17 @@ std::optional<std::vector<std::string>> Pickers::openFilesForImport() {
 }
 
 std::optional<std::vector<std::string>> Pickers::openFolderForImport() {
-  const char* log = "Failed to open folder for import:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
-    auto chosen = dialogs->openDirectory({"Import Folder", recent_.getLastImportDirectory(), {}});
-    if (!chosen || chosen->empty()) return std::nullopt;
-    std::string folder = normalizePath(*chosen);
-    recent_.setLastImportDirectory(parentOf(folder));
-    return collectImportableFiles(folder);
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
-  }
+  auto folder = openImportFolder();
+  if (!folder) return std::nullopt;
+  return collectImportableFiles(*folder);
+}
+
+std::optional<std::string> Pickers::openImportFolder() {
+  auto folder = single("Failed to open folder for import:", [this](DialogHost& dialogs) {
+    return dialogs.openDirectory({"Import Folder", recent_.getLastImportDirectory(), {}});
+  });
+  if (folder) recent_.setLastImportDirectory(parentOf(*folder));
+  return folder;
 }
 
 std::optional<std::string> Pickers::openImageFile() {
@@ -247,6 +282,30 @@ std::optional<std::string> Pickers::chooseSavePath(const DialogRequest& request)
     std::cerr << log << ' ' << e.what() << '\n';
     return std::nullopt;
   }
+}
+
+std::optional<std::string> Pickers::chooseExportPath(ExportFormat format,
+                                                    const std::string& fileName) {
+  const ExportDialog& dialog = exportDialog(format);
+  const std::string extension = dialog.name;
+  // The suggestion comes from the page; it names a file and never leads elsewhere.
+  std::string name = isSafeSegment(fileName) && !fileName.starts_with(".") ? fileName : "untitled";
+  if (!endsWithExtension(name, extension)) name += "." + extension;
+
+  std::optional<std::string> folder = recent_.getLastProjectDirectory();
+  if (!folder) {
+    if (const char* home = std::getenv("HOME"); home && *home) folder = normalizePath(home);
+  }
+  const std::string suggested = folder ? (fs::path(*folder) / name).string() : name;
+  auto chosen = single("Failed to choose a save path:", [&](DialogHost& dialogs) {
+    return dialogs.saveFile({dialog.title, suggested, {{dialog.filterName, {extension}}}});
+  });
+  if (!chosen) return std::nullopt;
+  // Dialogs that were not told a default suffix answer the name as typed.
+  if (!endsWithExtension(fs::path(*chosen).filename().string(), extension)) {
+    *chosen += "." + extension;
+  }
+  return chosen;
 }
 
 } // namespace folio::storage

@@ -10,9 +10,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folio::storage {
+
+/// What the export dialog writes; each has its own save dialog title, filter and extension.
+enum class ExportFormat { Pdf, Epub, Docx, Archive };
+
+/// "pdf", "epub", "docx" or "zip" (the extension is the name); anything else answers nothing.
+std::optional<ExportFormat> exportFormatNamed(std::string_view name);
+/// The extension, without the dot, that every file of this format carries.
+const char* exportExtension(ExportFormat format);
 
 class Pickers {
 public:
@@ -38,12 +47,19 @@ public:
   /// "Import Folder": every md, markdown, docx and epub file below the chosen folder, skipping
   /// names that begin with "." and not entering linked folders, sorted for people.
   std::optional<std::vector<std::string>> openFolderForImport();
+  /// "Import Folder" answering the folder itself, for an importer that collects its own files;
+  /// remembers the folder's parent.
+  std::optional<std::string> openImportFolder();
   /// "Import Ornament Image".
   std::optional<std::string> openImageFile();
   /// "Add Research File".
   std::optional<std::string> openResearchFile();
   /// A save dialog for exports.
   std::optional<std::string> chooseSavePath(const DialogRequest& request);
+  /// The export dialog's save dialog: suggests `fileName` in the last project folder (the home
+  /// folder when there is none) and answers a path that ends in the format's extension.
+  /// A suggestion that is not one plain file name becomes "untitled".
+  std::optional<std::string> chooseExportPath(ExportFormat format, const std::string& fileName);
 
 private:
   DialogHost* host(const char* failureLog);

@@ -417,5 +417,80 @@ TEST_F(AssetCommands, PagePickersAskWhatTheNativeOnesAskAndRememberTheSame) {
   EXPECT_EQ(archive.value(), (scratch / "home/Books/novel.zip").string());
 }
 
+TEST_F(AssetCommands, PageSaveAndMultiFilePickers) {
+  const fs::path books = scratch / "home/Books";
+  fs::create_directories(books / "Taken.pdf");
+  services.recentProjects().setLastProjectDirectory(books.string());
+  auto request =
+      run("fileSystem.pickerRequest",
+          {{"picker", "saveExportFile"}, {"format", "pdf"}, {"fileName", "my-book.pdf"}});
+  ASSERT_TRUE(request.ok()) << request.error().message;
+  EXPECT_EQ(request.value(), app::Json::parse(fmt::format(
+                                 R"({{"title":"Export PDF","kind":"save","defaultPath":"{}",
+                                     "defaultName":"my-book.pdf",
+                                     "filters":[{{"name":"PDF","extensions":["pdf"]}}]}})",
+                                 books.string())));
+
+  // A new file needs an existing folder; the extension is added when the name lacks it.
+  auto saved =
+      run("fileSystem.pickerChosen",
+          {{"picker", "saveExportFile"}, {"format", "pdf"}, {"path", (books / "final").string()}});
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  EXPECT_EQ(saved.value(), (books / "final.pdf").string());
+  EXPECT_FALSE(fs::exists(books / "final.pdf")) << "choosing writes nothing";
+
+  struct Refused {
+    app::Json args;
+    std::string message;
+  };
+  const std::vector<Refused> refused = {
+      {{{"picker", "saveExportFile"}, {"format", "pdf"}, {"path", (books / "Taken.pdf").string()}},
+       "Choose a file name, not a folder."},
+      {{{"picker", "saveExportFile"},
+        {"format", "pdf"},
+        {"path", (scratch / "home/Gone/a.pdf").string()}},
+       "was not found."},
+      {{{"picker", "saveExportFile"}, {"format", "odt"}, {"path", (books / "a.odt").string()}},
+       "There is no export format called \"odt\"."},
+      {{{"picker", "openFilesForImport"}, {"paths", app::Json::array()}},
+       "Choose at least one file."},
+      {{{"picker", "openFilesForImport"},
+        {"paths", app::Json::array({(books / "cover.png").string()})}},
+       "was not found."},
+  };
+  for (const Refused& r : refused) {
+    auto result = run("fileSystem.pickerChosen", r.args);
+    ASSERT_FALSE(result.ok()) << r.args.dump();
+    EXPECT_THAT(result.error().message, HasSubstr(r.message)) << r.args.dump();
+  }
+
+  writeBytes(books / "one.md", "# One");
+  writeBytes(books / "Drafts/two.docx", "PK");
+  writeBytes(books / "cover.png", kPng);
+  auto files = run("fileSystem.pickerRequest", {{"picker", "openFilesForImport"}});
+  ASSERT_TRUE(files.ok());
+  EXPECT_EQ(files.value()["kind"], "files");
+  EXPECT_EQ(files.value()["title"], "Import Manuscript");
+  auto chosen = run("fileSystem.pickerChosen",
+                    {{"picker", "openFilesForImport"},
+                     {"paths", app::Json::array({(books / "Drafts/two.docx").string(),
+                                                 (books / "one.md").string()})}});
+  ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+  EXPECT_EQ(chosen.value(),
+            app::Json::array({(books / "Drafts/two.docx").string(), (books / "one.md").string()}));
+  EXPECT_EQ(services.recentProjects().getLastImportDirectory(), (books / "Drafts").string());
+  auto wrongType = run("fileSystem.pickerChosen",
+                       {{"picker", "openFilesForImport"},
+                        {"paths", app::Json::array({(books / "cover.png").string()})}});
+  ASSERT_FALSE(wrongType.ok());
+  EXPECT_THAT(wrongType.error().message, HasSubstr("md, markdown, txt, docx, epub"));
+
+  auto folder = run("fileSystem.pickerChosen",
+                    {{"picker", "openImportFolder"}, {"path", (books / "Drafts").string()}});
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  EXPECT_EQ(folder.value(), (books / "Drafts").string());
+  EXPECT_EQ(services.recentProjects().getLastImportDirectory(), books.string());
+}
+
 } // namespace
 } // namespace folio::storage

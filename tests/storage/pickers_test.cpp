@@ -128,5 +128,80 @@ TEST_F(StoragePickers, SingleFilePickersAndTheirFilters) {
   EXPECT_EQ(filters[4], (FileFilter{"Text Files", {"txt", "md", "rtf"}}));
 }
 
+TEST_F(StoragePickers, ImportFolderAnswersTheFolderAndRemembersItsParent) {
+  recent.setLastImportDirectory("/imports");
+  dialogs.choose("/imports/drafts/");
+  EXPECT_EQ(pickers.openImportFolder(), "/imports/drafts");
+  EXPECT_EQ(lastShown().request, (DialogRequest{"Import Folder", "/imports", {}}));
+  EXPECT_EQ(recent.getLastImportDirectory(), "/imports");
+  dialogs.cancel();
+  EXPECT_FALSE(pickers.openImportFolder().has_value());
+}
+
+TEST_F(StoragePickers, ExportPathsCarryTheFormatsExtension) {
+  recent.setLastProjectDirectory("/home/a/Books");
+  struct Case {
+    ExportFormat format;
+    std::string suggestion;
+    std::string title;
+    FileFilter filter;
+    std::string suggested;
+    std::string typed;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {ExportFormat::Pdf,
+       "my-book.pdf",
+       "Export PDF",
+       {"PDF", {"pdf"}},
+       "/home/a/Books/my-book.pdf",
+       "/out/my-book.pdf",
+       "/out/my-book.pdf"},
+      {ExportFormat::Epub,
+       "my-book.epub",
+       "Export EPUB",
+       {"EPUB", {"epub"}},
+       "/home/a/Books/my-book.epub",
+       "/out/final",
+       "/out/final.epub"},
+      {ExportFormat::Docx,
+       "my-book",
+       "Export Word Document",
+       {"Word Document", {"docx"}},
+       "/home/a/Books/my-book.docx",
+       "/out/Draft.DOCX",
+       "/out/Draft.DOCX"},
+      {ExportFormat::Archive,
+       "../../etc/passwd",
+       "Export Project Archive",
+       {"ZIP Archive", {"zip"}},
+       "/home/a/Books/untitled.zip",
+       "C:\\out\\b.zip.txt",
+       "C:/out/b.zip.txt.zip"},
+      {ExportFormat::Pdf,
+       ".pdf",
+       "Export PDF",
+       {"PDF", {"pdf"}},
+       "/home/a/Books/untitled.pdf",
+       "/out/x.pdf",
+       "/out/x.pdf"},
+  };
+  for (const Case& c : cases) {
+    dialogs.choose(c.typed);
+    EXPECT_EQ(pickers.chooseExportPath(c.format, c.suggestion), c.answer) << c.suggestion;
+    EXPECT_EQ(lastShown().kind, Kind::SaveFile);
+    EXPECT_EQ(lastShown().request, (DialogRequest{c.title, c.suggested, {c.filter}}))
+        << c.suggestion;
+  }
+  dialogs.cancel();
+  EXPECT_FALSE(pickers.chooseExportPath(ExportFormat::Pdf, "a.pdf").has_value());
+  EXPECT_EQ(recent.getLastProjectDirectory(), "/home/a/Books") << "an export moves nothing";
+
+  EXPECT_EQ(exportFormatNamed("zip"), ExportFormat::Archive);
+  EXPECT_EQ(exportFormatNamed("docx"), ExportFormat::Docx);
+  EXPECT_FALSE(exportFormatNamed("PDF").has_value());
+  EXPECT_STREQ(exportExtension(ExportFormat::Epub), "epub");
+}
+
 } // namespace
 } // namespace folio::storage
