@@ -33,10 +33,14 @@ constexpr std::string_view kImagesFolder = "assets/images/";
 
 std::string faultMessage(ZipFault fault) {
   switch (fault) {
-  case ZipFault::TooLarge: return kTooLarge;
-  case ZipFault::TooManyEntries: return kTooManyEntries;
-  case ZipFault::Unreadable: return kDamagedDocx;
-  default: return kNotDocx;
+  case ZipFault::TooLarge:
+    return kTooLarge;
+  case ZipFault::TooManyEntries:
+    return kTooManyEntries;
+  case ZipFault::Unreadable:
+    return kDamagedDocx;
+  default:
+    return kNotDocx;
   }
 }
 
@@ -60,7 +64,8 @@ std::string relationshipsPathOf(std::string_view part) {
 
 /// The archive path a package-internal target names, relative to the part that refers to it.
 std::optional<std::string> resolveTarget(std::string_view part, std::string_view target) {
-  if (!target.empty() && target.front() == '/') return resolveArchivePath("", target.substr(1));
+  if (!target.empty() && target.front() == '/')
+    return resolveArchivePath("", target.substr(1));
   return resolveArchivePath(archiveFolderOf(part), target);
 }
 
@@ -71,7 +76,8 @@ bool loadPart(ZipArchive& zip, const std::string& path, pugi::xml_document& doc,
   auto bytes = zip.read(path, fault);
   found = bytes.has_value();
   if (!bytes) {
-    if (fault == ZipFault::Missing) return true;
+    if (fault == ZipFault::Missing)
+      return true;
     error = faultMessage(fault);
     return false;
   }
@@ -87,13 +93,17 @@ bool loadRelationships(ZipArchive& zip, const std::string& part, Relationships& 
                        std::string& error) {
   pugi::xml_document doc;
   bool found = false;
-  if (!loadPart(zip, relationshipsPathOf(part), doc, found, error)) return false;
-  if (!found) return true;
+  if (!loadPart(zip, relationshipsPathOf(part), doc, found, error))
+    return false;
+  if (!found)
+    return true;
   for (pugi::xml_node rel = doc.document_element().first_child(); rel; rel = rel.next_sibling()) {
-    if (localName(rel.name()) != "Relationship") continue;
+    if (localName(rel.name()) != "Relationship")
+      continue;
     Relationship r;
     const std::string_view type = rel.attribute("Type").value();
-    r.type = std::string(type.substr(type.rfind('/') == std::string_view::npos ? 0 : type.rfind('/') + 1));
+    r.type = std::string(
+        type.substr(type.rfind('/') == std::string_view::npos ? 0 : type.rfind('/') + 1));
     r.target = rel.attribute("Target").value();
     r.external = std::string_view(rel.attribute("TargetMode").value()) == "External";
     out.emplace(rel.attribute("Id").value(), std::move(r));
@@ -104,15 +114,14 @@ bool loadRelationships(ZipArchive& zip, const std::string& part, Relationships& 
 /// Word's Symbol font places its glyphs at F020-F0FF; those with a Unicode twin.
 char32_t symbolFontCharacter(unsigned code) {
   static constexpr char32_t kLow[95] = {
-      0x20,   0x21,   0x2200, 0x23,   0x2203, 0x25,   0x26,   0x220B, 0x28,   0x29,   0x2217,
-      0x2B,   0x2C,   0x2212, 0x2E,   0x2F,   0x30,   0x31,   0x32,   0x33,   0x34,   0x35,
-      0x36,   0x37,   0x38,   0x39,   0x3A,   0x3B,   0x3C,   0x3D,   0x3E,   0x3F,   0x2245,
-      0x391,  0x392,  0x3A7,  0x394,  0x395,  0x3A6,  0x393,  0x397,  0x399,  0x3D1,  0x39A,
-      0x39B,  0x39C,  0x39D,  0x39F,  0x3A0,  0x398,  0x3A1,  0x3A3,  0x3A4,  0x3A5,  0x3C2,
-      0x3A9,  0x39E,  0x3A8,  0x396,  0x5B,   0x2234, 0x5D,   0x22A5, 0x5F,   0,      0x3B1,
-      0x3B2,  0x3C7,  0x3B4,  0x3B5,  0x3C6,  0x3B3,  0x3B7,  0x3B9,  0x3D5,  0x3BA,  0x3BB,
-      0x3BC,  0x3BD,  0x3BF,  0x3C0,  0x3B8,  0x3C1,  0x3C3,  0x3C4,  0x3C5,  0x3D6,  0x3C9,
-      0x3BE,  0x3C8,  0x3B6,  0x7B,   0x7C,   0x7D,   0x223C};
+      0x20,   0x21,   0x2200, 0x23,  0x2203, 0x25,  0x26,  0x220B, 0x28,   0x29,  0x2217, 0x2B,
+      0x2C,   0x2212, 0x2E,   0x2F,  0x30,   0x31,  0x32,  0x33,   0x34,   0x35,  0x36,   0x37,
+      0x38,   0x39,   0x3A,   0x3B,  0x3C,   0x3D,  0x3E,  0x3F,   0x2245, 0x391, 0x392,  0x3A7,
+      0x394,  0x395,  0x3A6,  0x393, 0x397,  0x399, 0x3D1, 0x39A,  0x39B,  0x39C, 0x39D,  0x39F,
+      0x3A0,  0x398,  0x3A1,  0x3A3, 0x3A4,  0x3A5, 0x3C2, 0x3A9,  0x39E,  0x3A8, 0x396,  0x5B,
+      0x2234, 0x5D,   0x22A5, 0x5F,  0,      0x3B1, 0x3B2, 0x3C7,  0x3B4,  0x3B5, 0x3C6,  0x3B3,
+      0x3B7,  0x3B9,  0x3D5,  0x3BA, 0x3BB,  0x3BC, 0x3BD, 0x3BF,  0x3C0,  0x3B8, 0x3C1,  0x3C3,
+      0x3C4,  0x3C5,  0x3D6,  0x3C9, 0x3BE,  0x3C8, 0x3B6, 0x7B,   0x7C,   0x7D,  0x223C};
   static const std::unordered_map<unsigned, char32_t> kHigh = {
       {0xA3, 0x2264}, {0xA5, 0x221E}, {0xA7, 0x2663}, {0xA8, 0x2666}, {0xA9, 0x2665},
       {0xAA, 0x2660}, {0xAC, 0x2190}, {0xAE, 0x2192}, {0xB0, 0xB0},   {0xB1, 0xB1},
@@ -121,7 +130,8 @@ char32_t symbolFontCharacter(unsigned code) {
       {0xCE, 0x2208}, {0xD1, 0x2207}, {0xD6, 0x221A}, {0xD7, 0x22C5}, {0xD8, 0xAC},
       {0xE2, 0xAE},   {0xE3, 0xA9},   {0xE4, 0x2122}, {0xE5, 0x2211}, {0xF2, 0x222B}};
   const unsigned low = code & 0xFF;
-  if (low >= 0x20 && low <= 0x7E) return kLow[low - 0x20];
+  if (low >= 0x20 && low <= 0x7E)
+    return kLow[low - 0x20];
   const auto it = kHigh.find(low);
   return it == kHigh.end() ? 0 : it->second;
 }
@@ -202,7 +212,8 @@ private:
   static void indexNotes(pugi::xml_node root, std::string_view name,
                          std::unordered_map<std::string, pugi::xml_node>& out) {
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-      if (localName(n.name()) == name) out.emplace(attributeByLocalName(n, "id").value(), n);
+      if (localName(n.name()) == name)
+        out.emplace(attributeByLocalName(n, "id").value(), n);
     }
   }
 
@@ -221,7 +232,8 @@ private:
   void appendAtom(InlineState& state, std::string_view html);
   void flushSpace(InlineState& state);
   void warn(std::string text) {
-    if (warningSet_.insert(text).second) warnings_.push_back(std::move(text));
+    if (warningSet_.insert(text).second)
+      warnings_.push_back(std::move(text));
   }
 
   ZipArchive& zip_;
@@ -252,7 +264,8 @@ private:
 void Converter::walkBlocks(pugi::xml_node parent, std::vector<Block>& out) {
   for (pugi::xml_node node = parent.first_child(); node && fatal_.empty();
        node = node.next_sibling()) {
-    if (node.type() != pugi::node_element) continue;
+    if (node.type() != pugi::node_element)
+      continue;
     const std::string_view name = localName(node.name());
     if (name == "p") {
       paragraph(node, out);
@@ -276,7 +289,8 @@ void Converter::paragraph(pugi::xml_node p, std::vector<Block>& out) {
   const pugi::xml_node pPr = childByLocalName(p, "pPr");
   std::string styleId = attributeByLocalName(childByLocalName(pPr, "pStyle"), "val").value();
   const bool named = !styleId.empty();
-  if (!named) styleId = styles_.defaultParagraphStyleId();
+  if (!named)
+    styleId = styles_.defaultParagraphStyleId();
 
   const ParagraphRole role = styles_.paragraphRole(styleId);
   if (named && !role.recognised && unknownStyles_.insert(styleId).second) {
@@ -305,18 +319,21 @@ void Converter::paragraph(pugi::xml_node p, std::vector<Block>& out) {
 
   // A structural style's own weight and slant are its look, not emphasis in the text.
   InlineState state{block, {}, {}, {}, {}, {}};
-  if (role.kind == BlockKind::Paragraph) state.paragraphMarks = styles_.styleMarks(styleId);
+  if (role.kind == BlockKind::Paragraph)
+    state.paragraphMarks = styles_.styleMarks(styleId);
   walkInline(p, state);
   setMarks(state, {});
   out.push_back(std::move(block));
 
-  for (pugi::xml_node box : state.textBoxes) walkBlocks(box, out);
+  for (pugi::xml_node box : state.textBoxes)
+    walkBlocks(box, out);
 }
 
 void Converter::walkInline(pugi::xml_node parent, InlineState& state) {
   for (pugi::xml_node node = parent.first_child(); node && fatal_.empty();
        node = node.next_sibling()) {
-    if (node.type() != pugi::node_element) continue;
+    if (node.type() != pugi::node_element)
+      continue;
     const std::string_view name = localName(node.name());
     if (name == "r") {
       run(node, state);
@@ -325,13 +342,14 @@ void Converter::walkInline(pugi::xml_node parent, InlineState& state) {
     } else if (name == "pPr" || name == "rPr" || name == "del" || name == "moveFrom" ||
                name == "commentRangeStart" || name == "commentRangeEnd" ||
                name == "bookmarkStart" || name == "bookmarkEnd" || name == "proofErr" ||
-               name == "sdtPr" || name == "sdtEndPr" || name == "permStart" ||
-               name == "permEnd") {
+               name == "sdtPr" || name == "sdtEndPr" || name == "permStart" || name == "permEnd") {
       continue;
     } else if (name == "AlternateContent") {
       // The first choice is the modern form; the fallback repeats it for old readers.
-      if (pugi::xml_node choice = childByLocalName(node, "Choice")) walkInline(choice, state);
-      else walkInline(childByLocalName(node, "Fallback"), state);
+      if (pugi::xml_node choice = childByLocalName(node, "Choice"))
+        walkInline(choice, state);
+      else
+        walkInline(childByLocalName(node, "Fallback"), state);
     } else {
       // Inserted and moved-here runs, simple fields (their result runs), content controls,
       // smart tags, custom XML, math runs.
@@ -356,18 +374,24 @@ void Converter::hyperlink(pugi::xml_node link, InlineState& state) {
 }
 
 void Converter::setMarks(InlineState& state, const OpenMarks& wanted) {
-  if (state.open == wanted) return;
+  if (state.open == wanted)
+    return;
   std::string& html = state.block.html;
-  if (state.open.italic) html += "</em>";
-  if (state.open.bold) html += "</strong>";
-  if (!state.open.link.empty()) html += "</a>";
+  if (state.open.italic)
+    html += "</em>";
+  if (state.open.bold)
+    html += "</strong>";
+  if (!state.open.link.empty())
+    html += "</a>";
   if (!wanted.link.empty()) {
     html += "<a href=\"";
     content::appendEscapedAttribute(html, wanted.link);
     html += "\">";
   }
-  if (wanted.bold) html += "<strong>";
-  if (wanted.italic) html += "<em>";
+  if (wanted.bold)
+    html += "<strong>";
+  if (wanted.italic)
+    html += "<em>";
   state.open = wanted;
 }
 
@@ -381,12 +405,15 @@ OpenMarks commonMarks(const OpenMarks& a, const OpenMarks& b) {
 // White space at the edges of a run is written outside the run's emphasis: Word users select
 // "word " and make it italic, but emphasis that ends in a space is not emphasis in Markdown.
 void Converter::appendText(InlineState& state, std::string_view text, const OpenMarks& marks) {
-  if (text.empty() || suppressed()) return;
+  if (text.empty() || suppressed())
+    return;
   state.block.text += text;
   std::size_t start = 0;
   std::size_t end = text.size();
-  while (start < end && isSpace(text[start])) ++start;
-  while (end > start && isSpace(text[end - 1])) --end;
+  while (start < end && isSpace(text[start]))
+    ++start;
+  while (end > start && isSpace(text[end - 1]))
+    --end;
   if (start == end) {
     state.pendingSpace += text;
     return;
@@ -403,14 +430,16 @@ void Converter::appendText(InlineState& state, std::string_view text, const Open
 }
 
 void Converter::flushSpace(InlineState& state) {
-  if (state.pendingSpace.empty()) return;
+  if (state.pendingSpace.empty())
+    return;
   setMarks(state, commonMarks(state.open, {}));
   state.block.html += state.pendingSpace;
   state.pendingSpace.clear();
 }
 
 void Converter::appendAtom(InlineState& state, std::string_view html) {
-  if (suppressed()) return;
+  if (suppressed())
+    return;
   flushSpace(state);
   state.block.html += html;
   state.block.hasAtoms = true;
@@ -419,21 +448,22 @@ void Converter::appendAtom(InlineState& state, std::string_view html) {
 void Converter::run(pugi::xml_node r, InlineState& state) {
   const pugi::xml_node rPr = childByLocalName(r, "rPr");
   const RunMarks direct = runMarksOf(rPr);
-  const std::string runStyle =
-      attributeByLocalName(childByLocalName(rPr, "rStyle"), "val").value();
+  const std::string runStyle = attributeByLocalName(childByLocalName(rPr, "rStyle"), "val").value();
   const RunMarks fromRunStyle = runStyle.empty() ? RunMarks{} : styles_.styleMarks(runStyle);
   const auto pick = [&](std::optional<bool> RunMarks::*field) {
     const std::array<const RunMarks*, 4> layers = {&direct, &fromRunStyle, &state.paragraphMarks,
                                                    &styles_.defaultMarks()};
     for (const RunMarks* layer : layers) {
-      if ((layer->*field).has_value()) return *(layer->*field);
+      if ((layer->*field).has_value())
+        return *(layer->*field);
     }
     return false;
   };
   const OpenMarks marks{state.link, pick(&RunMarks::bold), pick(&RunMarks::italic)};
 
   for (pugi::xml_node node = r.first_child(); node && fatal_.empty(); node = node.next_sibling()) {
-    if (node.type() != pugi::node_element) continue;
+    if (node.type() != pugi::node_element)
+      continue;
     const std::string_view name = localName(node.name());
     if (name == "t") {
       appendText(state, node.child_value(), marks);
@@ -441,19 +471,21 @@ void Converter::run(pugi::xml_node r, InlineState& state) {
       appendText(state, " ", marks);
     } else if (name == "br") {
       const std::string_view type = attributeByLocalName(node, "type").value();
-      if (type == "page" || type == "column") continue;
+      if (type == "page" || type == "column")
+        continue;
       appendAtom(state, "<br>");
     } else if (name == "cr") {
       appendAtom(state, "<br>");
     } else if (name == "noBreakHyphen") {
       appendText(state, "\xE2\x80\x91", marks);
     } else if (name == "sym") {
-      const unsigned code =
-          static_cast<unsigned>(std::strtoul(attributeByLocalName(node, "char").value(), nullptr, 16));
+      const unsigned code = static_cast<unsigned>(
+          std::strtoul(attributeByLocalName(node, "char").value(), nullptr, 16));
       char32_t c = 0;
       const std::string_view font = attributeByLocalName(node, "font").value();
       if (code >= 0xF000 && code <= 0xF0FF) {
-        if (font == "Symbol") c = symbolFontCharacter(code);
+        if (font == "Symbol")
+          c = symbolFontCharacter(code);
       } else if (code >= 0x20 && code < 0xD800) {
         c = font == "Symbol" && code < 0x100 ? symbolFontCharacter(code) : code;
       } else if (code >= 0xE000 && code <= 0x10FFFF && !(code >= 0xE000 && code <= 0xF8FF)) {
@@ -473,7 +505,8 @@ void Converter::run(pugi::xml_node r, InlineState& state) {
       drawing(node, state, alt);
     } else if (name == "AlternateContent") {
       pugi::xml_node choice = childByLocalName(node, "Choice");
-      if (!choice) choice = childByLocalName(node, "Fallback");
+      if (!choice)
+        choice = childByLocalName(node, "Fallback");
       std::string alt;
       drawing(choice, state, alt);
     }
@@ -493,8 +526,10 @@ void Converter::fieldChar(pugi::xml_node node) {
       --fieldsInInstruction_;
     }
   } else if (type == "end") {
-    if (fields_.empty()) return;
-    if (!fields_.back()) --fieldsInInstruction_;
+    if (fields_.empty())
+      return;
+    if (!fields_.back())
+      --fieldsInInstruction_;
     fields_.pop_back();
   }
 }
@@ -502,7 +537,8 @@ void Converter::fieldChar(pugi::xml_node node) {
 void Converter::drawing(pugi::xml_node node, InlineState& state, std::string& alt) {
   for (pugi::xml_node child = node.first_child(); child && fatal_.empty();
        child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+    if (child.type() != pugi::node_element)
+      continue;
     const std::string_view name = localName(child.name());
     if (name == "docPr") {
       alt = attributeByLocalName(child, "descr").value();
@@ -518,7 +554,8 @@ void Converter::drawing(pugi::xml_node node, InlineState& state, std::string& al
       }
     } else if (name == "rect" && !suppressed()) {
       const std::string_view hr = attributeByLocalName(child, "hr").value();
-      if (hr == "t" || hr == "true") state.block.horizontalLine = true;
+      if (hr == "t" || hr == "true")
+        state.block.horizontalLine = true;
       drawing(child, state, alt);
     } else if (name == "Fallback") {
       continue;
@@ -529,11 +566,14 @@ void Converter::drawing(pugi::xml_node node, InlineState& state, std::string& al
 }
 
 void Converter::image(const std::string& relId, const std::string& alt, InlineState& state) {
-  if (suppressed()) return;
+  if (suppressed())
+    return;
   const auto rel = rels_.find(relId);
-  if (rel == rels_.end() || rel->second.external) return;
+  if (rel == rels_.end() || rel->second.external)
+    return;
   const auto path = resolveTarget(mainPart_, rel->second.target);
-  if (!path) return;
+  if (!path)
+    return;
   std::string fileName;
   if (const auto known = imageNames_.find(*path); known != imageNames_.end()) {
     fileName = known->second;
@@ -541,7 +581,8 @@ void Converter::image(const std::string& relId, const std::string& alt, InlineSt
     const std::string ext = lowerExtension(*path);
     if (!isImportableImageExtension(ext)) {
       std::string upper = ext;
-      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      for (char& c : upper)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
       warn("DOCX: A picture in a format that cannot be shown" +
            (upper.empty() ? std::string() : " (" + upper + ")") + " was left out.");
       return;
@@ -558,9 +599,11 @@ void Converter::image(const std::string& relId, const std::string& alt, InlineSt
     }
     fileName = importedImageName(*path, *bytes);
     imageNames_.emplace(*path, fileName);
-    const bool present = std::any_of(result_.images.begin(), result_.images.end(),
-                                     [&](const storage::ImportImage& i) { return i.fileName == fileName; });
-    if (!present) result_.images.push_back({fileName, std::move(*bytes)});
+    const bool present =
+        std::any_of(result_.images.begin(), result_.images.end(),
+                    [&](const storage::ImportImage& i) { return i.fileName == fileName; });
+    if (!present)
+      result_.images.push_back({fileName, std::move(*bytes)});
   }
   flushSpace(state);
   setMarks(state, {});
@@ -577,7 +620,8 @@ void Converter::noteReference(pugi::xml_node ref, bool endnote, InlineState& sta
   const std::string id = attributeByLocalName(ref, "id").value();
   auto& notes = endnote ? endnotes_ : footnotes_;
   const auto found = notes.find(id);
-  if (found == notes.end()) return;
+  if (found == notes.end())
+    return;
   const std::string key = (endnote ? "e" : "f") + id;
   int number;
   if (const auto known = noteNumbers_.find(key); known != noteNumbers_.end()) {
@@ -591,7 +635,8 @@ void Converter::noteReference(pugi::xml_node ref, bool endnote, InlineState& sta
 }
 
 void Converter::appendNotes(std::vector<Block>& out) {
-  if (notes_.empty()) return;
+  if (notes_.empty())
+    return;
   Block heading;
   heading.kind = BlockKind::Heading;
   heading.headingLevel = 1;
@@ -619,13 +664,15 @@ void Converter::appendNotes(std::vector<Block>& out) {
     first->list.reset();
     first->html.insert(0, marker);
     first->text.insert(0, marker);
-    for (auto it = first; it != blocks.end(); ++it) out.push_back(std::move(*it));
+    for (auto it = first; it != blocks.end(); ++it)
+      out.push_back(std::move(*it));
   }
 }
 
 std::string blocksToHtml(const std::vector<Block>& blocks) {
   std::size_t size = 0;
-  for (const Block& b : blocks) size += b.html.size() + 32;
+  for (const Block& b : blocks)
+    size += b.html.size() + 32;
   std::string html;
   html.reserve(size);
   std::vector<bool> lists; // open lists, true when ordered; each has an open item
@@ -647,11 +694,14 @@ std::string blocksToHtml(const std::vector<Block>& blocks) {
       html += "<hr>";
       continue;
     }
-    if (blank) continue;
+    if (blank)
+      continue;
     if (b.list && b.kind == BlockKind::Paragraph) {
-      const std::size_t depth = std::min<std::size_t>(static_cast<std::size_t>(b.list->level), lists.size());
+      const std::size_t depth =
+          std::min<std::size_t>(static_cast<std::size_t>(b.list->level), lists.size());
       closeLists(depth + 1);
-      if (lists.size() == depth + 1 && lists.back() != b.ordered) closeLists(depth);
+      if (lists.size() == depth + 1 && lists.back() != b.ordered)
+        closeLists(depth);
       if (lists.size() == depth + 1) {
         html += "</li><li>";
       } else {
@@ -706,8 +756,10 @@ std::string mainDocumentPath(ZipArchive& zip) {
     if (parseXml(*bytes, doc) == XmlStatus::Ok) {
       for (pugi::xml_node rel = doc.document_element().first_child(); rel;
            rel = rel.next_sibling()) {
-        if (!endsWith(rel.attribute("Type").value(), "/officeDocument")) continue;
-        if (auto path = resolveTarget("", rel.attribute("Target").value())) return *path;
+        if (!endsWith(rel.attribute("Type").value(), "/officeDocument"))
+          continue;
+        if (auto path = resolveTarget("", rel.attribute("Target").value()))
+          return *path;
       }
     }
   }
@@ -725,7 +777,8 @@ ReaderResult readDocx(const std::filesystem::path& file) {
     return result;
   }
   std::string mainPart = mainDocumentPath(*zip);
-  if (!zip->contains(mainPart)) mainPart = "word/document.xml";
+  if (!zip->contains(mainPart))
+    mainPart = "word/document.xml";
 
   std::string error;
   pugi::xml_document document;
@@ -748,17 +801,17 @@ ReaderResult readDocx(const std::filesystem::path& file) {
   const auto partOfType = [&](std::string_view type, std::string_view fallback) {
     for (const auto& [id, rel] : rels) {
       if (rel.type == type && !rel.external) {
-        if (auto path = resolveTarget(mainPart, rel.target)) return *path;
+        if (auto path = resolveTarget(mainPart, rel.target))
+          return *path;
       }
     }
     return archiveFolderOf(mainPart) + std::string(fallback);
   };
   pugi::xml_document stylesDoc, numberingDoc, footnotesDoc, endnotesDoc;
-  for (auto [doc, type, fallback] :
-       {std::tuple{&stylesDoc, "styles", "styles.xml"},
-        std::tuple{&numberingDoc, "numbering", "numbering.xml"},
-        std::tuple{&footnotesDoc, "footnotes", "footnotes.xml"},
-        std::tuple{&endnotesDoc, "endnotes", "endnotes.xml"}}) {
+  for (auto [doc, type, fallback] : {std::tuple{&stylesDoc, "styles", "styles.xml"},
+                                     std::tuple{&numberingDoc, "numbering", "numbering.xml"},
+                                     std::tuple{&footnotesDoc, "footnotes", "footnotes.xml"},
+                                     std::tuple{&endnotesDoc, "endnotes", "endnotes.xml"}}) {
     if (!loadPart(*zip, partOfType(type, fallback), *doc, found, error)) {
       result.error = error;
       return result;

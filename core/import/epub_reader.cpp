@@ -28,16 +28,20 @@ constexpr std::string_view kImagesFolder = "assets/images/";
 
 std::string faultMessage(ZipFault fault) {
   switch (fault) {
-  case ZipFault::TooLarge: return kTooLarge;
-  case ZipFault::TooManyEntries: return kTooManyEntries;
-  default: return kNotEpub;
+  case ZipFault::TooLarge:
+    return kTooLarge;
+  case ZipFault::TooManyEntries:
+    return kTooManyEntries;
+  default:
+    return kNotEpub;
   }
 }
 
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -54,9 +58,12 @@ std::string hrefPath(std::string_view href) {
 
 pugi::xml_node findDescendant(pugi::xml_node node, std::string_view name) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    if (localName(child.name()) == name) return child;
-    if (pugi::xml_node found = findDescendant(child, name)) return found;
+    if (child.type() != pugi::node_element)
+      continue;
+    if (localName(child.name()) == name)
+      return child;
+    if (pugi::xml_node found = findDescendant(child, name))
+      return found;
   }
   return {};
 }
@@ -66,8 +73,10 @@ bool hasToken(std::string_view list, std::string_view token) {
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t end = list.find_first_of(" \t\n", start);
-    if (end == std::string_view::npos) end = list.size();
-    if (list.substr(start, end - start) == token) return true;
+    if (end == std::string_view::npos)
+      end = list.size();
+    if (list.substr(start, end - start) == token)
+      return true;
     start = end + 1;
   }
   return false;
@@ -78,7 +87,8 @@ bool hasNoteRole(pugi::xml_node element, std::string_view epubType, std::string_
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view name = a.name();
     const bool typed = name.find(':') != std::string_view::npos && localName(a.name()) == "type";
-    if ((typed && hasToken(a.value(), epubType)) || (name == "role" && hasToken(a.value(), ariaRole))) {
+    if ((typed && hasToken(a.value(), epubType)) ||
+        (name == "role" && hasToken(a.value(), ariaRole))) {
       return true;
     }
   }
@@ -87,28 +97,35 @@ bool hasNoteRole(pugi::xml_node element, std::string_view epubType, std::string_
 
 bool hasTocNav(pugi::xml_node node) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+    if (child.type() != pugi::node_element)
+      continue;
     if (localName(child.name()) == "nav") {
-      if (hasToken(attributeByLocalName(child, "type").value(), "toc")) return true;
+      if (hasToken(attributeByLocalName(child, "type").value(), "toc"))
+        return true;
     }
-    if (hasTocNav(child)) return true;
+    if (hasTocNav(child))
+      return true;
   }
   return false;
 }
 
 bool isVoidElement(std::string_view name) {
   static constexpr std::array<std::string_view, 13> kVoid = {
-      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
-      "track", "wbr"};
+      "area",  "base", "br",   "col",    "embed", "hr", "img",
+      "input", "link", "meta", "source", "track", "wbr"};
   return std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end();
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
 }
 
@@ -126,7 +143,8 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
       break;
     case pugi::node_element: {
       const std::string name = lower(localName(child.name()));
-      if (name == "head" || name == "script" || name == "style") break;
+      if (name == "head" || name == "script" || name == "style")
+        break;
       // The rule a notes section opens with is not a scene break.
       if (name == "hr" && (hasNoteRole(node, "footnotes", "doc-endnotes") ||
                            hasNoteRole(node, "endnotes", "doc-endnotes") ||
@@ -136,7 +154,8 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
       if (name == "a") {
         // A note's way back to its reference means nothing outside the book's pages; the
         // reference itself reads as "[1]", as in imported Word documents.
-        if (hasNoteRole(child, "backlink", "doc-backlink")) break;
+        if (hasNoteRole(child, "backlink", "doc-backlink"))
+          break;
         if (hasNoteRole(child, "noteref", "doc-noteref")) {
           out += '[';
           writeHtmlChildren(child, out);
@@ -149,19 +168,24 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
       for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
         const std::string_view attr = a.name();
         // Namespaced attributes (xml:lang, epub:type, xmlns) mean nothing to the content.
-        if (attr.find(':') != std::string_view::npos || attr == "xmlns") continue;
+        if (attr.find(':') != std::string_view::npos || attr == "xmlns")
+          continue;
         out += ' ';
         out += attr;
         out += "=\"";
         for (char c : std::string_view(a.value())) {
-          if (c == '"') out += "&quot;";
-          else if (c == '<') out += "&lt;";
-          else out += c;
+          if (c == '"')
+            out += "&quot;";
+          else if (c == '<')
+            out += "&lt;";
+          else
+            out += c;
         }
         out += '"';
       }
       out += '>';
-      if (isVoidElement(name)) break;
+      if (isVoidElement(name))
+        break;
       writeHtmlChildren(child, out);
       out += "</";
       out += name;
@@ -179,9 +203,11 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
 std::string_view bodyOfHtml(std::string_view html) {
   const std::string lowered = lower(html);
   const std::size_t open = lowered.find("<body");
-  if (open == std::string::npos) return html;
+  if (open == std::string::npos)
+    return html;
   const std::size_t start = lowered.find('>', open);
-  if (start == std::string::npos) return {};
+  if (start == std::string::npos)
+    return {};
   const std::size_t close = lowered.find("</body", start);
   return html.substr(start + 1, (close == std::string::npos ? html.size() : close) - start - 1);
 }
@@ -199,7 +225,8 @@ private:
   void carryImages(std::vector<content::Node>& nodes, const std::string& docFolder);
   std::optional<std::string> importImage(const std::string& docFolder, const std::string& src);
   void warn(std::string text) {
-    if (warned_.insert(text).second) result_.warnings.push_back(std::move(text));
+    if (warned_.insert(text).second)
+      result_.warnings.push_back(std::move(text));
   }
 
   ZipArchive& zip_;
@@ -222,9 +249,11 @@ std::string EpubReader::convert(const std::string& docPath, const std::string& b
   }
   if (status == XmlStatus::Ok) {
     const pugi::xml_node root = doc.document_element();
-    const pugi::xml_node body = localName(root.name()) == "body" ? root : findDescendant(root, "body");
+    const pugi::xml_node body =
+        localName(root.name()) == "body" ? root : findDescendant(root, "body");
     const pugi::xml_node content = body ? body : root;
-    if (hasTocNav(content)) return {};
+    if (hasTocNav(content))
+      return {};
     html.reserve(bytes.size());
     writeHtmlChildren(content, html);
   } else {
@@ -247,28 +276,34 @@ std::string EpubReader::convert(const std::string& docPath, const std::string& b
 
 void EpubReader::carryImages(std::vector<content::Node>& nodes, const std::string& docFolder) {
   std::erase_if(nodes, [&](content::Node& node) {
-    if (!fatal_.empty()) return false;
+    if (!fatal_.empty())
+      return false;
     if (node.type != content::NodeType::Image) {
       // Decimal is every ordered list's default; saying so again would keep the list as raw
       // HTML in the Markdown.
-      if (node.type == content::NodeType::OrderedList && node.listType == "1") node.listType.clear();
+      if (node.type == content::NodeType::OrderedList && node.listType == "1")
+        node.listType.clear();
       carryImages(node.children, docFolder);
       return false;
     }
     auto name = importImage(docFolder, node.src);
-    if (!name) return true;
+    if (!name)
+      return true;
     node.src = std::string(kImagesFolder) + *name;
     return false;
   });
   // Spacer paragraphs (empty, or only no-break spaces) and paragraphs that held only a picture
   // that could not be carried say nothing in a manuscript.
   std::erase_if(nodes, [](const content::Node& node) {
-    if (!node.isTextBlock()) return false;
+    if (!node.isTextBlock())
+      return false;
     return std::all_of(node.children.begin(), node.children.end(), [](const content::Node& child) {
-      if (child.type != content::NodeType::Text) return false;
+      if (child.type != content::NodeType::Text)
+        return false;
       for (std::size_t i = 0; i < child.text.size(); ++i) {
         const char c = child.text[i];
-        if (c == ' ') continue;
+        if (c == ' ')
+          continue;
         if (c == '\xC2' && i + 1 < child.text.size() && child.text[i + 1] == '\xA0') {
           ++i;
           continue;
@@ -283,21 +318,28 @@ void EpubReader::carryImages(std::vector<content::Node>& nodes, const std::strin
 std::optional<std::string> EpubReader::importImage(const std::string& docFolder,
                                                    const std::string& src) {
   const auto path = resolveArchivePath(docFolder, hrefPath(src));
-  if (!path) return std::nullopt; // remote, absolute or outside the book
-  if (const auto known = imageNames_.find(*path); known != imageNames_.end()) return known->second;
-  if (!isImportableImageExtension(lowerExtension(*path))) return std::nullopt;
+  if (!path)
+    return std::nullopt; // remote, absolute or outside the book
+  if (const auto known = imageNames_.find(*path); known != imageNames_.end())
+    return known->second;
+  if (!isImportableImageExtension(lowerExtension(*path)))
+    return std::nullopt;
   ZipFault fault;
   auto bytes = zip_.read(*path, fault);
   if (!bytes) {
-    if (fault == ZipFault::TooLarge) fatal_ = kTooLarge;
-    else warn("EPUB: The picture \"" + *path + "\" is missing from the book and was left out.");
+    if (fault == ZipFault::TooLarge)
+      fatal_ = kTooLarge;
+    else
+      warn("EPUB: The picture \"" + *path + "\" is missing from the book and was left out.");
     return std::nullopt;
   }
   std::string name = importedImageName(*path, *bytes);
   imageNames_.emplace(*path, name);
-  const bool present = std::any_of(result_.images.begin(), result_.images.end(),
-                                   [&](const storage::ImportImage& i) { return i.fileName == name; });
-  if (!present) result_.images.push_back({name, std::move(*bytes)});
+  const bool present =
+      std::any_of(result_.images.begin(), result_.images.end(),
+                  [&](const storage::ImportImage& i) { return i.fileName == name; });
+  if (!present)
+    result_.images.push_back({name, std::move(*bytes)});
   return name;
 }
 
@@ -307,14 +349,17 @@ std::unordered_set<std::string> encryptedPaths(ZipArchive& zip) {
   std::unordered_set<std::string> out;
   ZipFault fault;
   auto bytes = zip.read("META-INF/encryption.xml", fault);
-  if (!bytes) return out;
+  if (!bytes)
+    return out;
   pugi::xml_document doc;
   XmlParseOptions options;
   options.doctype = DoctypePolicy::AllowWithoutSubset;
-  if (parseXml(*bytes, doc, options) != XmlStatus::Ok) return out;
+  if (parseXml(*bytes, doc, options) != XmlStatus::Ok)
+    return out;
   for (pugi::xml_node data = doc.document_element().first_child(); data;
        data = data.next_sibling()) {
-    if (localName(data.name()) != "EncryptedData") continue;
+    if (localName(data.name()) != "EncryptedData")
+      continue;
     const std::string algorithm =
         attributeByLocalName(childByLocalName(data, "EncryptionMethod"), "Algorithm").value();
     if (algorithm == "http://www.idpf.org/2008/embedding" ||
@@ -322,7 +367,8 @@ std::unordered_set<std::string> encryptedPaths(ZipArchive& zip) {
       continue;
     }
     const pugi::xml_node reference = findDescendant(data, "CipherReference");
-    if (auto path = resolveArchivePath("", hrefPath(attributeByLocalName(reference, "URI").value()))) {
+    if (auto path =
+            resolveArchivePath("", hrefPath(attributeByLocalName(reference, "URI").value()))) {
       out.insert(*path);
     }
   }
@@ -354,30 +400,37 @@ ReaderResult readEpub(const std::filesystem::path& file) {
   pugi::xml_document container;
   std::string opfHref;
   const XmlStatus containerStatus = parseXml(*containerBytes, container, xmlOptions);
-  if (containerStatus == XmlStatus::Refused) return fail(kUnsafe);
+  if (containerStatus == XmlStatus::Refused)
+    return fail(kUnsafe);
   if (containerStatus == XmlStatus::Ok) {
     // The package document of the first rendition; a rootfile of another media type (a PDF
     // rendition) is used only when it is the only one.
     for (pugi::xml_node rootfiles = findDescendant(container, "rootfiles"),
                         rf = rootfiles.first_child();
          rf; rf = rf.next_sibling()) {
-      if (localName(rf.name()) != "rootfile") continue;
+      if (localName(rf.name()) != "rootfile")
+        continue;
       const std::string fullPath = attributeByLocalName(rf, "full-path").value();
-      if (fullPath.empty()) continue;
+      if (fullPath.empty())
+        continue;
       const std::string_view type = attributeByLocalName(rf, "media-type").value();
       if (type.empty() || type == "application/oebps-package+xml") {
         opfHref = fullPath;
         break;
       }
-      if (opfHref.empty()) opfHref = fullPath;
+      if (opfHref.empty())
+        opfHref = fullPath;
     }
   }
-  if (opfHref.empty()) return fail(kNoOpfPath);
+  if (opfHref.empty())
+    return fail(kNoOpfPath);
   const auto opfPath = resolveArchivePath("", opfHref);
-  if (!opfPath || !zip->contains(*opfPath)) return fail(kMissingOpf + opfHref);
+  if (!opfPath || !zip->contains(*opfPath))
+    return fail(kMissingOpf + opfHref);
 
   auto opfBytes = zip->read(*opfPath, fault);
-  if (!opfBytes) return fail(faultMessage(fault));
+  if (!opfBytes)
+    return fail(faultMessage(fault));
   pugi::xml_document opf;
   if (const XmlStatus status = parseXml(*opfBytes, opf, xmlOptions); status != XmlStatus::Ok) {
     return fail(status == XmlStatus::Refused ? kUnsafe : kNotEpub);
@@ -386,7 +439,8 @@ ReaderResult readEpub(const std::filesystem::path& file) {
   std::unordered_map<std::string, std::string> manifest; // id → href
   if (pugi::xml_node items = findDescendant(opf, "manifest")) {
     for (pugi::xml_node item = items.first_child(); item; item = item.next_sibling()) {
-      if (localName(item.name()) != "item") continue;
+      if (localName(item.name()) != "item")
+        continue;
       manifest.emplace(attributeByLocalName(item, "id").value(),
                        attributeByLocalName(item, "href").value());
     }
@@ -395,24 +449,28 @@ ReaderResult readEpub(const std::filesystem::path& file) {
   std::vector<std::string> spine; // archive paths, reading order
   if (pugi::xml_node refs = findDescendant(opf, "spine")) {
     for (pugi::xml_node ref = refs.first_child(); ref; ref = ref.next_sibling()) {
-      if (localName(ref.name()) != "itemref") continue;
+      if (localName(ref.name()) != "itemref")
+        continue;
       const auto item = manifest.find(attributeByLocalName(ref, "idref").value());
-      if (item == manifest.end()) continue;
+      if (item == manifest.end())
+        continue;
       const std::string path = hrefPath(item->second);
       const std::string lowered = lower(path);
-      if (!endsWith(lowered, "xhtml") && !endsWith(lowered, "html") &&
-          !endsWith(lowered, "htm") && !endsWith(lowered, "xml")) {
+      if (!endsWith(lowered, "xhtml") && !endsWith(lowered, "html") && !endsWith(lowered, "htm") &&
+          !endsWith(lowered, "xml")) {
         continue;
       }
       // Only documents inside the book: a path climbing out of it or an absolute one is not
       // part of this file.
-      if (auto resolved = resolveArchivePath(opfFolder, path)) spine.push_back(*resolved);
+      if (auto resolved = resolveArchivePath(opfFolder, path))
+        spine.push_back(*resolved);
     }
   }
 
   const std::unordered_set<std::string> encrypted = encryptedPaths(*zip);
   for (const std::string& path : spine) {
-    if (encrypted.count(path)) return fail(kDrm);
+    if (encrypted.count(path))
+      return fail(kDrm);
   }
 
   EpubReader reader(*zip, result);
@@ -420,13 +478,17 @@ ReaderResult readEpub(const std::filesystem::path& file) {
   for (const std::string& path : spine) {
     auto bytes = zip->read(path, fault);
     if (!bytes) {
-      if (fault == ZipFault::Missing) continue;
+      if (fault == ZipFault::Missing)
+        continue;
       return fail(faultMessage(fault));
     }
     std::string part = reader.convert(path, *bytes);
-    if (!reader.fatal().empty()) return fail(reader.fatal());
-    if (part.empty()) continue;
-    if (!markdown.empty()) markdown += "\n\n";
+    if (!reader.fatal().empty())
+      return fail(reader.fatal());
+    if (part.empty())
+      continue;
+    if (!markdown.empty())
+      markdown += "\n\n";
     markdown += part;
   }
   result.markdown = std::move(markdown);

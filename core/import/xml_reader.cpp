@@ -28,15 +28,21 @@ void appendUtf8(std::string& out, char32_t c) {
 /// UTF-16 text (recognised by its byte order mark or by the "<" of the declaration) as UTF-8,
 /// so the prolog check below reads every document in one encoding. Nothing for other input.
 std::optional<std::string> utf16AsUtf8(std::string_view bytes) {
-  if (bytes.size() < 2) return std::nullopt;
+  if (bytes.size() < 2)
+    return std::nullopt;
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   bool bigEndian;
   std::size_t start = 0;
-  if (b(0) == 0xFE && b(1) == 0xFF) bigEndian = true, start = 2;
-  else if (b(0) == 0xFF && b(1) == 0xFE) bigEndian = false, start = 2;
-  else if (b(0) == 0x00 && b(1) == '<') bigEndian = true;
-  else if (b(0) == '<' && b(1) == 0x00) bigEndian = false;
-  else return std::nullopt;
+  if (b(0) == 0xFE && b(1) == 0xFF)
+    bigEndian = true, start = 2;
+  else if (b(0) == 0xFF && b(1) == 0xFE)
+    bigEndian = false, start = 2;
+  else if (b(0) == 0x00 && b(1) == '<')
+    bigEndian = true;
+  else if (b(0) == '<' && b(1) == 0x00)
+    bigEndian = false;
+  else
+    return std::nullopt;
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
@@ -66,21 +72,27 @@ bool startsWith(std::string_view s, std::size_t at, std::string_view prefix) {
 bool prologAllowed(std::string_view s, DoctypePolicy policy) {
   std::size_t i = startsWith(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
   for (;;) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+      ++i;
     if (startsWith(s, i, "<?")) {
       const std::size_t end = s.find("?>", i + 2);
-      if (end == std::string_view::npos) return true; // not well-formed; the parser says so
+      if (end == std::string_view::npos)
+        return true; // not well-formed; the parser says so
       i = end + 2;
     } else if (startsWith(s, i, "<!--")) {
       const std::size_t end = s.find("-->", i + 4);
-      if (end == std::string_view::npos) return true;
+      if (end == std::string_view::npos)
+        return true;
       i = end + 3;
     } else if (startsWith(s, i, "<!")) {
       // "<!DOCTYPE" in any case: a lenient parser might accept other spellings.
-      if (policy == DoctypePolicy::Refuse) return false;
+      if (policy == DoctypePolicy::Refuse)
+        return false;
       for (std::size_t j = i + 2; j < s.size(); ++j) {
-        if (s[j] == '[') return false;
-        if (s[j] == '>') return true;
+        if (s[j] == '[')
+          return false;
+        if (s[j] == '>')
+          return true;
       }
       return false;
     } else {
@@ -107,13 +119,16 @@ XmlStatus parseXml(std::string_view bytes, pugi::xml_document& doc,
                    const XmlParseOptions& options) {
   std::optional<std::string> converted = utf16AsUtf8(bytes);
   const std::string_view text = converted ? std::string_view(*converted) : bytes;
-  if (!prologAllowed(text, options.doctype)) return XmlStatus::Refused;
+  if (!prologAllowed(text, options.doctype))
+    return XmlStatus::Refused;
 
   unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
-  if (!options.decodeReferences) flags &= ~pugi::parse_escapes;
+  if (!options.decodeReferences)
+    flags &= ~pugi::parse_escapes;
   const pugi::xml_parse_result result =
       doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
-  if (!result) return XmlStatus::Malformed;
+  if (!result)
+    return XmlStatus::Malformed;
   DepthCheck check;
   doc.traverse(check);
   if (check.tooDeep) {
@@ -130,14 +145,16 @@ std::string_view localName(const char* qualifiedName) {
 
 pugi::xml_node childByLocalName(pugi::xml_node parent, std::string_view name) {
   for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && localName(child.name()) == name) return child;
+    if (child.type() == pugi::node_element && localName(child.name()) == name)
+      return child;
   }
   return {};
 }
 
 pugi::xml_attribute attributeByLocalName(pugi::xml_node node, std::string_view name) {
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    if (localName(a.name()) == name) return a;
+    if (localName(a.name()) == name)
+      return a;
   }
   return {};
 }

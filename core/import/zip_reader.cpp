@@ -19,25 +19,31 @@ bool looksLikeScheme(std::string_view ref) {
   }
   for (std::size_t i = 1; i < ref.size(); ++i) {
     const char c = ref[i];
-    if (c == ':') return true;
+    if (c == ':')
+      return true;
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '+' || c == '-' || c == '.';
-    if (!ok) return false;
+    if (!ok)
+      return false;
   }
   return false;
 }
 
 int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
 } // namespace
 
 ZipArchive::~ZipArchive() {
-  if (zip_) zip_discard(handle(zip_));
+  if (zip_)
+    zip_discard(handle(zip_));
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::open(const std::filesystem::path& file, ZipFault& fault,
@@ -66,18 +72,22 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::filesystem::path& file, 
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) continue;
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name)
+      continue;
     std::string name = st.name;
-    if (!name.empty() && name.back() == '/') continue; // a folder
+    if (!name.empty() && name.back() == '/')
+      continue; // a folder
     // Some tools on Windows write "\" as the separator; it means the same folder structure.
     std::replace(name.begin(), name.end(), '\\', '/');
     auto path = resolveArchivePath("", name);
-    if (!path) continue; // absolute or climbing out: never addressable
+    if (!path)
+      continue; // absolute or climbing out: never addressable
     EntryInfo info;
     info.index = static_cast<std::uint64_t>(i);
     info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     info.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-    if (archive->entries_.emplace(*path, info).second) archive->paths_.push_back(*path);
+    if (archive->entries_.emplace(*path, info).second)
+      archive->paths_.push_back(*path);
   }
   return archive;
 }
@@ -118,10 +128,10 @@ std::optional<std::string> ZipArchive::read(std::string_view entryPath, ZipFault
       fault = ZipFault::Unreadable;
       return std::nullopt;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     const std::uint64_t total = out.size() + static_cast<std::uint64_t>(n);
-    if (total > cap ||
-        (total > limits_.ratioFloorBytes && total / ratioBase > limits_.maxRatio)) {
+    if (total > cap || (total > limits_.ratioFloorBytes && total / ratioBase > limits_.maxRatio)) {
       zip_fclose(file);
       fault = ZipFault::TooLarge;
       return std::nullopt;
@@ -151,10 +161,12 @@ std::optional<std::string> resolveArchivePath(std::string_view baseDir,
     std::size_t start = 0;
     while (start <= path.size()) {
       std::size_t slash = path.find('/', start);
-      if (slash == std::string_view::npos) slash = path.size();
+      if (slash == std::string_view::npos)
+        slash = path.size();
       const std::string_view segment = path.substr(start, slash - start);
       if (segment == "..") {
-        if (segments.empty()) return false;
+        if (segments.empty())
+          return false;
         segments.pop_back();
       } else if (!segment.empty() && segment != ".") {
         segments.push_back(segment);
@@ -163,11 +175,13 @@ std::optional<std::string> resolveArchivePath(std::string_view baseDir,
     }
     return true;
   };
-  if (!walk(baseDir) || !walk(reference) || segments.empty()) return std::nullopt;
+  if (!walk(baseDir) || !walk(reference) || segments.empty())
+    return std::nullopt;
   std::string out;
   out.reserve(baseDir.size() + reference.size());
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i) out += '/';
+    if (i)
+      out += '/';
     out += segments[i];
   }
   return out;
@@ -175,7 +189,8 @@ std::optional<std::string> resolveArchivePath(std::string_view baseDir,
 
 std::string archiveFolderOf(std::string_view entryPath) {
   const std::size_t slash = entryPath.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(entryPath.substr(0, slash + 1));
+  return slash == std::string_view::npos ? std::string()
+                                         : std::string(entryPath.substr(0, slash + 1));
 }
 
 std::string percentDecode(std::string_view text) {
@@ -198,15 +213,17 @@ std::string lowerExtension(std::string_view entryPath) {
   const std::string_view name =
       slash == std::string_view::npos ? entryPath : entryPath.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 >= name.size()) return {};
+  if (dot == std::string_view::npos || dot + 1 >= name.size())
+    return {};
   std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = lowerAscii(c);
+  for (char& c : ext)
+    c = lowerAscii(c);
   return ext;
 }
 
 bool isImportableImageExtension(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kKinds = {"png", "jpg", "jpeg", "gif",
-                                                             "webp", "bmp", "tif", "tiff"};
+  static constexpr std::array<std::string_view, 8> kKinds = {"png",  "jpg", "jpeg", "gif",
+                                                             "webp", "bmp", "tif",  "tiff"};
   return std::find(kKinds.begin(), kKinds.end(), ext) != kKinds.end();
 }
 
@@ -221,12 +238,17 @@ std::string importedImageName(std::string_view entryPath, std::string_view bytes
   for (char c : name) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '_';
-    if (safe) stem += c;
-    else if (!stem.empty() && stem.back() != '-') stem += '-';
-    if (stem.size() >= 40) break;
+    if (safe)
+      stem += c;
+    else if (!stem.empty() && stem.back() != '-')
+      stem += '-';
+    if (stem.size() >= 40)
+      break;
   }
-  while (!stem.empty() && stem.back() == '-') stem.pop_back();
-  if (stem.empty()) stem = "image";
+  while (!stem.empty() && stem.back() == '-')
+    stem.pop_back();
+  if (stem.empty())
+    stem = "image";
 
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestLength = 0;
@@ -237,7 +259,8 @@ std::string importedImageName(std::string_view entryPath, std::string_view bytes
     out += kHex[digest[i] >> 4];
     out += kHex[digest[i] & 0xF];
   }
-  if (!ext.empty()) out += '.' + ext;
+  if (!ext.empty())
+    out += '.' + ext;
   return out;
 }
 

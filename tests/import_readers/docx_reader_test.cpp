@@ -37,15 +37,24 @@ TEST(DocxStyleMap, EachMappedNameGivesItsElement) {
     const char* html;
   };
   const Case cases[] = {
-      {"Chapter Title", "<h1>Text</h1>"},      {"Chapter Heading", "<h1>Text</h1>"},
-      {"Chapter Number", "<h1>Text</h1>"},     {"Part Title", "<h1>Text</h1>"},
-      {"Part Heading", "<h1>Text</h1>"},       {"Book Title", "<h1>Text</h1>"},
-      {"Title", "<h1>Text</h1>"},              {"Scene Heading", "<h2>Text</h2>"},
-      {"Scene Title", "<h2>Text</h2>"},        {"Section Title", "<h2>Text</h2>"},
-      {"Section Heading", "<h2>Text</h2>"},    {"Subtitle", "<h2>Text</h2>"},
-      {"Subsection Title", "<h3>Text</h3>"},   {"Subsection Heading", "<h3>Text</h3>"},
-      {"Scene Break", "<hr>"},                 {"Separator", "<hr>"},
-      {"Section Break", "<hr>"},               {"Block Text", "<blockquote><p>Text</p></blockquote>"},
+      {"Chapter Title", "<h1>Text</h1>"},
+      {"Chapter Heading", "<h1>Text</h1>"},
+      {"Chapter Number", "<h1>Text</h1>"},
+      {"Part Title", "<h1>Text</h1>"},
+      {"Part Heading", "<h1>Text</h1>"},
+      {"Book Title", "<h1>Text</h1>"},
+      {"Title", "<h1>Text</h1>"},
+      {"Scene Heading", "<h2>Text</h2>"},
+      {"Scene Title", "<h2>Text</h2>"},
+      {"Section Title", "<h2>Text</h2>"},
+      {"Section Heading", "<h2>Text</h2>"},
+      {"Subtitle", "<h2>Text</h2>"},
+      {"Subsection Title", "<h3>Text</h3>"},
+      {"Subsection Heading", "<h3>Text</h3>"},
+      {"Scene Break", "<hr>"},
+      {"Separator", "<hr>"},
+      {"Section Break", "<hr>"},
+      {"Block Text", "<blockquote><p>Text</p></blockquote>"},
       {"Block Quote", "<blockquote><p>Text</p></blockquote>"},
       {"Letter", "<blockquote><p>Text</p></blockquote>"},
       {"Diary", "<blockquote><p>Text</p></blockquote>"},
@@ -61,11 +70,16 @@ TEST(DocxStyleMap, EachMappedNameGivesItsElement) {
       {"Abstract", "<blockquote><p>Text</p></blockquote>"},
       {"Quote", "<blockquote><p>Text</p></blockquote>"},
       {"Intense Quote", "<blockquote><p>Text</p></blockquote>"},
-      {"Centered", "<p>Text</p>"},             {"Body Text", "<p>Text</p>"},
-      {"Body Text 2", "<p>Text</p>"},          {"Body Text 3", "<p>Text</p>"},
-      {"Caption", "<p>Text</p>"},              {"Figure", "<p>Text</p>"},
-      {"heading 1", "<h1>Text</h1>"},          {"Heading 2", "<h2>Text</h2>"},
-      {"heading 6", "<h6>Text</h6>"},          {"Normal", "<p>Text</p>"},
+      {"Centered", "<p>Text</p>"},
+      {"Body Text", "<p>Text</p>"},
+      {"Body Text 2", "<p>Text</p>"},
+      {"Body Text 3", "<p>Text</p>"},
+      {"Caption", "<p>Text</p>"},
+      {"Figure", "<p>Text</p>"},
+      {"heading 1", "<h1>Text</h1>"},
+      {"Heading 2", "<h2>Text</h2>"},
+      {"heading 6", "<h6>Text</h6>"},
+      {"Normal", "<p>Text</p>"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -85,7 +99,8 @@ TEST(DocxStyleMap, LocalisedAndInheritedHeadings) {
       // German Word: the id is localised, the name is the built-in English one.
       style("berschrift1", "heading 1", "Normal", "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr>") +
       // Other writers show the localised name.
-      style("Ueberschrift2", "\xC3\x9C" "berschrift 2") +
+      style("Ueberschrift2", "\xC3\x9C"
+                             "berschrift 2") +
       // A custom name known only by its outline level.
       style("Kapitel", "Kapiteltitel", "Normal", "<w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr>") +
       style("MyHeading", "My Heading", "Heading1") +
@@ -107,7 +122,8 @@ TEST(DocxStyleMap, UnknownStyleWarnsOnceEachAndKeepsItsText) {
   docx.styles = style("Fancy", "Fancy Body", "Normal") + style("Other", "Other Look") +
                 style("Strong", "Strong", {}, {}, "character");
   docx.body = textPara("one", "Fancy") + textPara("two", "Other") +
-              para(run("three", "<w:rStyle w:val=\"Strong\"/>"), "Fancy") + textPara("four", "Fancy");
+              para(run("three", "<w:rStyle w:val=\"Strong\"/>"), "Fancy") +
+              textPara("four", "Fancy");
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>one</p><p>two</p><p>three</p><p>four</p>");
   EXPECT_THAT(read.result.warnings,
@@ -160,11 +176,13 @@ TEST(DocxRuns, LinksBreaksTabsAndSymbols) {
       para("<w:r><w:sym w:font=\"Symbol\" w:char=\"F066\"/><w:sym w:font=\"Wingdings\" "
            "w:char=\"F04A\"/><w:sym w:font=\"Arial\" w:char=\"2014\"/></w:r>");
   const Read read = readDoc(dir, docx);
-  EXPECT_EQ(read.html,
-            "<p><a href=\"https://example.com/a?b=1&amp;c=2\"" + kLinkTail + ">site</a> and script and "
-            "<a href=\"mailto:a@example.com\"" + kLinkTail + ">mail</a> inside</p>"
-            "<p>line<br>nextsame tabbed</p>"
-            "<p>\xCF\x86\xE2\x80\x94</p>");
+  EXPECT_EQ(read.html, "<p><a href=\"https://example.com/a?b=1&amp;c=2\"" + kLinkTail +
+                           ">site</a> and script and "
+                           "<a href=\"mailto:a@example.com\"" +
+                           kLinkTail +
+                           ">mail</a> inside</p>"
+                           "<p>line<br>nextsame tabbed</p>"
+                           "<p>\xCF\x86\xE2\x80\x94</p>");
 }
 
 TEST(DocxRuns, FieldsKeepTheirResultOnly) {
@@ -196,8 +214,8 @@ TEST(DocxRuns, ContentControlsChangesAndComments) {
                      "><w:comment w:id=\"0\"><w:p><w:r><w:t>SECRET COMMENT</w:t></w:r></w:p>"
                      "</w:comment></w:comments>"}};
   docx.body =
-      "<w:sdt><w:sdtPr><w:alias w:val=\"Box\"/></w:sdtPr><w:sdtContent>" + textPara("Block control") +
-      "</w:sdtContent></w:sdt>" +
+      "<w:sdt><w:sdtPr><w:alias w:val=\"Box\"/></w:sdtPr><w:sdtContent>" +
+      textPara("Block control") + "</w:sdtContent></w:sdt>" +
       para(run("Run ") + "<w:sdt><w:sdtPr/><w:sdtContent>" + run("control") +
            "</w:sdtContent></w:sdt>") +
       para(run("Kept ") + "<w:ins w:id=\"1\" w:author=\"A\">" + run("inserted ") + "</w:ins>" +
@@ -207,8 +225,8 @@ TEST(DocxRuns, ContentControlsChangesAndComments) {
            run(" Stays.")) +
       para(run("Elsewhere. ") + "<w:moveTo w:id=\"4\" w:author=\"A\">" + run("Moved sentence.") +
            "</w:moveTo>") +
-      para("<w:commentRangeStart w:id=\"0\"/>" + run("Commented") + "<w:commentRangeEnd w:id=\"0\"/>" +
-           "<w:r><w:commentReference w:id=\"0\"/></w:r>");
+      para("<w:commentRangeStart w:id=\"0\"/>" + run("Commented") +
+           "<w:commentRangeEnd w:id=\"0\"/>" + "<w:r><w:commentReference w:id=\"0\"/></w:r>");
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>Block control</p><p>Run control</p><p>Kept inserted text.</p>"
                        "<p>Stays.</p><p>Elsewhere. Moved sentence.</p><p>Commented</p>");
@@ -221,9 +239,10 @@ TEST(DocxBlocks, TableCellsBecomeParagraphsInOrder) {
   DocxFile docx;
   docx.body = textPara("Before") +
               "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
-              "<w:tr><w:tc><w:tcPr/>" + textPara("A1") + textPara("A1 second") + "</w:tc><w:tc>" +
-              textPara("B1") + "</w:tc></w:tr><w:tr><w:tc>" + textPara("A2") + "</w:tc><w:tc>" +
-              textPara("") + "</w:tc></w:tr></w:tbl>" + textPara("After");
+              "<w:tr><w:tc><w:tcPr/>" +
+              textPara("A1") + textPara("A1 second") + "</w:tc><w:tc>" + textPara("B1") +
+              "</w:tc></w:tr><w:tr><w:tc>" + textPara("A2") + "</w:tc><w:tc>" + textPara("") +
+              "</w:tc></w:tr></w:tbl>" + textPara("After");
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>Before</p><p>A1</p><p>A1 second</p><p>B1</p><p>A2</p><p>After</p>");
 }
@@ -236,14 +255,17 @@ TEST(DocxBlocks, TextBoxesKeepTheirTextOnce) {
       para(run("Around ") +
            "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/"
            "markup-compatibility/2006\"><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
-           "<a:graphic><a:graphicData><wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx>" + box +
+           "<a:graphic><a:graphicData><wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx>" +
+           box +
            "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
            "<mc:Fallback><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>" +
            box + "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
            run("the box.")) +
-      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
-      "<mc:Choice Requires=\"w14\">" + textPara("Modern.") + "</mc:Choice><mc:Fallback>" +
-      textPara("Modern.") + "</mc:Fallback></mc:AlternateContent>";
+      "<mc:AlternateContent "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"w14\">" +
+      textPara("Modern.") + "</mc:Choice><mc:Fallback>" + textPara("Modern.") +
+      "</mc:Fallback></mc:AlternateContent>";
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>Around the box.</p><p>Boxed words.</p><p>Modern.</p>");
 }
@@ -254,9 +276,10 @@ TEST(DocxBlocks, FootnotesAndEndnotesAreNumberedAndGatheredUnderNotes) {
   const auto note = [](const char* kind, const char* id, const std::string& inner) {
     return std::string("<w:") + kind + " w:id=\"" + id + "\">" + inner + "</w:" + kind + ">";
   };
-  docx.footnotes = note("footnote", "-1", textPara("")) /* the separator */ +
-                   note("footnote", "1", para("<w:r><w:footnoteRef/></w:r>" + run(" First note."))) +
-                   note("footnote", "2", textPara("Second note.") + textPara("Its second paragraph."));
+  docx.footnotes =
+      note("footnote", "-1", textPara("")) /* the separator */ +
+      note("footnote", "1", para("<w:r><w:footnoteRef/></w:r>" + run(" First note."))) +
+      note("footnote", "2", textPara("Second note.") + textPara("Its second paragraph."));
   docx.endnotes = note("endnote", "1", para(run("An ") + run("endnote", "<w:i/>") + run(".")));
   docx.body = para(run("Alpha") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" + run(" beta") +
                    "<w:r><w:endnoteReference w:id=\"1\"/></w:r>" + run(".")) +
@@ -280,10 +303,12 @@ TEST(DocxBlocks, PicturesAreCarriedWithTheirBytes) {
       "relationships/image\" Target=\"../../../etc/passwd.png\"/>";
   docx.extra = {{"word/media/image1.png", png}, {"word/media/image2.emf", "EMF"}};
   const auto drawing = [](const char* relId, const char* descr) {
-    return std::string("<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
-           descr +
-           "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"" + relId +
-           "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    return std::string(
+               "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
+           descr + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"" +
+           relId +
+           "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></"
+           "w:r>";
   };
   docx.body = para(drawing("rImg", "A cat")) + para(run("Again ") + drawing("rImg", "")) +
               para(drawing("rEmf", "vector")) + para(drawing("rOut", "escape"));
@@ -292,21 +317,25 @@ TEST(DocxBlocks, PicturesAreCarriedWithTheirBytes) {
   const storage::ImportImage& image = read.result.images[0];
   EXPECT_EQ(image.bytes, png);
   EXPECT_THAT(image.fileName, ::testing::MatchesRegex("image1-[0-9a-f]{8}\\.png"));
-  EXPECT_EQ(read.html, "<p><img src=\"assets/images/" + image.fileName + "\" alt=\"A cat\"></p>"
-                       "<p>Again <img src=\"assets/images/" + image.fileName + "\" alt=\"\"></p>");
+  EXPECT_EQ(read.html, "<p><img src=\"assets/images/" + image.fileName +
+                           "\" alt=\"A cat\"></p>"
+                           "<p>Again <img src=\"assets/images/" +
+                           image.fileName + "\" alt=\"\"></p>");
   EXPECT_THAT(read.result.warnings,
-              ::testing::ElementsAre("DOCX: A picture in a format that cannot be shown (EMF) was left out."));
+              ::testing::ElementsAre(
+                  "DOCX: A picture in a format that cannot be shown (EMF) was left out."));
 }
 
 TEST(DocxBlocks, ListsFromNumbering) {
   TempDir dir;
   DocxFile docx;
-  docx.numbering =
-      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl>"
-      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
-      "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
-      "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
-      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
+  docx.numbering = "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt "
+                   "w:val=\"bullet\"/></w:lvl>"
+                   "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+                   "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt "
+                   "w:val=\"decimal\"/></w:lvl>"
+                   "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                   "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
   docx.styles = style("ListNumber", "List Number", "Normal",
                       "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr>");
   const auto item = [](const char* text, const char* numId, const char* level) {
@@ -318,9 +347,10 @@ TEST(DocxBlocks, ListsFromNumbering) {
               item("pear", "1", "0") + textPara("Between") + textPara("one", "ListNumber") +
               textPara("two", "ListNumber");
   const Read read = readDoc(dir, docx);
-  EXPECT_EQ(read.html, "<ul><li><p>apple</p><ol><li><p>first</p></li><li><p>second</p></li></ol></li>"
-                       "<li><p>pear</p></li></ul><p>Between</p><ol><li><p>one</p></li><li><p>two</p>"
-                       "</li></ol>");
+  EXPECT_EQ(read.html,
+            "<ul><li><p>apple</p><ol><li><p>first</p></li><li><p>second</p></li></ol></li>"
+            "<li><p>pear</p></li></ul><p>Between</p><ol><li><p>one</p></li><li><p>two</p>"
+            "</li></ol>");
 }
 
 TEST(DocxSceneBreaks, TypedBreaksBecomeRules) {
@@ -330,14 +360,29 @@ TEST(DocxSceneBreaks, TypedBreaksBecomeRules) {
     bool isBreak;
   };
   const Case cases[] = {
-      {"* * *", "", true},          {"***", "", true},          {"*****", "", true},
-      {"  *  *  * ", "", true},     {"# # #", "", true},        {"###", "", true},
-      {"~~~", "", true},            {"---", "", true},          {"\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94", "", true},
-      {"\xE2\x81\x82", "", true},   {"\xC2\xA7", "", true},     {"\xC2\xA0* * *\xC2\xA0", "", true},
-      {"**", "", false},            {"* * * *", "", false},     {"--", "", false},
-      {"* * * the end", "", false}, {"~", "Centered", true},    {"\xE2\x80\x93", "Centered", true},
-      {"#", "Centered", true},      {"~", "", false},           {"Hello", "Centered", false},
-      {"", "SceneBreak", true},     {"Any words", "SceneBreak", true},
+      {"* * *", "", true},
+      {"***", "", true},
+      {"*****", "", true},
+      {"  *  *  * ", "", true},
+      {"# # #", "", true},
+      {"###", "", true},
+      {"~~~", "", true},
+      {"---", "", true},
+      {"\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94", "", true},
+      {"\xE2\x81\x82", "", true},
+      {"\xC2\xA7", "", true},
+      {"\xC2\xA0* * *\xC2\xA0", "", true},
+      {"**", "", false},
+      {"* * * *", "", false},
+      {"--", "", false},
+      {"* * * the end", "", false},
+      {"~", "Centered", true},
+      {"\xE2\x80\x93", "Centered", true},
+      {"#", "Centered", true},
+      {"~", "", false},
+      {"Hello", "Centered", false},
+      {"", "SceneBreak", true},
+      {"Any words", "SceneBreak", true},
   };
   TempDir dir;
   for (const Case& c : cases) {

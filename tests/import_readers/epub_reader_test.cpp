@@ -28,7 +28,8 @@ std::vector<ZipEntry> bookWith(const Items& items, const std::vector<std::string
   std::vector<ZipEntry> entries = {{"mimetype", "application/epub+zip"},
                                    {"META-INF/container.xml", containerXml("OEBPS/content.opf")},
                                    {"OEBPS/content.opf", opfXml(items, spine)}};
-  for (ZipEntry& f : files) entries.push_back(std::move(f));
+  for (ZipEntry& f : files)
+    entries.push_back(std::move(f));
   return entries;
 }
 
@@ -55,24 +56,23 @@ TEST(Epub, Epub3ReadsTheSpineInOrderAndSkipsTheNav) {
                             "<ol type=\"1\"><li>Toast</li></ol>")},
                      {"OEBPS/style.css", "p { color: red }"}}));
   ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.markdown,
-            "# Chapter One\n\nIt was *dark*.\\[1\\]\n\n---\n\nLater.\n\nA note.\n\nRear note.\n\n# Chapter Two\n\nMorning & tea.\n\n"
-            "1.  Toast");
+  EXPECT_EQ(result.markdown, "# Chapter One\n\nIt was *dark*.\\[1\\]\n\n---\n\nLater.\n\nA "
+                             "note.\n\nRear note.\n\n# Chapter Two\n\nMorning & tea.\n\n"
+                             "1.  Toast");
   EXPECT_THAT(result.markdown, Not(HasSubstr("Contents entry")));
   EXPECT_THAT(result.markdown, Not(HasSubstr("Head title")));
 }
 
 TEST(Epub, Epub2WithNcxAndXhtmlDoctype) {
   TempDir dir;
-  const std::string doctype =
-      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
-      "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">";
+  const std::string doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                              "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">";
   std::vector<ZipEntry> entries = {
       {"mimetype", "application/epub+zip"},
       {"META-INF/container.xml", containerXml("content.opf")},
-      {"content.opf", opfXml({{"ncx", "toc.ncx", "application/x-dtbncx+xml"},
-                              {"c1", "chapter%201.html", kXhtml}},
-                             {"c1"}, "2.0")},
+      {"content.opf",
+       opfXml({{"ncx", "toc.ncx", "application/x-dtbncx+xml"}, {"c1", "chapter%201.html", kXhtml}},
+              {"c1"}, "2.0")},
       {"toc.ncx", "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\">"
                   "<navMap><navPoint><navLabel><text>NCX label</text></navLabel></navPoint>"
                   "</navMap></ncx>"},
@@ -113,17 +113,17 @@ TEST(Epub, MissingPartsGiveTheirErrors) {
 
 TEST(Epub, OnlyDocumentsInsideTheBookAreRead) {
   TempDir dir;
-  const ReaderResult result = readBook(
-      dir, bookWith({{"out", "../../secret.xhtml", kXhtml},
-                     {"abs", "/OEBPS/abs.xhtml", kXhtml},
-                     {"up", "../shared.xhtml", kXhtml},
-                     {"gone", "missing.xhtml", kXhtml},
-                     {"ok", "ok.xhtml", kXhtml}},
-                    {"out", "abs", "up", "gone", "ok"},
-                    {{"../secret.xhtml", xhtml("<p>SECRET</p>")},
-                     {"OEBPS/abs.xhtml", xhtml("<p>ABSOLUTE</p>")},
-                     {"shared.xhtml", xhtml("<p>Shared, inside the book.</p>")},
-                     {"OEBPS/ok.xhtml", xhtml("<p>Fine.</p>")}}));
+  const ReaderResult result =
+      readBook(dir, bookWith({{"out", "../../secret.xhtml", kXhtml},
+                              {"abs", "/OEBPS/abs.xhtml", kXhtml},
+                              {"up", "../shared.xhtml", kXhtml},
+                              {"gone", "missing.xhtml", kXhtml},
+                              {"ok", "ok.xhtml", kXhtml}},
+                             {"out", "abs", "up", "gone", "ok"},
+                             {{"../secret.xhtml", xhtml("<p>SECRET</p>")},
+                              {"OEBPS/abs.xhtml", xhtml("<p>ABSOLUTE</p>")},
+                              {"shared.xhtml", xhtml("<p>Shared, inside the book.</p>")},
+                              {"OEBPS/ok.xhtml", xhtml("<p>Fine.</p>")}}));
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(result.markdown, "Shared, inside the book.\n\nFine.");
 }
@@ -162,13 +162,15 @@ TEST(Epub, EncryptedContentIsDrmButFontObfuscationIsNot) {
   const Items items = {{"c1", "c1.xhtml", kXhtml}, {"f", "font.otf", "font/otf"}};
   {
     const ReaderResult result = readBook(
-        dir, bookWith(items, {"c1"},
-                      {{"OEBPS/c1.xhtml", "\x01\x02 encrypted bytes"},
-                       {"META-INF/encryption.xml",
-                        encryption("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "OEBPS/c1.xhtml")}}));
+        dir,
+        bookWith(items, {"c1"},
+                 {{"OEBPS/c1.xhtml", "\x01\x02 encrypted bytes"},
+                  {"META-INF/encryption.xml",
+                   encryption("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "OEBPS/c1.xhtml")}}));
     EXPECT_EQ(result.error, "This EPUB is protected by DRM and cannot be imported.");
   }
-  for (const char* algorithm : {"http://www.idpf.org/2008/embedding", "http://ns.adobe.com/pdf/enc#RC"}) {
+  for (const char* algorithm :
+       {"http://www.idpf.org/2008/embedding", "http://ns.adobe.com/pdf/enc#RC"}) {
     const ReaderResult result = readBook(
         dir, bookWith(items, {"c1"},
                       {{"OEBPS/c1.xhtml", xhtml("<p>Readable.</p>")},

@@ -27,7 +27,8 @@ std::string entityBomb(std::string_view root) {
   out += "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
   for (int i = 2; i <= 9; ++i) {
     out += "<!ENTITY lol" + std::to_string(i) + " \"";
-    for (int j = 0; j < 10; ++j) out += "&lol" + std::to_string(i - 1) + ";";
+    for (int j = 0; j < 10; ++j)
+      out += "&lol" + std::to_string(i - 1) + ";";
     out += "\">";
   }
   out += "]>";
@@ -37,9 +38,11 @@ std::string entityBomb(std::string_view root) {
 
 std::string deepXml(int depth) {
   std::string out = "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body>";
-  for (int i = 0; i < depth; ++i) out += "<w:sdt><w:sdtContent>";
+  for (int i = 0; i < depth; ++i)
+    out += "<w:sdt><w:sdtContent>";
   out += "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
-  for (int i = 0; i < depth; ++i) out += "</w:sdtContent></w:sdt>";
+  for (int i = 0; i < depth; ++i)
+    out += "</w:sdtContent></w:sdt>";
   return out + "</w:body></w:document>";
 }
 
@@ -69,8 +72,9 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
          auto entries = d.entries();
          for (ZipEntry& e : entries) {
            if (e.name == "word/document.xml") {
-             e.data = entityBomb("<w:document " + std::string(kWordNs) +
-                                 "><w:body><w:p><w:r><w:t>&lol9;</w:t></w:r></w:p></w:body></w:document>");
+             e.data = entityBomb(
+                 "<w:document " + std::string(kWordNs) +
+                 "><w:body><w:p><w:r><w:t>&lol9;</w:t></w:r></w:p></w:body></w:document>");
            }
          }
          writeZip(f, entries);
@@ -82,7 +86,8 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
          auto entries = d.entries();
          for (ZipEntry& e : entries) {
            if (e.name == "word/styles.xml") {
-             e.data.insert(e.data.find("?>") + 2, "<!DOCTYPE w:styles SYSTEM \"file:///etc/passwd\">");
+             e.data.insert(e.data.find("?>") + 2,
+                           "<!DOCTYPE w:styles SYSTEM \"file:///etc/passwd\">");
            }
          }
          writeZip(f, entries);
@@ -93,7 +98,8 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
          DocxFile d;
          auto entries = d.entries();
          for (ZipEntry& e : entries) {
-           if (e.name == "word/document.xml") e.data = deepXml(600);
+           if (e.name == "word/document.xml")
+             e.data = deepXml(600);
          }
          writeZip(f, entries);
        },
@@ -109,7 +115,8 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
       {"garbage with a docx name",
        [](const fs::path& f) {
          std::string bytes;
-         for (int i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+         for (int i = 0; i < 100000; ++i)
+           bytes += static_cast<char>((i * 7919) % 251);
          writeBytes(f, bytes);
        },
        kNotDocx},
@@ -124,7 +131,8 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
          DocxFile d;
          d.body = textPara("x");
          auto entries = d.entries();
-         for (int i = 0; i < 10001; ++i) entries.push_back({"word/media/e" + std::to_string(i), ""});
+         for (int i = 0; i < 10001; ++i)
+           entries.push_back({"word/media/e" + std::to_string(i), ""});
          writeZip(f, entries);
        },
        "This file holds too many parts to import."},
@@ -150,8 +158,8 @@ TEST(HostileDocx, DamagedBytesAnywhereGiveAnErrorNotACrash) {
   good.write(dir / "good.docx");
   const std::string bytes = readBytes(dir / "good.docx");
   // Cut short at several points (the directory lost, or only its last byte).
-  for (const std::size_t size : {bytes.size() / 10, bytes.size() / 2, bytes.size() * 9 / 10,
-                                 bytes.size() - 1}) {
+  for (const std::size_t size :
+       {bytes.size() / 10, bytes.size() / 2, bytes.size() * 9 / 10, bytes.size() - 1}) {
     writeBytes(dir / "cut.docx", bytes.substr(0, size));
     const ReaderResult result = readDocx(dir / "cut.docx");
     EXPECT_FALSE(result.ok()) << size;
@@ -163,14 +171,13 @@ TEST(HostileDocx, DamagedBytesAnywhereGiveAnErrorNotACrash) {
   writeBytes(dir / "flipped.docx", flipped);
   const ReaderResult result = readDocx(dir / "flipped.docx");
   EXPECT_FALSE(result.ok());
-  EXPECT_THAT(result.error, ::testing::AnyOf("This Word document is damaged and cannot be imported.",
-                                             kNotDocx));
+  EXPECT_THAT(result.error,
+              ::testing::AnyOf("This Word document is damaged and cannot be imported.", kNotDocx));
 }
 
 TEST(HostileEpub, EntityBombAndBombedChapterAreRefused) {
   TempDir dir;
-  const std::string opf =
-      opfXml({{"c1", "c1.xhtml", "application/xhtml+xml"}}, {"c1"});
+  const std::string opf = opfXml({{"c1", "c1.xhtml", "application/xhtml+xml"}}, {"c1"});
   struct Case {
     std::string name;
     std::vector<ZipEntry> entries;
@@ -215,7 +222,8 @@ TEST(ZipArchive, EntryNamesThatLeaveTheArchiveAreNeverAddressable) {
   ZipFault fault;
   auto zip = ZipArchive::open(dir / "a.zip", fault);
   ASSERT_TRUE(zip);
-  EXPECT_THAT(zip->entryPaths(), ::testing::UnorderedElementsAre("dir/win.txt", "a/b.txt", "ok.txt"));
+  EXPECT_THAT(zip->entryPaths(),
+              ::testing::UnorderedElementsAre("dir/win.txt", "a/b.txt", "ok.txt"));
   EXPECT_FALSE(zip->contains("../evil.txt"));
   EXPECT_EQ(zip->read("a/b.txt", fault), std::optional<std::string>("b"));
   EXPECT_FALSE(zip->read("evil.txt", fault));
@@ -250,7 +258,8 @@ TEST(ZipArchive, SizeLimitsHoldWhileInflating) {
   TempDir dir;
   // Compressible, but under the ratio: 2 MiB of varied text stays readable...
   std::string text;
-  for (int i = 0; text.size() < (2u << 20); ++i) text += std::to_string(i * 2654435761u) + " ";
+  for (int i = 0; text.size() < (2u << 20); ++i)
+    text += std::to_string(i * 2654435761u) + " ";
   // ...while a run of one letter is a bomb once it passes the ratio floor.
   writeZip(dir / "z.zip", {{"text.txt", text}, {"bomb.txt", std::string(8u << 20, 'a')}});
   ZipFault fault;

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <tuple>
 #include <unistd.h>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,9 +53,11 @@ public:
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name) {
-      if (c == '/') c = '-';
+      if (c == '/')
+        c = '-';
     }
-    path_ = fs::temp_directory_path() / ("folio-readers-" + std::to_string(::getpid()) + "-" + name);
+    path_ =
+        fs::temp_directory_path() / ("folio-readers-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -81,11 +83,16 @@ inline constexpr const char* kWordNs =
 inline std::string xmlText(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -93,7 +100,8 @@ inline std::string xmlText(std::string_view text) {
 /// A run of plain text.
 inline std::string run(std::string_view text, std::string_view rPr = {}) {
   std::string out = "<w:r>";
-  if (!rPr.empty()) out += "<w:rPr>" + std::string(rPr) + "</w:rPr>";
+  if (!rPr.empty())
+    out += "<w:rPr>" + std::string(rPr) + "</w:rPr>";
   out += "<w:t xml:space=\"preserve\">" + xmlText(text) + "</w:t></w:r>";
   return out;
 }
@@ -104,7 +112,8 @@ inline std::string para(std::string_view inlines, std::string_view styleId = {},
   std::string out = "<w:p>";
   if (!styleId.empty() || !extraPPr.empty()) {
     out += "<w:pPr>";
-    if (!styleId.empty()) out += "<w:pStyle w:val=\"" + std::string(styleId) + "\"/>";
+    if (!styleId.empty())
+      out += "<w:pStyle w:val=\"" + std::string(styleId) + "\"/>";
     out += extraPPr;
     out += "</w:pPr>";
   }
@@ -120,9 +129,10 @@ inline std::string textPara(std::string_view text, std::string_view styleId = {}
 /// A style definition for styles.xml.
 inline std::string style(std::string_view id, std::string_view name, std::string_view basedOn = {},
                          std::string_view inner = {}, std::string_view type = "paragraph") {
-  std::string out = "<w:style w:type=\"" + std::string(type) + "\" w:styleId=\"" +
-                    std::string(id) + "\"><w:name w:val=\"" + xmlText(name) + "\"/>";
-  if (!basedOn.empty()) out += "<w:basedOn w:val=\"" + std::string(basedOn) + "\"/>";
+  std::string out = "<w:style w:type=\"" + std::string(type) + "\" w:styleId=\"" + std::string(id) +
+                    "\"><w:name w:val=\"" + xmlText(name) + "\"/>";
+  if (!basedOn.empty())
+    out += "<w:basedOn w:val=\"" + std::string(basedOn) + "\"/>";
   out += inner;
   out += "</w:style>";
   return out;
@@ -130,11 +140,11 @@ inline std::string style(std::string_view id, std::string_view name, std::string
 
 struct DocxFile {
   std::string body;
-  std::string styles;     // extra <w:style> elements
+  std::string styles; // extra <w:style> elements
   std::string docDefaultsRPr;
-  std::string numbering;  // inner of <w:numbering>, empty for no part
-  std::string footnotes;  // inner of <w:footnotes>
-  std::string endnotes;   // inner of <w:endnotes>
+  std::string numbering;     // inner of <w:numbering>, empty for no part
+  std::string footnotes;     // inner of <w:footnotes>
+  std::string endnotes;      // inner of <w:endnotes>
   std::string relationships; // extra <Relationship> elements of document.xml
   std::vector<ZipEntry> extra;
 
@@ -195,7 +205,8 @@ struct DocxFile {
     }
     rels += relationships + "</Relationships>";
     out.push_back({"word/_rels/document.xml.rels", rels});
-    for (const ZipEntry& e : extra) out.push_back(e);
+    for (const ZipEntry& e : extra)
+      out.push_back(e);
     return out;
   }
 
@@ -213,8 +224,9 @@ inline std::string containerXml(std::string_view opfPath) {
 }
 
 /// An OPF with the given manifest items (id, href, media type) and spine idrefs.
-inline std::string opfXml(const std::vector<std::tuple<std::string, std::string, std::string>>& items,
-                          const std::vector<std::string>& spine, std::string_view version = "3.0") {
+inline std::string
+opfXml(const std::vector<std::tuple<std::string, std::string, std::string>>& items,
+       const std::vector<std::string>& spine, std::string_view version = "3.0") {
   std::string out = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
                     "version=\"" +
                     std::string(version) +
@@ -223,11 +235,13 @@ inline std::string opfXml(const std::vector<std::tuple<std::string, std::string,
                     "</metadata><manifest>";
   for (const auto& [id, href, type] : items) {
     out += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\"";
-    if (id == "nav") out += " properties=\"nav\"";
+    if (id == "nav")
+      out += " properties=\"nav\"";
     out += "/>";
   }
   out += "</manifest><spine>";
-  for (const std::string& ref : spine) out += "<itemref idref=\"" + ref + "\"/>";
+  for (const std::string& ref : spine)
+    out += "<itemref idref=\"" + ref + "\"/>";
   out += "</spine></package>";
   return out;
 }
@@ -235,7 +249,8 @@ inline std::string opfXml(const std::vector<std::tuple<std::string, std::string,
 inline std::string xhtml(std::string_view body, std::string_view prolog = {}) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(prolog) +
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
-         "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Head title</title></head><body>" +
+         "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Head "
+         "title</title></head><body>" +
          std::string(body) + "</body></html>";
 }
 
