@@ -126,12 +126,18 @@ describe('ExportDialog', () => {
     expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Cancel' }).disabled).toBe(true);
 
     await act(async () => {
-      pdf.resolve({ substitutions: [{ family: 'Georgia', substitute: 'TeX Gyre Termes' }] });
+      pdf.resolve({
+        substitutions: [{ family: 'Georgia', substitute: 'TeX Gyre Termes' }],
+        warnings: ['The ornament "vine" could not be read and was left out.'],
+      });
       await pdf.promise;
     });
     const status = await screen.findByRole('status');
     expect(status.textContent).toContain('Successfully exported "The Storm.pdf"');
     expect(status.textContent).toContain('Fonts substituted: Georgia → TeX Gyre Termes');
+    expect(within(status).getByRole('listitem').textContent).toBe(
+      'The ornament "vine" could not be read and was left out.',
+    );
     expect(formatButton('EPUB').disabled).toBe(false);
     expect(screen.getByRole('button', { name: 'Done' })).toBeTruthy();
   });

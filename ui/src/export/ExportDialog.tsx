@@ -13,6 +13,7 @@ import {
   exportFileName,
   failureText,
   readSubstitutions,
+  readWarnings,
   substitutionLine,
   type ExportFormat,
   type FormatInfo,
@@ -58,6 +59,7 @@ function nextFrame(): Promise<void> {
 interface Outcome {
   text: string;
   fonts: string | null;
+  warnings: string[];
 }
 
 function Checkbox({
@@ -226,6 +228,7 @@ function ExportDialogBody({ state, onClose }: { state: EditorSnapshot; onClose: 
       const path = await pickExportPath(info.extension, exportFileName(title, info.extension));
       if (!path) return;
       let fonts: string | null = null;
+      let warnings: string[] = [];
       if (info.format === 'archive') {
         await invoke<unknown>('persistenceStore.exportProjectArchive', { path });
       } else {
@@ -235,8 +238,9 @@ function ExportDialogBody({ state, onClose }: { state: EditorSnapshot; onClose: 
         });
         const substitutions = readSubstitutions(answer);
         if (substitutions.length > 0) fonts = substitutionLine(substitutions);
+        warnings = readWarnings(answer);
       }
-      setOutcome({ text: `Successfully exported "${title}.${info.extension}"`, fonts });
+      setOutcome({ text: `Successfully exported "${title}.${info.extension}"`, fonts, warnings });
     } catch (error) {
       useDialogStore
         .getState()
@@ -293,6 +297,13 @@ function ExportDialogBody({ state, onClose }: { state: EditorSnapshot; onClose: 
         <div className="export-dialog__outcome" role="status">
           <p className="export-dialog__success">{outcome.text}</p>
           {outcome.fonts ? <p className="export-dialog__fonts">{outcome.fonts}</p> : null}
+          {outcome.warnings.length > 0 ? (
+            <ul className="export-dialog__warnings">
+              {outcome.warnings.map((warning, index) => (
+                <li key={index}>{warning}</li>
+              ))}
+            </ul>
+          ) : null}
         </div>
       ) : null}
       <ContentPicker

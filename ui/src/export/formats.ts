@@ -112,3 +112,12 @@ export function readSubstitutions(answer: unknown): FontSubstitution[] {
 
 export const substitutionLine = (substitutions: FontSubstitution[]): string =>
   `Fonts substituted: ${substitutions.map((s) => `${s.family} → ${s.substitute}`).join(', ')}`;
+
+/** The warnings an export reports beside its file (ornaments left out, pictures skipped). */
+export function readWarnings(answer: unknown): string[] {
+  if (typeof answer !== 'object' || answer === null) return [];
+  const list = (answer as { warnings?: unknown }).warnings;
+  return Array.isArray(list)
+    ? list.filter((w): w is string => typeof w === 'string' && w !== '')
+    : [];
+}
