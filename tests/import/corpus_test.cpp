@@ -239,6 +239,33 @@ TEST_F(ImportCorpus, Epub3AndEpub2) {
   }
 }
 
+TEST_F(ImportCorpus, UnknownParagraphStyleWarnsOnce) {
+  writeBytes(dir() / "fancy.md",
+             "# Chapter 1\n\n::: {custom-style=\"Fancy Words\"}\nOne styled paragraph.\n:::\n\n"
+             "::: {custom-style=\"Fancy Words\"}\nAnother styled paragraph.\n:::\n");
+  ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o fancy-based.docx fancy.md"));
+  // pandoc bases the style on Body Text, which would make it known; cut that link.
+  writeBytes(dir() / "unbase.py",
+             "import re,sys,zipfile\n"
+             "z=zipfile.ZipFile(sys.argv[1]);out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+             "for i in z.infolist():\n"
+             "  d=z.read(i.filename)\n"
+             "  if i.filename=='word/styles.xml':\n"
+             "    d=re.sub(r'(w:styleId=\"FancyWords\">(?:(?!</w:style>).)*?)<w:basedOn [^>]*/>',r'\\1',d.decode(),flags=re.S).encode()\n"
+             "  out.writestr(i,d)\n"
+             "out.close()\n");
+  ASSERT_TRUE(run("cd " + quoted(dir()) + " && python3 unbase.py fancy-based.docx fancy.docx"));
+  const ImportOutcome outcome = importFiles({dir() / "fancy.docx"});
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  int styleWarnings = 0;
+  for (const std::string& w : outcome.data.warnings) {
+    if (w == "DOCX: Unrecognized paragraph style \"Fancy Words\" was imported as plain text.") ++styleWarnings;
+  }
+  EXPECT_EQ(styleWarnings, 1) << testing::PrintToString(outcome.data.warnings);
+  ASSERT_EQ(outcome.data.scenes.size(), 1u);
+  EXPECT_NE(outcome.data.scenes[0].content.find("Another styled paragraph."), std::string::npos);
+}
+
 TEST_F(ImportCorpus, LibreOfficeDocument) {
   if (!haveTool("soffice")) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed.";
