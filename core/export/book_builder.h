@@ -47,6 +47,8 @@ struct BookSource {
   std::vector<design::OrnamentDefinition> customOrnaments;
   /// The project folder, where image ornaments live; empty: image ornaments get no bytes.
   std::filesystem::path projectDir;
+  /// The application's structural labels, used where the project sets none.
+  std::optional<model::StructuralLabels> globalLabels;
 };
 
 /// The record, or the sentence that says why there is none. Warnings name ornaments that could
@@ -60,6 +62,12 @@ struct BookBuild {
 /// `exportTarget` is "print" (PDF, DOCX) or "ebook" (EPUB).
 BookBuild buildBookData(const BookSource& source, const ExportSelection& selection,
                         std::string_view exportTarget);
+
+/// A target's resolved groups with every value of a record property converted to the record's
+/// type: numbers written as text for string properties ("1.5"), numeric text read as a number
+/// for number properties, "true"/"false" read as booleans; a value that cannot be converted is
+/// null. A stored value of the wrong type therefore never fails an export.
+ResolvedStyle toRecordStyle(const Json& resolvedGroups);
 
 /// Location names from the project folder's "reference/locations" files; files that cannot be
 /// read are skipped.
