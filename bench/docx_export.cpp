@@ -46,6 +46,11 @@ exporting::BookData bookFrom(const bench::GeneratedManuscript& m) {
       exporting::ResolvedStyle(exporting::Json{{"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
   s["running_footer"] =
       exporting::ResolvedStyle(exporting::Json{{"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
+  s["scene_break"] = exporting::ResolvedStyle(exporting::Json{{"ornamentation", {{"ornament", "util-diamond"}}}});
+  exporting::OrnamentData diamond;
+  diamond.type = "glyph";
+  diamond.value = "\u25C6";
+  book.ornamentLibrary["util-diamond"] = diamond;
   int number = 0;
   for (const bench::GeneratedChapter& c : m.chapters) {
     exporting::ChapterData ch;
