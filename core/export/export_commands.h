@@ -1,0 +1,21 @@
+#pragma once
+// Book export as commands. `generate_pdf` builds the book record from the open project (or reads
+// one the caller sends), typesets it and writes the PDF, on the job runner so the window never
+// waits for it; one export runs at a time.
+
+#include "app/dispatcher.h"
+#include "app/session.h"
+#include "export/book_builder.h"
+
+#include <optional>
+
+namespace folio::exporting {
+
+/// A copy of what the record is built from, taken under the session's lock; nothing when no
+/// project is open.
+std::optional<BookSource> bookSourceFromSession(app::Session& session);
+
+/// The handlers keep a reference to `session`: it must outlive the dispatcher's use of them.
+void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session);
+
+} // namespace folio::exporting
