@@ -37,6 +37,18 @@ std::string markOpener(const Mark& mark) {
   return {};
 }
 
+bool hasVisibleMarks(const Node& node) {
+  for (const Mark& mark : node.marks)
+    if (!markOpener(mark).empty())
+      return true;
+  return false;
+}
+
+bool isLoneSpace(const Node& node) {
+  return node.type == NodeType::Text && !node.text.empty() &&
+         node.text.find_first_not_of(' ') == std::string::npos;
+}
+
 bool isBlankText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -346,9 +358,29 @@ void ContentWriter::writeInlines(const std::vector<Node>& inlines, bool inHeadin
   std::vector<std::pair<const Mark*, std::string>> wanted;
   bool lineStart = true;
   bool afterExpression = false;
-  for (const Node& node : inlines) {
+  for (std::size_t index = 0; index < inlines.size(); ++index) {
+    const Node& node = inlines[index];
+    // Typst drops a run of white space that stands alone between two elements ("#emph[a]
+    // #strong[b]" prints "ab"), so such a space joins the styled run before or after it.
+    const Node* next = index + 1 < inlines.size() ? &inlines[index + 1] : nullptr;
+    const content::MarkSet* marks = &node.marks;
+    if (isLoneSpace(node)) {
+      const bool nextStyled = next && hasVisibleMarks(*next);
+      bool openDecorated = false;
+      for (const auto& entry : open)
+        openDecorated = openDecorated || entry.first->type == MarkType::Underline ||
+                        entry.first->type == MarkType::Strike;
+      if (!open.empty() && !(openDecorated && nextStyled)) {
+        out_ += node.text;
+        lineStart = false;
+        afterExpression = false;
+        continue;
+      }
+      if (nextStyled)
+        marks = &next->marks;
+    }
     wanted.clear();
-    for (const Mark& mark : node.marks)
+    for (const Mark& mark : *marks)
       if (std::string opener = markOpener(mark); !opener.empty())
         wanted.emplace_back(&mark, std::move(opener));
     std::size_t common = 0;

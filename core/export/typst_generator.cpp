@@ -67,6 +67,14 @@ std::string expandTemplate(std::string_view tpl, const BookData& book) {
   bool afterExpression = false;
   std::size_t literalStart = 0;
   auto flush = [&](std::size_t end) {
+    const std::string_view literal = tpl.substr(literalStart, end - literalStart);
+    // Typst drops a space standing alone between two expressions; a fixed space stands in.
+    if (afterExpression && end < tpl.size() && !literal.empty() &&
+        literal.find_first_not_of(' ') == std::string_view::npos) {
+      out += "#h(0.25em)";
+      afterExpression = false;
+      return;
+    }
     if (end > literalStart) {
       appendMarkupText(out, tpl.substr(literalStart, end - literalStart), lineStart,
                        afterExpression);

@@ -124,6 +124,14 @@ TEST(TypstGenerator, RunningHeadTemplatesAreText) {
            {{"typography", {{"fontStyle", "italic\", weight: \"bold"}}},
             {"runningContent",
              {{"leftPage", "%title% * _x_ // %chapter_number%(1) %part_title%"},
+              {"rightPage", "%chapter_number% %chapter_title%"}}}});
+  const std::string both = generateTypstDocument(b);
+  EXPECT_NE(both.find("#counter(heading).display()#h(0.25em)#chapter-title-state.get()"),
+            std::string::npos);
+  setStyle(b, "running_header",
+           {{"typography", {{"fontStyle", "italic\", weight: \"bold"}}},
+            {"runningContent",
+             {{"leftPage", "%title% * _x_ // %chapter_number%(1) %part_title%"},
               {"rightPage", "%page_number%.x"}}}});
   const std::string doc = generateTypstDocument(b);
   EXPECT_NE(doc.find("set text( style: \"italic\\\", weight: \\\"bold\",)"), std::string::npos);
@@ -300,7 +308,11 @@ TEST(TypstGenerator, ContentConversion) {
       {"<h4>Minor</h4>", "#strong[Minor]\n\n"},
       {"<blockquote><h1>Inside</h1><p>x</p></blockquote>",
        "#quote[\n#strong[Inside]\n\nx\n\n]\n\n"},
-      {"<p><u>under</u> <s>struck</s></p>", "#underline[under] #strike[struck]\n\n"},
+      // A space alone between two styled runs joins one of them (Typst would drop it), the
+      // run before it unless that one is underlined or struck through.
+      {"<p><em>e</em> <strong>b</strong> c</p>", "#emph[e ]#strong[b] c\n\n"},
+      {"<p><u>under</u> <s>struck</s></p>", "#underline[under]#strike[ struck]\n\n"},
+      {"<p>x <em>e</em> y</p>", "x #emph[e] y\n\n"},
       {"<ul><li><p>one</p></li><li><p>two</p></li></ul>", "#list(\n  [one],\n  [two],\n)\n\n"},
       {"<ol start=\"3\"><li><p>c</p></li></ol>", "#enum(start: 3, \n  [c],\n)\n\n"},
       {"<p>Before<img src=\"assets/images/x.png\" alt=\"A map\">after</p>",
