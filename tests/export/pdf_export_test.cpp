@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace folio::exporting {
@@ -181,6 +182,86 @@ TEST_F(PdfExport, FailuresNeverTouchTheOldFile) {
   std::size_t entries = 0;
   for (auto it = fs::directory_iterator(dir, ec); it != fs::directory_iterator(); ++it) ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+struct Variation {
+  const char* name;
+  std::function<void(BookSource&)> apply;
+};
+
+void setOverride(BookSource& source, const char* target, const char* group, const char* property,
+                 const Json& value) {
+  ASSERT_TRUE(source.styles.setOverride(target, group, property, value).ok())
+      << target << "." << group << "." << property;
+}
+
+// One template setting changed at a time: each book still typesets, embeds its fonts and keeps
+// its text.
+TEST_F(PdfExport, EachTemplateSettingStillTypesets) {
+  const Variation variations[] = {
+      {"as designed", [](BookSource&) {}},
+      {"facing pages", [](BookSource& s) { s.manuscript.project.facingPages = true; }},
+      {"body font from the catalogue",
+       [](BookSource& s) { setOverride(s, "paragraph", "typography", "fontFamily", "EB Garamond"); }},
+      {"body font list", [](BookSource& s) {
+         setOverride(s, "paragraph", "typography", "fontFamily", "Palatino, 'Times New Roman', serif");
+       }},
+      {"line height", [](BookSource& s) { setOverride(s, "paragraph", "typography", "lineHeight", "1.8"); }},
+      {"stacked headings",
+       [](BookSource& s) { setOverride(s, "chapter_title", "chapterHeading", "layout", "stacked"); }},
+      {"spelled-out numbers", [](BookSource& s) {
+         setOverride(s, "chapter_title", "chapterHeading", "numberingStyle", "spelledOut");
+       }},
+      {"title page on the recto",
+       [](BookSource& s) { setOverride(s, "chapter_title", "chapterHeading", "titlePage", "recto"); }},
+      {"no drop cap",
+       [](BookSource& s) { setOverride(s, "first_paragraph", "openingScene", "dropCapEnabled", false); }},
+      {"raised initial", [](BookSource& s) {
+         setOverride(s, "first_paragraph", "openingScene", "dropCapEnabled", false);
+         setOverride(s, "first_paragraph", "openingScene", "raisedInitialEnabled", true);
+       }},
+      {"glyph scene break",
+       [](BookSource& s) { setOverride(s, "scene_break", "ornamentation", "ornament", "classic-fleuron"); }},
+      {"svg ornament above chapter titles", [](BookSource& s) {
+         setOverride(s, "chapter_title", "ornamentation", "ornamentAbove", "fantasy-sigil");
+       }},
+      {"centred body", [](BookSource& s) { setOverride(s, "paragraph", "alignment", "textAlign", "center"); }},
+  };
+  for (const Variation& v : variations) {
+    SCOPED_TRACE(v.name);
+    BookSource source = shortBook();
+    v.apply(source);
+    BookBuild built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.book) << built.error;
+    const fs::path out = dir / "variation.pdf";
+    PdfExportResult result = exportPdf(*built.book, out);
+    ASSERT_TRUE(result.ok()) << result.error;
+    for (const typeset::testing::PdfFont& font : typeset::testing::pdfFonts(readAll(out))) {
+      EXPECT_TRUE(font.embedded) << font.name;
+    }
+    const std::string lower = lowerAscii(flatten(run("pdftotext " + quoted(out) + " -")));
+    for (const char* phrase : {"read hamlet on the quay", "the boats were gone", "storm season"}) {
+      EXPECT_NE(lower.find(phrase), std::string::npos) << phrase << "\n" << lower;
+    }
+  }
+}
+
+TEST_F(PdfExport, PageSizeFollowsTheTrimSize) {
+  const std::pair<const char*, const char*> sizes[] = {
+      {"5.5x8.5", "396 x 612 pts"}, {"6x9", "432 x 648 pts"},      {"5x8", "360 x 576 pts"},
+      {"a5", "419.5"},              {"us-letter", "612 x 792 pts"}, {"unknown", "396 x 612 pts"},
+  };
+  for (const auto& [trim, expected] : sizes) {
+    BookSource source = shortBook();
+    source.manuscript.project.trimSize = trim;
+    BookBuild built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.book);
+    const fs::path out = dir / "trim.pdf";
+    ASSERT_TRUE(exportPdf(*built.book, out).ok()) << trim;
+    const std::string info = flatten(run("pdfinfo " + quoted(out)));
+    EXPECT_NE(info.find(std::string("Page size: ") + expected), std::string::npos)
+        << trim << "\n" << info;
+  }
 }
 
 TEST(OrnamentFiles, NamedByTheDetectedKind) {
