@@ -100,12 +100,14 @@ int check(const Parsed& p, std::ostream& out, std::ostream& err) {
 } // namespace
 
 bool isCliCommand(const std::string& command) {
-  return command == "archive" || command == "restore" || command == "check" || command == "import";
+  return command == "archive" || command == "restore" || command == "check" || command == "import" ||
+         command == "export";
 }
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
   if (command == "import") return runImportCli(args, out, err);
+  if (command == "export") return runExport(args, out, err);
   const Parsed p = parse(args);
   if (!p.error.empty()) {
     err << p.error << " Run folioforge --help.\n";

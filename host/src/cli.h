@@ -19,7 +19,12 @@ bool isCliCommand(const std::string& command);
 ///                                   import manuscripts into a new project folder
 ///   check DIR [--resave]            load a project, print its diagnostics as JSON, and with
 ///                                   --resave write it back in canonical form
+///   export DIR --format pdf --output FILE
+///                                   write the whole book (the project is only read)
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
+
+/// `export`'s arguments (cli_export.cpp).
+int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace folio::host

@@ -3,6 +3,7 @@
 #include "app/design_commands.h"
 #include "app/import_commands.h"
 #include "app/session_commands.h"
+#include "export/export_commands.h"
 #include "storage/asset_commands.h"
 #include "storage/data_directory.h"
 
@@ -31,6 +32,7 @@ CoreServices::CoreServices(app::Application& application, const std::filesystem:
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);
+  exporting::registerExportCommands(application.dispatcher(), session);
 }
 
 void CoreServices::finish() {

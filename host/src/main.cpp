@@ -46,6 +46,9 @@ Commands:
   import --folder SRC --output DIR [--title TITLE]
                          Import manuscripts (Markdown, text, DOCX, EPUB) into a new project
                          folder and print the import summary.
+  export DIR --format pdf --output FILE
+                         Typeset the whole book of a project folder (read only) and print the
+                         font substitutions.
   check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
                          anything failed to load); --resave writes it back in canonical form.
 
