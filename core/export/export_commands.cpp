@@ -76,7 +76,7 @@ void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) 
 
   dispatcher.add(
       "generate_pdf", app::Affinity::Job,
-      [&session, running](const Json& args, app::CommandContext&) -> Json {
+      [&session, running](const Json& args, app::CommandContext& context) -> Json {
         const std::string outputPath = app::stringArg(args, "outputPath");
         ExportSlot slot(*running);
 
@@ -97,6 +97,7 @@ void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) 
           warnings = std::move(built.warnings);
         }
 
+        context.throwIfCancelled();
         PdfExportResult exported = exportPdf(std::move(book), outputPath);
         if (!exported.ok()) throw CommandFailure("export_failed", exported.error);
         return Json{{"substitutions", substitutionsJson(exported.substitutions)},
