@@ -4,6 +4,7 @@
 #include "cli.h"
 
 #include "export/book_builder.h"
+#include "export/docx_export.h"
 #include "export/pdf_export.h"
 
 #include <filesystem>
@@ -41,6 +42,11 @@ Written writePdf(exporting::BookData book, const fs::path& output) {
 const std::vector<ExportFormat>& formats() {
   static const std::vector<ExportFormat> list = {
       {"pdf", "print", writePdf},
+      {"docx", "print",
+       [](exporting::BookData book, const fs::path& output) {
+         exporting::DocxExportResult r = exporting::exportDocx(book, {}, output.string());
+         return Written{r.error, r.warnings};
+       }},
   };
   return list;
 }

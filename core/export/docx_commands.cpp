@@ -1,0 +1,39 @@
+#include "export/docx_commands.h"
+
+#include "export/book_builder.h"
+#include "export/docx_export.h"
+#include "export/export_commands.h"
+
+#include <atomic>
+#include <memory>
+
+namespace folio::exporting {
+
+using app::CommandFailure;
+
+void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
+  auto running = std::make_shared<std::atomic<bool>>(false);
+  dispatcher.add(
+      "export_docx", app::Affinity::Job, [&session, running](const Json& args, app::CommandContext&) -> Json {
+        const std::string outputPath = app::stringArg(args, "outputPath");
+        auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
+        if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
+        if (running->exchange(true)) throw CommandFailure("export_running", "An export is already running.");
+        struct Release {
+          std::atomic<bool>& flag;
+          ~Release() { flag.store(false); }
+        } release{*running};
+
+        auto source = bookSourceFromSession(session);
+        if (!source) throw CommandFailure("no_project", "No project is open.");
+        BookBuild built = buildBookData(*source, *selected.selection, "print");
+        if (!built.book) throw CommandFailure("export_failed", built.error);
+        DocxExportResult exported = exportDocx(*built.book, source->projectDir, outputPath);
+        if (!exported.ok()) throw CommandFailure("export_failed", exported.error);
+        std::vector<std::string> warnings = std::move(built.warnings);
+        warnings.insert(warnings.end(), exported.warnings.begin(), exported.warnings.end());
+        return Json{{"warnings", warnings}};
+      });
+}
+
+} // namespace folio::exporting
