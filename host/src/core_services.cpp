@@ -3,8 +3,10 @@
 #include "app/design_commands.h"
 #include "app/import_commands.h"
 #include "app/session_commands.h"
+#include "export/epub_commands.h"
 #include "export/docx_commands.h"
 #include "export/export_commands.h"
+#include "export/style_commands.h"
 #include "storage/asset_commands.h"
 #include "storage/data_directory.h"
 
@@ -35,6 +37,8 @@ CoreServices::CoreServices(app::Application& application, const std::filesystem:
   app::registerImportCommands(application.dispatcher(), session);
   exporting::registerExportCommands(application.dispatcher(), session);
   exporting::registerDocxCommands(application.dispatcher(), session);
+  exporting::registerStyleCommands(application.dispatcher(), session);
+  exporting::registerEpubCommands(application.dispatcher(), session);
 }
 
 void CoreServices::finish() {
