@@ -345,7 +345,7 @@ std::string normalizeContent(std::string_view input, Format format) {
         if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == '\t') {
           std::size_t end = close + 2;
           while (end < line.size() && line[end] == '\t') ++end;
-          line.replace(close + 2, end - close - 2, " ");
+          line = line.substr(0, close + 2) + " " + line.substr(end);
         }
       }
     } else {
