@@ -14,7 +14,7 @@ using app::CommandFailure;
 void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
   auto running = std::make_shared<std::atomic<bool>>(false);
   dispatcher.add(
-      "export_docx", app::Affinity::Job, [&session, running](const Json& args, app::CommandContext&) -> Json {
+      "export_docx", app::Affinity::Job, [&session, running](const Json& args, app::CommandContext& context) -> Json {
         const std::string outputPath = app::stringArg(args, "outputPath");
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
@@ -28,6 +28,7 @@ void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
         if (!source) throw CommandFailure("no_project", "No project is open.");
         BookBuild built = buildBookData(*source, *selected.selection, "print");
         if (!built.book) throw CommandFailure("export_failed", built.error);
+        context.throwIfCancelled();
         DocxExportResult exported = exportDocx(*built.book, source->projectDir, outputPath);
         if (!exported.ok()) throw CommandFailure("export_failed", exported.error);
         std::vector<std::string> warnings = std::move(built.warnings);

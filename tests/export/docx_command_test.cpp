@@ -75,5 +75,16 @@ TEST_F(DocxCommandTest, FailuresAreSentences) {
   EXPECT_FALSE(fs::exists(scratch.path() / "y.docx"));
 }
 
+TEST_F(DocxCommandTest, ACancelledRequestWritesNothing) {
+  ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
+  const fs::path out = scratch.path() / "cancelled.docx";
+  app::CommandContext context;
+  context.cancel.cancel();
+  app::CommandResult result = dispatcher.dispatch("export_docx", {{"outputPath", out.string()}}, context);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().code, "cancelled");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 } // namespace
 } // namespace folio::session_testing
