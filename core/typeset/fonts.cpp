@@ -41,7 +41,8 @@ FontSetInfo parseDescription(std::string_view text) {
     if (fields.size() == 2 && fields[0] == "faces") {
       std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), info.faceCount);
     } else if (fields.size() == 2 && fields[0] == "seconds") {
-      info.buildSeconds = std::strtod(std::string(fields[1]).c_str(), nullptr);
+      // from_chars ignores the process locale, which the host sets from the environment.
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), info.buildSeconds);
     } else if (fields.size() == 3 && fields[0] == "substitution") {
       info.substitutions.emplace_back(std::string(fields[1]), std::string(fields[2]));
     }

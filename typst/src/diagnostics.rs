@@ -46,7 +46,15 @@ mod tests {
     #[test]
     fn line_and_column_count_bytes_from_the_line_start() {
         let text = "ab\ncdé\n\nxyz";
-        let cases = [(0, (1, 1)), (1, (1, 2)), (3, (2, 1)), (7, (2, 5)), (8, (3, 1)), (9, (4, 1)), (11, (4, 3))];
+        let cases = [
+            (0, (1, 1)),
+            (1, (1, 2)),
+            (3, (2, 1)),
+            (7, (2, 5)),
+            (8, (3, 1)),
+            (9, (4, 1)),
+            (11, (4, 3)),
+        ];
         for (offset, expected) in cases {
             assert_eq!(line_and_column(text, offset), expected, "offset {offset}");
         }

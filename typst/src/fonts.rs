@@ -104,9 +104,8 @@ fn build(config: &FontConfig) -> FontSet {
     let shipped_count = faces.fonts.len();
     if config.scan_system {
         for font in system_faces() {
-            let duplicate = faces.infos[..shipped_count]
-                .iter()
-                .any(|info| same_face(info, font.info()));
+            let duplicate =
+                faces.infos[..shipped_count].iter().any(|info| same_face(info, font.info()));
             if !duplicate {
                 faces.push(font.info().clone(), font);
             }
@@ -215,7 +214,9 @@ mod tests {
 
     #[test]
     fn family_filter_matches_words_anywhere_in_any_case() {
-        for kept in ["Georgia", "EB Garamond", "Times", "Helvetica Neue LT", "Courier New", "NEW YORK"] {
+        for kept in
+            ["Georgia", "EB Garamond", "Times", "Helvetica Neue LT", "Courier New", "NEW YORK"]
+        {
             assert!(keeps_system_family(kept), "{kept}");
         }
         for dropped in ["Arial", "DejaVu Sans", "Liberation Serif", "Geneva", ""] {

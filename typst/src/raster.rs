@@ -24,9 +24,7 @@ pub fn svg_to_png(svg: &[u8], width: u32) -> Result<Vec<u8>, String> {
     let mut pixmap = Pixmap::new(width, height as u32)
         .ok_or_else(|| "The SVG image is too large to rasterise.".to_owned())?;
     resvg::render(&tree, Transform::from_scale(scale, scale), &mut pixmap.as_mut());
-    pixmap
-        .encode_png()
-        .map_err(|error| format!("The PNG image could not be written: {error}."))
+    pixmap.encode_png().map_err(|error| format!("The PNG image could not be written: {error}."))
 }
 
 /// Parsing options that never touch the disk: by default an `<image href="/some/path">` is read
