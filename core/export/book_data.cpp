@@ -316,6 +316,11 @@ void writeNode(const content::dom::Dom& dom, int index, std::string& out) {
     out += '<';
     out += name;
     for (const auto& [key, value] : node.attrs) {
+      // Names the content parser could read differently from how they were parsed are dropped.
+      const bool plainName = !key.empty() && key.find_first_not_of(
+                                                 "abcdefghijklmnopqrstuvwxyz0123456789-_:") ==
+                                                 std::string::npos;
+      if (!plainName) continue;
       out += ' ';
       out += key;
       out += "=\"";

@@ -223,6 +223,14 @@ TEST(BookRecord, HostileContentIsSanitised) {
   const auto& scenes = result.book->chapters[0].scenes;
   ASSERT_GE(scenes.size(), 1u);
   EXPECT_EQ(content::plainText(scenes[0].content).find("alert"), std::string::npos);
+
+  // An attribute name that is not a plain name cannot smuggle markup through the rewrite.
+  record["chapters"][0]["content"] = "<p a\"><img src=x onerror=alert(1)>=\"1\">kept</p>";
+  result = readBookData(record);
+  ASSERT_TRUE(result.book) << result.error;
+  const std::string text = content::plainText(result.book->chapters[0].scenes.at(0).content);
+  EXPECT_NE(text.find("kept"), std::string::npos) << text;
+  EXPECT_EQ(text.find("alert"), std::string::npos) << text;
 }
 
 TEST(BookRecord, ImageDataIsDecoded) {
