@@ -48,7 +48,8 @@ std::string collapse(std::string_view text) {
       space = !out.empty();
       continue;
     }
-    if (space) out += ' ';
+    if (space)
+      out += ' ';
     space = false;
     out.append(text.substr(start, i - start));
   }
@@ -79,8 +80,10 @@ content::Document cleanTitlePage(const content::Document& document, const std::s
     content::Document single;
     single.blocks.push_back(p);
     const std::string text = lowerCase(collapse(content::plainText(single)));
-    if (text.empty() || text == lowerTitle || text == "by") continue;
-    if (author && (text == lowerAuthor || text == "by " + lowerAuthor)) continue;
+    if (text.empty() || text == lowerTitle || text == "by")
+      continue;
+    if (author && (text == lowerAuthor || text == "by " + lowerAuthor))
+      continue;
     p.textAlign.reset();
     out.blocks.push_back(std::move(p));
   }
@@ -90,18 +93,23 @@ content::Document cleanTitlePage(const content::Document& document, const std::s
 /// "part", alone or followed by something other than a letter or digit.
 bool startsWithWordPart(std::string_view title) {
   std::size_t i = 0;
-  while (i < title.size() && std::isspace(static_cast<unsigned char>(title[i]))) ++i;
-  if (title.size() - i < 4) return false;
+  while (i < title.size() && std::isspace(static_cast<unsigned char>(title[i])))
+    ++i;
+  if (title.size() - i < 4)
+    return false;
   for (std::size_t k = 0; k < 4; ++k) {
-    if (std::tolower(static_cast<unsigned char>(title[i + k])) != "part"[k]) return false;
+    if (std::tolower(static_cast<unsigned char>(title[i + k])) != "part"[k])
+      return false;
   }
   return title.size() == i + 4 || !std::isalnum(static_cast<unsigned char>(title[i + 4]));
 }
 
 std::string overrideString(const Json& overrides, const char* group, const char* key) {
-  if (!overrides.is_object()) return {};
+  if (!overrides.is_object())
+    return {};
   auto g = overrides.find(group);
-  if (g == overrides.end() || !g->is_object()) return {};
+  if (g == overrides.end() || !g->is_object())
+    return {};
   auto v = g->find(key);
   return v != g->end() && v->is_string() ? v->get<std::string>() : std::string();
 }
@@ -119,7 +127,8 @@ ChapterOrnamentOverrides readOverrides(const Json& stored) {
 
 template <class T> std::vector<const T*> sortedByOrder(const std::vector<T>& items) {
   std::vector<const T*> out;
-  for (const T& item : items) out.push_back(&item);
+  for (const T& item : items)
+    out.push_back(&item);
   std::stable_sort(out.begin(), out.end(),
                    [](const T* a, const T* b) { return a->order < b->order; });
   return out;
@@ -130,7 +139,8 @@ std::vector<SectionData> buildSections(const std::vector<model::Section>& sectio
                                        const model::Manuscript& manuscript) {
   std::vector<SectionData> out;
   for (const model::Section* section : sortedByOrder(sections)) {
-    if (contains(excludedIds, section->id)) continue;
+    if (contains(excludedIds, section->id))
+      continue;
     SectionData data;
     data.id = section->id;
     data.label = model::getSectionLabel(section->type);
@@ -166,7 +176,8 @@ std::vector<BookScene> buildScenes(const model::Chapter& chapter,
         scene);
     BookScene book;
     book.header.lines = model::deduplicateHeaderLines(lines, i == 0 ? nullptr : &previous);
-    if (numbered) book.header.number = static_cast<int>(i + 1);
+    if (numbered)
+      book.header.number = static_cast<int>(i + 1);
     book.content = content::parseHtml(scene.content);
     previous = std::move(lines);
     out.push_back(std::move(book));
@@ -184,20 +195,24 @@ Json headingGroup(const design::StyleStore& styles, const char* target) {
 
 SelectionResult selectionFromJson(const Json& json) {
   ExportSelection selection;
-  if (json.is_null()) return {selection, {}};
-  if (!json.is_object()) return {std::nullopt, "The selection must be an object."};
+  if (json.is_null())
+    return {selection, {}};
+  if (!json.is_object())
+    return {std::nullopt, "The selection must be an object."};
   for (auto [key, target] :
        {std::pair{"excludedChapterIds", &selection.excludedChapterIds},
         std::pair{"excludedFrontMatterIds", &selection.excludedFrontMatterIds},
         std::pair{"excludedBackMatterIds", &selection.excludedBackMatterIds}}) {
     auto it = json.find(key);
-    if (it == json.end() || it->is_null()) continue;
+    if (it == json.end() || it->is_null())
+      continue;
     if (!it->is_array()) {
       return {std::nullopt, std::string("The selection's \"") + key + "\" must be a list of ids."};
     }
     for (const Json& id : *it) {
       if (!id.is_string()) {
-        return {std::nullopt, std::string("The selection's \"") + key + "\" must be a list of ids."};
+        return {std::nullopt,
+                std::string("The selection's \"") + key + "\" must be a list of ids."};
       }
       target->insert(id.get<std::string>());
     }
@@ -227,9 +242,8 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
       model::resolveLabels(project.projectLabels, source.globalLabels);
   const Json chapterHeading = headingGroup(source.styles, "chapter_title");
   const model::HeadingConfig chapterConfig = model::headingConfigFromJson(chapterHeading);
-  const model::HeadingConfig partConfig =
-      model::headingConfigFromJson(headingGroup(source.styles, "part_title"),
-                                   model::HeadingConfig::forParts());
+  const model::HeadingConfig partConfig = model::headingConfigFromJson(
+      headingGroup(source.styles, "part_title"), model::HeadingConfig::forParts());
   const std::string titlePage = design::headingTitlePage(chapterHeading);
 
   const std::vector<model::HeaderField> order =
@@ -239,14 +253,16 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
   const model::LocationNames locationNames =
       [&names = source.locationNames](std::string_view id) -> std::optional<std::string> {
     auto it = names.find(id);
-    if (it == names.end()) return std::nullopt;
+    if (it == names.end())
+      return std::nullopt;
     return it->second;
   };
 
   // Reading order is the stored chapter order, whatever part a chapter is in (or none).
   std::set<std::string, std::less<>> includedPartIds;
   for (const model::Chapter& chapter : manuscript.chapters) {
-    if (contains(selection.excludedChapterIds, chapter.id)) continue;
+    if (contains(selection.excludedChapterIds, chapter.id))
+      continue;
     const int number = model::getNumberedIndex(manuscript.chapters, chapter.id);
     const model::StructuredHeading heading =
         model::getStructuredHeading(chapter, number, labels, chapterConfig);
@@ -267,31 +283,33 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
       data.subtitle = model::toTitleCase(*scenes.front()->chapterSubtitle);
     }
     data.scenes = buildScenes(chapter, manuscript, locationNames, order, visibility);
-    if (chapter.partId) includedPartIds.insert(*chapter.partId);
+    if (chapter.partId)
+      includedPartIds.insert(*chapter.partId);
     book.chapters.push_back(std::move(data));
   }
 
   const std::vector<const model::Part*> parts = sortedByOrder(manuscript.parts);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const model::Part& part = *parts[i];
-    if (!contains(includedPartIds, part.id)) continue;
+    if (!contains(includedPartIds, part.id))
+      continue;
     const model::StructuredHeading heading =
         model::getStructuredPartHeading(part, static_cast<int>(i + 1), labels, partConfig);
     PartData data;
     data.id = part.id;
     data.title = model::composeInlineHeading(heading.label, heading.title, heading.separator);
     data.headingLabel = heading.label.empty() ? part.title : heading.label;
-    data.headingTitle = startsWithWordPart(heading.title) ? std::string()
-                                                          : model::toTitleCase(heading.title);
+    data.headingTitle =
+        startsWithWordPart(heading.title) ? std::string() : model::toTitleCase(heading.title);
     data.headingLayout = heading.layout.empty() ? "stacked" : heading.layout;
     data.headingSeparator = heading.separator;
     book.parts.push_back(std::move(data));
   }
 
-  book.frontMatter = buildSections(manuscript.frontMatter, selection.excludedFrontMatterIds,
-                                   manuscript);
-  book.backMatter = buildSections(manuscript.backMatter, selection.excludedBackMatterIds,
-                                  manuscript);
+  book.frontMatter =
+      buildSections(manuscript.frontMatter, selection.excludedFrontMatterIds, manuscript);
+  book.backMatter =
+      buildSections(manuscript.backMatter, selection.excludedBackMatterIds, manuscript);
   if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty()) {
     result.error = "Select at least one section to export.";
     return result;
@@ -316,13 +334,17 @@ std::map<std::string, std::string, std::less<>>
 readLocationNames(const std::filesystem::path& projectDir) {
   std::map<std::string, std::string, std::less<>> names;
   auto files = storage::listDirectory(projectDir.string(), "reference/locations");
-  if (!files) return names;
+  if (!files)
+    return names;
   for (const std::string& file : files.value()) {
-    if (file.size() < 5 || file.compare(file.size() - 5, 5, ".json") != 0) continue;
+    if (file.size() < 5 || file.compare(file.size() - 5, 5, ".json") != 0)
+      continue;
     auto text = storage::readFile(projectDir.string(), "reference/locations/" + file);
-    if (!text) continue;
+    if (!text)
+      continue;
     const Json record = Json::parse(text.value(), nullptr, false);
-    if (!record.is_object()) continue;
+    if (!record.is_object())
+      continue;
     auto id = record.find("id");
     auto name = record.find("name");
     if (id == record.end() || name == record.end() || !id->is_string() || !name->is_string()) {
@@ -337,7 +359,8 @@ LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
   storage::LoadOptions options;
   options.sweepTempFiles = false;
   auto loaded = storage::loadProjectFolder(projectDir.string(), options);
-  if (!loaded) return {std::nullopt, loaded.error().message};
+  if (!loaded)
+    return {std::nullopt, loaded.error().message};
   storage::LoadedProject& project = loaded.value();
 
   editing::EditorState editor;

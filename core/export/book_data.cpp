@@ -23,25 +23,34 @@ namespace {
 const Json kNull = nullptr;
 
 const Json* property(const Json& groups, std::string_view group, std::string_view key) {
-  if (!groups.is_object()) return nullptr;
+  if (!groups.is_object())
+    return nullptr;
   auto g = groups.find(group);
-  if (g == groups.end() || !g->is_object()) return nullptr;
+  if (g == groups.end() || !g->is_object())
+    return nullptr;
   auto p = g->find(key);
-  if (p == g->end() || p->is_null()) return nullptr;
+  if (p == g->end() || p->is_null())
+    return nullptr;
   return &*p;
 }
 
 std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty())
+    return std::nullopt;
   const char* begin = text.data();
   const char* end = begin + text.size();
-  while (begin < end && *begin == ' ') ++begin;
-  while (end > begin && end[-1] == ' ') --end;
-  if (begin == end) return std::nullopt;
-  if (*begin == '+') ++begin;
+  while (begin < end && *begin == ' ')
+    ++begin;
+  while (end > begin && end[-1] == ' ')
+    --end;
+  if (begin == end)
+    return std::nullopt;
+  if (*begin == '+')
+    ++begin;
   double value = 0;
   auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ec != std::errc() || ptr != end)
+    return std::nullopt;
   return value;
 }
 
@@ -50,27 +59,35 @@ std::optional<double> parseNumber(const std::string& text) {
 std::optional<std::string> ResolvedStyle::string(std::string_view group,
                                                  std::string_view key) const {
   const Json* v = property(groups_, group, key);
-  if (!v || !v->is_string()) return std::nullopt;
+  if (!v || !v->is_string())
+    return std::nullopt;
   return v->get<std::string>();
 }
 
 std::optional<double> ResolvedStyle::number(std::string_view group, std::string_view key) const {
   const Json* v = property(groups_, group, key);
-  if (!v) return std::nullopt;
-  if (v->is_number()) return v->get<double>();
+  if (!v)
+    return std::nullopt;
+  if (v->is_number())
+    return v->get<double>();
   // Properties typed "any JSON value" (stackedTitleScale) may carry the number as text.
-  if (v->is_string()) return parseNumber(v->get<std::string>());
+  if (v->is_string())
+    return parseNumber(v->get<std::string>());
   return std::nullopt;
 }
 
 std::optional<bool> ResolvedStyle::boolean(std::string_view group, std::string_view key) const {
   const Json* v = property(groups_, group, key);
-  if (!v) return std::nullopt;
-  if (v->is_boolean()) return v->get<bool>();
+  if (!v)
+    return std::nullopt;
+  if (v->is_boolean())
+    return v->get<bool>();
   if (v->is_string()) {
     const std::string& s = v->get_ref<const std::string&>();
-    if (s == "true") return true;
-    if (s == "false") return false;
+    if (s == "true")
+      return true;
+    if (s == "false")
+      return false;
   }
   return std::nullopt;
 }
@@ -107,8 +124,10 @@ const Json* member(const Json& object, std::string_view key) {
 
 std::string requiredString(const Json& object, const std::string& path, std::string_view key) {
   const Json* v = member(object, key);
-  if (!v) missing(join(path, key));
-  if (!v->is_string()) wrongType(join(path, key), "a string");
+  if (!v)
+    missing(join(path, key));
+  if (!v->is_string())
+    wrongType(join(path, key), "a string");
   return v->get<std::string>();
 }
 
@@ -116,33 +135,38 @@ std::string requiredString(const Json& object, const std::string& path, std::str
 std::optional<std::string> optionalString(const Json& object, const std::string& path,
                                           std::string_view key) {
   const Json* v = member(object, key);
-  if (!v || v->is_null()) return std::nullopt;
-  if (!v->is_string()) wrongType(join(path, key), "a string or null");
+  if (!v || v->is_null())
+    return std::nullopt;
+  if (!v->is_string())
+    wrongType(join(path, key), "a string or null");
   return v->get<std::string>();
 }
 
 /// An array that may be absent (empty) but never null.
 const Json* optionalArray(const Json& object, const std::string& path, std::string_view key) {
   const Json* v = member(object, key);
-  if (!v) return nullptr;
-  if (!v->is_array()) wrongType(join(path, key), "an array");
+  if (!v)
+    return nullptr;
+  if (!v->is_array())
+    wrongType(join(path, key), "an array");
   return v;
 }
 
 const Json& requiredArray(const Json& object, const std::string& path, std::string_view key) {
   const Json* v = member(object, key);
-  if (!v) missing(join(path, key));
-  if (!v->is_array()) wrongType(join(path, key), "an array");
+  if (!v)
+    missing(join(path, key));
+  if (!v->is_array())
+    wrongType(join(path, key), "an array");
   return *v;
 }
 
 void requireObject(const Json& value, const std::string& path) {
-  if (!value.is_object()) wrongType(path, "an object");
+  if (!value.is_object())
+    wrongType(path, "an object");
 }
 
-std::string indexed(std::string_view key, std::size_t i) {
-  return fmt::format("{}[{}]", key, i);
-}
+std::string indexed(std::string_view key, std::size_t i) { return fmt::format("{}[{}]", key, i); }
 
 // Property types of the resolved style groups.
 enum class PropType { String, Number, Boolean, Count, Any };
@@ -204,25 +228,31 @@ const std::vector<GroupRule>& groupRules() {
 
 PropType typeOf(const GroupRule& rule, std::string_view key) {
   for (const auto& [name, type] : rule.exceptions) {
-    if (key == name) return type;
+    if (key == name)
+      return type;
   }
   return rule.fallback;
 }
 
 void checkProperty(const Json& value, PropType type, const std::string& path) {
-  if (value.is_null()) return;
+  if (value.is_null())
+    return;
   switch (type) {
   case PropType::String:
-    if (!value.is_string()) wrongType(path, "a string or null");
+    if (!value.is_string())
+      wrongType(path, "a string or null");
     break;
   case PropType::Number:
-    if (!value.is_number()) wrongType(path, "a number or null");
+    if (!value.is_number())
+      wrongType(path, "a number or null");
     break;
   case PropType::Boolean:
-    if (!value.is_boolean()) wrongType(path, "true, false or null");
+    if (!value.is_boolean())
+      wrongType(path, "true, false or null");
     break;
   case PropType::Count:
-    if (!value.is_number_integer() || value.get<std::int64_t>() < 0) wrongType(path, "a whole number of at least 0, or null");
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
+      wrongType(path, "a whole number of at least 0, or null");
     break;
   case PropType::Any:
     break;
@@ -236,7 +266,8 @@ ResolvedStyle readStyle(const Json& value, const std::string& path) {
     const Json* group = member(value, rule.name);
     const std::string groupPath = join(path, rule.name);
     if (!group || (!rule.required && group->is_null())) {
-      if (rule.required) missing(groupPath);
+      if (rule.required)
+        missing(groupPath);
       continue;
     }
     requireObject(*group, groupPath);
@@ -255,12 +286,14 @@ OrnamentData readOrnament(const Json& value, const std::string& path) {
   o.value = requiredString(value, path, "value");
   o.previewText = requiredString(value, path, "previewText");
   if (const Json* size = member(value, "defaultSize"); size && !size->is_null()) {
-    if (!size->is_number()) wrongType(join(path, "defaultSize"), "a number or null");
+    if (!size->is_number())
+      wrongType(join(path, "defaultSize"), "a number or null");
     o.defaultSize = size->get<double>();
   }
   if (auto data = optionalString(value, path, "imageData")) {
     auto bytes = storage::decodeBase64(*data);
-    if (!bytes) wrongType(join(path, "imageData"), "Base64 text or null");
+    if (!bytes)
+      wrongType(join(path, "imageData"), "Base64 text or null");
     o.imageData = std::move(*bytes);
   }
   o.imageExt = optionalString(value, path, "imageExt").value_or("");
@@ -269,14 +302,18 @@ OrnamentData readOrnament(const Json& value, const std::string& path) {
 
 bool hasClass(const content::dom::Dom& dom, int node, std::string_view name) {
   const char* classes = dom.attribute(node, "class");
-  if (!classes) return false;
+  if (!classes)
+    return false;
   std::string_view list(classes);
   std::size_t i = 0;
   while (i < list.size()) {
-    while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) ++i;
+    while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i])))
+      ++i;
     std::size_t start = i;
-    while (i < list.size() && !std::isspace(static_cast<unsigned char>(list[i]))) ++i;
-    if (list.substr(start, i - start) == name) return true;
+    while (i < list.size() && !std::isspace(static_cast<unsigned char>(list[i])))
+      ++i;
+    if (list.substr(start, i - start) == name)
+      return true;
   }
   return false;
 }
@@ -317,10 +354,11 @@ void writeNode(const content::dom::Dom& dom, int index, std::string& out) {
     out += name;
     for (const auto& [key, value] : node.attrs) {
       // Names the content parser could read differently from how they were parsed are dropped.
-      const bool plainName = !key.empty() && key.find_first_not_of(
-                                                 "abcdefghijklmnopqrstuvwxyz0123456789-_:") ==
-                                                 std::string::npos;
-      if (!plainName) continue;
+      const bool plainName =
+          !key.empty() &&
+          key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_:") == std::string::npos;
+      if (!plainName)
+        continue;
       out += ' ';
       out += key;
       out += "=\"";
@@ -328,9 +366,11 @@ void writeNode(const content::dom::Dom& dom, int index, std::string& out) {
       out += '"';
     }
     out += '>';
-    if (isVoid(node.tag)) return;
+    if (isVoid(node.tag))
+      return;
   }
-  for (int child : node.children) writeNode(dom, child, out);
+  for (int child : node.children)
+    writeNode(dom, child, out);
   if (named) {
     out += "</";
     out += gumbo_normalized_tagname(node.tag);
@@ -340,9 +380,11 @@ void writeNode(const content::dom::Dom& dom, int index, std::string& out) {
 
 std::string textOf(const content::dom::Dom& dom, int index) {
   const content::dom::DomNode& node = dom.at(index);
-  if (node.isText) return node.text;
+  if (node.isText)
+    return node.text;
   std::string out;
-  for (int child : node.children) out += textOf(dom, child);
+  for (int child : node.children)
+    out += textOf(dom, child);
   return out;
 }
 
@@ -354,7 +396,8 @@ std::string collapseSpaces(std::string_view text) {
       space = !out.empty();
       continue;
     }
-    if (space) out += ' ';
+    if (space)
+      out += ' ';
     space = false;
     out += c;
   }
@@ -368,7 +411,8 @@ void readHeaderBlock(const content::dom::Dom& dom, int div, SceneHeader& header)
     const int i = stack.back();
     stack.pop_back();
     const content::dom::DomNode& node = dom.at(i);
-    if (node.isText) continue;
+    if (node.isText)
+      continue;
     if (node.tag == GUMBO_TAG_P) {
       const std::string value = collapseSpaces(textOf(dom, i));
       if (hasClass(dom, i, "scene-header-number")) {
@@ -379,19 +423,22 @@ void readHeaderBlock(const content::dom::Dom& dom, int div, SceneHeader& header)
           start = start == std::string::npos ? 0 : start + 1;
           int number = 0;
           auto [ptr, ec] = std::from_chars(value.data() + start, value.data() + end + 1, number);
-          if (ec == std::errc()) header.number = number;
+          if (ec == std::errc())
+            header.number = number;
         }
         continue;
       }
       for (model::HeaderField field : model::defaultHeaderOrder()) {
         if (hasClass(dom, i, std::string("scene-header-") + model::headerFieldName(field))) {
-          if (!value.empty()) header.lines.push_back({field, value});
+          if (!value.empty())
+            header.lines.push_back({field, value});
           break;
         }
       }
       continue;
     }
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back(*it);
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+      stack.push_back(*it);
   }
 }
 
@@ -461,18 +508,21 @@ SectionData readSection(const Json& value, const std::string& path) {
   s.label = requiredString(value, path, "label");
   s.content = content::parseHtml(requiredString(value, path, "content"));
   s.sectionType = requiredString(value, path, "sectionType");
-  if (auto id = optionalString(value, path, "id")) s.id = *id;
+  if (auto id = optionalString(value, path, "id"))
+    s.id = *id;
   return s;
 }
 
 BookData readRecord(const Json& record) {
-  if (!record.is_object()) throw RecordError("Invalid book record: the book must be an object.");
+  if (!record.is_object())
+    throw RecordError("Invalid book record: the book must be an object.");
   BookData book;
   book.title = requiredString(record, "", "title");
   book.author = optionalString(record, "", "author");
   book.trimSize = optionalString(record, "", "trimSize").value_or("5.5x8.5");
   if (const Json* facing = member(record, "facingPages")) {
-    if (!facing->is_boolean()) wrongType("facingPages", "true or false");
+    if (!facing->is_boolean())
+      wrongType("facingPages", "true or false");
     book.facingPages = facing->get<bool>();
   }
   const Json& chapters = requiredArray(record, "", "chapters");
@@ -523,36 +573,49 @@ BookDataResult readBookData(const Json& record) {
 namespace {
 
 std::string numberText(double value) {
-  if (value == static_cast<double>(static_cast<long long>(value)) && value > -1e15 && value < 1e15) {
+  if (value == static_cast<double>(static_cast<long long>(value)) && value > -1e15 &&
+      value < 1e15) {
     return std::to_string(static_cast<long long>(value));
   }
   return fmt::format("{}", value);
 }
 
 Json convert(const Json& value, PropType type) {
-  if (value.is_null()) return nullptr;
+  if (value.is_null())
+    return nullptr;
   switch (type) {
   case PropType::String:
-    if (value.is_string()) return value;
-    if (value.is_number()) return numberText(value.get<double>());
-    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    if (value.is_string())
+      return value;
+    if (value.is_number())
+      return numberText(value.get<double>());
+    if (value.is_boolean())
+      return value.get<bool>() ? "true" : "false";
     return nullptr;
   case PropType::Number:
-    if (value.is_number()) return value;
+    if (value.is_number())
+      return value;
     if (value.is_string()) {
-      if (auto n = parseNumber(value.get<std::string>())) return *n;
+      if (auto n = parseNumber(value.get<std::string>()))
+        return *n;
     }
     return nullptr;
   case PropType::Boolean:
-    if (value.is_boolean()) return value;
-    if (value == "true") return true;
-    if (value == "false") return false;
+    if (value.is_boolean())
+      return value;
+    if (value == "true")
+      return true;
+    if (value == "false")
+      return false;
     return nullptr;
   case PropType::Count: {
     std::optional<double> n;
-    if (value.is_number()) n = value.get<double>();
-    if (value.is_string()) n = parseNumber(value.get<std::string>());
-    if (!n || *n < 0 || *n != static_cast<double>(static_cast<long long>(*n))) return nullptr;
+    if (value.is_number())
+      n = value.get<double>();
+    if (value.is_string())
+      n = parseNumber(value.get<std::string>());
+    if (!n || *n < 0 || *n != static_cast<double>(static_cast<long long>(*n)))
+      return nullptr;
     return static_cast<std::uint64_t>(*n);
   }
   case PropType::Any:

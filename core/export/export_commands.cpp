@@ -30,9 +30,11 @@ private:
 };
 
 std::optional<model::StructuralLabels> globalLabels(app::Session& session) {
-  if (!session.services()) return std::nullopt;
+  if (!session.services())
+    return std::nullopt;
   auto stored = session.services()->settings().get("structuralLabels");
-  if (!stored || !stored->is_object()) return std::nullopt;
+  if (!stored || !stored->is_object())
+    return std::nullopt;
   return model::labelsFromJson(Json::parse(stored->dump()));
 }
 
@@ -48,10 +50,12 @@ Json substitutionsJson(const std::vector<std::pair<std::string, std::string>>& s
 
 std::optional<BookSource> bookSourceFromSession(app::Session& session) {
   const std::string projectDir = session.projectPath();
-  if (projectDir.empty()) return std::nullopt;
+  if (projectDir.empty())
+    return std::nullopt;
   BookSource source;
   const bool open = session.exclusive([&] {
-    if (session.projectPath().empty()) return false;
+    if (session.projectPath().empty())
+      return false;
     session.read([&](const editing::EditorState& state) {
       source.manuscript = state.manuscript();
       source.customOrnaments =
@@ -64,7 +68,8 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
     });
     return true;
   });
-  if (!open) return std::nullopt;
+  if (!open)
+    return std::nullopt;
   source.projectDir = projectDir;
   source.locationNames = readLocationNames(projectDir);
   source.globalLabels = globalLabels(session);
@@ -74,35 +79,39 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
 void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
   auto running = std::make_shared<std::atomic<bool>>(false);
 
-  dispatcher.add(
-      "generate_pdf", app::Affinity::Job,
-      [&session, running](const Json& args, app::CommandContext& context) -> Json {
-        const std::string outputPath = app::stringArg(args, "outputPath");
-        ExportSlot slot(*running);
+  dispatcher.add("generate_pdf", app::Affinity::Job,
+                 [&session, running](const Json& args, app::CommandContext& context) -> Json {
+                   const std::string outputPath = app::stringArg(args, "outputPath");
+                   ExportSlot slot(*running);
 
-        BookData book;
-        std::vector<std::string> warnings;
-        if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
-          BookDataResult read = readBookData(*sent);
-          if (!read.book) throw CommandFailure("invalid_book", read.error);
-          book = std::move(*read.book);
-        } else {
-          auto selected = selectionFromJson(args.value("selection", Json()));
-          if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
-          auto source = bookSourceFromSession(session);
-          if (!source) throw CommandFailure("no_project", "No project is open.");
-          BookBuild built = buildBookData(*source, *selected.selection, "print");
-          if (!built.book) throw CommandFailure("export_failed", built.error);
-          book = std::move(*built.book);
-          warnings = std::move(built.warnings);
-        }
+                   BookData book;
+                   std::vector<std::string> warnings;
+                   if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
+                     BookDataResult read = readBookData(*sent);
+                     if (!read.book)
+                       throw CommandFailure("invalid_book", read.error);
+                     book = std::move(*read.book);
+                   } else {
+                     auto selected = selectionFromJson(args.value("selection", Json()));
+                     if (!selected.selection)
+                       throw CommandFailure("invalid_argument", selected.error);
+                     auto source = bookSourceFromSession(session);
+                     if (!source)
+                       throw CommandFailure("no_project", "No project is open.");
+                     BookBuild built = buildBookData(*source, *selected.selection, "print");
+                     if (!built.book)
+                       throw CommandFailure("export_failed", built.error);
+                     book = std::move(*built.book);
+                     warnings = std::move(built.warnings);
+                   }
 
-        context.throwIfCancelled();
-        PdfExportResult exported = exportPdf(std::move(book), outputPath);
-        if (!exported.ok()) throw CommandFailure("export_failed", exported.error);
-        return Json{{"substitutions", substitutionsJson(exported.substitutions)},
-                    {"warnings", warnings}};
-      });
+                   context.throwIfCancelled();
+                   PdfExportResult exported = exportPdf(std::move(book), outputPath);
+                   if (!exported.ok())
+                     throw CommandFailure("export_failed", exported.error);
+                   return Json{{"substitutions", substitutionsJson(exported.substitutions)},
+                               {"warnings", warnings}};
+                 });
 }
 
 } // namespace folio::exporting

@@ -23,7 +23,8 @@ void collectFromNodes(const std::vector<content::Node>& nodes,
 }
 
 void addIfSet(const std::string& id, std::set<std::string, std::less<>>& ids) {
-  if (!id.empty()) ids.insert(id);
+  if (!id.empty())
+    ids.insert(id);
 }
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {
@@ -38,11 +39,13 @@ std::set<std::string, std::less<>> collectUsedOrnamentIds(const ResolvedStyles& 
   for (const auto& [target, style] : styles) {
     for (const char* key : {"ornament", "ornamentAbove", "ornamentBelow", "ornamentLeft",
                             "ornamentRight", "cornerOrnament"}) {
-      if (auto id = style.string("ornamentation", key)) addIfSet(*id, ids);
+      if (auto id = style.string("ornamentation", key))
+        addIfSet(*id, ids);
     }
   }
   for (const ChapterData& chapter : book.chapters) {
-    for (const BookScene& scene : chapter.scenes) collectFromNodes(scene.content.blocks, ids);
+    for (const BookScene& scene : chapter.scenes)
+      collectFromNodes(scene.content.blocks, ids);
     const ChapterOrnamentOverrides& o = chapter.ornamentOverrides;
     for (const std::string* id : {&o.ornamentAbove, &o.ornamentBelow, &o.ornamentLeft,
                                   &o.ornamentRight, &o.sceneBreakOrnament}) {
@@ -50,15 +53,19 @@ std::set<std::string, std::less<>> collectUsedOrnamentIds(const ResolvedStyles& 
     }
   }
   for (const auto* sections : {&book.frontMatter, &book.backMatter}) {
-    for (const SectionData& section : *sections) collectFromNodes(section.content.blocks, ids);
+    for (const SectionData& section : *sections)
+      collectFromNodes(section.content.blocks, ids);
   }
   return ids;
 }
 
 std::string detectImageKind(std::string_view bytes) {
-  if (bytes.size() >= 4 && startsWith(bytes, "\x89PNG")) return "png";
-  if (startsWith(bytes, "\xFF\xD8\xFF")) return "jpg";
-  if (startsWith(bytes, "GIF")) return "gif";
+  if (bytes.size() >= 4 && startsWith(bytes, "\x89PNG"))
+    return "png";
+  if (startsWith(bytes, "\xFF\xD8\xFF"))
+    return "jpg";
+  if (startsWith(bytes, "GIF"))
+    return "gif";
   if (bytes.size() >= 13 && startsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") {
     return "webp";
   }
@@ -72,11 +79,13 @@ std::map<std::string, OrnamentData, std::less<>>
 buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const OrnamentSources& sources,
                      std::vector<std::string>& warnings) {
   std::map<std::string, OrnamentData, std::less<>> library;
-  if (!sources.library) return library;
+  if (!sources.library)
+    return library;
   for (const std::string& id : ids) {
     const design::OrnamentDefinition* ornament =
         design::resolveOrnament(*sources.library, id, sources.custom);
-    if (!ornament) continue;
+    if (!ornament)
+      continue;
     OrnamentData entry;
     entry.type = ornament->type;
     entry.previewText = ornament->previewText;
@@ -93,7 +102,8 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
       entry.imageData = std::move(*markup);
       entry.imageExt = "svg";
     } else if (ornament->type == "image") {
-      if (sources.projectDir.empty()) continue;
+      if (sources.projectDir.empty())
+        continue;
       const std::string relative = ornament->value.value_or("");
       auto path = storage::resolveProjectPath(sources.projectDir.string(), relative);
       if (!path) {
@@ -108,8 +118,8 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
         continue;
       }
       if (bytes.value().size() > design::kMaxOrnamentImageBytes) {
-        warnings.push_back(fmt::format(
-            "Failed to read ornament image {}: the picture is larger than 20 MB.", id));
+        warnings.push_back(
+            fmt::format("Failed to read ornament image {}: the picture is larger than 20 MB.", id));
         continue;
       }
       std::string kind = detectImageKind(bytes.value());

@@ -22,7 +22,8 @@ std::string writeFailure(const storage::Error& error) {
 std::map<std::string, std::string> ornamentFiles(BookData& book) {
   std::map<std::string, std::string> files;
   for (auto& [id, ornament] : book.ornamentLibrary) {
-    if (!ornament.imageData) continue;
+    if (!ornament.imageData)
+      continue;
     ornament.imageExt = detectImageKind(*ornament.imageData);
     files["ornament-" + id + "." + ornament.imageExt] = *ornament.imageData;
   }

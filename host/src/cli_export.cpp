@@ -53,12 +53,14 @@ const std::vector<ExportFormat>& formats() {
 
 std::string formatNames() {
   std::string names;
-  for (const ExportFormat& f : formats()) names += (names.empty() ? "" : "|") + std::string(f.name);
+  for (const ExportFormat& f : formats())
+    names += (names.empty() ? "" : "|") + std::string(f.name);
   return names;
 }
 
 int usage(std::ostream& err, const std::string& problem = {}) {
-  if (!problem.empty()) err << problem << '\n';
+  if (!problem.empty())
+    err << problem << '\n';
   err << "Usage: folioforge export DIR --format " << formatNames() << " --output FILE\n";
   return 2;
 }
@@ -78,7 +80,8 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--format" || arg == "--output" || arg == "-o") {
-      if (i + 1 >= args.size()) return usage(err, "The option " + arg + " needs a value.");
+      if (i + 1 >= args.size())
+        return usage(err, "The option " + arg + " needs a value.");
       (arg == "--format" ? format : output) = args[++i];
     } else if (arg.rfind("--", 0) == 0) {
       return usage(err, "Unknown option \"" + arg + "\".");
@@ -86,12 +89,15 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 1 || !format || !output) return usage(err);
+  if (positional.size() != 1 || !format || !output)
+    return usage(err);
   const ExportFormat* chosen = nullptr;
   for (const ExportFormat& f : formats()) {
-    if (*format == f.name) chosen = &f;
+    if (*format == f.name)
+      chosen = &f;
   }
-  if (!chosen) return usage(err, "Unknown format \"" + *format + "\".");
+  if (!chosen)
+    return usage(err, "Unknown format \"" + *format + "\".");
 
   exporting::LoadedBookSource loaded = exporting::loadBookSource(absolute(positional[0]));
   if (!loaded.source) {
@@ -99,7 +105,8 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
   exporting::BookBuild built = exporting::buildBookData(*loaded.source, {}, chosen->exportTarget);
-  for (const std::string& warning : built.warnings) err << warning << '\n';
+  for (const std::string& warning : built.warnings)
+    err << warning << '\n';
   if (!built.book) {
     err << built.error << '\n';
     return 1;
@@ -109,7 +116,8 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << written.error << '\n';
     return 1;
   }
-  for (const std::string& note : written.notes) out << note << '\n';
+  for (const std::string& note : written.notes)
+    out << note << '\n';
   out << "Exported " << positional[0] << " to " << *output << ".\n";
   return 0;
 }

@@ -70,7 +70,8 @@ protected:
 
   static std::vector<std::string> ids(const BookData& book) {
     std::vector<std::string> out;
-    for (const ChapterData& c : book.chapters) out.push_back(c.id);
+    for (const ChapterData& c : book.chapters)
+      out.push_back(c.id);
     return out;
   }
 
@@ -368,13 +369,14 @@ TEST_F(BookOrnaments, LibraryHoldsEveryOrnamentInUseWithItsBytes) {
   model::Chapter& c = chapter("c1", "One");
   c.ornamentOverrides = {{"chapter_title", {{"ornamentAbove", "leaf"}}},
                          {"scene_break", {{"ornament", "star"}}}};
-  scene("s1", "c1", 0,
-        "<p>a <span class=\"ornament-inline\" data-ornament-id=\"my-svg\" "
-        "data-ornament-size=\"1\"></span></p>"
-        "<div class=\"ornament-block\" data-ornament-id=\"wave\" data-ornament-size=\"1\"></div>"
-        "<div class=\"ornament-block\" data-ornament-id=\"gone\" data-ornament-size=\"1\"></div>"
-        "<div class=\"ornament-block\" data-ornament-id=\"escape\" data-ornament-size=\"1\"></div>"
-        "<div class=\"ornament-block\" data-ornament-id=\"nowhere\" data-ornament-size=\"1\"></div>");
+  scene(
+      "s1", "c1", 0,
+      "<p>a <span class=\"ornament-inline\" data-ornament-id=\"my-svg\" "
+      "data-ornament-size=\"1\"></span></p>"
+      "<div class=\"ornament-block\" data-ornament-id=\"wave\" data-ornament-size=\"1\"></div>"
+      "<div class=\"ornament-block\" data-ornament-id=\"gone\" data-ornament-size=\"1\"></div>"
+      "<div class=\"ornament-block\" data-ornament-id=\"escape\" data-ornament-size=\"1\"></div>"
+      "<div class=\"ornament-block\" data-ornament-id=\"nowhere\" data-ornament-size=\"1\"></div>");
 
   BookData book = build();
   EXPECT_EQ(book.chapters[0].ornamentOverrides.ornamentAbove, "leaf");
@@ -399,14 +401,16 @@ TEST_F(BookOrnaments, LibraryHoldsEveryOrnamentInUseWithItsBytes) {
     EXPECT_FALSE(lib.contains(left)) << left;
   }
   EXPECT_EQ(warnings.size(), 3u) << "webp, missing file, path outside the project";
-  for (const std::string& w : warnings) EXPECT_FALSE(w.empty());
+  for (const std::string& w : warnings)
+    EXPECT_FALSE(w.empty());
 }
 
 // The style's own ornaments count too; a built-in ornament is found by its id.
 TEST_F(BookOrnaments, StyleOrnamentsAreCollected) {
   chapter("c1", "One");
   ResolvedStyles styles;
-  styles["scene_break"] = toRecordStyle({{"ornamentation", {{"ornament", "a"}, {"cornerOrnament", "b"}}}});
+  styles["scene_break"] =
+      toRecordStyle({{"ornamentation", {{"ornament", "a"}, {"cornerOrnament", "b"}}}});
   BookData book;
   auto used = collectUsedOrnamentIds(styles, book);
   EXPECT_EQ(used, (std::set<std::string, std::less<>>{"a", "b"}));
@@ -428,7 +432,8 @@ TEST(ImageKind, FromTheFirstBytes) {
       {"<?xm", "png"},
       {"ab", "png"},
   };
-  for (const Case& c : cases) EXPECT_EQ(detectImageKind(c.bytes), c.kind) << c.bytes;
+  for (const Case& c : cases)
+    EXPECT_EQ(detectImageKind(c.bytes), c.kind) << c.bytes;
 }
 
 TEST(LocationNames, ReadFromTheProjectFolder) {

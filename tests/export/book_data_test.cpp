@@ -11,9 +11,10 @@ namespace folio::exporting {
 namespace {
 
 Json minimalRecord() {
-  return Json{{"title", "T"},
-              {"chapters", Json::array({{{"id", "c1"}, {"title", "One"}, {"content", "<p>x</p>"}}})},
-              {"parts", Json::array()}};
+  return Json{
+      {"title", "T"},
+      {"chapters", Json::array({{{"id", "c1"}, {"title", "One"}, {"content", "<p>x</p>"}}})},
+      {"parts", Json::array()}};
 }
 
 Json basicStyle() {
@@ -38,7 +39,8 @@ TEST(BookRecord, AcceptsAndRefuses) {
          r["chapters"][0]["ornamentOverrides"] = "x";
        },
        ""},
-      {"null author and trim size", [](Json& r) { r["author"] = nullptr, r["trimSize"] = nullptr; }, ""},
+      {"null author and trim size", [](Json& r) { r["author"] = nullptr, r["trimSize"] = nullptr; },
+       ""},
       {"no parts", [](Json& r) { r.erase("parts"); }, "\"parts\""},
       {"no chapters", [](Json& r) { r.erase("chapters"); }, "\"chapters\""},
       {"no title", [](Json& r) { r.erase("title"); }, "\"title\""},
@@ -50,9 +52,15 @@ TEST(BookRecord, AcceptsAndRefuses) {
        "\"chapters[0].content\""},
       {"chapter heading label a number", [](Json& r) { r["chapters"][0]["headingLabel"] = 2; },
        "\"chapters[0].headingLabel\""},
-      {"part without id", [](Json& r) { r["parts"] = {{{"title", "P"}}}; }, "\"parts[0].id\""},
+      {"part without id",
+       [](Json& r) {
+         r["parts"] = {{{"title", "P"}}};
+       },
+       "\"parts[0].id\""},
       {"section without sectionType",
-       [](Json& r) { r["frontMatter"] = {{{"label", "L"}, {"content", ""}}}; },
+       [](Json& r) {
+         r["frontMatter"] = {{{"label", "L"}, {"content", ""}}};
+       },
        "\"frontMatter[0].sectionType\""},
       {"frontMatter null", [](Json& r) { r["frontMatter"] = nullptr; }, "\"frontMatter\""},
       {"styles with a full style",
@@ -104,7 +112,9 @@ TEST(BookRecord, AcceptsAndRefuses) {
        },
        "\"styles.body.openingScene.dropCapLines\""},
       {"ornament without previewText",
-       [](Json& r) { r["ornamentLibrary"] = {{"o", {{"type", "unicode"}, {"value", "*"}}}}; },
+       [](Json& r) {
+         r["ornamentLibrary"] = {{"o", {{"type", "unicode"}, {"value", "*"}}}};
+       },
        "\"ornamentLibrary.o.previewText\""},
       {"ornament image data not Base64",
        [](Json& r) {

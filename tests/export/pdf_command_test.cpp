@@ -20,7 +20,9 @@ protected:
     exporting::registerExportCommands(dispatcher, *session);
   }
 
-  app::CommandResult run(const app::Json& args) { return dispatcher.dispatch("generate_pdf", args); }
+  app::CommandResult run(const app::Json& args) {
+    return dispatcher.dispatch("generate_pdf", args);
+  }
 
   std::string pdfText(const fs::path& file) {
     return typeset::testing::run("pdftotext " + typeset::testing::quoted(file) + " -");
@@ -66,11 +68,11 @@ TEST_F(PdfCommandTest, ExportsTheOpenProject) {
 
 TEST_F(PdfCommandTest, ExportsARecordTheCallerSends) {
   const fs::path out = scratch.path() / "home" / "record.pdf";
-  app::Json book = {{"title", "Sent Book"},
-                    {"chapters", {{{"id", "c1"},
-                                   {"title", "Chapter 1: Sent"},
-                                   {"content", "<p>A record sent whole.</p>"}}}},
-                    {"parts", app::Json::array()}};
+  app::Json book = {
+      {"title", "Sent Book"},
+      {"chapters",
+       {{{"id", "c1"}, {"title", "Chapter 1: Sent"}, {"content", "<p>A record sent whole.</p>"}}}},
+      {"parts", app::Json::array()}};
   app::CommandResult result = run({{"book", book}, {"outputPath", out.string()}});
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_NE(pdfText(out).find("record sent whole."), std::string::npos);
@@ -84,11 +86,14 @@ TEST_F(PdfCommandTest, ExportsARecordTheCallerSends) {
 }
 
 TEST_F(PdfCommandTest, OneExportAtATime) {
-  app::Json book = {{"title", "Busy"}, {"chapters", app::Json::array()}, {"parts", app::Json::array()}};
+  app::Json book = {
+      {"title", "Busy"}, {"chapters", app::Json::array()}, {"parts", app::Json::array()}};
   std::string content;
-  for (int i = 0; i < 400; ++i) content += "<p>Paragraph " + std::to_string(i) + " of a longer chapter.</p>";
+  for (int i = 0; i < 400; ++i)
+    content += "<p>Paragraph " + std::to_string(i) + " of a longer chapter.</p>";
   for (int c = 0; c < 6; ++c) {
-    book["chapters"].push_back({{"id", "c" + std::to_string(c)}, {"title", "Chapter"}, {"content", content}});
+    book["chapters"].push_back(
+        {{"id", "c" + std::to_string(c)}, {"title", "Chapter"}, {"content", content}});
   }
   constexpr int kThreads = 3;
   std::vector<app::CommandResult> results(kThreads);
@@ -99,7 +104,8 @@ TEST_F(PdfCommandTest, OneExportAtATime) {
       results[static_cast<std::size_t>(i)] = run({{"book", book}, {"outputPath", out.string()}});
     });
   }
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   int written = 0;
   int refused = 0;
   for (const app::CommandResult& r : results) {
@@ -113,7 +119,8 @@ TEST_F(PdfCommandTest, OneExportAtATime) {
   EXPECT_GE(written, 1);
   EXPECT_GE(refused, 1);
   // The slot is free again afterwards.
-  EXPECT_TRUE(run({{"book", book}, {"outputPath", (scratch.path() / "home" / "after.pdf").string()}}).ok());
+  EXPECT_TRUE(
+      run({{"book", book}, {"outputPath", (scratch.path() / "home" / "after.pdf").string()}}).ok());
 }
 
 } // namespace

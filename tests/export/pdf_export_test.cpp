@@ -45,7 +45,8 @@ std::string flatten(const std::string& text) {
   for (char c : text) {
     const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
     if (space) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
+      if (!out.empty() && out.back() != ' ')
+        out += ' ';
     } else {
       out += c;
     }
@@ -54,7 +55,8 @@ std::string flatten(const std::string& text) {
 }
 
 std::string lowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -123,12 +125,14 @@ TEST_F(PdfExport, ShortBookReadsBackWithPoppler) {
   std::string line;
   int rows = 0;
   for (int n = 0; std::getline(lines, line); ++n) {
-    if (n < 2 || line.empty()) continue;
+    if (n < 2 || line.empty())
+      continue;
     ++rows;
     // Columns: name type encoding emb sub uni object ID; "emb" is the fourth from the end.
     std::istringstream words(line);
     std::vector<std::string> cols;
-    for (std::string w; words >> w;) cols.push_back(w);
+    for (std::string w; words >> w;)
+      cols.push_back(w);
     ASSERT_GE(cols.size(), 7u) << line;
     EXPECT_EQ(cols[cols.size() - 5], "yes") << "not embedded: " << line;
   }
@@ -141,11 +145,10 @@ TEST_F(PdfExport, ShortBookReadsBackWithPoppler) {
   for (const char* title : {"arrival", "storm season", "departure"}) {
     EXPECT_GE(count(lower, title), 1u) << title << "\n" << text;
   }
-  for (const char* opening :
-       {"he read hamlet on the quay until the light failed.",
-        "he wind rose before dawn and did not stop for three days.",
-        "obody came to see the ship leave except the harbour master.",
-        "hen it was over the boats were gone."}) {
+  for (const char* opening : {"he read hamlet on the quay until the light failed.",
+                              "he wind rose before dawn and did not stop for three days.",
+                              "obody came to see the ship leave except the harbour master.",
+                              "hen it was over the boats were gone."}) {
     EXPECT_EQ(count(lower, opening), 1u) << opening << "\n" << text;
   }
   EXPECT_EQ(count(text, "Hamlet on the quay"), 1u) << "italic text keeps its spaces";
@@ -180,7 +183,8 @@ TEST_F(PdfExport, FailuresNeverTouchTheOldFile) {
 
   std::error_code ec;
   std::size_t entries = 0;
-  for (auto it = fs::directory_iterator(dir, ec); it != fs::directory_iterator(); ++it) ++entries;
+  for (auto it = fs::directory_iterator(dir, ec); it != fs::directory_iterator(); ++it)
+    ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }
 
@@ -202,30 +206,47 @@ TEST_F(PdfExport, EachTemplateSettingStillTypesets) {
       {"as designed", [](BookSource&) {}},
       {"facing pages", [](BookSource& s) { s.manuscript.project.facingPages = true; }},
       {"body font from the catalogue",
-       [](BookSource& s) { setOverride(s, "paragraph", "typography", "fontFamily", "EB Garamond"); }},
-      {"body font list", [](BookSource& s) {
-         setOverride(s, "paragraph", "typography", "fontFamily", "Palatino, 'Times New Roman', serif");
+       [](BookSource& s) {
+         setOverride(s, "paragraph", "typography", "fontFamily", "EB Garamond");
        }},
-      {"line height", [](BookSource& s) { setOverride(s, "paragraph", "typography", "lineHeight", "1.8"); }},
+      {"body font list",
+       [](BookSource& s) {
+         setOverride(s, "paragraph", "typography", "fontFamily",
+                     "Palatino, 'Times New Roman', serif");
+       }},
+      {"line height",
+       [](BookSource& s) { setOverride(s, "paragraph", "typography", "lineHeight", "1.8"); }},
       {"stacked headings",
-       [](BookSource& s) { setOverride(s, "chapter_title", "chapterHeading", "layout", "stacked"); }},
-      {"spelled-out numbers", [](BookSource& s) {
+       [](BookSource& s) {
+         setOverride(s, "chapter_title", "chapterHeading", "layout", "stacked");
+       }},
+      {"spelled-out numbers",
+       [](BookSource& s) {
          setOverride(s, "chapter_title", "chapterHeading", "numberingStyle", "spelledOut");
        }},
       {"title page on the recto",
-       [](BookSource& s) { setOverride(s, "chapter_title", "chapterHeading", "titlePage", "recto"); }},
+       [](BookSource& s) {
+         setOverride(s, "chapter_title", "chapterHeading", "titlePage", "recto");
+       }},
       {"no drop cap",
-       [](BookSource& s) { setOverride(s, "first_paragraph", "openingScene", "dropCapEnabled", false); }},
-      {"raised initial", [](BookSource& s) {
+       [](BookSource& s) {
+         setOverride(s, "first_paragraph", "openingScene", "dropCapEnabled", false);
+       }},
+      {"raised initial",
+       [](BookSource& s) {
          setOverride(s, "first_paragraph", "openingScene", "dropCapEnabled", false);
          setOverride(s, "first_paragraph", "openingScene", "raisedInitialEnabled", true);
        }},
       {"glyph scene break",
-       [](BookSource& s) { setOverride(s, "scene_break", "ornamentation", "ornament", "classic-fleuron"); }},
-      {"svg ornament above chapter titles", [](BookSource& s) {
+       [](BookSource& s) {
+         setOverride(s, "scene_break", "ornamentation", "ornament", "classic-fleuron");
+       }},
+      {"svg ornament above chapter titles",
+       [](BookSource& s) {
          setOverride(s, "chapter_title", "ornamentation", "ornamentAbove", "fantasy-sigil");
        }},
-      {"centred body", [](BookSource& s) { setOverride(s, "paragraph", "alignment", "textAlign", "center"); }},
+      {"centred body",
+       [](BookSource& s) { setOverride(s, "paragraph", "alignment", "textAlign", "center"); }},
   };
   for (const Variation& v : variations) {
     SCOPED_TRACE(v.name);
@@ -248,8 +269,9 @@ TEST_F(PdfExport, EachTemplateSettingStillTypesets) {
 
 TEST_F(PdfExport, PageSizeFollowsTheTrimSize) {
   const std::pair<const char*, const char*> sizes[] = {
-      {"5.5x8.5", "396 x 612 pts"}, {"6x9", "432 x 648 pts"},      {"5x8", "360 x 576 pts"},
-      {"a5", "419.5"},              {"us-letter", "612 x 792 pts"}, {"unknown", "396 x 612 pts"},
+      {"5.5x8.5", "396 x 612 pts"},   {"6x9", "432 x 648 pts"},
+      {"5x8", "360 x 576 pts"},       {"a5", "419.5"},
+      {"us-letter", "612 x 792 pts"}, {"unknown", "396 x 612 pts"},
   };
   for (const auto& [trim, expected] : sizes) {
     BookSource source = shortBook();
@@ -259,8 +281,8 @@ TEST_F(PdfExport, PageSizeFollowsTheTrimSize) {
     const fs::path out = dir / "trim.pdf";
     ASSERT_TRUE(exportPdf(*built.book, out).ok()) << trim;
     const std::string info = flatten(run("pdfinfo " + quoted(out)));
-    EXPECT_NE(info.find(std::string("Page size: ") + expected), std::string::npos)
-        << trim << "\n" << info;
+    EXPECT_NE(info.find(std::string("Page size: ") + expected), std::string::npos) << trim << "\n"
+                                                                                   << info;
   }
 }
 
