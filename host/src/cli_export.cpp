@@ -5,6 +5,7 @@
 
 #include "export/book_builder.h"
 #include "export/docx_export.h"
+#include "export/epub_writer.h"
 #include "export/pdf_export.h"
 
 #include <filesystem>
@@ -45,6 +46,11 @@ const std::vector<ExportFormat>& formats() {
       {"docx", "print",
        [](exporting::BookData book, const fs::path& output) {
          exporting::DocxExportResult r = exporting::exportDocx(book, {}, output.string());
+         return Written{r.error, r.warnings};
+       }},
+      {"epub", "ebook",
+       [](exporting::BookData book, const fs::path& output) {
+         exporting::EpubExport r = exporting::exportEpub(book, {}, output);
          return Written{r.error, r.warnings};
        }},
   };
