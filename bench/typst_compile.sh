@@ -25,6 +25,10 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 "$tool" book "$work/book.typ"
+# The command-line compiler has no catalogue substitutes, so its copy names the shipped faces
+# that the library sets Georgia and Garamond in: both then lay out the same faces.
+sed -e 's/"Georgia"/"TeX Gyre Termes"/; s/"Garamond"/"EB Garamond 12"/' "$work/book.typ" \
+  >"$work/book-cli.typ"
 echo "book: $(wc -c <"$work/book.typ") bytes of markup"
 echo "typst-cli: $("$cli" --version)"
 echo "threads: $threads"
@@ -49,7 +53,8 @@ echo "== typst-cli, whole process (median of $runs) =="
 for _ in $(seq "$runs"); do
   start=$(date +%s.%N)
   "$cli" compile --jobs "$threads" --ignore-system-fonts --font-path "$fonts" \
-    "$work/book.typ" "$work/cli.pdf" >/dev/null
+    "$work/book-cli.typ" "$work/cli.pdf" >/dev/null 2>"$work/cli-warnings.txt" ||
+    { cat "$work/cli-warnings.txt" >&2; exit 1; }
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 done | median | tee "$work/cli.txt"
