@@ -73,8 +73,7 @@ exporting::BookData bookFrom(const bench::GeneratedManuscript& m) {
 
 int main(int argc, char** argv) {
   // The style tables ship in the source tree's resources folder.
-  ::setenv("FOLIOFORGE_RESOURCES_DIR",
-           (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources").c_str(), 0);
+  ::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::filesystem::path out =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "docx-bench";
