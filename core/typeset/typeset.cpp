@@ -2,7 +2,6 @@
 
 #include <folio_typst.h>
 
-
 namespace folio::typeset {
 
 namespace {
@@ -51,6 +50,14 @@ PngResult svgToPng(std::string_view svg, int widthPx) {
   FolioTypstBuffer out{};
   int32_t status =
       folio_typst_svg_to_png(bytesOf(svg), svg.size(), static_cast<uint32_t>(widthPx), &out);
+  (status == 0 ? result.png : result.error) = takeBuffer(out);
+  return result;
+}
+
+PngResult rasterToPng(std::string_view picture) {
+  PngResult result;
+  FolioTypstBuffer out{};
+  int32_t status = folio_typst_raster_to_png(bytesOf(picture), picture.size(), &out);
   (status == 0 ? result.png : result.error) = takeBuffer(out);
   return result;
 }

@@ -36,7 +36,8 @@ struct CompileResult {
 /// Compiles `mainSource` as "main.typ" with `files` (file name → bytes) as the only other
 /// readable files, against the font set, and exports the PDF. Thread-safe; the compiler's
 /// memoisation caches are evicted afterwards.
-CompileResult compilePdf(std::string_view mainSource, const std::map<std::string, std::string>& files);
+CompileResult compilePdf(std::string_view mainSource,
+                         const std::map<std::string, std::string>& files);
 
 struct PngResult {
   std::string error;
@@ -47,5 +48,10 @@ struct PngResult {
 
 /// Rasterises an SVG document to PNG, `widthPx` wide, height by the aspect ratio.
 PngResult svgToPng(std::string_view svg, int widthPx);
+
+/// Re-encodes a WebP, PNG, JPEG or GIF picture (the first frame of an animation) as PNG, for
+/// targets that cannot read WebP. Pictures over 100 megapixels and unreadable bytes give an
+/// error sentence.
+PngResult rasterToPng(std::string_view picture);
 
 } // namespace folio::typeset

@@ -1,6 +1,7 @@
 #include "typeset/typeset.h"
 
 #include "pdf_tools.h"
+#include "picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,45 @@ TEST(SvgToPng, BadInputIsAnError) {
   for (const auto& [svg, width] : cases) {
     PngResult png = svgToPng(svg, width);
     EXPECT_FALSE(png.ok()) << svg << " " << width;
+    EXPECT_TRUE(png.png.empty());
+  }
+}
+
+TEST(RasterToPng, WebpBecomesAPngOfTheSameSizeThatTheCompilerEmbeds) {
+  const std::string webp = testing::webpPicture();
+  ASSERT_EQ(webp.size(), 162u);
+  PngResult png = rasterToPng(webp);
+  ASSERT_TRUE(png.ok()) << png.error;
+  EXPECT_EQ(pngSize(png.png), std::make_pair(24u, 16u));
+  // A PNG passes through as a PNG of the same size.
+  PngResult again = rasterToPng(png.png);
+  ASSERT_TRUE(again.ok()) << again.error;
+  EXPECT_EQ(pngSize(again.png), std::make_pair(24u, 16u));
+
+  CompileResult result = compilePdf("#image(\"scene.png\", width: 3cm)\n", {{"scene.png", png.png}});
+  ASSERT_TRUE(result.ok()) << result.error;
+  testing::TempFile file(result.pdf, ".pdf");
+  std::string images = testing::run("pdfimages -list " + testing::quoted(file.path()));
+  EXPECT_NE(images.find("   24    16 "), std::string::npos) << images;
+}
+
+TEST(RasterToPng, UnreadableOrOversizedPicturesAreSentences) {
+  std::string truncated = testing::webpPicture().substr(0, 40);
+  // A lossless header claiming 12000 × 12000 pixels (144 megapixels).
+  std::string huge = testing::webpPicture().substr(0, 25);
+  const unsigned bits = 11999u | (11999u << 14);
+  for (int i = 0; i < 4; ++i)
+    huge[21 + i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
+      {"plain text", "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
+      {kWideSvg, "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
+      {truncated, "The picture could not be read"},
+      {huge, "The picture is larger than 100 megapixels."},
+  };
+  for (const auto& [bytes, message] : cases) {
+    PngResult png = rasterToPng(bytes);
+    EXPECT_EQ(png.error.substr(0, message.size()), message) << bytes.size();
     EXPECT_TRUE(png.png.empty());
   }
 }

@@ -48,6 +48,10 @@ int32_t folio_typst_compile_pdf(const uint8_t* main, size_t main_len, const Foli
 int32_t folio_typst_svg_to_png(const uint8_t* svg, size_t len, uint32_t width_px,
                                FolioTypstBuffer* out);
 
+/* Re-encodes a WebP, PNG, JPEG or GIF picture (the first frame of an animation) as PNG; pictures
+ * over 100 megapixels are refused. */
+int32_t folio_typst_raster_to_png(const uint8_t* data, size_t len, FolioTypstBuffer* out);
+
 /* Drops the compiler's memoised results. */
 void folio_typst_evict_caches(void);
 

@@ -16,6 +16,7 @@ pub use crate::buffer::FolioTypstBuffer;
 use crate::compile;
 use crate::fonts::{self, FontConfig};
 use crate::guard::catch;
+use crate::picture;
 use crate::raster;
 
 /// One file of the compile environment.
@@ -98,6 +99,20 @@ pub unsafe extern "C" fn folio_typst_svg_to_png(
 ) -> i32 {
     let svg = bytes(svg, len);
     finish(out, catch("SVG conversion error", || raster::svg_to_png(svg, width)))
+}
+
+/// Re-encodes a WebP, PNG, JPEG or GIF picture as PNG.
+///
+/// # Safety
+/// `data`/`len` describe readable memory; `out` is writable.
+#[no_mangle]
+pub unsafe extern "C" fn folio_typst_raster_to_png(
+    data: *const u8,
+    len: usize,
+    out: *mut FolioTypstBuffer,
+) -> i32 {
+    let data = bytes(data, len);
+    finish(out, catch("Picture conversion error", || picture::raster_to_png(data)))
 }
 
 /// Drops the compiler's memoised results.

@@ -1,4 +1,4 @@
-//! Typst compilation to PDF and SVG rasterising for the Folioforge core, behind a C interface.
+//! Typst compilation to PDF, SVG rasterising and picture conversion for the Folioforge core, behind a C interface.
 //!
 //! The core is C++, so everything it calls lives in [`ffi`]: plain functions taking pointers and
 //! lengths, returning owned buffers. The other modules are ordinary Rust and never see a raw
@@ -10,6 +10,7 @@ mod diagnostics;
 mod ffi;
 mod fonts;
 mod guard;
+mod picture;
 mod raster;
 mod world;
 
