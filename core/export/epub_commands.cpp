@@ -57,6 +57,28 @@ EpubOptions epubProjectFiles(const BookData& book, const std::filesystem::path& 
   return options;
 }
 
+bool hasApprovedCover(const editing::ProjectSettings& settings) {
+  auto it = settings.aiResults.find("approvedCoverId");
+  return it != settings.aiResults.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
+}
+
+bool folderHasApprovedCover(const std::filesystem::path& projectDir) {
+  auto text = storage::readTextFile(projectDir / "project.json", "project.json");
+  if (!text) return false;
+  const Json project = Json::parse(text.value(), nullptr, false);
+  if (!project.is_object()) return false;
+  const auto settings = project.find("settings");
+  if (settings == project.end() || !settings->is_object()) return false;
+  return hasApprovedCover(editing::readStoredSettings(*settings).project);
+}
+
+EpubOptions epubExportOptions(const BookData& book, const BookSource& source, bool approvedCover,
+                              std::vector<std::string>& warnings) {
+  EpubOptions options = epubProjectFiles(book, source.projectDir, approvedCover, warnings);
+  options.fontFamilyOverrides = fontFamilyOverrides(source.styles);
+  return options;
+}
+
 void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
   auto running = std::make_shared<std::atomic<bool>>(false);
   dispatcher.add(
@@ -74,18 +96,15 @@ void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
 
         auto source = bookSourceFromSession(session);
         if (!source) throw CommandFailure("no_project", "No project is open.");
-        const bool approvedCover = session.read([](const editing::EditorState& s) {
-          auto it = s.projectSettings().aiResults.find("approvedCoverId");
-          return it != s.projectSettings().aiResults.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
-        });
+        const bool approvedCover =
+            session.read([](const editing::EditorState& s) { return hasApprovedCover(s.projectSettings()); });
         BookBuild built = buildBookData(*source, *selected.selection, "ebook");
         if (!built.book) throw CommandFailure("export_failed", built.error);
         const BookData& book = *built.book;
         if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty())
           throw CommandFailure("nothing_selected", "Select at least one section to export.");
         std::vector<std::string> warnings = std::move(built.warnings);
-        EpubOptions options = epubProjectFiles(book, source->projectDir, approvedCover, warnings);
-        options.fontFamilyOverrides = fontFamilyOverrides(source->styles);
+        EpubOptions options = epubExportOptions(book, *source, approvedCover, warnings);
         options.progress = [&context](int current, int total, const std::string& label) {
           context.throwIfCancelled();
           if (context.progress) context.progress(total > 0 ? double(current) / total : -1.0, label);

@@ -5,6 +5,8 @@
 
 #include "app/dispatcher.h"
 #include "app/session.h"
+#include "editing/project_settings.h"
+#include "export/book_builder.h"
 #include "export/book_data.h"
 #include "export/epub_writer.h"
 
@@ -20,6 +22,18 @@ namespace folio::exporting {
 /// the final cover. Unreadable files are named in `warnings` and left out.
 EpubOptions epubProjectFiles(const BookData& book, const std::filesystem::path& projectDir,
                              bool approvedCover, std::vector<std::string>& warnings);
+
+/// Whether the author approved a generated cover (the cover then opens the e-book).
+bool hasApprovedCover(const editing::ProjectSettings& settings);
+
+/// hasApprovedCover from the settings stored in a project folder's project.json, for exports
+/// that read the folder without opening the project; false when the file cannot be read.
+bool folderHasApprovedCover(const std::filesystem::path& projectDir);
+
+/// Everything the writer takes from the project for a book built from `source`: its files
+/// (epubProjectFiles) and the families the author chose, which the style sheet keeps.
+EpubOptions epubExportOptions(const BookData& book, const BookSource& source, bool approvedCover,
+                              std::vector<std::string>& warnings);
 
 /// The handlers keep a reference to `session`: it must outlive the dispatcher's use of them.
 void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session);

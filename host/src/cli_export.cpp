@@ -5,6 +5,7 @@
 
 #include "export/book_builder.h"
 #include "export/docx_export.h"
+#include "export/epub_commands.h"
 #include "export/epub_writer.h"
 #include "export/pdf_export.h"
 
@@ -28,10 +29,12 @@ struct ExportFormat {
   const char* name;
   /// The style variant the format is laid out with.
   const char* exportTarget;
-  std::function<Written(exporting::BookData, const fs::path&)> write;
+  /// Writes the book built from `source`; the writer reads the pictures and the cover it places
+  /// from the source's project folder, as the export dialog's commands do.
+  std::function<Written(exporting::BookData, const exporting::BookSource&, const fs::path&)> write;
 };
 
-Written writePdf(exporting::BookData book, const fs::path& output) {
+Written writePdf(exporting::BookData book, const exporting::BookSource&, const fs::path& output) {
   exporting::PdfExportResult result = exporting::exportPdf(std::move(book), output);
   Written written{result.error, {}};
   for (const auto& [family, substitute] : result.substitutions) {
@@ -44,14 +47,18 @@ const std::vector<ExportFormat>& formats() {
   static const std::vector<ExportFormat> list = {
       {"pdf", "print", writePdf},
       {"docx", "print",
-       [](exporting::BookData book, const fs::path& output) {
-         exporting::DocxExportResult r = exporting::exportDocx(book, {}, output.string());
+       [](exporting::BookData book, const exporting::BookSource& source, const fs::path& output) {
+         exporting::DocxExportResult r = exporting::exportDocx(book, source.projectDir, output.string());
          return Written{r.error, r.warnings};
        }},
       {"epub", "ebook",
-       [](exporting::BookData book, const fs::path& output) {
-         exporting::EpubExport r = exporting::exportEpub(book, {}, output);
-         return Written{r.error, r.warnings};
+       [](exporting::BookData book, const exporting::BookSource& source, const fs::path& output) {
+         std::vector<std::string> warnings;
+         const exporting::EpubOptions options = exporting::epubExportOptions(
+             book, source, exporting::folderHasApprovedCover(source.projectDir), warnings);
+         exporting::EpubExport r = exporting::exportEpub(book, options, output);
+         warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+         return Written{r.error, warnings};
        }},
   };
   return list;
@@ -117,7 +124,7 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << built.error << '\n';
     return 1;
   }
-  Written written = chosen->write(std::move(*built.book), absolute(*output));
+  Written written = chosen->write(std::move(*built.book), *loaded.source, absolute(*output));
   if (!written.error.empty()) {
     err << written.error << '\n';
     return 1;
