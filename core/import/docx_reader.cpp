@@ -164,6 +164,9 @@ struct Block {
   bool hasAtoms = false;
   /// Holds Word's horizontal-line shape, the drawn form of a break.
   bool horizontalLine = false;
+  /// A drop-cap frame: Word keeps the enlarged letters in a paragraph of their own before the
+  /// paragraph they open.
+  bool dropCap = false;
 };
 
 /// The marks currently open in a block's inline HTML.
@@ -301,6 +304,9 @@ void Converter::paragraph(pugi::xml_node p, std::vector<Block>& out) {
   Block block;
   block.kind = role.kind;
   block.headingLevel = role.headingLevel;
+  const std::string_view dropCap =
+      attributeByLocalName(childByLocalName(pPr, "framePr"), "dropCap").value();
+  block.dropCap = dropCap == "drop" || dropCap == "margin";
   if (role.kind == BlockKind::Paragraph) {
     std::optional<Numbering> numbering;
     if (pugi::xml_node numPr = childByLocalName(pPr, "numPr")) {
@@ -669,6 +675,33 @@ void Converter::appendNotes(std::vector<Block>& out) {
   }
 }
 
+/// Puts each drop cap's letters back at the start of the paragraph they open, so "M" and
+/// "orning" read as "Morning". The letters go in as plain text: their size and weight are the
+/// frame's look, not emphasis. A frame with a picture, or with no paragraph after it, stays.
+void joinDropCaps(std::vector<Block>& blocks) {
+  std::vector<Block> joined;
+  joined.reserve(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Block& b = blocks[i];
+    const bool joinable = b.dropCap && !b.hasAtoms && i + 1 < blocks.size() &&
+                          blocks[i + 1].kind != BlockKind::SceneBreak && !blocks[i + 1].dropCap;
+    if (!joinable) {
+      joined.push_back(std::move(b));
+      continue;
+    }
+    const std::size_t start = b.text.find_first_not_of(" \t");
+    const std::size_t end = b.text.find_last_not_of(" \t");
+    const std::string letters =
+        start == std::string::npos ? "" : b.text.substr(start, end - start + 1);
+    std::string html;
+    content::appendEscapedText(html, letters);
+    Block& next = blocks[i + 1];
+    next.html.insert(0, html);
+    next.text.insert(0, letters);
+  }
+  blocks = std::move(joined);
+}
+
 std::string blocksToHtml(const std::vector<Block>& blocks) {
   std::size_t size = 0;
   for (const Block& b : blocks)
@@ -827,6 +860,7 @@ ReaderResult readDocx(const std::filesystem::path& file) {
   converter.setNotes(footnotesDoc.document_element(), endnotesDoc.document_element());
   std::vector<Block> blocks;
   converter.walkBlocks(body, blocks);
+  joinDropCaps(blocks);
   converter.appendNotes(blocks);
   if (!converter.fatal().empty()) {
     result = ReaderResult{};

@@ -1,6 +1,7 @@
 // An exported document read back by the importer gives the book's structure again: its parts,
 // its chapters in order with their titles, and each chapter's scenes.
 
+#include "content/plain_text.h"
 #include "docx_test_support.h"
 #include "import/pipeline.h"
 
@@ -67,8 +68,17 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
 
     EXPECT_EQ(data.parts.size(), book.parts.size());
     ASSERT_EQ(data.chapters.size(), book.chapters.size());
+    // The opening paragraph of every chapter carries a drop cap.
+    const char* firstWords[] = {"Morning ", "The ", "Lanterns "};
+    ASSERT_EQ(std::size(firstWords), book.chapters.size());
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
       const model::Chapter& c = data.chapters[i];
+      const auto opening =
+          std::find_if(data.scenes.begin(), data.scenes.end(),
+                       [&](const model::Scene& s) { return s.chapterId == c.id && s.order == 0; });
+      ASSERT_NE(opening, data.scenes.end()) << i;
+      const std::string text = content::plainText(content::parseHtml(opening->content));
+      EXPECT_EQ(text.rfind(firstWords[i], 0), 0u) << "the first word comes back whole: " << text;
       EXPECT_EQ(lower(c.title), lower(book.chapters[i].headingLayout == "stacked" ? "" : book.chapters[i].headingTitle))
           << i;
       const auto scenes = std::count_if(data.scenes.begin(), data.scenes.end(),

@@ -270,6 +270,39 @@ TEST(DocxBlocks, TextBoxesKeepTheirTextOnce) {
   EXPECT_EQ(read.html, "<p>Around the box.</p><p>Boxed words.</p><p>Modern.</p>");
 }
 
+TEST(DocxBlocks, DropCapFramesJoinTheParagraphTheyOpen) {
+  const auto frame = [](std::string_view letters, std::string_view dropCap) {
+    return para(run(letters, "<w:b/><w:sz w:val=\"96\"/>"), "Normal",
+                "<w:framePr w:dropCap=\"" + std::string(dropCap) +
+                    "\" w:lines=\"3\" w:wrap=\"around\" w:vAnchor=\"text\" w:hAnchor=\"text\"/>");
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"dropped", frame("M", "drop") + textPara("orning came.") + textPara("Then noon."),
+       "<p>Morning came.</p><p>Then noon.</p>"},
+      {"in the margin, before emphasis",
+       frame("O", "margin") + para(run("nce", "<w:i/>") + run(" more.")),
+       "<p>O<em>nce</em> more.</p>"},
+      {"two letters", frame("Th", "drop") + textPara("e end."), "<p>The end.</p>"},
+      {"a plain frame is its own paragraph",
+       para(run("Aside"), "", "<w:framePr w:w=\"2000\" w:dropCap=\"none\"/>") + textPara("Text."),
+       "<p>Aside</p><p>Text.</p>"},
+      {"nothing after it: read as it stands", textPara("Before.") + frame("Z", "drop"),
+       "<p>Before.</p><p><strong>Z</strong></p>"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    DocxFile docx;
+    docx.body = c.body;
+    const Read read = readDoc(dir, docx);
+    EXPECT_EQ(read.html, c.html) << c.name;
+  }
+}
+
 TEST(DocxBlocks, FootnotesAndEndnotesAreNumberedAndGatheredUnderNotes) {
   TempDir dir;
   DocxFile docx;
