@@ -59,16 +59,20 @@ EpubOptions epubProjectFiles(const BookData& book, const std::filesystem::path& 
 
 bool hasApprovedCover(const editing::ProjectSettings& settings) {
   auto it = settings.aiResults.find("approvedCoverId");
-  return it != settings.aiResults.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
+  return it != settings.aiResults.end() && it->is_string() &&
+         !it->get_ref<const std::string&>().empty();
 }
 
 bool folderHasApprovedCover(const std::filesystem::path& projectDir) {
   auto text = storage::readTextFile(projectDir / "project.json", "project.json");
-  if (!text) return false;
+  if (!text)
+    return false;
   const Json project = Json::parse(text.value(), nullptr, false);
-  if (!project.is_object()) return false;
+  if (!project.is_object())
+    return false;
   const auto settings = project.find("settings");
-  if (settings == project.end() || !settings->is_object()) return false;
+  if (settings == project.end() || !settings->is_object())
+    return false;
   return hasApprovedCover(editing::readStoredSettings(*settings).project);
 }
 
@@ -96,8 +100,8 @@ void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
 
         auto source = bookSourceFromSession(session);
         if (!source) throw CommandFailure("no_project", "No project is open.");
-        const bool approvedCover =
-            session.read([](const editing::EditorState& s) { return hasApprovedCover(s.projectSettings()); });
+        const bool approvedCover = session.read(
+            [](const editing::EditorState& s) { return hasApprovedCover(s.projectSettings()); });
         BookBuild built = buildBookData(*source, *selected.selection, "ebook");
         if (!built.book) throw CommandFailure("export_failed", built.error);
         const BookData& book = *built.book;

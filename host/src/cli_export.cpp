@@ -48,7 +48,8 @@ const std::vector<ExportFormat>& formats() {
       {"pdf", "print", writePdf},
       {"docx", "print",
        [](exporting::BookData book, const exporting::BookSource& source, const fs::path& output) {
-         exporting::DocxExportResult r = exporting::exportDocx(book, source.projectDir, output.string());
+         exporting::DocxExportResult r =
+             exporting::exportDocx(book, source.projectDir, output.string());
          return Written{r.error, r.warnings};
        }},
       {"epub", "ebook",

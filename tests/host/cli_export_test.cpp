@@ -40,7 +40,8 @@ std::string fixture(const std::string& name) {
 }
 
 /// Every file under `root` with its size and modification time.
-std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(const fs::path& root) {
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>
+snapshot(const fs::path& root) {
   std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(entry.path(), root).string();
@@ -78,7 +79,8 @@ TEST_F(CliExport, EachFormatWritesItsFileWithThePicturesAndLeavesTheProjectAlone
   for (const char* format : {"pdf", "epub", "docx"}) {
     SCOPED_TRACE(format);
     const fs::path output = scratch.path() / (std::string("book.") + format);
-    const CliRun run = exportCli({project.string(), "--format", format, "--output", output.string()});
+    const CliRun run =
+        exportCli({project.string(), "--format", format, "--output", output.string()});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Exported "), std::string::npos) << run.out;
     ASSERT_TRUE(fs::exists(output));
@@ -103,7 +105,8 @@ TEST_F(CliExport, EachFormatWritesItsFileWithThePicturesAndLeavesTheProjectAlone
       EXPECT_EQ(entries.front().data, "application/epub+zip");
       EXPECT_EQ(bytes.substr(30, 8), "mimetype") << "the first entry, stored under its own name";
       EXPECT_TRUE(holds("OEBPS/images/", picture)) << "the scene's picture";
-      const auto* packedCover = folio::exporting::testing::findEntry(entries, "OEBPS/images/cover.png");
+      const auto* packedCover =
+          folio::exporting::testing::findEntry(entries, "OEBPS/images/cover.png");
       ASSERT_NE(packedCover, nullptr);
       EXPECT_EQ(packedCover->data, cover);
     } else {
@@ -116,8 +119,8 @@ TEST_F(CliExport, EachFormatWritesItsFileWithThePicturesAndLeavesTheProjectAlone
 
 TEST_F(CliExport, AMissingProjectIsOneSentenceAndWrongUsageIsExitTwo) {
   const fs::path output = scratch.path() / "out.pdf";
-  const CliRun missing =
-      exportCli({(scratch.path() / "no-such-book").string(), "--format", "pdf", "--output", output.string()});
+  const CliRun missing = exportCli(
+      {(scratch.path() / "no-such-book").string(), "--format", "pdf", "--output", output.string()});
   EXPECT_EQ(missing.code, 1);
   ASSERT_FALSE(missing.err.empty());
   EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << missing.err;
@@ -138,7 +141,8 @@ TEST_F(CliExport, AMissingProjectIsOneSentenceAndWrongUsageIsExitTwo) {
   for (const auto& args : usages) {
     const CliRun run = exportCli(args);
     EXPECT_EQ(run.code, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(run.err.find("Usage: folioforge export DIR --format pdf|docx|epub --output FILE"), std::string::npos)
+    EXPECT_NE(run.err.find("Usage: folioforge export DIR --format pdf|docx|epub --output FILE"),
+              std::string::npos)
         << run.err;
   }
   EXPECT_FALSE(fs::exists(output));
