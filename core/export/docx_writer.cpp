@@ -76,6 +76,20 @@ int twipsInRange(int twips) { return std::clamp(twips, -31680, 31680); }
 int spacingInRange(int twips) { return std::clamp(twips, 0, 31680); }
 int lineInRange(int line) { return std::clamp(line, 24, 31680); }
 
+/// A line height of `line` 240ths is set as that multiple of the font size, the way the PDF and
+/// the e-book set it, and never below the face's own single line. Word's "auto" rule would
+/// multiply the face's own line height instead, which differs from face to face (a Times-like
+/// stand-in for Georgia runs a fifth taller), so the same book would break into other pages.
+void setLineSpacing(pugi::xml_node spacing, int line, bool exact, double sizePt) {
+  if (exact) {
+    spacing.append_attribute("w:line") = lineInRange(line);
+    spacing.append_attribute("w:lineRule") = "exact";
+    return;
+  }
+  spacing.append_attribute("w:line") = lineInRange(int(std::lround(line / 240.0 * sizePt * 20)));
+  spacing.append_attribute("w:lineRule") = "atLeast";
+}
+
 void addRunProps(pugi::xml_node rPr, const RunFmt& f, const RunFmt* base, bool stateOff = false) {
   auto add = [&](const char* name) { return rPr.append_child(name); };
   if (!f.font.empty() && (!base || f.font != base->font)) {
@@ -525,8 +539,7 @@ pugi::xml_node Builder::paragraph(const StyleDef& style, const ParaFmt& f, pugi:
     pugi::xml_node spacing = pPr.append_child("w:spacing");
     spacing.append_attribute("w:before") = spacingInRange(f.before);
     spacing.append_attribute("w:after") = spacingInRange(f.after);
-    spacing.append_attribute("w:line") = lineInRange(f.line);
-    spacing.append_attribute("w:lineRule") = f.exact ? "exact" : "auto";
+    setLineSpacing(spacing, f.line, f.exact, style.run.size > 0 ? style.run.size : bodySize_);
   }
   if (f.firstLine != s.firstLine || f.left != s.left) {
     pugi::xml_node ind = pPr.append_child("w:ind");
@@ -1398,7 +1411,8 @@ void Builder::bodyParagraph(const Node& node, const ContentMode& mode) {
     const double s = bodySize_;
     const double lineFactor = mode.bodyPara.line > 0 ? mode.bodyPara.line / 240.0 : 1.5;
     const int lines = std::clamp(int(first.num("openingScene", "dropCapLines").value_or(3)), 1, 10);
-    const double lineHeight = s * 1.136 * lineFactor;
+    // The body's lines as setLineSpacing sets them: the design's height, at least Georgia's own.
+    const double lineHeight = s * std::max(lineFactor, 1.136);
     const double baseline = s * 0.917 + (lines - 1) * lineHeight;
     const double letterSize = baseline / 0.693;
     const int gap = docx::lengthTwips(first.str("openingScene", "dropCapSpacing").value_or("0.1em"), s).value_or(
@@ -1780,8 +1794,7 @@ std::string Builder::stylesXml() const {
   pugi::xml_node pDefault = defaults.append_child("w:pPrDefault").append_child("w:pPr");
   pugi::xml_node spacing = pDefault.append_child("w:spacing");
   spacing.append_attribute("w:after") = 0;
-  spacing.append_attribute("w:line") = lineInRange(bodyLine_);
-  spacing.append_attribute("w:lineRule") = "auto";
+  setLineSpacing(spacing, bodyLine_, false, bodySize_);
   for (const StyleDef& s : styles_) {
     pugi::xml_node style = root.append_child("w:style");
     style.append_attribute("w:type") = "paragraph";
@@ -1798,8 +1811,7 @@ std::string Builder::stylesXml() const {
     pugi::xml_node sp = pPr.append_child("w:spacing");
     sp.append_attribute("w:before") = spacingInRange(s.para.before);
     sp.append_attribute("w:after") = spacingInRange(s.para.after);
-    sp.append_attribute("w:line") = lineInRange(s.para.line);
-    sp.append_attribute("w:lineRule") = "auto";
+    setLineSpacing(sp, s.para.line, s.para.exact, s.run.size > 0 ? s.run.size : bodySize_);
     pugi::xml_node ind = pPr.append_child("w:ind");
     ind.append_attribute("w:left") = twipsInRange(s.para.left);
     ind.append_attribute("w:firstLine") = twipsInRange(s.para.firstLine);

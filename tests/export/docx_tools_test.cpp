@@ -2,13 +2,19 @@
 // and python-docx opens them. Skipped where the tools are not installed.
 
 #include "docx_test_support.h"
+#include "export/book_builder.h"
+#include "export/pdf_export.h"
+#include "model/records.h"
+#include "typeset/fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace folio::exporting {
 namespace {
@@ -140,6 +146,113 @@ TEST(DocxTools, LibreOfficeLaysOutEveryChapter) {
     }
   }
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+/// A fontconfig file for LibreOffice that stands the typesetter's substitutes in for the
+/// catalogue families the document names, so both layouts set the same faces. The machine's
+/// own configuration stays underneath.
+void writeFontConfig(const fs::path& file, const fs::path& cache) {
+  std::ofstream out(file);
+  out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+      << "  <dir>" << typeset::shippedFontsDirectory().string() << "</dir>\n"
+      << "  <cachedir>" << cache.string() << "</cachedir>\n";
+  for (const auto& [family, substitute] : typeset::catalogueSubstitutes()) {
+    out << "  <alias binding=\"same\"><family>" << family << "</family><prefer><family>"
+        << substitute << "</family></prefer></alias>\n";
+  }
+  out << "</fontconfig>\n";
+}
+
+/// Prose of about `words` words in chapters of two scenes, the same text on every run.
+BookSource proseBook(int chapters, int wordsPerScene) {
+  static constexpr std::string_view kWords[] = {
+      "the",        "harbour", "light",   "was",     "gone",    "before", "she",      "reached",
+      "quay",       "and",     "wind",    "carried", "salt",    "across", "empty",    "boats",
+      "of",         "a",       "morning", "that",    "nobody",  "wanted", "remember", "while",
+      "gulls",      "circled", "above",   "old",     "lantern", "keeper", "walked",   "slowly",
+      "toward",     "his",     "door",    "in",      "silence", "with",   "tired",    "hands",
+      "unexpected", "letters", "under",   "coat"};
+  unsigned seed = 7;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  BookSource source;
+  model::Manuscript& m = source.manuscript;
+  m.project.projectTitle = "The Quiet Harbour";
+  m.project.projectAuthor = "Ann Lee";
+  m.project.trimSize = "6x9";
+  for (int c = 0; c < chapters; ++c) {
+    model::Chapter chapter = model::createChapter("Chapter " + std::to_string(c + 1), std::nullopt);
+    chapter.id = "c" + std::to_string(c + 1);
+    m.chapters.push_back(chapter);
+    for (int s = 0; s < 2; ++s) {
+      model::Scene scene = model::createScene(chapter.id, s);
+      scene.id = chapter.id + "s" + std::to_string(s);
+      std::string html;
+      for (int written = 0; written < wordsPerScene;) {
+        html += "<p>";
+        const int sentences = 3 + int(next() % 4);
+        for (int k = 0; k < sentences; ++k) {
+          const int length = 8 + int(next() % 12);
+          for (int w = 0; w < length; ++w, ++written) {
+            std::string word(kWords[next() % std::size(kWords)]);
+            if (w == 0)
+              word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
+            html += (k || w ? " " : "") + word;
+          }
+          html += next() % 3 ? "." : ", she said.";
+        }
+        html += "</p>";
+      }
+      scene.content = html;
+      m.scenes.push_back(scene);
+    }
+  }
+  return source;
+}
+
+// LibreOffice sets our document with the faces our PDF uses (a test-only font configuration),
+// so the two page counts differ only by how each lays out the same design.
+TEST(DocxTools, LibreOfficePagesStayNearOurPdf) {
+  if (!haveTool("soffice") || !haveTool("pdfinfo"))
+    GTEST_SKIP() << "no LibreOffice";
+  ::setenv("FOLIOFORGE_FONTS_DIR", FOLIO_BUILD_DIR "/bin/resources/fonts", 0);
+  const fs::path dir = fs::temp_directory_path() / ("docx-pages-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::pair<std::string, BookSource> books[] = {{"short", proseBook(3, 150)},
+                                                      {"medium", proseBook(10, 1000)}};
+  std::string files;
+  std::map<std::string, int> ours;
+  for (const auto& [name, source] : books) {
+    BookBuild built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.book) << built.error;
+    DocxResult docx = generateDocx(*built.book);
+    ASSERT_TRUE(docx.ok()) << docx.error;
+    std::ofstream(dir / (name + ".docx"), std::ios::binary) << docx.bytes;
+    files += " '" + (dir / (name + ".docx")).string() + "'";
+    const fs::path pdf = dir / (name + "-ours.pdf");
+    PdfExportResult typeset = exportPdf(*built.book, pdf);
+    ASSERT_TRUE(typeset.ok()) << typeset.error;
+    ours[name] = pageCount(pdf);
+  }
+  writeFontConfig(dir / "fonts.conf", dir / "fc-cache");
+  run("cd '" + dir.string() + "' && FONTCONFIG_FILE='" + (dir / "fonts.conf").string() +
+      "' timeout 300 soffice -env:UserInstallation=file://" + dir.string() +
+      "/profile --headless --convert-to pdf --outdir '" + dir.string() + "'" + files +
+      " >/dev/null 2>&1");
+  for (const auto& [name, source] : books) {
+    const int theirs = pageCount(dir / (name + ".pdf"));
+    ASSERT_GT(theirs, 0) << name;
+    ASSERT_GT(ours[name], 0) << name;
+    EXPECT_LE(std::abs(theirs - ours[name]) * 4, ours[name])
+        << name << ": LibreOffice " << theirs << " pages, ours " << ours[name];
+    std::printf("[ pages    ] %s: LibreOffice %d, ours %d\n", name.c_str(), theirs, ours[name]);
+  }
+  if (!::testing::Test::HasFailure())
+    fs::remove_all(dir);
 }
 
 TEST(DocxTools, PythonDocxReadsStylesAndText) {
