@@ -3,6 +3,7 @@
 #include "design/global_ornaments.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
+#include "typeset/typeset.h"
 
 #include <fmt/format.h>
 
@@ -123,11 +124,15 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
         continue;
       }
       std::string kind = detectImageKind(bytes.value());
+      // Typst, EPUB's core media types and word processors all lack WebP.
       if (kind == "webp") {
-        warnings.push_back(fmt::format(
-            "Ornament image {} is a WebP picture, which the export cannot embed; it is left out.",
-            id));
-        continue;
+        typeset::PngResult png = typeset::rasterToPng(bytes.value());
+        if (!png.ok()) {
+          warnings.push_back(fmt::format("Failed to read ornament image {}: {}", id, png.error));
+          continue;
+        }
+        bytes.value() = std::move(png.png);
+        kind = "png";
       }
       entry.imageData = std::move(bytes.value());
       entry.imageExt = std::move(kind);
