@@ -13,8 +13,13 @@
 #include "model/manuscript.h"
 #include "model/scene_header.h"
 #include "model/sections.h"
+#include "storage/file_io.h"
 #include "storage/file_system.h"
+#include "storage/paths.h"
 #include "storage/project_loader.h"
+#include "typeset/typeset.h"
+
+#include <fmt/format.h>
 
 #include <unicode/unistr.h>
 
@@ -185,6 +190,77 @@ std::vector<BookScene> buildScenes(const model::Chapter& chapter,
   return out;
 }
 
+void collectImageSources(const std::vector<content::Node>& nodes,
+                         std::set<std::string, std::less<>>& out) {
+  for (const content::Node& node : nodes) {
+    if (node.type == content::NodeType::Image && !node.src.empty())
+      out.insert(node.src);
+    collectImageSources(node.children, out);
+  }
+}
+
+bool isRemote(std::string_view src) {
+  return src.find("://") != std::string_view::npos || src.starts_with("data:") ||
+         src.starts_with("//");
+}
+
+/// Every picture the content places, read through the project's path confinement. WebP is
+/// re-encoded as PNG once here, since none of the targets can carry it.
+ExportImages readImages(const BookData& book, const std::filesystem::path& projectDir,
+                        std::vector<std::string>& warnings) {
+  std::set<std::string, std::less<>> sources;
+  for (const ChapterData& chapter : book.chapters)
+    for (const BookScene& scene : chapter.scenes)
+      collectImageSources(scene.content.blocks, sources);
+  for (const auto* sections : {&book.frontMatter, &book.backMatter})
+    for (const SectionData& section : *sections)
+      collectImageSources(section.content.blocks, sources);
+
+  ExportImages images;
+  if (sources.empty() || projectDir.empty())
+    return images;
+  for (const std::string& src : sources) {
+    const std::string outside =
+        fmt::format("The picture \"{}\" is not a file of the project; it is left out.", src);
+    // Every path the content names gets an entry, so no writer reports it a second time.
+    ExportImage& image = images[src];
+    if (isRemote(src)) {
+      warnings.push_back(outside);
+      continue;
+    }
+    auto path = storage::resolveProjectPath(projectDir.string(), src);
+    if (!path) {
+      warnings.push_back(outside);
+      continue;
+    }
+    auto bytes = storage::readFileBytes(path.value().path, path.value().relative);
+    if (!bytes) {
+      warnings.push_back(fmt::format("The picture \"{}\" could not be read; it is left out: {}",
+                                     src, bytes.error().message));
+      continue;
+    }
+    std::string kind = detectImageKind(bytes.value());
+    // Unknown bytes count as PNG when detected; a file that is no picture must not stop the
+    // typesetter, so it is left out here.
+    if (kind == "png" && !bytes.value().starts_with("\x89PNG")) {
+      warnings.push_back(fmt::format(
+          "The picture \"{}\" is not a PNG, JPEG, GIF, WebP or SVG image; it is left out.", src));
+      continue;
+    }
+    if (kind == "webp") {
+      typeset::PngResult png = typeset::rasterToPng(bytes.value());
+      if (!png.ok()) {
+        warnings.push_back(fmt::format("The picture \"{}\" is left out: {}", src, png.error));
+        continue;
+      }
+      bytes.value() = std::move(png.png);
+      kind = "png";
+    }
+    image = {std::move(bytes.value()), std::move(kind)};
+  }
+  return images;
+}
+
 Json headingGroup(const design::StyleStore& styles, const char* target) {
   Json resolved = styles.resolveTarget(target);
   auto it = resolved.find("chapterHeading");
@@ -325,6 +401,7 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
   sources.projectDir = source.projectDir;
   book.ornamentLibrary =
       buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources, result.warnings);
+  book.images = readImages(book, source.projectDir, result.warnings);
 
   result.book = std::move(book);
   return result;

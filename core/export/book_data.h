@@ -113,6 +113,19 @@ struct OrnamentData {
   std::string imageExt;    // lower case, e.g. "svg", "png"
 };
 
+/// A picture placed in the content, ready for every writer: WebP already re-encoded as PNG.
+/// Empty bytes mean the builder could not take it and has said so in its warnings; writers
+/// then show the alternative text without warning again.
+struct ExportImage {
+  std::string bytes;
+  std::string kind; // "png" | "jpg" | "gif" | "svg"; empty when left out
+
+  bool leftOut() const { return bytes.empty(); }
+};
+
+/// Picture path exactly as the content's image nodes write it ("assets/images/x.png") → picture.
+using ExportImages = std::map<std::string, ExportImage, std::less<>>;
+
 struct BookData {
   std::string title;
   std::string subtitle;
@@ -125,6 +138,9 @@ struct BookData {
   std::vector<SectionData> backMatter;
   ResolvedStyles styles;
   std::map<std::string, OrnamentData, std::less<>> ornamentLibrary;
+  /// The pictures the content places, read from the project when the record was built; a
+  /// picture missing here or left out is shown by its alternative text.
+  ExportImages images;
 };
 
 /// The JSON form of the record read with its strict type rules: a missing required key or a

@@ -241,6 +241,19 @@ private:
   void quotation(const Node& quote, const ContentMode& mode);
   void list(const Node& list, const ContentMode& mode);
   void picture(const Node& node);
+  /// A placed picture's bytes: the record's own (read once for every format, WebP already PNG),
+  /// else the caller's; null when neither has it.
+  const std::string* pictureBytes(const std::string& src) const {
+    if (auto own = book_.images.find(src); own != book_.images.end())
+      return own->second.leftOut() ? nullptr : &own->second.bytes;
+    auto given = options_.images.find(src);
+    return given != options_.images.end() ? &given->second : nullptr;
+  }
+  /// The builder has already told the author why it left this picture out.
+  bool pictureReported(const std::string& src) const {
+    auto own = book_.images.find(src);
+    return own != book_.images.end() && own->second.leftOut();
+  }
   std::vector<Segment> segments(const std::vector<Node>& inlines) const;
   void flatten(const Node& node, std::vector<Segment>& out) const;
   void writeSegments(pugi::xml_node p, const std::vector<Segment>& segs, const RunFmt& base,
@@ -1258,15 +1271,16 @@ void Builder::writeSegments(pugi::xml_node p, const std::vector<Segment>& segs, 
       break;
     case Segment::Picture: {
       const Node& img = *s.node;
-      auto it = options_.images.find(img.src);
+      const std::string* bytes = pictureBytes(img.src);
       std::optional<RasterInfo> info;
-      if (it != options_.images.end()) info = sniffRaster(it->second);
+      if (bytes) info = sniffRaster(*bytes);
       if (!info) {
-        warnings_.push_back(fmt::format("The picture \"{}\" could not be placed in the document.", img.src));
+        if (!pictureReported(img.src))
+          warnings_.push_back(fmt::format("The picture \"{}\" could not be placed in the document.", img.src));
         if (!img.alt.empty()) textRun(p, img.alt, f, style);
         break;
       }
-      const std::size_t m = addMedia("image:" + img.src, it->second, *info);
+      const std::size_t m = addMedia("image:" + img.src, *bytes, *info);
       double cx = double(info->width) * kEmuPerPixel;
       double cy = double(info->height) * kEmuPerPixel;
       const double maxWidth = double(page_.textWidth()) * kEmuPerTwip;
@@ -1554,14 +1568,15 @@ void Builder::list(const Node& listNode, const ContentMode& mode) {
 }
 
 void Builder::picture(const Node& node) {
-  auto it = options_.images.find(node.src);
+  const std::string* bytes = pictureBytes(node.src);
   std::optional<RasterInfo> info;
-  if (it != options_.images.end()) info = sniffRaster(it->second);
+  if (bytes) info = sniffRaster(*bytes);
   ParaFmt f = figure_->para;
   f.align = node.imageAlign == content::Align::Left ? "left" : node.imageAlign == content::Align::Right ? "right"
                                                                                                          : "center";
   if (!info) {
-    warnings_.push_back(fmt::format("The picture \"{}\" could not be placed in the document.", node.src));
+    if (!pictureReported(node.src))
+      warnings_.push_back(fmt::format("The picture \"{}\" could not be placed in the document.", node.src));
     if (node.alt.empty()) return;
     pugi::xml_node p = paragraph(*figure_, f);
     RunFmt r = figure_->run;
@@ -1569,7 +1584,7 @@ void Builder::picture(const Node& node) {
     textRun(p, node.alt, r, *figure_);
     return;
   }
-  const std::size_t m = addMedia("image:" + node.src, it->second, *info);
+  const std::size_t m = addMedia("image:" + node.src, *bytes, *info);
   const double maxWidth = double(page_.textWidth()) * kEmuPerTwip * std::clamp(node.widthPercent, 1, 100) / 100.0;
   double cx = double(info->width) * kEmuPerPixel;
   double cy = double(info->height) * kEmuPerPixel;

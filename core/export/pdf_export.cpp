@@ -1,6 +1,7 @@
 #include "export/pdf_export.h"
 
 #include "export/ornament_collection.h"
+#include "export/typst_content.h"
 #include "export/typst_generator.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
@@ -37,7 +38,9 @@ PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath
     result.error = "Failed to write PDF: the output path must be an absolute path.";
     return result;
   }
-  const std::map<std::string, std::string> files = ornamentFiles(book);
+  std::map<std::string, std::string> files = ornamentFiles(book);
+  for (const auto& [src, file] : typst::sceneImageFiles(book.images))
+    files.emplace(file, book.images.find(src)->second.bytes);
   const std::string document = generateTypstDocument(book);
   typeset::CompileResult compiled = typeset::compilePdf(document, files);
   if (!compiled.ok()) {

@@ -7,6 +7,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace folio::exporting::typst {
 namespace {
 
@@ -26,10 +28,14 @@ std::string markOpener(const Mark& mark) {
     std::string fonts = cssFontToTypst(mark.value);
     return fonts.empty() ? std::string() : "#text(font: " + fonts + ")[";
   }
-  case MarkType::Bold: return "#strong[";
-  case MarkType::Italic: return "#emph[";
-  case MarkType::Underline: return "#underline[";
-  case MarkType::Strike: return "#strike[";
+  case MarkType::Bold:
+    return "#strong[";
+  case MarkType::Italic:
+    return "#emph[";
+  case MarkType::Underline:
+    return "#underline[";
+  case MarkType::Strike:
+    return "#strike[";
   case MarkType::Comment:
   case MarkType::Code:
     break;
@@ -80,10 +86,14 @@ bool startsWithDash(std::string_view text) {
 
 const char* headerLineFunction(model::HeaderField field) {
   switch (field) {
-  case model::HeaderField::Title: return "#sh-title-line[";
-  case model::HeaderField::Location: return "#sh-location-line[";
-  case model::HeaderField::Date: return "#sh-date-line[";
-  case model::HeaderField::Timeline: return "#sh-timeline-line[";
+  case model::HeaderField::Title:
+    return "#sh-title-line[";
+  case model::HeaderField::Location:
+    return "#sh-location-line[";
+  case model::HeaderField::Date:
+    return "#sh-date-line[";
+  case model::HeaderField::Timeline:
+    return "#sh-timeline-line[";
   }
   return "#sh-title-line[";
 }
@@ -122,9 +132,35 @@ std::string trimmedMarkup(const std::string& text) {
   return out;
 }
 
+std::map<std::string, std::string, std::less<>> sceneImageFiles(const ExportImages& images) {
+  std::map<std::string, std::string, std::less<>> files;
+  int number = 0;
+  for (const auto& [src, image] : images)
+    if (!image.leftOut())
+      files.emplace(src, "scene-image-" + std::to_string(++number) + "." + image.kind);
+  return files;
+}
+
 ContentWriter::ContentWriter(std::string& out, const OrnamentLibrary& library,
-                             bool openingTreatments)
-    : out_(out), library_(library), treatments_(openingTreatments) {}
+                             bool openingTreatments, const ExportImages* images)
+    : out_(out), library_(library), treatments_(openingTreatments),
+      imageFiles_(images ? sceneImageFiles(*images) : decltype(imageFiles_){}) {}
+
+std::optional<std::string> ContentWriter::imageCall(const Node& image, bool inlineUse) const {
+  auto file = imageFiles_.find(image.src);
+  if (file == imageFiles_.end())
+    return std::nullopt;
+  const int percent = std::clamp(image.widthPercent, 1, 100);
+  // Inline, the percentage is of the line; the picture fills the box it sizes.
+  std::string call = "image(" + typstString(file->second) + ", width: " +
+                     (inlineUse ? std::string("100%") : std::to_string(percent) + "%");
+  if (!image.alt.empty())
+    call += ", alt: " + typstString(image.alt);
+  call += ")";
+  if (inlineUse)
+    return "box(width: " + std::to_string(percent) + "%)[#" + call + "]";
+  return call;
+}
 
 void ContentWriter::writeScenes(const std::vector<BookScene>& scenes) {
   openingPending_ = treatments_;
@@ -205,8 +241,10 @@ void ContentWriter::writeBlock(const Node& block, bool topLevel) {
     out_ += "#raw(block: true, " + typstString(block.text) + ")\n\n";
     break;
   case NodeType::Image:
-    // The record carries no image files for scenes, so the image is named by its text.
-    if (!block.alt.empty()) {
+    if (auto call = imageCall(block, false)) {
+      out_ +=
+          std::string("\n#align(") + content::alignName(block.imageAlign) + ")[#" + *call + "]\n\n";
+    } else if (!block.alt.empty()) {
       out_ += "#emph[";
       appendMarkupText(out_, block.alt, true);
       out_ += "]\n\n";
@@ -420,7 +458,11 @@ void ContentWriter::writeInlines(const std::vector<Node>& inlines, bool inHeadin
       break;
     }
     case NodeType::Image:
-      if (!node.alt.empty()) {
+      if (auto call = imageCall(node, true)) {
+        out_ += "#" + *call;
+        lineStart = false;
+        afterExpression = true;
+      } else if (!node.alt.empty()) {
         out_ += "#emph[";
         appendMarkupText(out_, node.alt, true);
         out_ += "]";

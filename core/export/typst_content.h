@@ -7,6 +7,8 @@
 #include "export/book_data.h"
 #include "export/typst_ornaments.h"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,19 @@ std::string plainParagraphText(const content::Node& paragraph);
 std::string_view trimMarkup(std::string_view text, bool& endsWithBreak);
 std::string trimmedMarkup(const std::string& text);
 
+/// Picture path as the content writes it → the compile environment file that carries it:
+/// "scene-image-{N}.{kind}", N counting the record's pictures in path order from 1. The PDF
+/// back end serves the bytes under these names and the content refers to them.
+std::map<std::string, std::string, std::less<>> sceneImageFiles(const ExportImages& images);
+
 class ContentWriter {
 public:
   /// `openingTreatments`: the preamble defines opening-para and scene-opening-para; the first
-  /// body paragraph of a chapter and of every scene after a break take them.
-  ContentWriter(std::string& out, const OrnamentLibrary& library, bool openingTreatments);
+  /// body paragraph of a chapter and of every scene after a break take them. `images`: the
+  /// record's pictures; without one (or for a picture it lacks) an image is set as its
+  /// alternative text in italics.
+  ContentWriter(std::string& out, const OrnamentLibrary& library, bool openingTreatments,
+                const ExportImages* images = nullptr);
 
   /// A chapter's scenes: each scene's header block and content, with scene breaks between.
   void writeScenes(const std::vector<BookScene>& scenes);
@@ -41,11 +51,14 @@ private:
   void writeList(const content::Node& list);
   void writeInlines(const std::vector<content::Node>& inlines, bool inHeading);
   void writeOrnament(const std::string& id, double size, bool inlineUse);
+  /// The `image(…)` call for a picture the record carries, or nothing.
+  std::optional<std::string> imageCall(const content::Node& image, bool inlineUse) const;
   void closeKeptHeader();
 
   std::string& out_;
   const OrnamentLibrary& library_;
   bool treatments_;
+  std::map<std::string, std::string, std::less<>> imageFiles_;
   bool openingPending_ = false;
   bool sceneOpeningPending_ = false;
   /// A "#block(breakable: false)[" holds a scene header and waits for the paragraph after it.

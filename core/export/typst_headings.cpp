@@ -263,7 +263,7 @@ void writeChapter(std::string& out, const ChapterData& chapter, const BookData& 
   if (ownSceneBreak)
     out += sceneBreakDefinition(book, ownBreak);
 
-  ContentWriter writer(out, book.ornamentLibrary, openingTreatments);
+  ContentWriter writer(out, book.ornamentLibrary, openingTreatments, &book.images);
   writer.writeScenes(chapter.scenes);
   out += "\n\n";
 
