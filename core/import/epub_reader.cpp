@@ -95,6 +95,11 @@ bool hasNoteRole(pugi::xml_node element, std::string_view epubType, std::string_
   return false;
 }
 
+/// EPUB 2 books carry no note roles; their notes are marked by class names instead.
+bool hasClass(pugi::xml_node element, std::string_view token) {
+  return hasToken(element.attribute("class").value(), token);
+}
+
 bool hasTocNav(pugi::xml_node node) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element)
@@ -148,15 +153,16 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
       // The rule a notes section opens with is not a scene break.
       if (name == "hr" && (hasNoteRole(node, "footnotes", "doc-endnotes") ||
                            hasNoteRole(node, "endnotes", "doc-endnotes") ||
-                           hasNoteRole(node, "rearnotes", "doc-endnotes"))) {
+                           hasNoteRole(node, "rearnotes", "doc-endnotes") ||
+                           hasClass(node, "footnotes"))) {
         break;
       }
       if (name == "a") {
         // A note's way back to its reference means nothing outside the book's pages; the
         // reference itself reads as "[1]", as in imported Word documents.
-        if (hasNoteRole(child, "backlink", "doc-backlink"))
+        if (hasNoteRole(child, "backlink", "doc-backlink") || hasClass(child, "footnote-back"))
           break;
-        if (hasNoteRole(child, "noteref", "doc-noteref")) {
+        if (hasNoteRole(child, "noteref", "doc-noteref") || hasClass(child, "footnote-ref")) {
           out += '[';
           writeHtmlChildren(child, out);
           out += ']';

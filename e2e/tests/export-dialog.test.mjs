@@ -123,7 +123,7 @@ describe('Export Book', () => {
     await dialog.waitFor({ state: 'detached' });
   });
 
-  test('PDF writes a PDF file of the book', async (t) => {
+  test('PDF writes a PDF file of the book', async () => {
     const dialog = await openExportDialog();
     await dialog.getByRole('button', { name: /^PDF/ }).click();
     await saveInPage('Export PDF', 'the-storm.pdf');
@@ -134,10 +134,6 @@ describe('Export Book', () => {
       const message = (await alert.textContent()) ?? '';
       await alert.getByRole('button', { name: 'OK' }).click();
       await dialog.getByRole('button', { name: 'Cancel' }).click();
-      if (message.includes('Unknown command "generate_pdf"')) {
-        t.skip('this build has no generate_pdf command yet');
-        return;
-      }
       assert.fail(`The PDF export failed: ${message}`);
     }
     assert.match((await success.textContent()) ?? '', /Successfully exported "The Storm\.pdf"/);

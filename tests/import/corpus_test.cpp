@@ -231,9 +231,9 @@ TEST_F(ImportCorpus, Epub3AndEpub2) {
     const std::string name = std::string("book-") + version + ".epub";
     ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t " + version +
                     " --metadata title='Corpus Book' -o " + name + " book-epub.md"));
-    // pandoc sets a chapter's notes after a rule at the end of its file, so they arrive as one
-    // more scene of that chapter; their words must still all be read.
-    const storage::ImportData d = expectBook(dir() / name, "epub", 1);
+    // pandoc sets a chapter's notes after a rule at the end of its file; that rule opens no
+    // scene, and the notes' words end the chapter's last scene.
+    const storage::ImportData d = expectBook(dir() / name, "epub");
     ASSERT_FALSE(d.chapters.empty());
     const model::Scene* notes = nullptr;
     for (const model::Scene& s : d.scenes) {

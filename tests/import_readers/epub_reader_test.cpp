@@ -85,6 +85,22 @@ TEST(Epub, Epub2WithNcxAndXhtmlDoctype) {
   EXPECT_THAT(result.markdown, Not(HasSubstr("NCX label")));
 }
 
+TEST(Epub, Epub2NotesMarkedByClassOpenNoSceneAndLoseTheirBackLinks) {
+  TempDir dir;
+  const ReaderResult result = readBook(
+      dir, bookWith({{"c1", "one.xhtml", kXhtml}}, {"c1"},
+                    {{"OEBPS/one.xhtml",
+                      xhtml("<h1>Chapter One</h1><p>Hello.<a href=\"#fn1\" class=\"footnote-ref\" "
+                            "id=\"r1\">1</a></p><div class=\"footnotes\"><hr /><ol><li id=\"fn1\">"
+                            "<p>The note.<a href=\"#r1\" class=\"footnote-back\">\xE2\x86\xA9</a>"
+                            "</p></li></ol></div>")}}));
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_THAT(result.markdown, HasSubstr("Hello.\\[1\\]"));
+  EXPECT_THAT(result.markdown, HasSubstr("The note."));
+  EXPECT_THAT(result.markdown, Not(HasSubstr("---")));
+  EXPECT_THAT(result.markdown, Not(HasSubstr("\xE2\x86\xA9")));
+}
+
 TEST(Epub, MissingPartsGiveTheirErrors) {
   TempDir dir;
   struct Case {
