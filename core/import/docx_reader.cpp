@@ -11,6 +11,7 @@
 #include "content/html_parser.h"
 #include "content/html_writer.h"
 #include "content/markdown_writer.h"
+#include "content/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -26,22 +27,10 @@ using namespace docx;
 
 constexpr const char* kNotDocx = "This file is not a Word document (.docx) or is damaged.";
 constexpr const char* kDamagedDocx = "This Word document is damaged and cannot be imported.";
-constexpr const char* kTooLarge = "This file is too large to import, or it is damaged.";
-constexpr const char* kTooManyEntries = "This file holds too many parts to import.";
-constexpr const char* kUnsafe = "This file contains markup that cannot be imported safely.";
 constexpr std::string_view kImagesFolder = "assets/images/";
 
 std::string faultMessage(ZipFault fault) {
-  switch (fault) {
-  case ZipFault::TooLarge:
-    return kTooLarge;
-  case ZipFault::TooManyEntries:
-    return kTooManyEntries;
-  case ZipFault::Unreadable:
-    return kDamagedDocx;
-  default:
-    return kNotDocx;
-  }
+  return fault == ZipFault::Unreadable ? kDamagedDocx : zipFaultMessage(fault, kNotDocx);
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -83,7 +72,7 @@ bool loadPart(ZipArchive& zip, const std::string& path, pugi::xml_document& doc,
   }
   const XmlStatus status = parseXml(*bytes, doc);
   if (status != XmlStatus::Ok) {
-    error = status == XmlStatus::Refused ? kUnsafe : kDamagedDocx;
+    error = status == XmlStatus::Refused ? kUnsafeMarkup : kDamagedDocx;
     return false;
   }
   return true;
@@ -136,23 +125,6 @@ char32_t symbolFontCharacter(unsigned code) {
   return it == kHigh.end() ? 0 : it->second;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 struct Block {
   BlockKind kind = BlockKind::Paragraph;
@@ -499,7 +471,7 @@ void Converter::run(pugi::xml_node r, InlineState& state) {
       }
       if (c) {
         std::string utf8;
-        appendUtf8(utf8, c);
+        content::utf8::append(utf8, c);
         appendText(state, utf8, marks);
       }
     } else if (name == "fldChar") {

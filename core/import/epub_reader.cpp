@@ -17,25 +17,13 @@ namespace folio::importing {
 namespace {
 
 constexpr const char* kNotEpub = "This file is not an EPUB book or is damaged.";
-constexpr const char* kTooLarge = "This file is too large to import, or it is damaged.";
-constexpr const char* kTooManyEntries = "This file holds too many parts to import.";
-constexpr const char* kUnsafe = "This file contains markup that cannot be imported safely.";
 constexpr const char* kDrm = "This EPUB is protected by DRM and cannot be imported.";
 constexpr const char* kMissingContainer = "Invalid EPUB: missing META-INF/container.xml";
 constexpr const char* kNoOpfPath = "Invalid EPUB: cannot find OPF path in container.xml";
 constexpr const char* kMissingOpf = "Invalid EPUB: missing OPF file at ";
 constexpr std::string_view kImagesFolder = "assets/images/";
 
-std::string faultMessage(ZipFault fault) {
-  switch (fault) {
-  case ZipFault::TooLarge:
-    return kTooLarge;
-  case ZipFault::TooManyEntries:
-    return kTooManyEntries;
-  default:
-    return kNotEpub;
-  }
-}
+std::string faultMessage(ZipFault fault) { return zipFaultMessage(fault, kNotEpub); }
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -250,7 +238,7 @@ std::string EpubReader::convert(const std::string& docPath, const std::string& b
   options.decodeReferences = false;
   const XmlStatus status = parseXml(bytes, doc, options);
   if (status == XmlStatus::Refused) {
-    fatal_ = kUnsafe;
+    fatal_ = kUnsafeMarkup;
     return {};
   }
   if (status == XmlStatus::Ok) {
@@ -334,7 +322,7 @@ std::optional<std::string> EpubReader::importImage(const std::string& docFolder,
   auto bytes = zip_.read(*path, fault);
   if (!bytes) {
     if (fault == ZipFault::TooLarge)
-      fatal_ = kTooLarge;
+      fatal_ = kTooLargeToImport;
     else
       warn("EPUB: The picture \"" + *path + "\" is missing from the book and was left out.");
     return std::nullopt;
@@ -407,7 +395,7 @@ ReaderResult readEpub(const std::filesystem::path& file) {
   std::string opfHref;
   const XmlStatus containerStatus = parseXml(*containerBytes, container, xmlOptions);
   if (containerStatus == XmlStatus::Refused)
-    return fail(kUnsafe);
+    return fail(kUnsafeMarkup);
   if (containerStatus == XmlStatus::Ok) {
     // The package document of the first rendition; a rootfile of another media type (a PDF
     // rendition) is used only when it is the only one.
@@ -439,7 +427,7 @@ ReaderResult readEpub(const std::filesystem::path& file) {
     return fail(faultMessage(fault));
   pugi::xml_document opf;
   if (const XmlStatus status = parseXml(*opfBytes, opf, xmlOptions); status != XmlStatus::Ok) {
-    return fail(status == XmlStatus::Refused ? kUnsafe : kNotEpub);
+    return fail(status == XmlStatus::Refused ? kUnsafeMarkup : kNotEpub);
   }
 
   std::unordered_map<std::string, std::string> manifest; // id → href

@@ -1,5 +1,7 @@
 #include "import/xml_reader.h"
 
+#include "content/utf8.h"
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,23 +9,6 @@
 namespace folio::importing {
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 /// UTF-16 text (recognised by its byte order mark or by the "<" of the declaration) as UTF-8,
 /// so the prolog check below reads every document in one encoding. Nothing for other input.
@@ -58,7 +43,7 @@ std::optional<std::string> utf16AsUtf8(std::string_view bytes) {
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       unit = 0xFFFD;
     }
-    appendUtf8(out, unit);
+    content::utf8::append(out, unit);
   }
   return out;
 }

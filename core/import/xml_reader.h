@@ -26,6 +26,9 @@ struct XmlParseOptions {
   bool decodeReferences = true;
 };
 
+inline constexpr const char* kUnsafeMarkup =
+    "This file contains markup that cannot be imported safely.";
+
 enum class XmlStatus {
   Ok,
   /// Not well-formed XML (or no root element).

@@ -41,6 +41,17 @@ int hexValue(char c) {
 
 } // namespace
 
+std::string zipFaultMessage(ZipFault fault, std::string_view otherwise) {
+  switch (fault) {
+  case ZipFault::TooLarge:
+    return kTooLargeToImport;
+  case ZipFault::TooManyEntries:
+    return kTooManyPartsToImport;
+  default:
+    return std::string(otherwise);
+  }
+}
+
 ZipArchive::~ZipArchive() {
   if (zip_)
     zip_discard(handle(zip_));

@@ -15,6 +15,10 @@
 
 namespace folio::importing {
 
+inline constexpr const char* kTooLargeToImport =
+    "This file is too large to import, or it is damaged.";
+inline constexpr const char* kTooManyPartsToImport = "This file holds too many parts to import.";
+
 struct ZipLimits {
   /// Entries in the central directory.
   std::size_t maxEntries = 10'000;
@@ -40,6 +44,10 @@ enum class ZipFault {
   /// The entry is encrypted or its data is damaged.
   Unreadable,
 };
+
+/// The sentence for a fault every container shares (the size and entry limits), else
+/// `otherwise`, which names the kind of file the reader expected.
+std::string zipFaultMessage(ZipFault fault, std::string_view otherwise);
 
 class ZipArchive {
 public:
