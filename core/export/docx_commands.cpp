@@ -12,17 +12,12 @@ namespace folio::exporting {
 using app::CommandFailure;
 
 void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
-  auto running = std::make_shared<std::atomic<bool>>(false);
   dispatcher.add(
-      "export_docx", app::Affinity::Job, [&session, running](const Json& args, app::CommandContext& context) -> Json {
+      "export_docx", app::Affinity::Job, [&session](const Json& args, app::CommandContext& context) -> Json {
         const std::string outputPath = app::stringArg(args, "outputPath");
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
-        if (running->exchange(true)) throw CommandFailure("export_running", "An export is already running.");
-        struct Release {
-          std::atomic<bool>& flag;
-          ~Release() { flag.store(false); }
-        } release{*running};
+        ExportSlot slot;
 
         auto source = bookSourceFromSession(session);
         if (!source) throw CommandFailure("no_project", "No project is open.");

@@ -84,19 +84,14 @@ EpubOptions epubExportOptions(const BookData& book, const BookSource& source, bo
 }
 
 void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
-  auto running = std::make_shared<std::atomic<bool>>(false);
   dispatcher.add(
-      "export_epub", app::Affinity::Job, [&session, running](const Json& args, app::CommandContext& context) -> Json {
+      "export_epub", app::Affinity::Job, [&session](const Json& args, app::CommandContext& context) -> Json {
         const std::string outputPath = app::stringArg(args, "outputPath");
         if (outputPath.empty() || !std::filesystem::path(outputPath).is_absolute())
           throw CommandFailure("invalid_argument", "Choose a full path for the EPUB file.");
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
-        if (running->exchange(true)) throw CommandFailure("export_running", "An export is already running.");
-        struct Release {
-          std::atomic<bool>& flag;
-          ~Release() { flag.store(false); }
-        } release{*running};
+        ExportSlot slot;
 
         auto source = bookSourceFromSession(session);
         if (!source) throw CommandFailure("no_project", "No project is open.");

@@ -11,23 +11,21 @@ namespace folio::exporting {
 
 namespace {
 
+std::atomic<bool> exportRunning{false};
+
+} // namespace
+
+ExportSlot::ExportSlot() {
+  if (exportRunning.exchange(true))
+    throw app::CommandFailure("export_running", "An export is already running.");
+}
+
+ExportSlot::~ExportSlot() { exportRunning.store(false); }
+
+namespace {
+
 using app::CommandFailure;
 
-/// Marks an export as running for as long as it lives.
-class ExportSlot {
-public:
-  explicit ExportSlot(std::atomic<bool>& running) : running_(running) {
-    if (running_.exchange(true)) {
-      throw CommandFailure("export_running", "An export is already running.");
-    }
-  }
-  ~ExportSlot() { running_.store(false); }
-  ExportSlot(const ExportSlot&) = delete;
-  ExportSlot& operator=(const ExportSlot&) = delete;
-
-private:
-  std::atomic<bool>& running_;
-};
 
 std::optional<model::StructuralLabels> globalLabels(app::Session& session) {
   if (!session.services())
@@ -77,12 +75,10 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
 }
 
 void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
-  auto running = std::make_shared<std::atomic<bool>>(false);
-
   dispatcher.add("generate_pdf", app::Affinity::Job,
-                 [&session, running](const Json& args, app::CommandContext& context) -> Json {
+                 [&session](const Json& args, app::CommandContext& context) -> Json {
                    const std::string outputPath = app::stringArg(args, "outputPath");
-                   ExportSlot slot(*running);
+                   ExportSlot slot;
 
                    BookData book;
                    std::vector<std::string> warnings;

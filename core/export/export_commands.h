@@ -11,6 +11,16 @@
 
 namespace folio::exporting {
 
+/// Held for as long as an export runs: one export at a time, whatever the format; a second
+/// request fails with "An export is already running.".
+class ExportSlot {
+public:
+  ExportSlot();
+  ~ExportSlot();
+  ExportSlot(const ExportSlot&) = delete;
+  ExportSlot& operator=(const ExportSlot&) = delete;
+};
+
 /// A copy of what the record is built from, taken under the session's lock; nothing when no
 /// project is open.
 std::optional<BookSource> bookSourceFromSession(app::Session& session);

@@ -6,6 +6,7 @@
 
 #include "app/dispatcher.h"
 #include "export/docx_commands.h"
+#include "export/export_commands.h"
 
 namespace folio::session_testing {
 namespace {
@@ -73,6 +74,21 @@ TEST_F(DocxCommandTest, FailuresAreSentences) {
   app::CommandResult badSelection = run({{"outputPath", (scratch.path() / "y.docx").string()}, {"selection", 3}});
   ASSERT_FALSE(badSelection.ok());
   EXPECT_FALSE(fs::exists(scratch.path() / "y.docx"));
+}
+
+TEST_F(DocxCommandTest, RefusedWhileAnotherFormatIsExporting) {
+  ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
+  const fs::path out = scratch.path() / "busy.docx";
+  {
+    // What a PDF or EPUB export holds while it runs.
+    exporting::ExportSlot running;
+    app::CommandResult refused = run({{"outputPath", out.string()}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "An export is already running.");
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(run({{"outputPath", out.string()}}).ok());
+  EXPECT_TRUE(fs::exists(out));
 }
 
 TEST_F(DocxCommandTest, ACancelledRequestWritesNothing) {
