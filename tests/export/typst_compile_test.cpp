@@ -19,6 +19,11 @@ namespace {
 
 using namespace testing;
 
+// The font set is built once per process, by whichever test compiles first; every test of this
+// executable sees the shipped faces, whatever order the tests run in.
+const bool kShippedFonts =
+    (::setenv("FOLIOFORGE_FONTS_DIR", FOLIO_BUILD_DIR "/bin/resources/fonts", 0), true);
+
 std::map<std::string, std::string> ornamentFiles(const BookData& b) {
   std::map<std::string, std::string> files;
   for (const auto& [id, ornament] : b.ornamentLibrary)
@@ -77,7 +82,9 @@ TEST(TypstCompile, GoldenBooksCompile) {
     EXPECT_TRUE(result.pdf.starts_with("%PDF-")) << b.title;
   }
   const std::string text = pdfText(compile(classicBook()).pdf);
-  for (const char* expected : {"efore the road there was the sea", "PART ONE", "SALT",
+  // The part label is tracked, which pdftotext reads as spaces between its letters.
+  EXPECT_NE(withoutSpaces(text).find("PARTONE"), std::string::npos);
+  for (const char* expected : {"efore the road there was the sea", "SALT",
                                "CHAPTER 1: THE WELL", "In Which Water Is Found", "The Well",
                                "Ostra", "Scene 2", "Salt is the road.", "— Old saying",
                                "bread", "Stars", "over the dunes", "SEALED.", "hey were home.",
