@@ -5,7 +5,11 @@ import { Dialog } from '../components/Dialog';
 import { flushPendingEdits } from '../editor/flush';
 import { pickImportFolder, pickManuscriptFiles } from '../pickers';
 import { useTreeLabels } from '../tree/useTreeLabels';
-import { CloudSyncWarning, ProjectLocationField } from '../workspace/ProjectLocation';
+import {
+  CloudSyncWarning,
+  ProjectLocationField,
+  ProjectNameField,
+} from '../workspace/ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from '../workspace/projectChecks';
 import {
   countRows,
@@ -219,23 +223,12 @@ export function ImportSummaryDialog({
           void create();
         }}
       >
-        <label className="form__field">
-          <span className="form__label">Project Name</span>
-          <input
-            className="input"
-            data-autofocus
-            placeholder="My Book Title"
-            value={title}
-            onChange={(event) => {
-              setTitle(event.target.value);
-            }}
-          />
-        </label>
-        {titleError ? (
-          <p className="form__error" role="alert">
-            {titleError}
-          </p>
-        ) : null}
+        <ProjectNameField
+          label="Project Name"
+          value={title}
+          error={titleError}
+          onChange={setTitle}
+        />
         <ProjectLocationField label="Project Location" check={check} onChoose={setContainer} />
         {pathError ? (
           <p className="form__error" role="alert">

@@ -3,7 +3,7 @@ import { invoke } from '../bridge';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
 import { createProject } from './projectActions';
-import { CloudSyncWarning, ProjectLocationField } from './ProjectLocation';
+import { CloudSyncWarning, ProjectLocationField, ProjectNameField } from './ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
 
 interface Preset {
@@ -76,23 +76,12 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
           void create();
         }}
       >
-        <label className="form__field">
-          <span className="form__label">Project title</span>
-          <input
-            className="input"
-            data-autofocus
-            placeholder="My Book Title"
-            value={title}
-            onChange={(event) => {
-              setTitle(event.target.value);
-            }}
-          />
-        </label>
-        {titleError ? (
-          <p className="form__error" role="alert">
-            {titleError}
-          </p>
-        ) : null}
+        <ProjectNameField
+          label="Project title"
+          value={title}
+          error={titleError}
+          onChange={setTitle}
+        />
         <label className="form__field">
           <span className="form__label">Structure template</span>
           <select

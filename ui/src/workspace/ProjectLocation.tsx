@@ -48,3 +48,38 @@ export function CloudSyncWarning({ service }: { service: string | null | undefin
     </div>
   );
 }
+
+/** The name of a new project, with the sentence that says why it cannot be used. */
+export function ProjectNameField({
+  label,
+  value,
+  error,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  error: string | null;
+  onChange: (title: string) => void;
+}) {
+  return (
+    <>
+      <label className="form__field">
+        <span className="form__label">{label}</span>
+        <input
+          className="input"
+          data-autofocus
+          placeholder="My Book Title"
+          value={value}
+          onChange={(event) => {
+            onChange(event.target.value);
+          }}
+        />
+      </label>
+      {error ? (
+        <p className="form__error" role="alert">
+          {error}
+        </p>
+      ) : null}
+    </>
+  );
+}
