@@ -6,6 +6,7 @@
 #include "export/book_builder.h"
 #include "export/pdf_export.h"
 #include "model/records.h"
+#include "model/sections.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,41 @@ TEST_F(PdfExport, ShortBookReadsBackWithPoppler) {
   EXPECT_EQ(count(text, "Hamlet on the quay"), 1u) << "italic text keeps its spaces";
   EXPECT_EQ(count(text, "<b>Rome</b> & \"Sons\""), 1u) << text;
   EXPECT_EQ(count(text, "= #x"), 1u) << text;
+}
+
+// Page images of a title page, a part page, chapter openings and a scene break, kept under the
+// build folder (screenshots/pdf) so the typesetting can be looked at after every run.
+TEST_F(PdfExport, PageImagesAreKeptUnderTheBuildFolder) {
+  BookSource source = shortBook();
+  model::Manuscript& m = source.manuscript;
+  // Part pages are printed only in a book of two or more parts.
+  for (int i = 0; i < 2; ++i) {
+    model::Part part = model::createPart(i == 0 ? "The Crossing" : "The Return", i);
+    part.id = "p" + std::to_string(i + 1);
+    m.parts.push_back(part);
+  }
+  for (model::Chapter& c : m.chapters)
+    c.partId = c.id == "c1" ? "p1" : "p2";
+  model::Section titlePage = model::createSection("title-page", model::SectionCategory::Front);
+  titlePage.content = "<p>A Novel</p>";
+  m.frontMatter.push_back(titlePage);
+  BookBuild built = buildBookData(source, {}, "print");
+  ASSERT_TRUE(built.book) << built.error;
+  const fs::path out = dir / "pages.pdf";
+  ASSERT_TRUE(exportPdf(*built.book, out).ok());
+
+  const fs::path pages = fs::path(FOLIO_BUILD_DIR) / "screenshots" / "pdf";
+  fs::remove_all(pages);
+  fs::create_directories(pages);
+  run("pdftoppm -png -r 60 " + quoted(out) + " " + quoted(pages / "page"));
+  int images = 0;
+  for (const auto& entry : fs::directory_iterator(pages))
+    images += entry.path().extension() == ".png" && fs::file_size(entry.path()) > 1000;
+  const std::string info = run("pdfinfo " + quoted(out));
+  const std::size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(images, std::stoi(info.substr(at + 6))) << "one image per page";
+  EXPECT_GE(images, 7) << "half-title, title page, two part pages and three chapters";
 }
 
 // A failed export leaves the file that was there; a missing folder is not created.
