@@ -182,7 +182,7 @@ function FormatButton({
   return (
     <button
       type="button"
-      className={`export-format${busy ? ' is-busy' : ''}`}
+      className={`choice-card export-format${busy ? ' is-busy' : ''}`}
       disabled={disabled}
       aria-busy={busy}
       onClick={onExport}

@@ -5,11 +5,7 @@ import { Dialog } from '../components/Dialog';
 import { flushPendingEdits } from '../editor/flush';
 import { pickImportFolder, pickManuscriptFiles } from '../pickers';
 import { useTreeLabels } from '../tree/useTreeLabels';
-import {
-  CloudSyncWarning,
-  ProjectLocationField,
-  ProjectNameField,
-} from '../workspace/ProjectLocation';
+import { ProjectLocationField, ProjectNameField } from '../workspace/ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from '../workspace/projectChecks';
 import {
   countRows,
@@ -74,7 +70,7 @@ export function ImportChoiceDialog({
       <div className="import-choice">
         <button
           type="button"
-          className="import-choice__option"
+          className="choice-card import-choice__option"
           disabled={busy !== null}
           onClick={() => void start('folder')}
         >
@@ -88,7 +84,7 @@ export function ImportChoiceDialog({
         </div>
         <button
           type="button"
-          className="import-choice__option"
+          className="choice-card import-choice__option"
           disabled={busy !== null}
           onClick={() => void start('files')}
         >
@@ -229,13 +225,12 @@ export function ImportSummaryDialog({
           error={titleError}
           onChange={setTitle}
         />
-        <ProjectLocationField label="Project Location" check={check} onChoose={setContainer} />
-        {pathError ? (
-          <p className="form__error" role="alert">
-            {pathError}
-          </p>
-        ) : null}
-        <CloudSyncWarning service={check?.cloudService} />
+        <ProjectLocationField
+          label="Project Location"
+          check={check}
+          error={pathError}
+          onChoose={setContainer}
+        />
         {shownFailure ? (
           <p className="form__error" role="alert">
             {shownFailure}

@@ -3,7 +3,7 @@ import { invoke } from '../bridge';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
 import { createProject } from './projectActions';
-import { CloudSyncWarning, ProjectLocationField, ProjectNameField } from './ProjectLocation';
+import { ProjectLocationField, ProjectNameField } from './ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
 
 interface Preset {
@@ -99,13 +99,12 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
             ))}
           </select>
         </label>
-        <ProjectLocationField label="Location" check={check} onChoose={setContainer} />
-        {pathError ? (
-          <p className="form__error" role="alert">
-            {pathError}
-          </p>
-        ) : null}
-        <CloudSyncWarning service={check?.cloudService} />
+        <ProjectLocationField
+          label="Location"
+          check={check}
+          error={pathError}
+          onChoose={setContainer}
+        />
         {shownFailure ? (
           <p className="form__error" role="alert">
             {shownFailure}

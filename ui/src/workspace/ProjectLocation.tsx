@@ -1,40 +1,52 @@
 import { pickContainerDirectory } from '../pickers';
 import type { NewProjectCheck } from './projectChecks';
 
+/** The folder a new project goes into, the sentence that says why it cannot be used, and the
+ * warning for a folder that a sync service watches. */
 export function ProjectLocationField({
   label,
   check,
+  error,
   onChoose,
 }: {
   label: string;
   check: NewProjectCheck | null;
+  error: string | null;
   onChoose: (container: string) => void;
 }) {
   return (
-    <div className="form__field">
-      <span className="form__label">{label}</span>
-      <div className="form__row">
-        <span
-          className="form__path"
-          title={check?.projectPath ?? undefined}
-          data-testid="project-location"
-        >
-          {check?.projectPath ? check.displayPath : 'Set project name to see path'}
-        </span>
-        <button
-          type="button"
-          className="button"
-          title="Browse for folder"
-          onClick={() => {
-            void pickContainerDirectory().then((dir) => {
-              if (dir) onChoose(dir);
-            });
-          }}
-        >
-          Browse…
-        </button>
+    <>
+      <div className="form__field">
+        <span className="form__label">{label}</span>
+        <div className="form__row">
+          <span
+            className="form__path"
+            title={check?.projectPath ?? undefined}
+            data-testid="project-location"
+          >
+            {check?.projectPath ? check.displayPath : 'Set project name to see path'}
+          </span>
+          <button
+            type="button"
+            className="button"
+            title="Browse for folder"
+            onClick={() => {
+              void pickContainerDirectory().then((dir) => {
+                if (dir) onChoose(dir);
+              });
+            }}
+          >
+            Browse…
+          </button>
+        </div>
       </div>
-    </div>
+      {error ? (
+        <p className="form__error" role="alert">
+          {error}
+        </p>
+      ) : null}
+      <CloudSyncWarning service={check?.cloudService} />
+    </>
   );
 }
 
