@@ -186,6 +186,7 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
   IngestResult result;
   for (const fs::path& path : paths) {
     IngestedFile file;
+    bool hasMetadata = false;
     file.path = storage::displayPath(path);
     file.filename = storage::displayPath(path.filename());
     file.extension = extensionOf(file.filename);
@@ -212,10 +213,15 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
       file.content = decodeText(bytes.value(), legacy);
       if (legacy) file.warnings.push_back(file.filename + " is not UTF-8 text; it was read as Windows-1252.");
       if (file.extension == "md" || file.extension == "markdown") {
-        file.content = collectMarkdownImages(file.content, path.parent_path(), file.images, file.warnings);
+        MetadataSplit split = splitMetadataBlock(file.content, file.filename);
+        if (split.warning) file.warnings.push_back(std::move(*split.warning));
+        hasMetadata = split.found;
+        file.metadata = std::move(split.metadata);
+        file.content = collectMarkdownImages(split.body, path.parent_path(), file.images, file.warnings);
       }
     }
-    if (isBlank(file.content)) {
+    // A file holding only a metadata block gives the book its title and author and no text.
+    if (isBlank(file.content) && !hasMetadata) {
       result.error = "File is empty: " + file.filename;
       return result;
     }

@@ -3,6 +3,7 @@
 // EPUB books go through their readers; other files are text in UTF-8 (with or without a byte
 // order mark) or UTF-16 with a byte order mark, and anything else is read as Windows-1252.
 
+#include "import/metadata_block.h"
 #include "storage/project_create.h"
 
 #include <filesystem>
@@ -21,6 +22,8 @@ struct IngestedFile {
   std::vector<std::string> warnings;
   /// Pictures the file brings, referred to in `content` as assets/images/<fileName>.
   std::vector<storage::ImportImage> images;
+  /// Title, subtitle and author from a Markdown file's metadata block (taken out of `content`).
+  ManuscriptMetadata metadata;
 };
 
 struct IngestResult {

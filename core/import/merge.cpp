@@ -79,6 +79,7 @@ storage::ImportData mergeImportData(std::vector<storage::ImportData> files) {
     if (!merged.author && file.author) merged.author = file.author;
     if (!merged.subtitle && file.subtitle) merged.subtitle = file.subtitle;
     if (!merged.genre && file.genre) merged.genre = file.genre;
+    if (!merged.suggestedTitle && file.suggestedTitle) merged.suggestedTitle = file.suggestedTitle;
     for (std::string& w : file.warnings) merged.warnings.push_back(std::move(w));
     for (storage::ImportImage& image : file.images) merged.images.push_back(std::move(image));
   }
@@ -177,7 +178,9 @@ storage::ImportData mergeImportData(std::vector<storage::ImportData> files) {
     merged.chapters.push_back(std::move(c.chapter));
   }
 
+  // A metadata block's title comes first; otherwise the title page's first heading.
   for (const model::Section& s : merged.frontMatter) {
+    if (merged.suggestedTitle) break;
     if (s.type != "title-page") continue;
     merged.suggestedTitle = firstHeadingText(s.content);
     break;

@@ -74,8 +74,13 @@ ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const
     IngestedFile& file = ingested.files.front();
     renameCollidingImages(file, imageNames);
     const Format format = detectFormat(file);
-    const ParsedStructure structure = normalizeStructure(parseStructure(file.content, format), format);
+    const ParsedStructure structure =
+        text::isBlank(file.content) ? ParsedStructure{} : normalizeStructure(parseStructure(file.content, format), format);
     storage::ImportData data = mapToProjectData(structure, format, timestamp);
+    // The metadata block is the file's own statement; a title page's lines are only read.
+    if (file.metadata.author) data.author = file.metadata.author;
+    if (file.metadata.subtitle) data.subtitle = file.metadata.subtitle;
+    if (file.metadata.title) data.suggestedTitle = file.metadata.title;
     data.warnings.insert(data.warnings.begin(), file.warnings.begin(), file.warnings.end());
     data.images = std::move(file.images);
     perFile.push_back(std::move(data));
