@@ -12,13 +12,39 @@ export interface KeyBinding {
 }
 
 /** The workspace's own window keys, beside the menu accelerators. */
-export type WorkspaceKeyAction = 'open_feedback' | 'toggle_snapshots' | 'toggle_sidebar';
+export type WorkspaceKeyAction =
+  | 'open_feedback'
+  | 'toggle_snapshots'
+  | 'toggle_sidebar'
+  | 'toggle_details'
+  | 'toggle_toolbar'
+  | 'next_scene'
+  | 'previous_scene'
+  | 'toggle_split_orientation'
+  | 'escape';
+
+export interface WorkspaceKey {
+  keys: string;
+  action: WorkspaceKeyAction;
+  /** What the key does, as the guidance panel and the keyboard-shortcuts document say it. */
+  label: string;
+}
 
 /** Each key has one owner; the keyboard-shortcuts document lists the same table. */
-export const WORKSPACE_KEYS: readonly { keys: string; action: WorkspaceKeyAction }[] = [
-  { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback' },
-  { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots' },
-  { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar' },
+export const WORKSPACE_KEYS: readonly WorkspaceKey[] = [
+  { keys: 'CmdOrCtrl+Shift+]', action: 'next_scene', label: 'Next Scene' },
+  { keys: 'CmdOrCtrl+Shift+[', action: 'previous_scene', label: 'Previous Scene' },
+  { keys: 'CmdOrCtrl+Shift+M', action: 'toggle_details', label: 'Details Panel' },
+  { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots', label: 'Snapshot Panel' },
+  { keys: 'CmdOrCtrl+Shift+T', action: 'toggle_toolbar', label: 'Show or Hide the Toolbar' },
+  { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar', label: 'Show or Hide the Sidebar' },
+  {
+    keys: 'CmdOrCtrl+Shift+\\',
+    action: 'toggle_split_orientation',
+    label: 'Turn the Split View',
+  },
+  { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback', label: 'Send Feedback' },
+  { keys: 'Escape', action: 'escape', label: 'Leave Focus Mode' },
 ];
 
 export function workspaceKeyBindings(

@@ -25,7 +25,11 @@ interface WorkspaceState {
   toggleToolbar: () => void;
 }
 
-export const PANEL_WIDTHS: Record<PanelId, number> = { snapshots: 340, details: 320, guidance: 320 };
+export const PANEL_WIDTHS: Record<PanelId, number> = {
+  snapshots: 340,
+  details: 320,
+  guidance: 320,
+};
 
 /** Each panel's own title, shown in its header. */
 export const PANEL_TITLES: Record<PanelId, string> = {
