@@ -33,8 +33,9 @@ const report = (error: unknown) => {
 };
 
 /** Each rail item's icon (24-unit strokes); an item without one gets the page icon. */
-const RAIL_ICONS: Record<string, string> = {
-  write: 'M6 4h9l3 3v13H6z M9 10h6 M9 14h6 M9 18h4',
+const PAGE_ICON = 'M6 4h9l3 3v13H6z M9 10h6 M9 14h6 M9 18h4';
+const RAIL_ICONS: Partial<Record<string, string>> = {
+  write: PAGE_ICON,
   organize: 'M4 5h7v6H4z M13 5h7v6h-7z M4 13h7v6H4z M13 13h7v6h-7z',
   insights: 'M5 19V11 M10 19V6 M15 19v-5 M20 19V9',
   notebook: 'M7 4h11v16H7z M4 8h3 M4 12h3 M4 16h3',
@@ -103,7 +104,7 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
             }
           }}
         >
-          <RailIcon path={RAIL_ICONS[item.id] ?? RAIL_ICONS.write} />
+          <RailIcon path={RAIL_ICONS[item.id] ?? PAGE_ICON} />
           <span className="rail__label">{item.label}</span>
         </button>
       ))}
