@@ -154,8 +154,14 @@ describe('workspace panels, keys and quick open', () => {
     await page.locator('.split--horizontal').waitFor();
     await page.getByRole('button', { name: 'Split' }).click();
 
+    // Escape leaves focus mode, also while the author is typing in the scene.
     await page.getByRole('button', { name: 'Focus', exact: true }).click();
     await page.locator('.workspace--focus').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('.workspace--focus').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Focus', exact: true }).click();
+    await page.locator('.workspace--focus').waitFor();
+    await page.locator('.ProseMirror').first().click();
     await page.keyboard.press('Escape');
     await page.locator('.workspace--focus').waitFor({ state: 'detached' });
   });

@@ -100,6 +100,34 @@ describe('window key handler', () => {
     expect(new Set(keys).size).toBe(keys.length);
   });
 
+  it('leaves focus mode on Escape from the editor, which marks every Escape handled', () => {
+    const leave = vi.fn();
+    uninstall = installKeyHandler(
+      () => workspaceKeyBindings({ escape: leave, toggle_details: leave }),
+      () => 'linux',
+    );
+    const editor = document.createElement('div');
+    editor.setAttribute('contenteditable', 'true');
+    document.body.append(editor);
+    const handled = (init: KeyboardEventInit, target: HTMLElement) => {
+      const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+      target.addEventListener('keydown', (e) => {
+        e.preventDefault();
+      });
+      target.dispatchEvent(event);
+    };
+    handled({ key: 'Escape' }, editor);
+    expect(leave).toHaveBeenCalledTimes(1);
+    // Other keys the editor handled stay its own, and so does Escape handled outside it.
+    handled({ key: 'M', code: 'KeyM', ctrlKey: true, shiftKey: true }, editor);
+    const field = document.createElement('input');
+    document.body.append(field);
+    handled({ key: 'Escape' }, field);
+    expect(leave).toHaveBeenCalledTimes(1);
+    editor.remove();
+    field.remove();
+  });
+
   it('binds no action that does not exist', () => {
     expect(workspaceKeyBindings({})).toEqual([]);
   });

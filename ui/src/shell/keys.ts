@@ -9,6 +9,11 @@ import {
 export interface KeyBinding {
   accelerator: Accelerator;
   run: () => void;
+  /**
+   * Also when the scene editor marked the key handled: it marks every Escape so, without
+   * doing anything with it, and Escape must still leave focus mode while the author types.
+   */
+  throughEditor?: boolean;
 }
 
 /** The workspace's own window keys, beside the menu accelerators. */
@@ -54,7 +59,7 @@ export function workspaceKeyBindings(
   for (const { keys, action } of WORKSPACE_KEYS) {
     const run = actions[action];
     const accelerator = parseAccelerator(keys);
-    if (run && accelerator) bindings.push({ accelerator, run });
+    if (run && accelerator) bindings.push({ accelerator, run, throughEditor: action === 'escape' });
   }
   return bindings;
 }
@@ -68,6 +73,13 @@ export function findBinding(
   return bindings.find((binding) => matchesAccelerator(binding.accelerator, press, platform));
 }
 
+function inEditableText(target: EventTarget | null): boolean {
+  return (
+    target instanceof Element &&
+    target.closest('[contenteditable]:not([contenteditable="false"])') !== null
+  );
+}
+
 /**
  * One window listener for every key binding. A matched key never reaches the browser's own
  * handling (Ctrl+S would otherwise offer to save the page).
@@ -78,9 +90,10 @@ export function installKeyHandler(
   target: Window = window,
 ): () => void {
   const listener = (event: KeyboardEvent): void => {
-    if (event.defaultPrevented || event.isComposing) return;
+    if (event.isComposing) return;
     const binding = findBinding(getBindings(), event, getPlatform());
     if (!binding) return;
+    if (event.defaultPrevented && !(binding.throughEditor && inEditableText(event.target))) return;
     event.preventDefault();
     // Holding a shortcut down should act once, as a menu does.
     if (event.repeat) return;
