@@ -45,8 +45,8 @@ function SizeSlider({
   onCommit: (value: number) => void;
   onReset: () => void;
 }) {
-  // While the slider moves, it shows where it is; once the change is sent it follows the core.
-  const [draft, setDraft] = useState<number | null>(null);
+  // While the slider moves it shows where it is, until the core answers with a new value.
+  const [draft, setDraft] = useState<{ value: number; from: number } | null>(null);
   const timer = useRef<number | undefined>(undefined);
   useEffect(
     () => () => {
@@ -54,7 +54,7 @@ function SizeSlider({
     },
     [],
   );
-  const shown = draft ?? value;
+  const shown = draft && draft.from === value ? draft.value : value;
   return (
     <div className="inspector-size">
       <input
@@ -66,12 +66,11 @@ function SizeSlider({
         value={shown}
         onChange={(event) => {
           const next = clampSize(Number(event.target.value));
-          setDraft(next);
+          setDraft({ value: next, from: value });
           // One change goes to the core when the slider rests, not one per pixel dragged.
           window.clearTimeout(timer.current);
           timer.current = window.setTimeout(() => {
             onCommit(next);
-            setDraft(null);
           }, SIZE_COMMIT_DELAY);
         }}
       />

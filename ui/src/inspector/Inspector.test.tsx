@@ -149,6 +149,29 @@ describe('Details', () => {
     expect(screen.getByText('Using book defaults')).toBeTruthy();
   });
 
+  it('sends the scene-break size once the slider rests, shown with one decimal', async () => {
+    useEditorStore.setState({ state: snapshot(null) });
+    render(<Inspector />);
+    openSection();
+    const slider = screen.getByRole('slider', { name: 'Scene break size' });
+    fireEvent.change(slider, { target: { value: '1.8' } });
+    fireEvent.change(slider, { target: { value: '2' } });
+    expect(screen.getByText('2.0x')).toBeTruthy();
+    await waitFor(() => {
+      expect(invoke).toHaveBeenCalledWith('editorStore.setChapterOrnamentOverride', {
+        id: 'c1',
+        group: 'scene_break',
+        key: 'ornamentSize',
+        value: 2,
+      });
+    });
+    const sizes = invoke.mock.calls.filter(
+      ([command, args]) =>
+        command === 'editorStore.setChapterOrnamentOverride' && args?.key === 'ornamentSize',
+    );
+    expect(sizes).toHaveLength(1);
+  });
+
   it('says why a change was refused', async () => {
     useEditorStore.setState({ state: snapshot({ scene_break: { ornament: 'min-dot' } }) });
     invoke.mockImplementation((command) =>
