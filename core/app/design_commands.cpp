@@ -2,6 +2,7 @@
 
 #include "design/global_ornaments.h"
 #include "design/ornament_library.h"
+#include "design/ornament_overrides.h"
 #include "design/ornament_project.h"
 #include "design/style_model.h"
 #include "storage/storage_commands.h"
@@ -225,6 +226,63 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
     const std::string property = stringArg(a, "property");
     return session.readStyles([&](const StyleStore& s) { return Json{{"value", s.getUserOverride(target, group, property)}}; });
   });
+
+  // A chapter's ornament overrides live with the manuscript; the groups, keys and values they
+  // may hold are the design module's to judge, and an ornament must be one the book can draw
+  // (a global entry is copied into the project first, so it has a project id by then).
+  d.add("editorStore.setChapterOrnamentOverride", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string id = stringArg(a, "id");
+          const std::string group = stringArg(a, "group");
+          const std::string key = stringArg(a, "key");
+          // Null is a value here: it removes the key.
+          if (!a.contains("value")) {
+            throw CommandFailure("invalid_argument",
+                                 "The argument \"value\" is missing; send null to remove it.");
+          }
+          const Json& value = a["value"];
+          if (group != "chapter_title" && group != "scene_break") {
+            throw CommandFailure("invalid_argument", "\"" + group +
+                                                         "\" is not a chapter ornament group; use "
+                                                         "\"chapter_title\" or \"scene_break\".");
+          }
+          if (!design::isChapterOverrideKey(group, key)) {
+            throw CommandFailure("invalid_argument", "A chapter's " + group +
+                                                         " ornaments have no setting \"" + key +
+                                                         "\".");
+          }
+          if (value.is_string() && key.find("Flip") == std::string::npos &&
+              key.find("Size") == std::string::npos) {
+            const std::vector<OrnamentDefinition> custom = customOrnaments(session);
+            if (!design::resolveOrnament(design::OrnamentLibrary::shared(),
+                                         value.get<std::string>(), custom, {})) {
+              throw CommandFailure("not_found", "There is no ornament \"" +
+                                                    value.get<std::string>() +
+                                                    "\" in the library or this project.");
+            }
+          }
+          const editing::Edit<> edit = session.edit([&](editing::EditorState& s) {
+            const model::Chapter* chapter = s.findChapter(id);
+            if (!chapter) {
+              editing::Edit<> missing;
+              missing.error =
+                  editing::EditError{editing::codes::kNotFound, "That chapter no longer exists."};
+              return missing;
+            }
+            design::Outcome<Json> merged =
+                design::setChapterOrnamentOverride(chapter->ornamentOverrides, group, key, value);
+            if (!merged.ok()) {
+              editing::Edit<> refused;
+              refused.error = editing::EditError{merged.error.code, merged.error.message};
+              return refused;
+            }
+            return s.replaceChapterOrnamentOverrides(id, std::move(*merged.value));
+          });
+          if (!edit.ok())
+            throw CommandFailure(edit.error->code, edit.error->message);
+          return nullptr;
+        });
 
   // ---- ornaments.
   d.add("ornaments.list", Affinity::Session, [&session, globals](const Json&, CommandContext&) -> Json {

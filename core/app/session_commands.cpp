@@ -1,6 +1,7 @@
 #include "app/session_commands.h"
 
 #include "content/text_diff.h"
+#include "editing/views.h"
 #include "model/labels.h"
 #include "storage/archive.h"
 #include "storage/file_system.h"
@@ -88,6 +89,31 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
                   {"frontMatter", state.getSectionGroupWordCount(model::SectionCategory::Front)},
                   {"backMatter", state.getSectionGroupWordCount(model::SectionCategory::Back)}};
     });
+  });
+
+  // Every scene in reading order with its chapter: the order the next/previous scene keys walk.
+  d.add("editorStore.getGlobalSceneOrder", Affinity::Session,
+        [&session](const Json&, CommandContext&) -> Json {
+          return session.read([](const EditorState& state) {
+            Json order = Json::array();
+            for (const model::Scene* scene : state.getGlobalSceneOrder()) {
+              order.push_back({{"id", scene->id}, {"chapterId", optionalJson(scene->chapterId)}});
+            }
+            return order;
+          });
+        });
+
+  // The rail and the views each item owns, for drawing the rail and highlighting it.
+  d.add("editorStore.getRailItems", Affinity::Session, [](const Json&, CommandContext&) -> Json {
+    Json items = Json::array();
+    for (const editing::RailItem& item : editing::railItems()) {
+      items.push_back({{"id", item.id},
+                       {"label", item.label},
+                       {"defaultView", item.defaultView},
+                       {"views", item.views},
+                       {"hasDrawer", item.hasDrawer}});
+    }
+    return items;
   });
 
   // The labels every view shows: the project's, else the global ones, else the defaults.

@@ -91,9 +91,10 @@ Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view
   Json stored = value.is_null() ? Json(nullptr) : normalise(*k, value);
   bool removes = value.is_null() || (k->kind == Kind::Flip && booleanValue(value) == false);
   if (!removes && stored.is_null())
-    return Outcome<Json>::failure("invalid_override",
-                                  k->kind == Kind::Id ? "That is not a valid ornament id."
-                                                      : "That value does not fit this setting.");
+    return Outcome<Json>::failure(
+        "invalid_override", k->kind == Kind::Id     ? "That is not a valid ornament id."
+                            : k->kind == Kind::Flip ? "A flip must be true or false."
+                                                    : "An ornament size must be a number above 0.");
   std::string g(group), name(key);
   if (stored.is_null()) {
     if (out.contains(g))

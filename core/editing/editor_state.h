@@ -122,6 +122,9 @@ public:
                                std::string chapterType = "chapter");
   Edit<> updateChapter(std::string_view id, const Json& changes);
   Edit<> clearChapterOrnamentOverrides(std::string_view id);
+  /// Stores a chapter's whole `ornamentOverrides` field as given; the caller has checked it
+  /// (the design module knows the groups and keys).
+  Edit<> replaceChapterOrnamentOverrides(std::string_view id, Json overrides);
   Edit<ChapterRemoval> deleteChapter(std::string_view id);
   Edit<> reorderChapters(std::string_view activeId, std::string_view overId);
   Edit<> moveChapterToPart(std::string_view id, std::optional<std::string> partId);

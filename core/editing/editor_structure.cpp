@@ -307,10 +307,14 @@ Edit<> EditorState::updateChapter(std::string_view id, const Json& changes) {
 }
 
 Edit<> EditorState::clearChapterOrnamentOverrides(std::string_view id) {
+  return replaceChapterOrnamentOverrides(id, nullptr);
+}
+
+Edit<> EditorState::replaceChapterOrnamentOverrides(std::string_view id, Json overrides) {
   Scope scope(*this);
   model::Chapter* chapter = chapterById(id);
   if (!chapter) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
-  chapter->ornamentOverrides = nullptr;
+  chapter->ornamentOverrides = overrides.is_object() ? std::move(overrides) : Json(nullptr);
   chapter->modifiedAt = clock_.now();
   Edit<> edit;
   markChapterMeta(chapter->id, edit.changes);

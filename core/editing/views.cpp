@@ -6,20 +6,22 @@ namespace folio::editing {
 
 const std::vector<RailItem>& railItems() {
   static const std::vector<RailItem> items = {
-      {"write", "write", {"write"}, true},
+      {"write", "Manuscript", "write", {"write"}, true},
       {"organize",
+       "Structure",
        "structure-dashboard",
        {"structure-dashboard", "cards", "outline", "characters", "locations", "plot-grid"},
        true},
       {"insights",
+       "Insights",
        "key-findings",
        {"key-findings", "structure-overview", "storyline", "tension-plot", "pacing-heatmap",
         "character-tracking", "relationship-map", "continuity", "consistency-check",
         "themes-motifs", "voice-dashboard", "emotional-cadence", "dashboard"},
        true},
-      {"notebook", "notebook", {"notebook"}, false},
-      {"style", "style", {"style"}, false},
-      {"marketing", "marketing-blurbs", {"marketing-blurbs", "marketing-cover"}, true},
+      {"notebook", "Notebook", "notebook", {"notebook"}, false},
+      {"style", "Style", "style", {"style"}, false},
+      {"marketing", "Marketing", "marketing-blurbs", {"marketing-blurbs", "marketing-cover"}, true},
   };
   return items;
 }

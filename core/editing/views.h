@@ -12,6 +12,8 @@ namespace folio::editing {
 
 struct RailItem {
   std::string id;
+  /// What the rail shows ("Manuscript" for "write").
+  std::string label;
   std::string defaultView;
   std::vector<std::string> views;
   bool hasDrawer = false;

@@ -94,5 +94,29 @@ TEST_F(CommandsTest, LabelsResolveProjectThenGlobalThenDefault) {
   EXPECT_FALSE(labels["presets"].empty());
 }
 
+TEST_F(CommandsTest, RailTableAndSceneOrderForTheWindow) {
+  const app::Json rail = call("editorStore.getRailItems");
+  ASSERT_EQ(rail.size(), 6u);
+  EXPECT_EQ(rail[0], (app::Json{{"id", "write"},
+                                {"label", "Manuscript"},
+                                {"defaultView", "write"},
+                                {"views", {"write"}},
+                                {"hasDrawer", true}}));
+  EXPECT_EQ(rail[1]["label"], "Structure");
+  EXPECT_EQ(rail[3]["hasDrawer"], false);
+
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  const std::string first = call("editorStore.getState")["chapters"][0]["id"];
+  const std::string second = call("editorStore.addChapter");
+  const std::string late = call("editorStore.addScene", {{"chapterId", second}});
+  const std::string early = call("editorStore.addScene", {{"chapterId", first}});
+  const app::Json order = call("editorStore.getGlobalSceneOrder");
+  ASSERT_EQ(order.size(), 4u);
+  // Chapter by chapter, in list order, whatever order the scenes were added in.
+  EXPECT_EQ(order[1], (app::Json{{"id", early}, {"chapterId", first}}));
+  EXPECT_EQ(order[3], (app::Json{{"id", late}, {"chapterId", second}}));
+}
+
 } // namespace
 } // namespace folio::session_testing

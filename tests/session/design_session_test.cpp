@@ -356,5 +356,89 @@ TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
   EXPECT_TRUE(call("ornaments.global.list")["ornaments"].empty());
 }
 
+TEST_F(DesignTest, ChapterOrnamentOverridesSetResetAndSurviveReopening) {
+  create();
+  const std::string chapter = call("editorStore.addChapter");
+  const auto overridesOf = [&](const std::string& id) {
+    const Json state = call("editorStore.getState");
+    for (const Json& c : state["chapters"])
+      if (c["id"] == id)
+        return c["ornamentOverrides"];
+    return Json("missing");
+  };
+  const auto set = [&](const std::string& group, const std::string& key, const Json& value) {
+    return call("editorStore.setChapterOrnamentOverride",
+                {{"id", chapter}, {"group", group}, {"key", key}, {"value", value}});
+  };
+
+  set("chapter_title", "ornamentAbove", "classic-fleuron");
+  set("chapter_title", "ornamentAboveFlipH", true);
+  set("scene_break", "ornamentSize", 1.5);
+  EXPECT_EQ(
+      overridesOf(chapter),
+      (Json{{"chapter_title", {{"ornamentAbove", "classic-fleuron"}, {"ornamentAboveFlipH", true}}},
+            {"scene_break", {{"ornamentSize", 1.5}}}}));
+
+  // Each refusal names what was wrong and changes nothing.
+  struct Bad {
+    Json args;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {{{"id", chapter}, {"group", "part_title"}, {"key", "ornamentAbove"}, {"value", "min-dot"}},
+       "invalid_argument",
+       "\"part_title\" is not a chapter ornament group; use \"chapter_title\" or \"scene_break\"."},
+      {{{"id", chapter}, {"group", "scene_break"}, {"key", "ornamentAbove"}, {"value", "min-dot"}},
+       "invalid_argument",
+       "A chapter's scene_break ornaments have no setting \"ornamentAbove\"."},
+      {{{"id", chapter}, {"group", "scene_break"}, {"key", "ornament"}, {"value", "no-such-thing"}},
+       "not_found",
+       "There is no ornament \"no-such-thing\" in the library or this project."},
+      {{{"id", chapter}, {"group", "scene_break"}, {"key", "ornamentSize"}, {"value", -2}},
+       "invalid_override",
+       "An ornament size must be a number above 0."},
+      {{{"id", chapter}, {"group", "scene_break"}, {"key", "ornamentFlipV"}, {"value", "sideways"}},
+       "invalid_override",
+       "A flip must be true or false."},
+      {{{"id", chapter}, {"group", "chapter_title"}, {"key", "ornamentBelow"}, {"value", 3}},
+       "invalid_override",
+       "That is not a valid ornament id."},
+      {{{"id", "gone"}, {"group", "scene_break"}, {"key", "ornament"}, {"value", "min-dot"}},
+       "not_found",
+       "That chapter no longer exists."},
+      {{{"id", chapter}, {"group", "scene_break"}, {"key", "ornament"}}, "invalid_argument", ""},
+  };
+  for (const Bad& b : bad) {
+    const app::CommandError error = failure("editorStore.setChapterOrnamentOverride", b.args);
+    EXPECT_EQ(error.code, b.code) << b.args.dump();
+    if (!b.message.empty())
+      EXPECT_EQ(error.message, b.message) << b.args.dump();
+    else
+      EXPECT_FALSE(error.message.empty()) << b.args.dump();
+  }
+  EXPECT_EQ(overridesOf(chapter)["scene_break"], (Json{{"ornamentSize", 1.5}}));
+
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  reopen();
+  EXPECT_EQ(overridesOf(chapter)["chapter_title"],
+            (Json{{"ornamentAbove", "classic-fleuron"}, {"ornamentAboveFlipH", true}}));
+
+  // Clearing a flip and the last keys of a group leaves no empty group behind.
+  set("chapter_title", "ornamentAboveFlipH", false);
+  set("scene_break", "ornamentSize", nullptr);
+  EXPECT_EQ(overridesOf(chapter),
+            (Json{{"chapter_title", {{"ornamentAbove", "classic-fleuron"}}}}));
+  set("chapter_title", "ornamentAbove", nullptr);
+  EXPECT_TRUE(overridesOf(chapter).is_null());
+
+  set("scene_break", "ornament", "min-dot");
+  call("editorStore.clearChapterOrnamentOverrides", {{"id", chapter}});
+  EXPECT_TRUE(overridesOf(chapter).is_null());
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  reopen();
+  EXPECT_TRUE(overridesOf(chapter).is_null());
+}
+
 } // namespace
 } // namespace folio::session_testing

@@ -23,7 +23,6 @@ import { buildMenuModel, menuAcceleratorBindings } from '../shell/menuModel';
 import { availablePageRoles, performPageRole } from '../shell/pageRoles';
 import { dispatchShellMenu, installShellMenuListener } from '../shell/shellMenu';
 import { useDialogStore } from '../stores/dialogStore';
-import { editorCommand } from '../stores/editorStore';
 import { useMenuStore } from '../stores/menuStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { NewProjectDialog } from '../workspace/NewProjectDialog';
@@ -31,6 +30,7 @@ import { ProjectNotices } from '../workspace/ProjectNotices';
 import { SettingsDialog } from '../workspace/SettingsDialog';
 import { Workspace } from '../workspace/Workspace';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { workspaceKeyActions } from '../workspace/windowKeys';
 import { closeCommands, workspaceMenuActions } from './actions';
 
 function Dialogs({ info }: { info: AppInfo }) {
@@ -114,23 +114,7 @@ export function Shell({ info }: { info: AppInfo }) {
   useEffect(() => (browserFace ? installBeforeUnloadGuard(window) : undefined), [browserFace]);
 
   useEffect(() => {
-    const workspaceKeys = workspaceKeyBindings({
-      open_feedback: () => {
-        useDialogStore.getState().openDialog('feedback');
-      },
-      toggle_snapshots: () => {
-        if (usePersistenceStore.getState().projectHandle) {
-          useWorkspaceStore.getState().togglePanel('snapshots');
-        }
-      },
-      toggle_sidebar: () => {
-        if (usePersistenceStore.getState().projectHandle) {
-          editorCommand('toggleSidebar').catch((error: unknown) => {
-            console.error('[keys] toggleSidebar failed:', error);
-          });
-        }
-      },
-    });
+    const workspaceKeys = () => workspaceKeyBindings(workspaceKeyActions());
     // Without a native menu bar, the menu's accelerators are the page's to honour.
     const menuKeys = (): KeyBinding[] => {
       const { table: current, state } = useMenuStore.getState();
@@ -145,7 +129,7 @@ export function Shell({ info }: { info: AppInfo }) {
         }));
     };
     return installKeyHandler(
-      () => [...workspaceKeys, ...menuKeys()],
+      () => [...workspaceKeys(), ...menuKeys()],
       () => info.platform,
     );
   }, [browserFace, info.platform]);

@@ -9,16 +9,47 @@ import {
 export interface KeyBinding {
   accelerator: Accelerator;
   run: () => void;
+  /**
+   * Also when the scene editor marked the key handled: it marks every Escape so, without
+   * doing anything with it, and Escape must still leave focus mode while the author types.
+   */
+  throughEditor?: boolean;
 }
 
 /** The workspace's own window keys, beside the menu accelerators. */
-export type WorkspaceKeyAction = 'open_feedback' | 'toggle_snapshots' | 'toggle_sidebar';
+export type WorkspaceKeyAction =
+  | 'open_feedback'
+  | 'toggle_snapshots'
+  | 'toggle_sidebar'
+  | 'toggle_details'
+  | 'toggle_toolbar'
+  | 'next_scene'
+  | 'previous_scene'
+  | 'toggle_split_orientation'
+  | 'escape';
+
+export interface WorkspaceKey {
+  keys: string;
+  action: WorkspaceKeyAction;
+  /** What the key does, as the guidance panel and the keyboard-shortcuts document say it. */
+  label: string;
+}
 
 /** Each key has one owner; the keyboard-shortcuts document lists the same table. */
-export const WORKSPACE_KEYS: readonly { keys: string; action: WorkspaceKeyAction }[] = [
-  { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback' },
-  { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots' },
-  { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar' },
+export const WORKSPACE_KEYS: readonly WorkspaceKey[] = [
+  { keys: 'CmdOrCtrl+Shift+]', action: 'next_scene', label: 'Next Scene' },
+  { keys: 'CmdOrCtrl+Shift+[', action: 'previous_scene', label: 'Previous Scene' },
+  { keys: 'CmdOrCtrl+Shift+M', action: 'toggle_details', label: 'Details Panel' },
+  { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots', label: 'Snapshot Panel' },
+  { keys: 'CmdOrCtrl+Shift+T', action: 'toggle_toolbar', label: 'Show or Hide the Toolbar' },
+  { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar', label: 'Show or Hide the Sidebar' },
+  {
+    keys: 'CmdOrCtrl+Shift+\\',
+    action: 'toggle_split_orientation',
+    label: 'Turn the Split View',
+  },
+  { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback', label: 'Send Feedback' },
+  { keys: 'Escape', action: 'escape', label: 'Leave Focus Mode' },
 ];
 
 export function workspaceKeyBindings(
@@ -28,7 +59,7 @@ export function workspaceKeyBindings(
   for (const { keys, action } of WORKSPACE_KEYS) {
     const run = actions[action];
     const accelerator = parseAccelerator(keys);
-    if (run && accelerator) bindings.push({ accelerator, run });
+    if (run && accelerator) bindings.push({ accelerator, run, throughEditor: action === 'escape' });
   }
   return bindings;
 }
@@ -42,6 +73,13 @@ export function findBinding(
   return bindings.find((binding) => matchesAccelerator(binding.accelerator, press, platform));
 }
 
+function inEditableText(target: EventTarget | null): boolean {
+  return (
+    target instanceof Element &&
+    target.closest('[contenteditable]:not([contenteditable="false"])') !== null
+  );
+}
+
 /**
  * One window listener for every key binding. A matched key never reaches the browser's own
  * handling (Ctrl+S would otherwise offer to save the page).
@@ -52,9 +90,10 @@ export function installKeyHandler(
   target: Window = window,
 ): () => void {
   const listener = (event: KeyboardEvent): void => {
-    if (event.defaultPrevented || event.isComposing) return;
+    if (event.isComposing) return;
     const binding = findBinding(getBindings(), event, getPlatform());
     if (!binding) return;
+    if (event.defaultPrevented && !(binding.throughEditor && inEditableText(event.target))) return;
     event.preventDefault();
     // Holding a shortcut down should act once, as a menu does.
     if (event.repeat) return;

@@ -64,7 +64,7 @@ export function QuickOpen({ onClose }: { onClose: () => void }) {
             <span className="quick-open__detail">{item.detail}</span>
           </li>
         ))}
-        {items.length === 0 ? <li className="quick-open__none">Nothing matches.</li> : null}
+        {items.length === 0 ? <li className="quick-open__none">No results found</li> : null}
       </ul>
     </div>
   );

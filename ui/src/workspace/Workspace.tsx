@@ -1,5 +1,6 @@
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { SceneEditor } from '../editor';
+import { Inspector } from '../inspector';
 import { ExportDialog } from '../export/ExportDialog';
 import { ImportDialog } from '../import/ImportDialog';
 import { ManuscriptTree } from '../tree';
@@ -8,13 +9,22 @@ import { editorCommand, useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
+import { GuidancePanel } from './GuidancePanel';
 import { QuickOpen } from './QuickOpen';
+import { ensureRailItems, useRailItems, visibleRailItems } from './rail';
 import { SnapshotPanel } from './SnapshotPanel';
 import { useSplitPane } from './splitPane';
 import { SplitView } from './SplitView';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
-import { clamp, SIDEBAR_LIMITS, useWorkspaceStore } from './workspaceStore';
+import {
+  clamp,
+  PANEL_TITLES,
+  panelShows,
+  SIDEBAR_LIMITS,
+  useWorkspaceStore,
+  type PanelId,
+} from './workspaceStore';
 
 const RAIL_WIDTH = 64;
 
@@ -22,10 +32,31 @@ const report = (error: unknown) => {
   console.error('[workspace]', error);
 };
 
-/** Rail items whose features exist; each later feature adds its own. */
-const RAIL_ITEMS: readonly { id: string; label: string; hasDrawer: boolean }[] = [
-  { id: 'write', label: 'Manuscript', hasDrawer: true },
-];
+/** Each rail item's icon (24-unit strokes); an item without one gets the page icon. */
+const PAGE_ICON = 'M6 4h9l3 3v13H6z M9 10h6 M9 14h6 M9 18h4';
+const RAIL_ICONS: Partial<Record<string, string>> = {
+  write: PAGE_ICON,
+  organize: 'M4 5h7v6H4z M13 5h7v6h-7z M4 13h7v6H4z M13 13h7v6h-7z',
+  insights: 'M5 19V11 M10 19V6 M15 19v-5 M20 19V9',
+  notebook: 'M7 4h11v16H7z M4 8h3 M4 12h3 M4 16h3',
+  style: 'M12 4l2.4 5 5.6.8-4 3.9.9 5.5-4.9-2.6-4.9 2.6.9-5.5-4-3.9 5.6-.8z',
+  marketing: 'M4 10v4l11 5V5z M15 8h3a2 2 0 0 1 0 8h-3',
+};
+
+function RailIcon({ path }: { path: string }) {
+  return (
+    <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
+      <path
+        d={path}
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.6"
+        strokeLinejoin="round"
+        strokeLinecap="round"
+      />
+    </svg>
+  );
+}
 
 function useDrag(onMove: (dx: number) => void, onEnd?: () => void) {
   const start = useRef<{ x: number } | null>(null);
@@ -49,9 +80,15 @@ function useDrag(onMove: (dx: number) => void, onEnd?: () => void) {
 
 function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOpen: boolean }) {
   const openDialog = useWorkspaceStore((s) => s.openDialog);
+  const panel = useWorkspaceStore((s) => s.panel);
+  const table = useRailItems((s) => s.items);
+  useEffect(() => {
+    void ensureRailItems();
+  }, []);
+  const items = visibleRailItems(table ?? []);
   return (
     <nav className="rail" aria-label="Workspace">
-      {RAIL_ITEMS.map((item) => (
+      {items.map((item) => (
         <button
           key={item.id}
           type="button"
@@ -67,20 +104,23 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
             }
           }}
         >
-          <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
-            <path
-              d="M6 4h9l3 3v13H6z M9 10h6 M9 14h6 M9 18h4"
-              fill="none"
-              stroke="currentColor"
-              strokeWidth="1.6"
-              strokeLinejoin="round"
-              strokeLinecap="round"
-            />
-          </svg>
+          <RailIcon path={RAIL_ICONS[item.id] ?? PAGE_ICON} />
           <span className="rail__label">{item.label}</span>
         </button>
       ))}
       <span className="rail__spacer" />
+      <button
+        type="button"
+        className={`rail__item${panel === 'guidance' ? ' is-active' : ''}`}
+        title="Guidance"
+        aria-pressed={panel === 'guidance'}
+        onClick={() => {
+          useWorkspaceStore.getState().togglePanel('guidance');
+        }}
+      >
+        <RailIcon path="M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.6.3-1 .9-1 1.6V14 M12 17.2v.1" />
+        <span className="rail__label">Guidance</span>
+      </button>
       <button
         type="button"
         className="rail__item"
@@ -130,6 +170,7 @@ function AppBar({ title }: { title: string }) {
   const togglePanel = useWorkspaceStore((s) => s.togglePanel);
   const focusMode = useWorkspaceStore((s) => s.focusMode);
   const hidden = usePreferences((s) => s.hiddenToolbarButtons);
+  const toolbarVisible = useWorkspaceStore((s) => s.toolbarVisible);
   const state = useEditorStore((s) => s.state);
   const canBack = state?.navigation.canGoBack ?? false;
   const canForward = state?.navigation.canGoForward ?? false;
@@ -180,7 +221,7 @@ function AppBar({ title }: { title: string }) {
           </button>
         )}
       </div>
-      <div className="app-bar__tools">
+      <div className="app-bar__tools" hidden={!toolbarVisible}>
         {!hidden.includes('typewriter') && state ? (
           <button
             type="button"
@@ -276,6 +317,19 @@ function Editor() {
   );
 }
 
+function PanelContent({ panel }: { panel: PanelId }) {
+  const activeSceneId = useEditorStore((s) => s.state?.activeSceneId ?? null);
+  const activeView = useEditorStore((s) => s.state?.activeView ?? 'write');
+  switch (panel) {
+    case 'snapshots':
+      return <SnapshotPanel key={activeSceneId ?? 'none'} sceneId={activeSceneId} />;
+    case 'details':
+      return <Inspector />;
+    case 'guidance':
+      return <GuidancePanel view={activeView} />;
+  }
+}
+
 /** Export needs the open book; import makes a new one and is offered with or without one. */
 function BookDialogs({ projectOpen }: { projectOpen: boolean }) {
   const dialog = useWorkspaceStore((s) => s.dialog);
@@ -294,6 +348,7 @@ export function Workspace({ version }: { version: string }) {
   const sidebarRef = useRef<number>(0);
   const panelRef = useRef<number>(0);
   const open = Boolean(projectHandle && state?.projectId);
+  const shownPanel = panel && !focusMode && state && panelShows(panel, state) ? panel : null;
 
   const sidebarWidth = state?.sidebarWidth ?? 400;
   const drawerOpen = state?.drawerOpen ?? true;
@@ -363,8 +418,12 @@ export function Workspace({ version }: { version: string }) {
           <Editor />
           <StatusBar />
         </main>
-        {panel && !focusMode ? (
-          <aside className="panel" style={{ width: panelWidth }} aria-label="Snapshots">
+        {shownPanel ? (
+          <aside
+            className="panel"
+            style={{ width: panelWidth }}
+            aria-label={PANEL_TITLES[shownPanel]}
+          >
             <div
               className="resize-handle resize-handle--panel"
               title="Drag to resize, double-click to close"
@@ -373,24 +432,24 @@ export function Workspace({ version }: { version: string }) {
                 startPanelDrag(e);
               }}
               onDoubleClick={() => {
-                useWorkspaceStore.getState().togglePanel(panel);
+                useWorkspaceStore.getState().togglePanel(shownPanel);
               }}
             />
             <div className="panel__header">
-              <h2 className="panel__title">Snapshots</h2>
+              <h2 className="panel__title">{PANEL_TITLES[shownPanel]}</h2>
               <button
                 type="button"
                 className="icon-button"
                 aria-label="Close"
                 onClick={() => {
-                  useWorkspaceStore.getState().togglePanel(panel);
+                  useWorkspaceStore.getState().togglePanel(shownPanel);
                 }}
               >
                 ×
               </button>
             </div>
             <div className="panel__body">
-              <SnapshotPanel key={state.activeSceneId ?? 'none'} sceneId={state.activeSceneId} />
+              <PanelContent panel={shownPanel} />
             </div>
           </aside>
         ) : null}

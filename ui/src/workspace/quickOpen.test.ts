@@ -7,6 +7,8 @@ const state = {
   parts: [{ id: 'p', title: 'Book One' }],
   chapters: [{ id: 'c', title: 'The Dark Forest', partId: 'p' }],
   scenes: [{ id: 's', title: 'Morning', chapterId: 'c' }],
+  frontMatter: [{ id: 'f', type: 'dedication', category: 'front' }],
+  backMatter: [{ id: 'b', type: 'acknowledgments', category: 'back' }],
 } as unknown as EditorSnapshot;
 
 describe('quick open', () => {
@@ -16,7 +18,21 @@ describe('quick open', () => {
     expect(labels('ch dark')).toEqual(['The Dark Forest']);
     expect(labels('morn')).toEqual(['Morning']);
     expect(labels('dark scene')).toEqual(['Morning']);
-    expect(labels('')).toEqual(['The Dark Forest', 'Morning']);
+    expect(labels('')).toEqual(['The Dark Forest', 'Morning', 'dedication', 'acknowledgments']);
+    expect(labels('back matter')).toEqual(['acknowledgments']);
+    expect(labels('front')).toEqual(['dedication']);
+    expect(labels('nonsense')).toEqual([]);
+  });
+
+  it('lists sections by their type, with their matter as detail', () => {
+    expect(
+      quickItems(state)
+        .slice(2)
+        .map((i) => [i.label, i.detail, i.key]),
+    ).toEqual([
+      ['dedication', 'Front Matter', 'section:f'],
+      ['acknowledgments', 'Back Matter', 'section:b'],
+    ]);
   });
 
   it('names the part before the chapter', () => {

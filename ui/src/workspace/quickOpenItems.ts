@@ -13,7 +13,7 @@ const report = (error: unknown) => {
   console.error('[quick-open]', error);
 };
 
-/** Chapters, then scenes, as the search box lists them. */
+/** Chapters, scenes, then front- and back-matter sections, as the search box lists them. */
 export function quickItems(state: EditorSnapshot): QuickItem[] {
   const parts = new Map(state.parts.map((p) => [p.id, p.title]));
   const chapters = new Map(state.chapters.map((c) => [c.id, c.title]));
@@ -46,6 +46,22 @@ export function quickItems(state: EditorSnapshot): QuickItem[] {
         void go.catch(report);
       },
     });
+  }
+  for (const [sections, category, detail] of [
+    [state.frontMatter, 'front', 'Front Matter'],
+    [state.backMatter, 'back', 'Back Matter'],
+  ] as const) {
+    for (const section of sections) {
+      items.push({
+        key: `section:${section.id}`,
+        label: section.type,
+        detail,
+        type: 'section',
+        run: () => {
+          void editorCommand('setActiveSection', { id: section.id, category }).catch(report);
+        },
+      });
+    }
   }
   return items;
 }

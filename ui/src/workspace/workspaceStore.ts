@@ -4,7 +4,8 @@ import { create } from 'zustand';
 export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' | null;
 
 /** Right-hand panels beside the writing view; one at a time. */
-export type RightPanel = 'snapshots' | null;
+export type RightPanel = 'snapshots' | 'details' | 'guidance' | null;
+export type PanelId = Exclude<RightPanel, null>;
 
 interface WorkspaceState {
   dialog: WorkspaceDialog;
@@ -13,15 +14,43 @@ interface WorkspaceState {
   panelWidth: number;
   quickOpen: boolean;
   focusMode: boolean;
+  /** The application bar's row of tool buttons (Mod+Shift+T hides it). */
+  toolbarVisible: boolean;
   openDialog: (dialog: Exclude<WorkspaceDialog, null>, tab?: 'application' | 'project') => void;
   closeDialog: () => void;
-  togglePanel: (panel: Exclude<RightPanel, null>) => void;
+  togglePanel: (panel: PanelId) => void;
   setPanelWidth: (width: number) => void;
   setQuickOpen: (open: boolean) => void;
   toggleFocusMode: () => void;
+  toggleToolbar: () => void;
 }
 
-export const PANEL_WIDTHS: Record<Exclude<RightPanel, null>, number> = { snapshots: 340 };
+export const PANEL_WIDTHS: Record<PanelId, number> = {
+  snapshots: 340,
+  details: 320,
+  guidance: 320,
+};
+
+/** Each panel's own title, shown in its header. */
+export const PANEL_TITLES: Record<PanelId, string> = {
+  snapshots: 'Snapshots',
+  details: 'Details',
+  guidance: 'Guidance',
+};
+
+/** Panels that need an active chapter; the others show whenever they are open. */
+const CHAPTER_PANELS: ReadonlySet<PanelId> = new Set(['details']);
+/** Panels that may show beside views other than the writing view. */
+const ANY_VIEW_PANELS: ReadonlySet<PanelId> = new Set(['guidance']);
+
+/** Whether an open panel is shown beside the current view. */
+export function panelShows(
+  panel: PanelId,
+  view: { activeView: string; activeChapterId: string | null },
+): boolean {
+  if (view.activeView !== 'write') return ANY_VIEW_PANELS.has(panel);
+  return !CHAPTER_PANELS.has(panel) || view.activeChapterId !== null;
+}
 export const PANEL_LIMITS = { min: 200, max: 800 };
 export const SIDEBAR_LIMITS = { min: 257, max: 600 };
 
@@ -35,6 +64,7 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   panelWidth: PANEL_WIDTHS.snapshots,
   quickOpen: false,
   focusMode: false,
+  toolbarVisible: true,
   openDialog: (dialog, tab) => {
     set({ dialog, settingsTab: tab ?? get().settingsTab });
   },
@@ -53,5 +83,8 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   },
   toggleFocusMode: () => {
     set({ focusMode: !get().focusMode });
+  },
+  toggleToolbar: () => {
+    set({ toolbarVisible: !get().toolbarVisible });
   },
 }));

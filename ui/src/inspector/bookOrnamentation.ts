@@ -1,0 +1,42 @@
+import { useEffect, useState } from 'react';
+import { errorMessage, invoke, listen } from '../bridge';
+import type { Ornamentation } from '../ornaments';
+
+export type BookTarget = 'chapter_title' | 'scene_break';
+
+interface Resolved {
+  style?: { ornamentation?: Ornamentation };
+}
+
+/**
+ * The book's ornamentation for a style target as the style store resolves it, read again
+ * whenever the styles change.
+ */
+export function useBookOrnamentation(target: BookTarget): {
+  ornamentation: Ornamentation;
+  error: string | null;
+} {
+  const [ornamentation, setOrnamentation] = useState<Ornamentation>({});
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    const read = () => {
+      invoke<Resolved>('styleStore.resolve', { target })
+        .then((answer) => {
+          if (!live) return;
+          setOrnamentation(answer.style?.ornamentation ?? {});
+          setError(null);
+        })
+        .catch((e: unknown) => {
+          if (live) setError(`The book's ornaments could not be read: ${errorMessage(e)}`);
+        });
+    };
+    read();
+    const stop = listen('styleStore.changed', read);
+    return () => {
+      live = false;
+      stop();
+    };
+  }, [target]);
+  return { ornamentation, error };
+}

@@ -1,0 +1,3 @@
+export { Inspector } from './Inspector';
+export { INSPECTOR_SECTIONS, type InspectorSection } from './sections';
+export { ChapterOrnamentOverrides } from './ChapterOrnamentOverrides';

@@ -1,0 +1,40 @@
+import { describe, expect, it } from 'vitest';
+import { visibleRailItems, type RailItemInfo } from './rail';
+
+const item = (id: string, views: string[], hasDrawer = true): RailItemInfo => ({
+  id,
+  label: id.toUpperCase(),
+  defaultView: views[0] ?? id,
+  views,
+  hasDrawer,
+});
+
+const table = [
+  item('write', ['write']),
+  item('organize', ['structure-dashboard', 'cards', 'characters']),
+  item('notebook', ['notebook'], false),
+  item('marketing', ['marketing-blurbs', 'marketing-cover']),
+];
+
+describe('rail from the view table', () => {
+  it.each([
+    [['write'], ['write']],
+    // One view of an item is enough, even when it is not the item's default view.
+    [
+      ['write', 'characters'],
+      ['write', 'organize'],
+    ],
+    [
+      ['marketing-cover', 'notebook'],
+      ['notebook', 'marketing'],
+    ],
+    [[], []],
+    [['no-such-view'], []],
+  ])('with views %j the rail shows %j, in the table order', (built, expected) => {
+    expect(visibleRailItems(table, new Set(built)).map((i) => i.id)).toEqual(expected);
+  });
+
+  it('draws only the manuscript today', () => {
+    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE']);
+  });
+});

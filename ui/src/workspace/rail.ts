@@ -1,0 +1,48 @@
+import { create } from 'zustand';
+import { invoke } from '../bridge';
+
+/** One rail item of the core's view table ("editorStore.getRailItems"). */
+export interface RailItemInfo {
+  id: string;
+  label: string;
+  defaultView: string;
+  views: string[];
+  hasDrawer: boolean;
+}
+
+/** The views this interface can show; each feature adds its view here when it exists. */
+export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write']);
+
+/** The rail items to draw, in the core's order: those with at least one view that exists. */
+export function visibleRailItems(
+  items: readonly RailItemInfo[],
+  built: ReadonlySet<string> = BUILT_VIEWS,
+): RailItemInfo[] {
+  return items.filter((item) => item.views.some((view) => built.has(view)));
+}
+
+interface RailState {
+  items: RailItemInfo[] | null;
+  error: string | null;
+}
+
+export const useRailItems = create<RailState>()(() => ({ items: null, error: null }));
+
+let loading: Promise<void> | null = null;
+
+/** Reads the table once; it does not change while the application runs. */
+export function ensureRailItems(): Promise<void> {
+  if (useRailItems.getState().items) return Promise.resolve();
+  loading ??= invoke<RailItemInfo[]>('editorStore.getRailItems')
+    .then((items) => {
+      useRailItems.setState({ items, error: null });
+    })
+    .catch((error: unknown) => {
+      console.error('[rail] The view table could not be read:', error);
+      useRailItems.setState({ error: 'The workspace views could not be listed.' });
+    })
+    .finally(() => {
+      loading = null;
+    });
+  return loading;
+}
