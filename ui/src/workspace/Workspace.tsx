@@ -105,7 +105,7 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
         className="rail__item"
         title="Settings"
         onClick={() => {
-          openDialog('settings');
+          openDialog('settings', 'project');
         }}
       >
         <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
@@ -328,6 +328,8 @@ export function Workspace({ version }: { version: string }) {
     return (
       <div className="workspace workspace--empty">
         <StartScreen version={version} />
+        {/* A project that failed to load keeps its status bar, with the reason. */}
+        {projectHandle ? <StatusBar /> : null}
         <BookDialogs projectOpen={false} />
       </div>
     );

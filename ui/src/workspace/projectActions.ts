@@ -1,5 +1,5 @@
 import { invoke } from '../bridge';
-import { errorMessage } from '../bridge/errors';
+import { errorMessage, isBridgeError } from '../bridge/errors';
 import { flushPendingEdits } from '../editor';
 import { pickArchiveFile, pickProjectDirectory, pickRestoreLocation } from '../pickers';
 import { useDialogStore } from '../stores/dialogStore';
@@ -32,19 +32,16 @@ export async function openProject(): Promise<void> {
   if (path) await openProjectAt(path);
 }
 
-/** A recent entry whose folder no longer holds a project falls back to the picker. */
+/**
+ * Only a recent entry whose folder no longer holds a project.json falls back to the picker. A
+ * project that is there but does not load stays named on the start screen with its load error.
+ */
 export async function reopenRecent(path: string): Promise<void> {
   try {
     const opened = await flushed(() => invoke<boolean>('persistenceStore.reopenProject', { path }));
-    if (!opened) {
-      const state = usePersistenceStore.getState();
-      if (state.projectHandle && state.saveError) {
-        report('The open project could not be saved', state.saveError);
-        return;
-      }
-      await openProject();
-    }
+    if (!opened) await openProject();
   } catch (error) {
+    if (isBridgeError(error) && error.code === 'load_failed') return;
     report('The project could not be opened', error);
   }
 }
