@@ -716,11 +716,13 @@ bool Session::openProjectAt(const std::string& path) {
 
 Session::Reopen Session::reopenProject(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (!options_.services) return Reopen::NoProject;
+  if (!options_.services)
+    return Reopen::NoProject;
   auto folder = options_.services->recentProjects().reopenProject(path);
-  if (!folder) return Reopen::NoProject;
+  if (!folder)
+    return Reopen::NoProject;
   return openFolderLocked(*folder, "Failed to reopen project:", false) ? Reopen::Opened
-                                                                        : Reopen::Failed;
+                                                                       : Reopen::Failed;
 }
 
 bool Session::openProjectFromArchive() {

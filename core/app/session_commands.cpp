@@ -94,9 +94,11 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   // The genres and trim sizes the book settings offer, each from its one table.
   d.add("editorStore.getBookOptions", Affinity::Session, [](const Json&, CommandContext&) -> Json {
     Json genres = Json::array();
-    for (const model::Genre& g : model::genres()) genres.push_back({{"key", g.key}, {"label", g.label}});
+    for (const model::Genre& g : model::genres())
+      genres.push_back({{"key", g.key}, {"label", g.label}});
     Json trims = Json::array();
-    for (const model::TrimSize& t : model::trimSizes()) trims.push_back({{"id", t.id}, {"label", t.label}});
+    for (const model::TrimSize& t : model::trimSizes())
+      trims.push_back({{"id", t.id}, {"label", t.label}});
     return Json{{"genres", genres}, {"trimSizes", trims}};
   });
 
@@ -290,13 +292,18 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   // that fails to load or a book that could not be closed answers its reason.
   persistence("reopenProject", [&session](const Json& a, CommandContext&) -> Json {
     switch (session.reopenProject(stringArg(a, "path"))) {
-    case Session::Reopen::Opened: return true;
-    case Session::Reopen::NoProject: return false;
-    case Session::Reopen::Failed: break;
+    case Session::Reopen::Opened:
+      return true;
+    case Session::Reopen::NoProject:
+      return false;
+    case Session::Reopen::Failed:
+      break;
     }
     const PersistenceState state = session.persistenceState();
-    if (state.loadError) throw CommandFailure("load_failed", *state.loadError);
-    throw CommandFailure("open_failed", state.saveError.value_or("The project could not be opened."));
+    if (state.loadError)
+      throw CommandFailure("load_failed", *state.loadError);
+    throw CommandFailure("open_failed",
+                         state.saveError.value_or("The project could not be opened."));
   });
   persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
     return outcome(session, session.openProjectFromArchive(stringArg(a, "archivePath"), stringArg(a, "destination")),

@@ -15,7 +15,8 @@ using Pair = std::pair<std::string, std::string>;
 
 TEST(BookSettings, TheTenGenresInDisplayOrderWithTheirLabels) {
   std::vector<Pair> shown;
-  for (const Genre& g : genres()) shown.emplace_back(g.key, g.label);
+  for (const Genre& g : genres())
+    shown.emplace_back(g.key, g.label);
   EXPECT_THAT(shown, ElementsAreArray(std::vector<Pair>{
                          {"literary-fiction", "Literary Fiction"},
                          {"commercial-fiction", "Commercial Fiction"},
@@ -57,7 +58,8 @@ TEST(BookSettings, FindGenreKnowsOnlyTheStoredKeys) {
 
 TEST(BookSettings, TheFiveTrimSizes) {
   std::vector<Pair> shown;
-  for (const TrimSize& t : trimSizes()) shown.emplace_back(t.id, t.label);
+  for (const TrimSize& t : trimSizes())
+    shown.emplace_back(t.id, t.label);
   EXPECT_THAT(shown, ElementsAreArray(std::vector<Pair>{
                          {"5x8", "5\" x 8\""},
                          {"5.5x8.5", "5.5\" x 8.5\""},

@@ -98,10 +98,12 @@ TEST_F(CommandsTest, ReopenOffersThePickerOnlyWhenThereIsNoProjectFile) {
   fs::create_directories(projectPath("empty"));
   EXPECT_EQ(call("persistenceStore.reopenProject", {{"path", projectPath("empty")}}), false);
 
-  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
   ASSERT_EQ(call("persistenceStore.closeProject"), true);
   writeBytes(fs::path(projectPath()) / "project.json", "{ \"title\": ");
-  const app::CommandError broken = failure("persistenceStore.reopenProject", {{"path", projectPath()}});
+  const app::CommandError broken =
+      failure("persistenceStore.reopenProject", {{"path", projectPath()}});
   EXPECT_EQ(broken.code, "load_failed");
   EXPECT_FALSE(broken.message.empty());
   const app::Json state = call("persistenceStore.getState");
@@ -114,10 +116,12 @@ TEST_F(CommandsTest, ReopenOffersThePickerOnlyWhenThereIsNoProjectFile) {
 }
 
 TEST_F(CommandsTest, BookOptionsAndTheTrimSizesTheEditorAccepts) {
-  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
   const app::Json options = call("editorStore.getBookOptions");
   ASSERT_EQ(options["genres"].size(), 10u);
-  EXPECT_EQ(options["genres"][2], app::Json({{"key", "mystery-thriller"}, {"label", "Mystery & Thriller"}}));
+  EXPECT_EQ(options["genres"][2],
+            app::Json({{"key", "mystery-thriller"}, {"label", "Mystery & Thriller"}}));
   ASSERT_EQ(options["trimSizes"].size(), 5u);
   for (const app::Json& trim : options["trimSizes"]) {
     call("editorStore.updateTrimSize", {{"trimSize", trim["id"]}});
