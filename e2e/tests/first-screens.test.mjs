@@ -148,6 +148,43 @@ describe('the first screens', () => {
       },
       { timeoutMs: 15000, what: 'the book settings in project.json' },
     );
+  });
+
+  test('a scene-header field is dragged to its new place', async () => {
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.getByRole('navigation', { name: 'Categories' }).getByRole('button', { name: 'Scene Headers' }).click();
+    const headers = settings.getByRole('region', { name: 'Scene Headers' });
+    await headers.getByText('Drag to reorder and toggle visibility of scene header fields.').waitFor();
+    const handles = () => headers.getByRole('button', { name: /^Move / });
+    assert.deepEqual(await handles().evaluateAll((els) => els.map((e) => e.getAttribute('aria-label'))), [
+      'Move Title',
+      'Move Location',
+      'Move Timeline',
+      'Move Date',
+    ]);
+    const from = await headers.getByRole('button', { name: 'Move Date' }).boundingBox();
+    const to = await headers.getByRole('button', { name: 'Move Title' }).boundingBox();
+    const x = from.x + from.width / 2;
+    await page.mouse.move(x, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i += 1) {
+      await page.mouse.move(x, from.y + from.height / 2 + ((to.y - from.y) * i) / 10);
+    }
+    await page.mouse.move(x, to.y + 2);
+    await page.mouse.up();
+    await waitFor(
+      async () => {
+        const order = (await readManifest()).settings?.sceneHeaderOrder;
+        return JSON.stringify(order) === JSON.stringify(['date', 'title', 'location', 'timeline']) || JSON.stringify(order);
+      },
+      { timeoutMs: 15000, what: 'the new header order in project.json' },
+    );
+    assert.deepEqual(await handles().evaluateAll((els) => els.map((e) => e.getAttribute('aria-label'))), [
+      'Move Date',
+      'Move Title',
+      'Move Location',
+      'Move Timeline',
+    ]);
     await settings.getByRole('button', { name: 'Done' }).click();
     await settings.waitFor({ state: 'detached' });
   });
@@ -200,6 +237,7 @@ describe('the first screens', () => {
     await panel.getByRole('radio', { name: 'Paragraph' }).check();
     await panel.getByText('+11 words').waitFor({ timeout: 10000 });
     await panel.getByText('-8 words').waitFor();
+    await page.waitForTimeout(300); // the switch's colour transition
     await page.screenshot({ path: path.join(screenshots, 'snapshot-diff.png') });
     await panel.getByRole('radio', { name: 'Word' }).check();
     await panel.getByText('+3 words').waitFor();
