@@ -269,7 +269,9 @@ describe('the first screens', () => {
     assert.equal(await page.getByRole('dialog').count(), 0, 'no folder picker');
     await page.screenshot({ path: path.join(screenshots, 'load-error.png') });
 
-    // Autosave and the backup timer have had their chance; then the project is closed.
+    // Save asks nothing of a project that never loaded; autosave and the backup timer have
+    // their chance; then the project is closed.
+    await page.keyboard.press('Control+s');
     await new Promise((resolve) => setTimeout(resolve, 3000));
     assert.ok((await readFile(manifest())).equals(broken), 'project.json changed while shown');
     assert.equal(await page.getByRole('dialog').count(), 0, 'no folder picker later either');

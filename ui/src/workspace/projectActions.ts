@@ -18,6 +18,12 @@ async function flushed<T>(run: () => Promise<T>): Promise<T> {
   return run();
 }
 
+/** A project that failed to load is named but not open: there is nothing of it to save. */
+const loadedProject = (): boolean => {
+  const { projectHandle, loadError } = usePersistenceStore.getState();
+  return Boolean(projectHandle) && !loadError;
+};
+
 export async function openProjectAt(path: string): Promise<boolean> {
   try {
     return await flushed(() => invoke<boolean>('persistenceStore.openProject', { path }));
@@ -61,7 +67,7 @@ export async function restoreFromArchive(): Promise<void> {
 }
 
 export async function duplicateProject(): Promise<void> {
-  if (!usePersistenceStore.getState().projectHandle) return;
+  if (!loadedProject()) return;
   try {
     await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
   } catch (error) {
@@ -78,7 +84,7 @@ export async function duplicateProject(): Promise<void> {
 }
 
 export async function saveProject(): Promise<void> {
-  if (!usePersistenceStore.getState().projectHandle) return;
+  if (!loadedProject()) return;
   try {
     await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
   } catch (error) {
