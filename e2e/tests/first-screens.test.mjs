@@ -4,7 +4,7 @@
 // is broken, which is named with "Load error" and never written.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -248,6 +248,29 @@ describe('the first screens', () => {
     });
     await panel.getByText('Before restore: Low tide').waitFor();
     await panel.getByText('No changes since this snapshot').waitFor();
+  });
+
+  test('files an open could not read are listed once, each left untouched', async () => {
+    await page.keyboard.press('Control+w');
+    await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 15000 });
+    const chapter = path.join(book(), 'content/body/chapter');
+    const [name] = (await readdir(chapter)).filter((n) => n.endsWith('.md'));
+    const scene = path.join(chapter, name);
+    const unreadable = Buffer.from('---\ntitle: [never closed\n---\nThe moon was paper thin.\n');
+    await writeFile(scene, unreadable);
+
+    await page.getByRole('button', { name: /Paper Moon/ }).first().click();
+    const notice = page.getByRole('dialog', { name: 'Some files could not be read' });
+    await notice.waitFor({ timeout: 10000 });
+    assert.match(await notice.textContent(), /It is left untouched/);
+    assert.match(await notice.locator('li').first().textContent(), new RegExp(name.replace('.', '\\.')));
+    await page.screenshot({ path: path.join(screenshots, 'load-warnings.png') });
+    await notice.getByRole('button', { name: 'OK' }).click();
+    await notice.waitFor({ state: 'detached' });
+    await page.getByTestId('save-status').waitFor();
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    assert.equal(await notice.count(), 0, 'shown once');
+    assert.ok((await readFile(scene)).equals(unreadable), 'the unreadable scene file changed');
   });
 
   test('a recent project with a broken project.json shows "Load error", no picker, and is left as it was', async () => {

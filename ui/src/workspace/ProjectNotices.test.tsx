@@ -31,7 +31,9 @@ describe('files an open could not read', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     opened('/home/ann/book', WARNINGS);
     const dialog = screen.getByRole('dialog', { name: 'Some files could not be read' });
-    expect(dialog.textContent).toContain('Each is left untouched');
+    expect(dialog.textContent).toContain(
+      'The project opened without these files. Each is left untouched: Folioforge does not change, replace or delete them.',
+    );
     expect(Array.from(dialog.querySelectorAll('li')).map((li) => li.textContent)).toEqual(WARNINGS);
 
     fireEvent.click(screen.getByRole('button', { name: 'OK' }));
@@ -46,7 +48,8 @@ describe('files an open could not read', () => {
     opened('/home/ann/book', WARNINGS);
     fireEvent.click(screen.getByRole('button', { name: 'OK' }));
     opened(null, []);
-    opened('/home/ann/book', WARNINGS);
-    screen.getByRole('dialog', { name: 'Some files could not be read' });
+    opened('/home/ann/book', WARNINGS.slice(0, 1));
+    const dialog = screen.getByRole('dialog', { name: 'Some files could not be read' });
+    expect(dialog.textContent).toContain('this file. It is left untouched');
   });
 });

@@ -22,8 +22,9 @@ function UnreadableFiles({ warnings, onClose }: { warnings: string[]; onClose: (
       }
     >
       <p className="dialog__message">
-        The project opened without {warnings.length === 1 ? 'this file' : 'these files'}. Each is
-        left untouched: Folioforge does not change, replace or delete it.
+        {warnings.length === 1
+          ? 'The project opened without this file. It is left untouched: Folioforge does not change, replace or delete it.'
+          : 'The project opened without these files. Each is left untouched: Folioforge does not change, replace or delete them.'}
       </p>
       <ul className="load-warnings">
         {warnings.map((warning) => (
