@@ -288,6 +288,7 @@ function BookDialogs({ projectOpen }: { projectOpen: boolean }) {
 export function Workspace({ version }: { version: string }) {
   const state = useEditorStore((s) => s.state);
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
+  const loadFailed = usePersistenceStore((s) => Boolean(s.projectHandle && s.loadError));
   const panel = useWorkspaceStore((s) => s.panel);
   const panelWidth = useWorkspaceStore((s) => s.panelWidth);
   const focusMode = useWorkspaceStore((s) => s.focusMode);
@@ -329,7 +330,7 @@ export function Workspace({ version }: { version: string }) {
       <div className="workspace workspace--empty">
         <StartScreen version={version} />
         {/* A project that failed to load keeps its status bar, with the reason. */}
-        {projectHandle ? <StatusBar /> : null}
+        {loadFailed ? <StatusBar /> : null}
         <BookDialogs projectOpen={false} />
       </div>
     );
