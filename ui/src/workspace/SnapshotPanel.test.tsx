@@ -168,6 +168,22 @@ describe('comparing', () => {
     expect(calls('snapshotStore.setDiffMode')).toEqual([{ mode: 'paragraph' }, { mode: 'word' }]);
   });
 
+  it('says when nothing changed since the snapshot', async () => {
+    invoke.mockImplementation((command) =>
+      Promise.resolve(
+        command === 'snapshotStore.loadSnapshots'
+          ? SNAPSHOTS
+          : command === 'snapshotStore.computeDiff'
+            ? { segments: [], insertedWords: 0, deletedWords: 0, unchanged: true }
+            : { diffMode: 'word' },
+      ),
+    );
+    await mount();
+    fireEvent.click(screen.getByText('First draft'));
+    await screen.findByText('No changes since this snapshot');
+    expect(screen.queryByText(/words$/, { selector: '.diff__plus, .diff__minus' })).toBeNull();
+  });
+
   it('opens in the mode the store holds', async () => {
     diffMode = 'paragraph';
     await mount();
