@@ -714,12 +714,15 @@ bool Session::openProjectAt(const std::string& path) {
   return openFolderLocked(storage::normalizePath(path), "Failed to open project:", true);
 }
 
-bool Session::reopenProject(const std::string& path) {
+Session::Reopen Session::reopenProject(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (!options_.services) return false;
+  if (!options_.services)
+    return Reopen::NoProject;
   auto folder = options_.services->recentProjects().reopenProject(path);
-  if (!folder) return false;
-  return openFolderLocked(*folder, "Failed to reopen project:", false);
+  if (!folder)
+    return Reopen::NoProject;
+  return openFolderLocked(*folder, "Failed to reopen project:", false) ? Reopen::Opened
+                                                                       : Reopen::Failed;
 }
 
 bool Session::openProjectFromArchive() {

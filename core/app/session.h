@@ -101,8 +101,10 @@ public:
   /// Asks for a folder, then opens it.
   bool openProject();
   bool openProjectAt(const std::string& path);
-  /// False when the folder holds no project.json: the caller offers the picker.
-  bool reopenProject(const std::string& path);
+  /// What reopening a recent project came to. Only `NoProject` sends the author to the picker:
+  /// a project.json that fails to load keeps its reason in loadError instead.
+  enum class Reopen { Opened, NoProject, Failed };
+  Reopen reopenProject(const std::string& path);
   bool openProjectFromArchive();
   bool openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir);
   bool duplicateProject();

@@ -2,6 +2,7 @@
 
 #include "content/text_diff.h"
 #include "editing/views.h"
+#include "model/book_settings.h"
 #include "model/labels.h"
 #include "storage/archive.h"
 #include "storage/file_system.h"
@@ -114,6 +115,17 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
                        {"hasDrawer", item.hasDrawer}});
     }
     return items;
+  });
+
+  // The genres and trim sizes the book settings offer, each from its one table.
+  d.add("editorStore.getBookOptions", Affinity::Session, [](const Json&, CommandContext&) -> Json {
+    Json genres = Json::array();
+    for (const model::Genre& g : model::genres())
+      genres.push_back({{"key", g.key}, {"label", g.label}});
+    Json trims = Json::array();
+    for (const model::TrimSize& t : model::trimSizes())
+      trims.push_back({{"id", t.id}, {"label", t.label}});
+    return Json{{"genres", genres}, {"trimSizes", trims}};
   });
 
   // The labels every view shows: the project's, else the global ones, else the defaults.
@@ -302,8 +314,22 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   persistence("openProject", [&session](const Json& a, CommandContext&) -> Json {
     return outcome(session, session.openProjectAt(stringArg(a, "path")), "open_failed");
   });
+  // False only for a folder without project.json (the caller offers the picker); a project
+  // that fails to load or a book that could not be closed answers its reason.
   persistence("reopenProject", [&session](const Json& a, CommandContext&) -> Json {
-    return session.reopenProject(stringArg(a, "path"));
+    switch (session.reopenProject(stringArg(a, "path"))) {
+    case Session::Reopen::Opened:
+      return true;
+    case Session::Reopen::NoProject:
+      return false;
+    case Session::Reopen::Failed:
+      break;
+    }
+    const PersistenceState state = session.persistenceState();
+    if (state.loadError)
+      throw CommandFailure("load_failed", *state.loadError);
+    throw CommandFailure("open_failed",
+                         state.saveError.value_or("The project could not be opened."));
   });
   persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
     return outcome(session, session.openProjectFromArchive(stringArg(a, "archivePath"), stringArg(a, "destination")),

@@ -2,6 +2,7 @@
 
 #include "editing/editor_scope.h"
 #include "editing/views.h"
+#include "model/book_settings.h"
 
 #include <fmt/format.h>
 
@@ -50,6 +51,10 @@ Edit<> EditorState::updateProjectGenre(std::optional<std::string> genre) {
 
 Edit<> EditorState::updateTrimSize(std::string trimSize) {
   if (trimSize.empty()) return fail<Nothing>(codes::kInvalidArgument, "Choose a trim size.");
+  if (!model::isTrimSize(trimSize)) {
+    return fail<Nothing>(codes::kInvalidArgument,
+                         "The trim size must be one of 5x8, 5.5x8.5, 6x9, a5 and us-letter.");
+  }
   return projectEdit([&] { manuscript_.project.trimSize = std::move(trimSize); });
 }
 

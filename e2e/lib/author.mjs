@@ -13,9 +13,9 @@ export async function waitFor(check, { timeoutMs = 10000, stepMs = 100, what = '
   throw new Error(`Timed out waiting for ${what}: ${last}`);
 }
 
-/** New Project on the start screen with the remembered location; waits for the workspace. */
+/** Create Project on the start screen with the remembered location; waits for the workspace. */
 export async function createProjectFromStartScreen(page, title) {
-  await page.getByRole('button', { name: /New Project/ }).click();
+  await page.getByRole('button', { name: /Create Project/ }).click();
   const dialog = page.getByRole('dialog', { name: 'New Project' });
   await dialog.getByPlaceholder('My Book Title').fill(title);
   await dialog.getByRole('button', { name: 'Create' }).click();

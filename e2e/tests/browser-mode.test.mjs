@@ -53,7 +53,7 @@ describe('browser mode', () => {
     const { page } = main;
     assert.equal(await page.title(), 'Folioforge');
     assert.equal(await page.getByTestId('app-version').textContent(), 'Version 0.3.15');
-    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Start writing');
+    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Welcome to Folioforge');
     // The token leaves the address bar once read.
     assert.ok(!page.url().includes('token='), `token still in ${page.url()}`);
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'dark');

@@ -53,7 +53,7 @@ describe('project files in browser mode', () => {
   });
 
   test('the New Project location is chosen in the page', async () => {
-    await page.getByRole('button', { name: /New Project/ }).click();
+    await page.getByRole('button', { name: /Create Project/ }).click();
     const dialog = page.getByRole('dialog', { name: 'New Project' });
     await dialog.getByPlaceholder('My Book Title').fill('The Map');
     await dialog.getByRole('button', { name: 'Browse…' }).click();

@@ -190,6 +190,23 @@ TEST_F(Project, ProjectFieldSettersAreEditsOfTheProject) {
   EXPECT_FALSE(state.setAiResult("apiKey", "x").ok());
 }
 
+TEST_F(Project, TrimSizeIsOneOfTheFiveAndAnythingElseLeavesItAlone) {
+  load();
+  for (const char* id : {"5x8", "5.5x8.5", "6x9", "a5", "us-letter"}) {
+    const auto set = state.updateTrimSize(id);
+    ASSERT_TRUE(set.ok()) << id;
+    EXPECT_EQ(state.project().trimSize, id);
+    EXPECT_EQ(set.changes.fields, std::set<std::string>({"trimSize"}));
+  }
+  for (const char* bad : {"", "6X9", "6x9 ", "A5", "7x10", "letter", "../6x9"}) {
+    const auto refused = state.updateTrimSize(bad);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error->code, codes::kInvalidArgument);
+    EXPECT_FALSE(refused.error->message.empty());
+    EXPECT_EQ(state.project().trimSize, "us-letter") << bad;
+  }
+}
+
 TEST_F(Project, ViewStateIsSavedWithoutReadingAsUnsaved) {
   load();
   ASSERT_TRUE(state.togglePartCollapsed("P1").ok());

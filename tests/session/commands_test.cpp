@@ -118,5 +118,49 @@ TEST_F(CommandsTest, RailTableAndSceneOrderForTheWindow) {
   EXPECT_EQ(order[3], (app::Json{{"id", late}, {"chapterId", second}}));
 }
 
+TEST_F(CommandsTest, ReopenOffersThePickerOnlyWhenThereIsNoProjectFile) {
+  fs::create_directories(projectPath("empty"));
+  EXPECT_EQ(call("persistenceStore.reopenProject", {{"path", projectPath("empty")}}), false);
+
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  ASSERT_EQ(call("persistenceStore.closeProject"), true);
+  writeBytes(fs::path(projectPath()) / "project.json", "{ \"title\": ");
+  const app::CommandError broken =
+      failure("persistenceStore.reopenProject", {{"path", projectPath()}});
+  EXPECT_EQ(broken.code, "load_failed");
+  EXPECT_FALSE(broken.message.empty());
+  const app::Json state = call("persistenceStore.getState");
+  EXPECT_EQ(state["status"]["label"], "Load error");
+  EXPECT_EQ(state["loadError"], broken.message);
+  EXPECT_EQ(readBytes(fs::path(projectPath()) / "project.json"), "{ \"title\": ");
+
+  // A folder without a project while the broken one is shown still goes to the picker.
+  EXPECT_EQ(call("persistenceStore.reopenProject", {{"path", projectPath("empty")}}), false);
+}
+
+TEST_F(CommandsTest, BookOptionsAndTheTrimSizesTheEditorAccepts) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  const app::Json options = call("editorStore.getBookOptions");
+  ASSERT_EQ(options["genres"].size(), 10u);
+  EXPECT_EQ(options["genres"][2],
+            app::Json({{"key", "mystery-thriller"}, {"label", "Mystery & Thriller"}}));
+  ASSERT_EQ(options["trimSizes"].size(), 5u);
+  for (const app::Json& trim : options["trimSizes"]) {
+    call("editorStore.updateTrimSize", {{"trimSize", trim["id"]}});
+    EXPECT_EQ(call("editorStore.getState")["trimSize"], trim["id"]);
+  }
+  const app::CommandError refused = failure("editorStore.updateTrimSize", {{"trimSize", "7x10"}});
+  EXPECT_EQ(refused.code, "invalid_argument");
+  EXPECT_EQ(call("editorStore.getState")["trimSize"], "us-letter");
+
+  // A genre is stored by key; none is stored as null.
+  call("editorStore.updateProjectGenre", {{"genre", "ya"}});
+  EXPECT_EQ(call("editorStore.getState")["projectGenre"], "ya");
+  call("editorStore.updateProjectGenre", {{"genre", nullptr}});
+  EXPECT_TRUE(call("editorStore.getState")["projectGenre"].is_null());
+}
+
 } // namespace
 } // namespace folio::session_testing

@@ -87,13 +87,52 @@ TEST_F(SessionTest, NewProjectChecks) {
   EXPECT_EQ(session->checkNewProject("y", container + "/Dropbox").cloudService, "Dropbox");
 }
 
-TEST_F(SessionTest, ReopenAnswersFalseForAFolderWithoutProject) {
+TEST_F(SessionTest, ReopenAnswersNoProjectForAFolderWithoutProject) {
+  using Reopen = app::Session::Reopen;
   fs::create_directories(projectPath("empty"));
-  EXPECT_FALSE(session->reopenProject(projectPath("empty")));
+  EXPECT_EQ(session->reopenProject(projectPath("empty")), Reopen::NoProject);
+  EXPECT_EQ(session->reopenProject(projectPath("gone")), Reopen::NoProject);
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   ASSERT_TRUE(session->closeProject());
-  ASSERT_TRUE(session->reopenProject(projectPath()));
+  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Opened);
   EXPECT_EQ(state().project().projectTitle, "Book");
+}
+
+// A recent project whose project.json no longer loads is not "no project": the author is told
+// why, and the file stays exactly as it is through every later save, autosave and close.
+TEST_F(SessionTest, ReopenOfABrokenProjectFailsWithItsLoadErrorAndNeverWritesIt) {
+  using Reopen = app::Session::Reopen;
+  ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
+  ASSERT_TRUE(session->closeProject());
+  const fs::path manifest = fs::path(projectPath()) / "project.json";
+  const std::string broken = readBytes(manifest).substr(0, 40) + "\n\x01 half a file";
+  writeBytes(manifest, broken);
+
+  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Failed);
+  const app::PersistenceState failed = session->persistenceState();
+  ASSERT_TRUE(failed.loadError.has_value());
+  EXPECT_FALSE(failed.saveError.has_value()) << "a reopen reports through loadError only";
+  EXPECT_EQ(failed.projectHandle, projectPath());
+  EXPECT_EQ(session->statusText().label, "Load error");
+  EXPECT_TRUE(logged("Failed to reopen project:"));
+
+  EXPECT_FALSE(session->saveProject());
+  EXPECT_TRUE(session->saveDirty());
+  EXPECT_FALSE(session->saveProjectJson());
+  timers.advance(120'000);
+  EXPECT_EQ(session->statusText().label, "Load error") << "shown until the project closes";
+  EXPECT_EQ(readBytes(manifest), broken);
+
+  ASSERT_TRUE(session->closeProject());
+  EXPECT_FALSE(session->persistenceState().loadError.has_value());
+  EXPECT_EQ(readBytes(manifest), broken);
+
+  // Opening another project clears it as well.
+  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Failed);
+  ASSERT_TRUE(session->createProject("Other", projectPath("other"), std::nullopt));
+  EXPECT_FALSE(session->persistenceState().loadError.has_value());
+  EXPECT_EQ(session->statusText().label, "Saved");
+  EXPECT_EQ(readBytes(manifest), broken);
 }
 
 TEST_F(SessionTest, MalformedProjectFileShowsLoadErrorAndIsNeverWrittenOver) {

@@ -65,7 +65,7 @@ export function projectMenuActions(): MenuActions {
     save: saveProject,
     close_project: closeProject,
     settings: () => {
-      workspace().openDialog('settings');
+      workspace().openDialog('settings', 'application');
     },
     quick_open: () => {
       workspace().setQuickOpen(!workspace().quickOpen);

@@ -124,3 +124,15 @@ export function menuAcceleratorBindings(table: MenuTable): AcceleratorBinding[] 
   }
   return bindings;
 }
+
+/** One item's shortcut exactly as the menu shows it; empty when the item has none. */
+export function menuItemShortcut(table: MenuTable | null, id: string, platform: Platform): string {
+  for (const menu of table?.menus ?? []) {
+    for (const item of menu.items) {
+      if (isCommandItem(item) && item.id === id) {
+        return item.accelerator ? formatAccelerator(item.accelerator, platform) : '';
+      }
+    }
+  }
+  return '';
+}

@@ -1,13 +1,51 @@
+import { useState } from 'react';
 import { invoke } from '../bridge';
 import { Dialog } from '../components/Dialog';
 import { usePersistenceStore } from '../stores/persistenceStore';
 
 const PERFORMANCE_GUIDE_URL = 'https://folioforge.app/docs/windows-performance';
 
-/** The cloud-sync folder warning and the interrupted-operation notice. */
+/**
+ * The files the last open could not read, once per open: the core keeps them out of every save,
+ * so the author can repair them by hand.
+ */
+function UnreadableFiles({ warnings, onClose }: { warnings: string[]; onClose: () => void }) {
+  return (
+    <Dialog
+      title="Some files could not be read"
+      onClose={onClose}
+      width="wide"
+      footer={
+        <button type="button" className="button button--primary" data-autofocus onClick={onClose}>
+          OK
+        </button>
+      }
+    >
+      <p className="dialog__message">
+        {warnings.length === 1
+          ? 'The project opened without this file. It is left untouched: Folioforge does not change, replace or delete it.'
+          : 'The project opened without these files. Each is left untouched: Folioforge does not change, replace or delete them.'}
+      </p>
+      <ul className="load-warnings">
+        {warnings.map((warning) => (
+          <li key={warning}>{warning}</li>
+        ))}
+      </ul>
+    </Dialog>
+  );
+}
+
+/** The cloud-sync folder warning, the interrupted-operation notice and unreadable files. */
 export function ProjectNotices() {
   const service = usePersistenceStore((s) => s.cloudWarningService);
   const interrupted = usePersistenceStore((s) => s.interruptedTransaction);
+  const handle = usePersistenceStore((s) => s.projectHandle);
+  const warnings = usePersistenceStore((s) => s.loadWarnings);
+  const warningsKey = warnings.length ? `${handle ?? ''}\n${warnings.join('\n')}` : null;
+  const [shownWarnings, setShownWarnings] = useState<string | null>(null);
+  // Every open starts with an empty list (the project closes first), so the next open's list
+  // is shown again even when it is the same.
+  if (warningsKey === null && shownWarnings !== null) setShownWarnings(null);
   const call = (command: string) => {
     invoke(command, {}).catch((error: unknown) => {
       console.error(`[workspace] ${command} failed:`, error);
@@ -101,6 +139,16 @@ export function ProjectNotices() {
           can bring back anything that went missing.
         </p>
       </Dialog>
+    );
+  }
+  if (warningsKey !== null && warningsKey !== shownWarnings) {
+    return (
+      <UnreadableFiles
+        warnings={warnings}
+        onClose={() => {
+          setShownWarnings(warningsKey);
+        }}
+      />
     );
   }
   return null;

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke } from '../bridge';
 import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
@@ -12,6 +12,14 @@ import {
   usePreferences,
   type EditorWidth,
 } from './preferences';
+import { BookLayoutFields } from './BookSettings';
+import { SceneHeaderFields } from './SceneHeaderFields';
+import {
+  APPLICATION_CATEGORIES,
+  DEFAULT_HEADER_ORDER,
+  dropLeadingSpaces,
+  PROJECT_CATEGORIES,
+} from './settingsModel';
 import { useWorkspaceStore } from './workspaceStore';
 
 const report = (error: unknown) => {
@@ -26,17 +34,16 @@ const INTERVALS = [
   { minutes: 240, label: 'Every 4 hours' },
 ];
 
-const HEADER_FIELDS: Record<string, [string, string]> = {
-  title: ['Title', 'Scene title'],
-  location: ['Location', 'Where the scene takes place'],
-  timeline: ['Timeline', 'Relative time marker'],
-  date: ['Date', 'Calendar date'],
+const WIDTH_LABELS: Record<EditorWidth, string> = {
+  narrow: 'Narrow',
+  standard: 'Standard',
+  wide: 'Wide',
+  full: 'Full',
 };
-const DEFAULT_HEADER_ORDER = ['title', 'location', 'timeline', 'date'];
 
 function Section({ title, hint, children }: { title: string; hint?: string; children: ReactNode }) {
   return (
-    <section className="settings__section">
+    <section className="settings__section" data-category={title} aria-label={title}>
       <h3 className="settings__heading">{title}</h3>
       {hint ? <p className="settings__hint">{hint}</p> : null}
       {children}
@@ -46,10 +53,12 @@ function Section({ title, hint, children }: { title: string; hint?: string; chil
 
 function Switch({
   label,
+  ariaLabel,
   checked,
   onChange,
 }: {
   label: string;
+  ariaLabel?: string;
   checked: boolean;
   onChange: (v: boolean) => void;
 }) {
@@ -57,6 +66,7 @@ function Switch({
     <label className="switch">
       <input
         type="checkbox"
+        aria-label={ariaLabel}
         checked={checked}
         onChange={(e) => {
           onChange(e.target.checked);
@@ -75,12 +85,15 @@ function BlurField({
   value,
   placeholder,
   onCommit,
+  filter,
 }: {
   label: string;
   hint?: string;
   value: string;
   placeholder?: string;
   onCommit: (v: string) => void;
+  /** Applied to every keystroke's value before it is shown. */
+  filter?: (v: string) => string;
 }) {
   const [draft, setDraft] = useState(value);
   return (
@@ -91,7 +104,7 @@ function BlurField({
         value={draft}
         placeholder={placeholder}
         onChange={(e) => {
-          setDraft(e.target.value);
+          setDraft(filter ? filter(e.target.value) : e.target.value);
         }}
         onBlur={() => {
           if (draft !== value) onCommit(draft);
@@ -106,10 +119,12 @@ function LabelFields({
   labels,
   onCommit,
   presets,
+  whileTyping,
 }: {
   labels: { part?: string; chapter?: string; scene?: string } | null;
   onCommit: (labels: { part: string; chapter: string; scene: string } | null) => void;
   presets: { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[];
+  whileTyping?: (v: string) => string;
 }) {
   const current = {
     part: labels?.part ?? '',
@@ -131,8 +146,9 @@ function LabelFields({
           key={`${key}:${current[key]}`}
           label={`${key[0]?.toUpperCase() ?? ''}${key.slice(1)} label`}
           value={current[key]}
+          filter={whileTyping}
           onCommit={(v) => {
-            commit({ ...current, [key]: v.replace(/^\s+/, '') });
+            commit({ ...current, [key]: dropLeadingSpaces(v) });
           }}
         />
       ))}
@@ -168,8 +184,18 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
   }, []);
   return (
     <>
-      <Section title="Appearance">
-        <ThemeSwitch />
+      <Section title="Toolbar" hint="Choose which optional buttons the writing toolbar shows.">
+        {TOOLBAR_BUTTONS.map((b) => (
+          <Switch
+            key={b.id}
+            label={`${b.label} — ${b.hint}`}
+            checked={!prefs.hiddenToolbarButtons.includes(b.id)}
+            onChange={(show) => {
+              const hidden = prefs.hiddenToolbarButtons.filter((id) => id !== b.id);
+              setPreference('hiddenToolbarButtons', show ? hidden : [...hidden, b.id]);
+            }}
+          />
+        ))}
       </Section>
       <Section title="Editor">
         <label className="form__field">
@@ -181,11 +207,10 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
               setPreference('editorWidth', e.target.value as EditorWidth);
             }}
           >
-            {Object.entries(EDITOR_WIDTHS).map(([id, px]) => (
-              <option
-                key={id}
-                value={id}
-              >{`${id[0]?.toUpperCase() ?? ''}${id.slice(1)} (${px} px)`}</option>
+            {(Object.keys(EDITOR_WIDTHS) as EditorWidth[]).map((id) => (
+              <option key={id} value={id}>
+                {WIDTH_LABELS[id]}
+              </option>
             ))}
           </select>
         </label>
@@ -208,18 +233,8 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
           </>
         ) : null}
       </Section>
-      <Section title="Toolbar" hint="Choose which optional buttons the writing toolbar shows.">
-        {TOOLBAR_BUTTONS.map((b) => (
-          <Switch
-            key={b.id}
-            label={`${b.label} — ${b.hint}`}
-            checked={!prefs.hiddenToolbarButtons.includes(b.id)}
-            onChange={(show) => {
-              const hidden = prefs.hiddenToolbarButtons.filter((id) => id !== b.id);
-              setPreference('hiddenToolbarButtons', show ? hidden : [...hidden, b.id]);
-            }}
-          />
-        ))}
+      <Section title="Appearance">
+        <ThemeSwitch />
       </Section>
       <Section
         title="Labels"
@@ -269,13 +284,6 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
   const order = state.sceneHeaderOrder ?? DEFAULT_HEADER_ORDER;
   const visibility = state.sceneHeaderVisibility ?? {};
   const backup = state.autoBackup;
-  const move = (index: number, delta: number) => {
-    const next = [...order];
-    const [field] = next.splice(index, 1);
-    if (field === undefined) return;
-    next.splice(index + delta, 0, field);
-    void editorCommand('updateSceneHeaderOrder', { order: next }).catch(report);
-  };
   return (
     <>
       <Section title="General">
@@ -308,58 +316,36 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
             void editorCommand('updateProjectAuthor', { author: v || null }).catch(report);
           }}
         />
+        <BookLayoutFields state={state} />
       </Section>
       <Section
         title="Scene Headers"
         hint="Drag to reorder and toggle visibility of scene header fields."
       >
-        <ul className="header-fields">
-          {order.map((field, index) => {
-            const [name, hint] = HEADER_FIELDS[field] ?? [field, ''];
-            return (
-              <li key={field} className="header-fields__item">
-                <span className="header-fields__name">{name}</span>
-                <span className="header-fields__hint">{hint}</span>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={`Move ${name} up`}
-                  disabled={index === 0}
-                  onClick={() => {
-                    move(index, -1);
-                  }}
-                >
-                  ↑
-                </button>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={`Move ${name} down`}
-                  disabled={index === order.length - 1}
-                  onClick={() => {
-                    move(index, 1);
-                  }}
-                >
-                  ↓
-                </button>
-                <Switch
-                  label="Shown"
-                  checked={visibility[field] !== false}
-                  onChange={(v) => {
-                    void editorCommand('updateSceneHeaderVisibility', {
-                      visibility: { ...visibility, [field]: v },
-                    }).catch(report);
-                  }}
-                />
-              </li>
-            );
-          })}
-        </ul>
+        <SceneHeaderFields
+          order={order}
+          onReorder={(next) => {
+            void editorCommand('updateSceneHeaderOrder', { order: next }).catch(report);
+          }}
+          renderToggle={(field, name) => (
+            <Switch
+              label="Shown"
+              ariaLabel={`Show ${name}`}
+              checked={visibility[field] !== false}
+              onChange={(v) => {
+                void editorCommand('updateSceneHeaderVisibility', {
+                  visibility: { ...visibility, [field]: v },
+                }).catch(report);
+              }}
+            />
+          )}
+        />
       </Section>
       <Section title="Labels">
         <LabelFields
           labels={state.projectLabels}
           presets={presets}
+          whileTyping={dropLeadingSpaces}
           onCommit={(labels) => {
             void editorCommand('updateProjectLabels', { labels }).catch(report);
           }}
@@ -457,6 +443,51 @@ function SettingsTab({
   );
 }
 
+/** One tab: its categories beside their sections; a category scrolls its section into view. */
+function SettingsPanes({
+  shown,
+  state,
+}: {
+  shown: 'application' | 'project';
+  state: EditorSnapshot | null;
+}) {
+  const categories: readonly string[] =
+    shown === 'project' ? PROJECT_CATEGORIES : APPLICATION_CATEGORIES;
+  // The project tab opens on "General"; the application tab with no category chosen.
+  const [category, setCategory] = useState<string | null>(shown === 'project' ? 'General' : null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  return (
+    <div className="settings__layout">
+      <nav className="settings__nav" aria-label="Categories">
+        {categories.map((name) => (
+          <button
+            key={name}
+            type="button"
+            className={`settings__category${category === name ? ' is-current' : ''}`}
+            aria-current={category === name ? 'true' : undefined}
+            onClick={() => {
+              setCategory(name);
+              const section = bodyRef.current?.querySelector(`[data-category="${name}"]`);
+              if (section instanceof HTMLElement && 'scrollIntoView' in section) {
+                section.scrollIntoView({ block: 'start' });
+              }
+            }}
+          >
+            {name}
+          </button>
+        ))}
+      </nav>
+      <div className="settings__body" role="tabpanel" ref={bodyRef}>
+        {shown === 'project' && state ? (
+          <ProjectTab state={state} />
+        ) : (
+          <ApplicationTab state={state} />
+        )}
+      </div>
+    </div>
+  );
+}
+
 export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const tab = useWorkspaceStore((s) => s.settingsTab);
   const state = useEditorStore((s) => s.state);
@@ -478,13 +509,7 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
         <SettingsTab tab="application" shown={shown} label="Application" />
         {hasProject ? <SettingsTab tab="project" shown={shown} label="Project" /> : null}
       </div>
-      <div className="settings__body" role="tabpanel">
-        {shown === 'project' && state ? (
-          <ProjectTab state={state} />
-        ) : (
-          <ApplicationTab state={state} />
-        )}
-      </div>
+      <SettingsPanes key={shown} shown={shown} state={state} />
     </Dialog>
   );
 }

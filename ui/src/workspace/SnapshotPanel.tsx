@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { invoke, listen } from '../bridge';
 import { errorMessage } from '../bridge/errors';
 import { flushPendingEdits } from '../editor';
+import { renamedLabel } from './snapshotLabels';
 
 interface Snapshot {
   id: string;
@@ -25,17 +26,105 @@ interface Diff {
   unchanged: boolean;
 }
 
+type DiffMode = 'word' | 'paragraph';
+
+const DIFF_MODES: readonly { mode: DiffMode; label: string }[] = [
+  { mode: 'word', label: 'Word' },
+  { mode: 'paragraph', label: 'Paragraph' },
+];
+
 const formatTime = (iso: string): string => {
   const date = new Date(iso);
   return Number.isNaN(date.getTime()) ? iso : date.toLocaleString();
 };
 
-/** The scene's saved versions: take one, compare one with the text now, restore one. */
+/** A snapshot's label, edited where it stands: Enter or leaving the field keeps it, Escape not. */
+function LabelEditor({ label, onDone }: { label: string; onDone: (typed: string | null) => void }) {
+  const [draft, setDraft] = useState(label);
+  // Enter and Escape end the edit; the blur that follows must not end it a second time.
+  const ended = useRef(false);
+  const end = (typed: string | null) => {
+    if (ended.current) return;
+    ended.current = true;
+    onDone(typed);
+  };
+  return (
+    <input
+      className="input snapshots__rename"
+      aria-label="Snapshot label"
+      value={draft}
+      // The field appears because the author asked to rename; typing starts at once.
+      autoFocus
+      onFocus={(e) => {
+        e.currentTarget.select();
+      }}
+      onChange={(e) => {
+        setDraft(e.target.value);
+      }}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          end(draft);
+        } else if (e.key === 'Escape') {
+          // Escape cancels the rename only; the window's own Escape handling stays out of it.
+          e.preventDefault();
+          e.stopPropagation();
+          end(null);
+        }
+      }}
+      onBlur={() => {
+        end(draft);
+      }}
+    />
+  );
+}
+
+function DiffModeSwitch({
+  mode,
+  onChange,
+}: {
+  mode: DiffMode;
+  onChange: (mode: DiffMode) => void;
+}) {
+  const name = useId();
+  return (
+    <fieldset className="segmented segmented--inline snapshots__mode">
+      <legend className="segmented__legend">Compare by</legend>
+      <div className="segmented__options">
+        {DIFF_MODES.map((option) => (
+          <label
+            key={option.mode}
+            className={`segmented__option${mode === option.mode ? ' is-selected' : ''}`}
+          >
+            <input
+              type="radio"
+              name={name}
+              value={option.mode}
+              checked={mode === option.mode}
+              onChange={() => {
+                onChange(option.mode);
+              }}
+            />
+            <span>{option.label}</span>
+          </label>
+        ))}
+      </div>
+    </fieldset>
+  );
+}
+
+/** The scene's saved versions: take one, rename one, compare one with the text now, restore one. */
 export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
   const [snapshots, setSnapshots] = useState<Snapshot[]>([]);
   const [active, setActive] = useState<string | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [newLabel, setNewLabel] = useState('');
+  const [mode, setMode] = useState<DiffMode>('word');
   const [diff, setDiff] = useState<Diff | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const fail = (e: unknown) => {
+    setError(errorMessage(e));
+  };
 
   const reload = useCallback(() => {
     if (!sceneId) return;
@@ -47,6 +136,13 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
   }, [sceneId]);
 
   useEffect(reload, [reload]);
+  useEffect(() => {
+    invoke<{ diffMode?: unknown }>('snapshotStore.getState', {})
+      .then((state) => {
+        if (state.diffMode === 'word' || state.diffMode === 'paragraph') setMode(state.diffMode);
+      })
+      .catch(() => undefined);
+  }, []);
   useEffect(
     () =>
       listen<{ sceneId?: string }>('snapshotStore.changed', (payload) => {
@@ -61,8 +157,36 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
       await flushPendingEdits();
       setDiff(await invoke<Diff | null>('snapshotStore.computeDiff', { snapshotId: id }));
     } catch (e) {
-      setError(errorMessage(e));
+      fail(e);
     }
+  };
+
+  const changeMode = async (next: DiffMode) => {
+    setMode(next);
+    try {
+      await invoke('snapshotStore.setDiffMode', { mode: next });
+      if (active) await compare(active);
+    } catch (e) {
+      fail(e);
+    }
+  };
+
+  const rename = (snapshot: Snapshot, typed: string | null) => {
+    setRenaming(null);
+    const label = typed === null ? null : renamedLabel(snapshot.label, typed);
+    if (!label || !sceneId) return;
+    invoke('snapshotStore.renameSnapshot', { sceneId, snapshotId: snapshot.id, label }).catch(fail);
+  };
+
+  const take = () => {
+    if (!sceneId) return;
+    const label = newLabel.trim();
+    void flushPendingEdits()
+      .then(() => invoke('snapshotStore.createSnapshot', { sceneId, ...(label ? { label } : {}) }))
+      .then(() => {
+        setNewLabel('');
+      })
+      .catch(fail);
   };
 
   if (!sceneId) {
@@ -70,19 +194,26 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
   }
   return (
     <div className="snapshots">
-      <button
-        type="button"
-        className="button button--primary snapshots__take"
-        onClick={() => {
-          void flushPendingEdits()
-            .then(() => invoke('snapshotStore.createSnapshot', { sceneId }))
-            .catch((e: unknown) => {
-              setError(errorMessage(e));
-            });
+      <form
+        className="snapshots__new"
+        onSubmit={(e) => {
+          e.preventDefault();
+          take();
         }}
       >
-        Take Snapshot
-      </button>
+        <input
+          className="input"
+          aria-label="Snapshot label (optional)"
+          placeholder="Label (optional)"
+          value={newLabel}
+          onChange={(e) => {
+            setNewLabel(e.target.value);
+          }}
+        />
+        <button type="submit" className="button button--primary snapshots__take">
+          Take Snapshot
+        </button>
+      </form>
       {error ? (
         <p className="form__error" role="alert">
           {error}
@@ -94,12 +225,31 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
         <ul className="snapshots__list">
           {snapshots.map((s) => (
             <li key={s.id} className={`snapshots__item${active === s.id ? ' is-active' : ''}`}>
-              <button type="button" className="snapshots__open" onClick={() => void compare(s.id)}>
-                <span className="snapshots__label">{s.label}</span>
-                <span className="snapshots__meta">
-                  {formatTime(s.createdAt)} · {s.wordCount.toLocaleString()} words
-                </span>
-              </button>
+              {renaming === s.id ? (
+                <div className="snapshots__open">
+                  <LabelEditor
+                    label={s.label}
+                    onDone={(typed) => {
+                      rename(s, typed);
+                    }}
+                  />
+                </div>
+              ) : (
+                <button
+                  type="button"
+                  className="snapshots__open"
+                  title="Compare with the text now; double-click to rename"
+                  onClick={() => void compare(s.id)}
+                  onDoubleClick={() => {
+                    setRenaming(s.id);
+                  }}
+                >
+                  <span className="snapshots__label">{s.label}</span>
+                  <span className="snapshots__meta">
+                    {formatTime(s.createdAt)} · {s.wordCount.toLocaleString()} words
+                  </span>
+                </button>
+              )}
               {active === s.id ? (
                 <div className="snapshots__actions">
                   <button
@@ -109,9 +259,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
                       void flushPendingEdits()
                         .then(() => invoke('snapshotStore.restoreSnapshot', { snapshotId: s.id }))
                         .then(() => compare(s.id))
-                        .catch((e: unknown) => {
-                          setError(errorMessage(e));
-                        });
+                        .catch(fail);
                     }}
                   >
                     Restore
@@ -120,10 +268,17 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
                     type="button"
                     className="button button--quiet"
                     onClick={() => {
+                      setRenaming(s.id);
+                    }}
+                  >
+                    Rename
+                  </button>
+                  <button
+                    type="button"
+                    className="button button--quiet"
+                    onClick={() => {
                       invoke('snapshotStore.deleteSnapshot', { sceneId, snapshotId: s.id }).catch(
-                        (e: unknown) => {
-                          setError(errorMessage(e));
-                        },
+                        fail,
                       );
                       setActive(null);
                       setDiff(null);
@@ -137,7 +292,12 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
           ))}
         </ul>
       )}
-      {active && diff ? <DiffView diff={diff} /> : null}
+      {active && diff ? (
+        <>
+          <DiffModeSwitch mode={mode} onChange={(next) => void changeMode(next)} />
+          <DiffView diff={diff} />
+        </>
+      ) : null}
     </div>
   );
 }

@@ -1,5 +1,9 @@
 import { useEffect, useState } from 'react';
 import { invoke } from '../bridge';
+import { menuItemShortcut } from '../shell/menuModel';
+import { useAppStore } from '../stores/appStore';
+import { useMenuStore } from '../stores/menuStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
 import { folderName, shortenPath } from './paths';
 import { openProject, reopenRecent, restoreFromArchive } from './projectActions';
 import { useWorkspaceStore } from './workspaceStore';
@@ -16,9 +20,49 @@ function isRecent(value: unknown): value is RecentProject {
   );
 }
 
+/** The four ways into a book, each named by the menu item whose shortcut it shows. */
+const ACTIONS: readonly { menuId: string; title: string; run: () => void }[] = [
+  {
+    menuId: 'new_project',
+    title: 'Create Project',
+    run: () => {
+      useWorkspaceStore.getState().openDialog('new-project');
+    },
+  },
+  { menuId: 'open_project', title: 'Open Project', run: () => void openProject() },
+  {
+    menuId: 'import_manuscript',
+    title: 'Import Manuscript',
+    run: () => {
+      useWorkspaceStore.getState().openDialog('import');
+    },
+  },
+  {
+    menuId: 'restore_from_archive',
+    title: 'Restore from Archive',
+    run: () => void restoreFromArchive(),
+  },
+];
+
+/** A project that did not load: which one, and why, until another opens or it is closed. */
+function LoadProblem() {
+  const handle = usePersistenceStore((s) => s.projectHandle);
+  const loadError = usePersistenceStore((s) => s.loadError);
+  const tooltip = usePersistenceStore((s) => s.status.tooltip);
+  if (!handle || !loadError) return null;
+  return (
+    <div className="start__problem" role="alert">
+      <span className="start__problem-title">{folderName(handle)}</span>
+      <span className="start__problem-text">{tooltip}</span>
+    </div>
+  );
+}
+
 /** The writing view without a project: what an author can do, and the books they had open. */
 export function StartScreen({ version }: { version: string }) {
   const [recent, setRecent] = useState<RecentProject[]>([]);
+  const table = useMenuStore((s) => s.table);
+  const platform = useAppStore((s) => s.info?.platform ?? 'linux');
   const refresh = () => {
     invoke<unknown[]>('fileSystem.getRecentProjects', {})
       .then((list) => {
@@ -35,43 +79,31 @@ export function StartScreen({ version }: { version: string }) {
     <section className="start" aria-labelledby="start-title">
       <div className="start__inner">
         <h1 className="start__title" id="start-title">
-          Start writing
+          Welcome to Folioforge
         </h1>
-        <p className="start__lead">Create a new book, or pick up where you left off.</p>
+        <p className="start__lead">
+          Open an existing project, create a new project, or import a manuscript to start shaping
+          your story.
+        </p>
         <p className="start__version" data-testid="app-version">
           Version {version}
         </p>
+        <LoadProblem />
         <div className="start__actions">
-          <button
-            type="button"
-            className="start__action"
-            onClick={() => {
-              useWorkspaceStore.getState().openDialog('new-project');
-            }}
-          >
-            <span className="start__action-title">New Project</span>
-            <span className="start__action-hint">An empty book with its first chapter</span>
-          </button>
-          <button type="button" className="start__action" onClick={() => void openProject()}>
-            <span className="start__action-title">Open Project</span>
-            <span className="start__action-hint">A project folder on this computer</span>
-          </button>
-          <button type="button" className="start__action" onClick={() => void restoreFromArchive()}>
-            <span className="start__action-title">Restore from Archive</span>
-            <span className="start__action-hint">A project saved as a ZIP archive</span>
-          </button>
-          <button
-            type="button"
-            className="start__action"
-            onClick={() => {
-              useWorkspaceStore.getState().openDialog('import');
-            }}
-          >
-            <span className="start__action-title">Import Manuscript</span>
-            <span className="start__action-hint">
-              Markdown, Word or EPUB files as a new project
-            </span>
-          </button>
+          {ACTIONS.map((action) => {
+            const shortcut = menuItemShortcut(table, action.menuId, platform);
+            return (
+              <button
+                key={action.menuId}
+                type="button"
+                className="start__action"
+                onClick={action.run}
+              >
+                <span className="start__action-title">{action.title}</span>
+                {shortcut ? <kbd className="start__action-keys">{shortcut}</kbd> : null}
+              </button>
+            );
+          })}
         </div>
         {recent.length > 0 ? (
           <div className="start__recent">

@@ -27,7 +27,9 @@ export function StatusBar() {
       {scene ? (
         <span className="status-bar__count">{scene.wordCount.toLocaleString()} words in scene</span>
       ) : null}
-      <span className="status-bar__count">{total.toLocaleString()} words in book</span>
+      {state?.projectId ? (
+        <span className="status-bar__count">{total.toLocaleString()} words in book</span>
+      ) : null}
     </footer>
   );
 }

@@ -145,7 +145,7 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
         className="rail__item"
         title="Settings"
         onClick={() => {
-          openDialog('settings');
+          openDialog('settings', 'project');
         }}
       >
         <svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true">
@@ -342,6 +342,7 @@ function BookDialogs({ projectOpen }: { projectOpen: boolean }) {
 export function Workspace({ version }: { version: string }) {
   const state = useEditorStore((s) => s.state);
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
+  const loadFailed = usePersistenceStore((s) => Boolean(s.projectHandle && s.loadError));
   const panel = useWorkspaceStore((s) => s.panel);
   const panelWidth = useWorkspaceStore((s) => s.panelWidth);
   const focusMode = useWorkspaceStore((s) => s.focusMode);
@@ -383,6 +384,8 @@ export function Workspace({ version }: { version: string }) {
     return (
       <div className="workspace workspace--empty">
         <StartScreen version={version} />
+        {/* A project that failed to load keeps its status bar, with the reason. */}
+        {loadFailed ? <StatusBar /> : null}
         <BookDialogs projectOpen={false} />
       </div>
     );

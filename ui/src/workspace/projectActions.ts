@@ -1,5 +1,5 @@
 import { invoke } from '../bridge';
-import { errorMessage } from '../bridge/errors';
+import { errorMessage, isBridgeError } from '../bridge/errors';
 import { flushPendingEdits } from '../editor';
 import { pickArchiveFile, pickProjectDirectory, pickRestoreLocation } from '../pickers';
 import { useDialogStore } from '../stores/dialogStore';
@@ -18,6 +18,12 @@ async function flushed<T>(run: () => Promise<T>): Promise<T> {
   return run();
 }
 
+/** A project that failed to load is named but not open: there is nothing of it to save. */
+const loadedProject = (): boolean => {
+  const { projectHandle, loadError } = usePersistenceStore.getState();
+  return Boolean(projectHandle) && !loadError;
+};
+
 export async function openProjectAt(path: string): Promise<boolean> {
   try {
     return await flushed(() => invoke<boolean>('persistenceStore.openProject', { path }));
@@ -32,19 +38,16 @@ export async function openProject(): Promise<void> {
   if (path) await openProjectAt(path);
 }
 
-/** A recent entry whose folder no longer holds a project falls back to the picker. */
+/**
+ * Only a recent entry whose folder no longer holds a project.json falls back to the picker. A
+ * project that is there but does not load stays named on the start screen with its load error.
+ */
 export async function reopenRecent(path: string): Promise<void> {
   try {
     const opened = await flushed(() => invoke<boolean>('persistenceStore.reopenProject', { path }));
-    if (!opened) {
-      const state = usePersistenceStore.getState();
-      if (state.projectHandle && state.saveError) {
-        report('The open project could not be saved', state.saveError);
-        return;
-      }
-      await openProject();
-    }
+    if (!opened) await openProject();
   } catch (error) {
+    if (isBridgeError(error) && error.code === 'load_failed') return;
     report('The project could not be opened', error);
   }
 }
@@ -64,7 +67,7 @@ export async function restoreFromArchive(): Promise<void> {
 }
 
 export async function duplicateProject(): Promise<void> {
-  if (!usePersistenceStore.getState().projectHandle) return;
+  if (!loadedProject()) return;
   try {
     await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
   } catch (error) {
@@ -81,7 +84,7 @@ export async function duplicateProject(): Promise<void> {
 }
 
 export async function saveProject(): Promise<void> {
-  if (!usePersistenceStore.getState().projectHandle) return;
+  if (!loadedProject()) return;
   try {
     await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
   } catch (error) {

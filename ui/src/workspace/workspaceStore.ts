@@ -65,8 +65,12 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   quickOpen: false,
   focusMode: false,
   toolbarVisible: true,
+  // Settings open on the tab asked for, else the application tab; never where they were left.
   openDialog: (dialog, tab) => {
-    set({ dialog, settingsTab: tab ?? get().settingsTab });
+    set({
+      dialog,
+      settingsTab: dialog === 'settings' ? (tab ?? 'application') : get().settingsTab,
+    });
   },
   closeDialog: () => {
     set({ dialog: null });
