@@ -203,12 +203,14 @@ void writeBodyText(std::string& out, const StyleView& paragraph, const std::stri
 
 void writeSecondLevelHeadings(std::string& out, const StyleView& h2) {
   // The heading line is a sticky block, kept on the page of the first lines after it; the
-  // block's spacing is the paragraph spacing the line had when it was set as a paragraph.
+  // block's spacing is the paragraph spacing the line had when it was set as a paragraph. A
+  // heading that wraps is set ragged.
   out += "\n#show heading.where(level: 2): it => {\n  v(" + h2.str("spacing", "marginTop", "18pt") +
-         ")\n  context block(sticky: true, spacing: par.spacing, width: 100%, text(\n    font: " +
+         ")\n  context block(sticky: true, spacing: par.spacing, width: 100%, {\n    set "
+         "par(justify: false)\n    text(\n    font: " +
          h2.font("(\"Garamond\", \"Georgia\", \"serif\")") +
          ",\n    size: " + h2.str("typography", "fontSize", "16pt") +
-         ",\n    weight: " + h2.weight("\"bold\"") + ",\n  )[#it.body])\n  v(" +
+         ",\n    weight: " + h2.weight("\"bold\"") + ",\n  )[#it.body]\n  })\n  v(" +
          h2.str("spacing", "marginBottom", "6pt") + ")\n}\n";
 }
 

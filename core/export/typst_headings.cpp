@@ -99,11 +99,12 @@ std::string belowOrnamentDefinition(const HeadingLook& l, const HeadingOrnaments
 
 /// The level-1 heading rule. Everything the heading shows (ornaments, its line, the stacked
 /// title) is one sticky block: it goes to the next page with the first lines after it rather
-/// than end a page, and it breaks like any block when it is taller than a page.
+/// than end a page, and it breaks like any block when it is taller than a page. A title that
+/// wraps is set ragged, never stretched to the measure like body text.
 std::string headingRule(const HeadingLook& l, const HeadingOrnaments& o, bool facingPages) {
   std::string r = "\n#show heading.where(level: 1): it => {\n  ";
   r += facingPages ? "pagebreak(to: \"odd\")" : "pagebreak(weak: true)";
-  r += "\n  v(" + l.top + ")\n  block(sticky: true, width: 100%, {\n";
+  r += "\n  v(" + l.top + ")\n  block(sticky: true, width: 100%, {\n  set par(justify: false)\n";
   if (o.above)
     r += "  align(" + l.h + ")[#" + *o.above + "]\n  v(" + l.gapAboveOrnament + ")\n";
   if (!o.left && !o.right) {
@@ -250,7 +251,7 @@ void writeChapter(std::string& out, const ChapterData& chapter, const BookData& 
   if (!chapter.subtitle.empty()) {
     // Sticky like the heading, so the two go to the next page together with the first lines.
     const StyleView sub = getStyle(book.styles, "chapter_subtitle");
-    out += "#block(sticky: true, width: 100%)[#align(" +
+    out += "#block(sticky: true, width: 100%)[#set par(justify: false)\n#align(" +
            sub.str("alignment", "textAlign", "center") + ")[#text(font: " + sub.font(garamond) +
            ", size: " + sub.str("typography", "fontSize", "12pt") +
            ", weight: " + sub.weight("\"regular\"") + ", " + italicArgument(sub) + ")[";
@@ -385,7 +386,8 @@ void writeSection(std::string& out, const SectionData& section, bool frontMatter
   out += book.facingPages ? "#pagebreak(to: \"odd\")\n" : "#pagebreak(weak: true)\n";
   out += cornerLines;
   out += "#v(" + style.str("spacing", "marginTop", "144pt") +
-         ")\n#block(sticky: true, width: 100%)[#align(center)[\n  #text(font: " +
+         ")\n#block(sticky: true, width: 100%)[#set par(justify: false)\n#align(center)[\n  "
+         "#text(font: " +
          style.font(garamond) + ", size: " + style.str("typography", "fontSize", "1.5em") +
          ", weight: " + style.weight("\"bold\"") + ")[" +
          escapeMarkup(transformed(section.label, style)) + "]\n]]\n#v(1.5em)\n";

@@ -181,9 +181,11 @@ TEST(TypstGenerator, FacingPagesAndTitlePageBreaks) {
   b.facingPages = true;
   const std::string doc = generateTypstDocument(b);
   EXPECT_NE(doc.find("#show heading.where(level: 1): it => {\n  pagebreak(to: \"odd\")\n  "
-                     "v(144pt)\n  block(sticky: true, width: 100%, {\n  align(center)["),
+                     "v(144pt)\n  block(sticky: true, width: 100%, {\n  set par(justify: false)\n  "
+                     "align(center)["),
             std::string::npos);
-  EXPECT_NE(doc.find("= Chapter 1\n\n#block(sticky: true, width: 100%)[#align(center)[#text(font: "
+  EXPECT_NE(doc.find("= Chapter 1\n\n#block(sticky: true, width: 100%)[#set par(justify: false)\n"
+                     "#align(center)[#text(font: "
                      "(\"Garamond\", \"Georgia\", \"serif\"), size: 12pt, weight: \"regular\", "
                      ")[A Beginning]]]\n#v(36pt)\n#pagebreak(to: \"odd\")\nText.\n\n"),
             std::string::npos);
@@ -263,11 +265,12 @@ TEST(TypstGenerator, SectionPages) {
                      "par(justify: false, first-line-indent: 0pt)\nFor A.]\n]\n\n]\n\n"),
             std::string::npos);
   EXPECT_EQ(doc.find("[Dedication]"), std::string::npos);
-  EXPECT_NE(doc.find("#pagebreak(weak: true)\n#v(144pt)\n#block(sticky: true, width: "
-                     "100%)[#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", "
-                     "\"serif\"), size: 1.5em, weight: \"bold\")[Acknowledgments]\n]]\n#v(1.5em)\n"
-                     "#[\n  #set par(first-line-indent: 0pt)\nThanks.\n]\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find("#pagebreak(weak: true)\n#v(144pt)\n#block(sticky: true, width: 100%)[#set "
+               "par(justify: false)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", "
+               "\"serif\"), size: 1.5em, weight: \"bold\")[Acknowledgments]\n]]\n#v(1.5em)\n"
+               "#[\n  #set par(first-line-indent: 0pt)\nThanks.\n]\n\n"),
+      std::string::npos);
 
   b.author = "Ann \"Q\" Lee";
   b.frontMatter = {SectionData{"t", "Title Page", "title-page",
