@@ -1,6 +1,8 @@
 #pragma once
 // Which fonts PDF export loads: the shipped folder, and the shipped family standing in for each
-// catalogue family a machine lacks.
+// catalogue family a machine lacks. The shipped folder also holds the DejaVu faces, which the
+// compiler falls back on for scripts no book face covers (Arabic, and Hebrew, Greek or Cyrillic
+// in some of them).
 
 #include <filesystem>
 #include <string>
