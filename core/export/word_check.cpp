@@ -1,0 +1,308 @@
+#include "export/word_check.h"
+
+#include "content/text_diff.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace folio::exporting {
+
+namespace {
+
+struct Token {
+  /// The comparable form.
+  std::string key;
+  /// As written, for messages.
+  std::string original;
+  /// Characters (code points) of the original.
+  std::size_t length = 0;
+  bool rightToLeft = false;
+  /// A line break lies between this word and the one before.
+  bool lineBefore = false;
+};
+
+/// Every apostrophe and single quotation mark becomes U+0027, every double one U+0022, so
+/// straight and typographic quotes compare equal.
+char16_t foldQuote(char16_t c) {
+  switch (c) {
+  case u'\u2018':
+  case u'\u2019':
+  case u'\u201A':
+  case u'\u201B':
+  case u'\u02BC':
+  case u'\u2032':
+  case u'\uFF07':
+    return u'\'';
+  case u'\u201C':
+  case u'\u201D':
+  case u'\u201E':
+  case u'\u201F':
+  case u'\u2033':
+  case u'\uFF02':
+    return u'"';
+  default:
+    return c;
+  }
+}
+
+bool isRightToLeft(UChar32 c) {
+  const UCharDirection direction = u_charDirection(c);
+  return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+/// The word break iterator is costly to build; each thread keeps one.
+icu::BreakIterator& wordBreaks() {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  return *iterator;
+}
+
+std::vector<Token> tokenize(std::string_view text) {
+  std::vector<Token> tokens;
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  for (int32_t i = 0; i < source.length(); ++i) {
+    const char16_t c = source.charAt(i);
+    const char16_t folded = foldQuote(c);
+    if (folded != c)
+      source.setCharAt(i, folded);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (U_FAILURE(status))
+    return tokens;
+
+  icu::BreakIterator& breaks = wordBreaks();
+  breaks.setText(source);
+  int32_t previousEnd = 0;
+  for (int32_t start = breaks.first(), end = breaks.next(); end != icu::BreakIterator::DONE;
+       start = end, end = breaks.next()) {
+    if (breaks.getRuleStatus() < UBRK_WORD_NONE_LIMIT)
+      continue;
+    const icu::UnicodeString word = source.tempSubStringBetween(start, end);
+    Token token;
+    for (int32_t j = previousEnd; j < start && !token.lineBefore; ++j) {
+      const char16_t c = source.charAt(j);
+      token.lineBefore = c == u'\n' || c == u'\r' || c == u'\f' || c == u'\u2028';
+    }
+    previousEnd = end;
+    word.toUTF8String(token.original);
+    token.length = static_cast<std::size_t>(word.countChar32());
+    token.rightToLeft = isRightToLeft(word.char32At(0));
+    UErrorCode normalized = U_ZERO_ERROR;
+    fold->normalize(word, normalized).toUTF8String(token.key);
+    if (U_FAILURE(normalized) || token.key.empty())
+      continue;
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+struct BookToken {
+  Token token;
+  std::size_t unit = 0;
+  /// Paragraph number across the whole book.
+  std::size_t paragraph = 0;
+};
+
+/// Right-to-left words align by position only; which word is which is settled per paragraph.
+constexpr std::string_view kRightToLeft = "\x01";
+
+std::string_view alignmentKey(const Token& token) {
+  return token.rightToLeft ? kRightToLeft : std::string_view(token.key);
+}
+
+/// Two neighbouring pieces of output may be one book word when print set them apart: a line
+/// end between them (a hyphenated or wrapped word), or one of them a single letter (a drop cap,
+/// or letter spacing read back as spaces).
+bool joinable(const Token& left, const Token& right) {
+  return right.lineBefore || left.length == 1 || right.length == 1;
+}
+
+constexpr std::size_t kMaxPieces = 24;
+/// How far past a line end the rest of a word broken across pages may sit (running head and
+/// page number between).
+constexpr std::size_t kPageTurnReach = 12;
+
+constexpr std::size_t kMendableHunk = 4'000'000;
+
+class HunkMatcher {
+public:
+  HunkMatcher(const std::vector<Token>& output, std::size_t from, std::size_t to)
+      : output_(output), next_(from), end_(to) {}
+
+  /// Whether `word` is made of the pieces at or after the current position; consumes them.
+  bool match(const Token& word) {
+    for (std::size_t k = next_; k < end_; ++k) {
+      if (const std::size_t used = piecesFrom(k, word.key); used > 0) {
+        next_ = k + used;
+        return true;
+      }
+      if (brokenAcrossPage(k, word.key))
+        return true;
+    }
+    return false;
+  }
+
+private:
+  std::size_t piecesFrom(std::size_t k, const std::string& key) const {
+    std::string joined;
+    for (std::size_t n = 0; n < kMaxPieces && k + n < end_; ++n) {
+      const Token& piece = output_[k + n];
+      if (n > 0 && !joinable(output_[k + n - 1], piece))
+        return 0;
+      joined += piece.key;
+      if (joined.size() > key.size() || key.compare(0, joined.size(), joined) != 0)
+        return 0;
+      if (joined.size() == key.size())
+        return n + 1;
+    }
+    return 0;
+  }
+
+  /// "foo-" at the foot of one page, "bar" after the next page's head.
+  bool brokenAcrossPage(std::size_t k, const std::string& key) {
+    const std::string& head = output_[k].key;
+    if (head.size() >= key.size() || key.compare(0, head.size(), head) != 0)
+      return false;
+    for (std::size_t j = k + 1; j < end_ && j <= k + kPageTurnReach; ++j) {
+      const Token& rest = output_[j];
+      if (rest.lineBefore && head.size() + rest.key.size() == key.size() &&
+          key.compare(head.size(), std::string::npos, rest.key) == 0) {
+        next_ = j + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const std::vector<Token>& output_;
+  std::size_t next_;
+  std::size_t end_;
+};
+
+std::string joinOriginals(const std::vector<BookToken>& book, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from)
+      out += ' ';
+    out += book[i].token.original;
+  }
+  return out;
+}
+
+} // namespace
+
+std::vector<std::string> comparableWords(std::string_view text) {
+  std::vector<std::string> words;
+  for (Token& token : tokenize(text))
+    words.push_back(std::move(token.key));
+  return words;
+}
+
+WordCheck checkWords(const std::vector<WordUnit>& units, std::string_view exported) {
+  std::vector<BookToken> book;
+  std::size_t paragraph = 0;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    for (const std::string& text : units[u].paragraphs) {
+      for (Token& token : tokenize(text))
+        book.push_back({std::move(token), u, paragraph});
+      ++paragraph;
+    }
+  }
+  const std::vector<Token> output = tokenize(exported);
+
+  std::vector<std::string_view> a, b;
+  a.reserve(book.size());
+  b.reserve(output.size());
+  for (const BookToken& t : book)
+    a.push_back(alignmentKey(t.token));
+  for (const Token& t : output)
+    b.push_back(alignmentKey(t));
+
+  std::vector<bool> lost(book.size(), false);
+  // Paragraph → the right-to-left words of the output that took its positions.
+  std::map<std::size_t, std::map<std::string, std::size_t>> rightToLeftSeen;
+  const std::vector<content::DiffRun> runs = content::diffTokens(a, b);
+  std::size_t ia = 0, ib = 0;
+  for (std::size_t r = 0; r < runs.size();) {
+    if (runs[r].kind == content::DiffKind::Equal) {
+      for (std::size_t n = 0; n < runs[r].count; ++n, ++ia, ++ib) {
+        if (book[ia].token.rightToLeft)
+          ++rightToLeftSeen[book[ia].paragraph][output[ib].key];
+      }
+      ++r;
+      continue;
+    }
+    // A hunk: every run up to the next equal one.
+    const std::size_t aFrom = ia, bFrom = ib;
+    for (; r < runs.size() && runs[r].kind != content::DiffKind::Equal; ++r)
+      (runs[r].kind == content::DiffKind::Delete ? ia : ib) += runs[r].count;
+    // Rejoining looks at every output piece for every book word; past this size the hunk is a
+    // wholesale loss, not a broken word, and is taken as lost.
+    const bool mendable = (ia - aFrom) * (ib - bFrom) <= kMendableHunk;
+    HunkMatcher matcher(output, bFrom, ib);
+    for (std::size_t i = aFrom; i < ia; ++i)
+      lost[i] = !mendable || !matcher.match(book[i].token);
+  }
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    if (!book[i].token.rightToLeft || lost[i])
+      continue;
+    auto& seen = rightToLeftSeen[book[i].paragraph];
+    auto found = seen.find(book[i].token.key);
+    if (found != seen.end() && found->second > 0) {
+      --found->second;
+    } else {
+      lost[i] = true;
+    }
+  }
+
+  WordCheck check;
+  check.bookWords = book.size();
+  for (std::size_t i = 0; i < book.size();) {
+    if (!lost[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < book.size() && lost[end] && book[end].unit == book[i].unit)
+      ++end;
+    WordLoss loss;
+    loss.unit = units[book[i].unit].name;
+    loss.count = end - i;
+    loss.words = joinOriginals(book, i, std::min(book.size(), i + 10));
+    const std::size_t before = i >= 10 ? i - 10 : 0;
+    const std::size_t after = std::min(book.size(), end + 10);
+    loss.context = joinOriginals(book, before, i);
+    loss.context += (loss.context.empty() ? "[" : " [") + joinOriginals(book, i, end) + "]";
+    if (end < after)
+      loss.context += " " + joinOriginals(book, end, after);
+    check.missing += loss.count;
+    check.losses.push_back(std::move(loss));
+    i = end;
+  }
+  return check;
+}
+
+std::string describeWordCheck(const WordCheck& check, std::string_view format) {
+  if (check.complete())
+    return fmt::format("Every one of the book's {} words is in the {}.", check.bookWords, format);
+  const WordLoss& first = check.losses.front();
+  return fmt::format("The {} is missing {} of the book's {} words. First missing, in \"{}\": "
+                     "\"{}\". The file was written.",
+                     format, check.missing, check.bookWords, first.unit, first.words);
+}
+
+} // namespace folio::exporting
