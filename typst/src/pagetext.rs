@@ -161,15 +161,17 @@ impl Walker<'_> {
         self.last = Some(RunEnd { x: end.x.to_pt(), baseline: end.y.to_pt(), size: scaled });
     }
 
-    /// A line break when the next run sits on another baseline or starts back to the left, a
-    /// space when it starts clearly after the previous run, nothing when the two touch (a word
-    /// split across runs by a change of face or small capitals).
+    /// A line break when the next run starts back to the left or far below, a space when it
+    /// starts clearly after the previous run or on a shifted baseline (a box or a drop cap
+    /// beside the line), nothing when the two touch (a word split across runs by a change of
+    /// face or small capitals).
     fn separate(&mut self, x: f64, baseline: f64, size: f64) {
         let Some(last) = self.last else { return };
         let scale = last.size.max(size);
-        if (baseline - last.baseline).abs() > scale * 0.4 || x < last.x - scale * 0.5 {
+        let shift = (baseline - last.baseline).abs();
+        if x < last.x - scale * 0.5 || shift > scale * 2.0 {
             self.text.push('\n');
-        } else if x > last.x + scale * 0.15 {
+        } else if shift > scale * 0.4 || x > last.x + scale * 0.15 {
             self.text.push(' ');
         }
     }
