@@ -95,9 +95,10 @@ TEST(PdfWordCheck, BreakableQuotationKeepsEveryWord) {
 }
 
 TEST(PdfWordCheck, CharactersNoFaceSetsBecomeOneWarningNamingTheirChapters) {
-  const BookData b = book({chapter("c1", "Chapter 1", "Plain", {scene("<p>Only Latin.</p>")}),
-                           chapter("c2", "Chapter 2", "Prayer", {scene("<p>Om \u0F00 mani.</p>")}),
-                           chapter("c3", "Chapter 3", "Marks", {scene("<p>\u0F04 and \u0F00</p>")})});
+  const BookData b =
+      book({chapter("c1", "Chapter 1", "Plain", {scene("<p>Only Latin.</p>")}),
+            chapter("c2", "Chapter 2", "Prayer", {scene("<p>Om \u0F00 mani.</p>")}),
+            chapter("c3", "Chapter 3", "Marks", {scene("<p>\u0F04 and \u0F00</p>")})});
   EXPECT_EQ(missingCharactersWarning(b, "\u0F00\u0F04"),
             "No font has the characters \"\u0F00\", \"\u0F04\", so the PDF shows boxes in their "
             "place (in \"Chapter 2: Prayer\", \"Chapter 3: Marks\").");
