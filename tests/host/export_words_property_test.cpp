@@ -92,7 +92,9 @@ public:
       out += (i ? " " : "") + std::string(list[pick(size)]);
     return out;
   }
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
 
 private:
   std::mt19937 random_;
@@ -123,7 +125,8 @@ std::string pagePicture(const fs::path& dir, const char* kind, double widthCm, d
   run(std::string("pdftoppm -") + kind + " -r 30 -singlefile " + shellQuoted(pdf) + " " +
       shellQuoted(dir / "picture"));
   fs::remove(pdf);
-  const fs::path made = dir / (std::string("picture.") + (kind == std::string("jpeg") ? "jpg" : "png"));
+  const std::string extension = kind == std::string("jpeg") ? "jpg" : "png";
+  const fs::path made = dir / ("picture." + extension);
   std::string bytes = readAll(made);
   fs::remove(made);
   return bytes;
@@ -260,7 +263,8 @@ std::vector<exporting::WordUnit> bookWordsOf(const fs::path& dir, const std::str
 int exportBook(const Book& book, const std::string& format, const fs::path& output) {
   const std::string command = std::string(FOLIO_BUILD_DIR) + "/bin/folioforge export " +
                               shellQuoted(book.dir) + " --format " + format + " --output " +
-                              shellQuoted(output) + " >" + shellQuoted(output.string() + ".log") + " 2>&1";
+                              shellQuoted(output) + " >" +
+                              shellQuoted(output.string() + ".log") + " 2>&1";
   return std::system(command.c_str());
 }
 
@@ -290,7 +294,8 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
   }
   readbacks.push_back({"PDF", run("pdftotext " + shellQuoted(out / "book.pdf") + " -"), "print"});
   readbacks.push_back(
-      {"EPUB", run("pandoc -f epub -t plain --wrap=none " + shellQuoted(out / "book.epub")), "ebook"});
+      {"EPUB", run("pandoc -f epub -t plain --wrap=none " + shellQuoted(out / "book.epub")),
+       "ebook"});
   readbacks.push_back({"DOCX",
                        run(python() +
                            " -c 'import docx,sys\nfor p in docx.Document(sys.argv[1]).paragraphs: "
@@ -300,7 +305,8 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
   if (seed == 1) {
     // LibreOffice is slow to start: one DOCX per run.
     run("cd " + shellQuoted(out) + " && timeout 120 soffice -env:UserInstallation=file://" +
-        (out / "lo-profile").string() + " --headless --convert-to txt:Text book.docx >/dev/null 2>&1");
+        (out / "lo-profile").string() +
+        " --headless --convert-to txt:Text book.docx >/dev/null 2>&1");
     const std::string text = readAll(out / "book.txt");
     EXPECT_FALSE(text.empty()) << "LibreOffice did not open the DOCX";
     readbacks.push_back({"DOCX (LibreOffice)", text, "print"});
