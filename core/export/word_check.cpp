@@ -10,6 +10,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -20,6 +23,8 @@ namespace {
 struct Token {
   /// The comparable form.
   std::string key;
+  /// The comparable form without apostrophes, for rejoining pieces.
+  std::string bare;
   /// As written, for messages.
   std::string original;
   /// Characters (code points) of the original.
@@ -105,6 +110,7 @@ std::vector<Token> tokenize(std::string_view text) {
     fold->normalize(word, normalized).toUTF8String(token.key);
     if (U_FAILURE(normalized) || token.key.empty())
       continue;
+    std::remove_copy(token.key.begin(), token.key.end(), std::back_inserter(token.bare), '\'');
     tokens.push_back(std::move(token));
   }
   return tokens;
@@ -137,33 +143,44 @@ constexpr std::size_t kMaxPieces = 24;
 constexpr std::size_t kPageTurnReach = 12;
 
 constexpr std::size_t kMendableHunk = 4'000'000;
+/// Pins of the alignment are runs of this many words.
+constexpr std::size_t kGram = 4;
+/// Equal stretches up to this many words long join the hunks on either side for mending.
+constexpr std::size_t kBridge = 4;
 
 class HunkMatcher {
 public:
-  HunkMatcher(const std::vector<Token>& output, std::size_t from, std::size_t to)
-      : output_(output), next_(from), end_(to) {}
+  /// `anchored[k]`: output word k was paired by the diff with a book word. A book word may
+  /// take it, but may not skip past it to pieces further on: that would be reordering.
+  HunkMatcher(const std::vector<Token>& output, const std::vector<bool>& anchored,
+              std::size_t from, std::size_t to)
+      : output_(output), anchored_(anchored), next_(from), end_(to) {}
 
   /// Whether `word` is made of the pieces at or after the current position; consumes them.
   bool match(const Token& word) {
     for (std::size_t k = next_; k < end_; ++k) {
-      if (const std::size_t used = piecesFrom(k, word.key); used > 0) {
+      if (const std::size_t used = piecesFrom(k, word.bare); used > 0) {
         next_ = k + used;
         return true;
       }
-      if (brokenAcrossPage(k, word.key))
+      if (brokenAcrossPage(k, word.bare))
         return true;
+      if (anchored_[k])
+        return false;
     }
     return false;
   }
 
 private:
+  // Pieces compare without apostrophes: a drop cap sets "O" apart from "'clock", and the
+  // apostrophe then starts no word of its own.
   std::size_t piecesFrom(std::size_t k, const std::string& key) const {
     std::string joined;
     for (std::size_t n = 0; n < kMaxPieces && k + n < end_; ++n) {
       const Token& piece = output_[k + n];
-      if (n > 0 && !joinable(output_[k + n - 1], piece))
+      if (n > 0 && (!joinable(output_[k + n - 1], piece) || anchored_[k + n]))
         return 0;
-      joined += piece.key;
+      joined += piece.bare;
       if (joined.size() > key.size() || key.compare(0, joined.size(), joined) != 0)
         return 0;
       if (joined.size() == key.size())
@@ -174,13 +191,13 @@ private:
 
   /// "foo-" at the foot of one page, "bar" after the next page's head.
   bool brokenAcrossPage(std::size_t k, const std::string& key) {
-    const std::string& head = output_[k].key;
+    const std::string& head = output_[k].bare;
     if (head.size() >= key.size() || key.compare(0, head.size(), head) != 0)
       return false;
-    for (std::size_t j = k + 1; j < end_ && j <= k + kPageTurnReach; ++j) {
+    for (std::size_t j = k + 1; j < end_ && j <= k + kPageTurnReach && !anchored_[j]; ++j) {
       const Token& rest = output_[j];
-      if (rest.lineBefore && head.size() + rest.key.size() == key.size() &&
-          key.compare(head.size(), std::string::npos, rest.key) == 0) {
+      if (rest.lineBefore && head.size() + rest.bare.size() == key.size() &&
+          key.compare(head.size(), std::string::npos, rest.bare) == 0) {
         next_ = j + 1;
         return true;
       }
@@ -189,6 +206,7 @@ private:
   }
 
   const std::vector<Token>& output_;
+  const std::vector<bool>& anchored_;
   std::size_t next_;
   std::size_t end_;
 };
@@ -201,6 +219,101 @@ std::string joinOriginals(const std::vector<BookToken>& book, std::size_t from, 
     out += book[i].token.original;
   }
   return out;
+}
+
+/// Runs of `count` words seen together, as one hashable value.
+std::uint64_t gramHash(const std::vector<std::string_view>& words, std::size_t at) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (std::size_t i = at; i < at + kGram; ++i) {
+    for (char c : words[i])
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    hash = (hash ^ 0xFFu) * 1099511628211ull;
+  }
+  return hash;
+}
+
+/// The diff of `a` against `b`, pinned first at runs of words that occur once on each side
+/// (their longest common order), then by the O(ND) diff between the pins. A book that lost
+/// most of its text would otherwise cost the diff time in proportion to length times loss.
+std::vector<content::DiffRun> anchoredDiff(const std::vector<std::string_view>& a,
+                                           const std::vector<std::string_view>& b) {
+  struct Seen {
+    std::size_t inA = 0, inB = 0, atA = 0, atB = 0;
+  };
+  std::unordered_map<std::uint64_t, Seen> grams;
+  if (a.size() >= kGram && b.size() >= kGram) {
+    grams.reserve(a.size() + b.size());
+    for (std::size_t i = 0; i + kGram <= a.size(); ++i) {
+      Seen& seen = grams[gramHash(a, i)];
+      ++seen.inA;
+      seen.atA = i;
+    }
+    for (std::size_t j = 0; j + kGram <= b.size(); ++j) {
+      auto found = grams.find(gramHash(b, j));
+      if (found != grams.end()) {
+        ++found->second.inB;
+        found->second.atB = j;
+      }
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> unique;
+  for (const auto& [hash, seen] : grams) {
+    if (seen.inA == 1 && seen.inB == 1 &&
+        std::equal(a.begin() + static_cast<std::ptrdiff_t>(seen.atA),
+                   a.begin() + static_cast<std::ptrdiff_t>(seen.atA + kGram),
+                   b.begin() + static_cast<std::ptrdiff_t>(seen.atB)))
+      unique.emplace_back(seen.atA, seen.atB);
+  }
+  std::sort(unique.begin(), unique.end());
+  // Longest chain increasing on both sides (patience sorting).
+  std::vector<std::size_t> tails, previous(unique.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < unique.size(); ++i) {
+    auto at = std::lower_bound(tails.begin(), tails.end(), unique[i].second,
+                               [&](std::size_t t, std::size_t value) {
+                                 return unique[t].second < value;
+                               });
+    if (at != tails.begin())
+      previous[i] = *(at - 1);
+    if (at == tails.end())
+      tails.push_back(i);
+    else
+      *at = i;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pins;
+  for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+    pins.push_back(unique[i]);
+  std::reverse(pins.begin(), pins.end());
+
+  std::vector<content::DiffRun> runs;
+  auto add = [&runs](content::DiffKind kind, std::size_t count) {
+    if (count == 0)
+      return;
+    if (!runs.empty() && runs.back().kind == kind)
+      runs.back().count += count;
+    else
+      runs.push_back({kind, count});
+  };
+  std::size_t ia = 0, ib = 0;
+  auto between = [&](std::size_t aTo, std::size_t bTo) {
+    const std::vector<std::string_view> subA(a.begin() + static_cast<std::ptrdiff_t>(ia),
+                                             a.begin() + static_cast<std::ptrdiff_t>(aTo));
+    const std::vector<std::string_view> subB(b.begin() + static_cast<std::ptrdiff_t>(ib),
+                                             b.begin() + static_cast<std::ptrdiff_t>(bTo));
+    for (const content::DiffRun& run : content::diffTokens(subA, subB))
+      add(run.kind, run.count);
+    ia = aTo;
+    ib = bTo;
+  };
+  for (const auto& [pa, pb] : pins) {
+    if (pa < ia || pb < ib)
+      continue; // overlaps the pin before
+    between(pa, pb);
+    add(content::DiffKind::Equal, kGram);
+    ia += kGram;
+    ib += kGram;
+  }
+  between(a.size(), b.size());
+  return runs;
 }
 
 } // namespace
@@ -232,33 +345,64 @@ WordCheck checkWords(const std::vector<WordUnit>& units, std::string_view export
   for (const Token& t : output)
     b.push_back(alignmentKey(t));
 
+  // The edit script as spans: equal stretches and hunks (every run between two equal ones).
+  struct Span {
+    bool equal;
+    std::size_t aFrom, aTo, bFrom, bTo;
+  };
+  std::vector<Span> spans;
+  std::size_t ia = 0, ib = 0;
+  for (const content::DiffRun& run : anchoredDiff(a, b)) {
+    const bool equal = run.kind == content::DiffKind::Equal;
+    if (spans.empty() || spans.back().equal || equal)
+      spans.push_back({equal, ia, ia, ib, ib});
+    ia += run.kind == content::DiffKind::Insert ? 0 : run.count;
+    ib += run.kind == content::DiffKind::Delete ? 0 : run.count;
+    spans.back().aTo = ia;
+    spans.back().bTo = ib;
+  }
+
+  std::vector<bool> anchored(output.size(), false);
+  for (const Span& span : spans) {
+    if (span.equal)
+      std::fill(anchored.begin() + static_cast<std::ptrdiff_t>(span.bFrom),
+                anchored.begin() + static_cast<std::ptrdiff_t>(span.bTo), true);
+  }
+
   std::vector<bool> lost(book.size(), false);
+  // Settled by rejoining rather than by position, so not compared again as a multiset.
+  std::vector<bool> settled(book.size(), false);
   // Paragraph → the right-to-left words of the output that took its positions.
   std::map<std::size_t, std::map<std::string, std::size_t>> rightToLeftSeen;
-  const std::vector<content::DiffRun> runs = content::diffTokens(a, b);
-  std::size_t ia = 0, ib = 0;
-  for (std::size_t r = 0; r < runs.size();) {
-    if (runs[r].kind == content::DiffKind::Equal) {
-      for (std::size_t n = 0; n < runs[r].count; ++n, ++ia, ++ib) {
-        if (book[ia].token.rightToLeft)
-          ++rightToLeftSeen[book[ia].paragraph][output[ib].key];
+  for (std::size_t s = 0; s < spans.size();) {
+    if (spans[s].equal) {
+      for (std::size_t i = spans[s].aFrom, j = spans[s].bFrom; i < spans[s].aTo; ++i, ++j) {
+        if (book[i].token.rightToLeft)
+          ++rightToLeftSeen[book[i].paragraph][output[j].key];
       }
-      ++r;
+      ++s;
       continue;
     }
-    // A hunk: every run up to the next equal one.
-    const std::size_t aFrom = ia, bFrom = ib;
-    for (; r < runs.size() && runs[r].kind != content::DiffKind::Equal; ++r)
-      (runs[r].kind == content::DiffKind::Delete ? ia : ib) += runs[r].count;
+    // Hunks a few equal words apart are mended together: a drop-cap letter set apart, for
+    // one, can let the diff pair the rest of its word with the next word and leave that one
+    // over in the next hunk.
+    std::size_t last = s;
+    while (last + 2 < spans.size() && spans[last + 1].aTo - spans[last + 1].aFrom <= kBridge)
+      last += 2;
+    const Span window{false, spans[s].aFrom, spans[last].aTo, spans[s].bFrom, spans[last].bTo};
     // Rejoining looks at every output piece for every book word; past this size the hunk is a
     // wholesale loss, not a broken word, and is taken as lost.
-    const bool mendable = (ia - aFrom) * (ib - bFrom) <= kMendableHunk;
-    HunkMatcher matcher(output, bFrom, ib);
-    for (std::size_t i = aFrom; i < ia; ++i)
+    const bool mendable =
+        (window.aTo - window.aFrom) * (window.bTo - window.bFrom) <= kMendableHunk;
+    HunkMatcher matcher(output, anchored, window.bFrom, window.bTo);
+    for (std::size_t i = window.aFrom; i < window.aTo; ++i) {
       lost[i] = !mendable || !matcher.match(book[i].token);
+      settled[i] = true;
+    }
+    s = last + 1;
   }
   for (std::size_t i = 0; i < book.size(); ++i) {
-    if (!book[i].token.rightToLeft || lost[i])
+    if (!book[i].token.rightToLeft || settled[i])
       continue;
     auto& seen = rightToLeftSeen[book[i].paragraph];
     auto found = seen.find(book[i].token.key);

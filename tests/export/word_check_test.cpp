@@ -43,6 +43,8 @@ const std::vector<Case>& cases() {
        one({"an extraordinary day"}), "an extra-\n12\nThe Book\nordinary day", 0, "", ""},
       {"a separated drop-cap letter joins its word", one({"The night was long."}),
        "T\nhe night was long.", 0, "", ""},
+      {"a drop-cap letter whose rest equals the next word still joins",
+       one({"To to the candle"}), "T\no to the candle", 0, "", ""},
       {"letter spacing read back as spaces joins up", one({"Chapter One"}), "C h a p t e r One",
        0, "", ""},
       {"right-to-left words in visual order compare as a multiset",
