@@ -8,6 +8,9 @@
 
 namespace folio::host {
 
+/// `folioforge --help`: every face and command; the export formats come from export's table.
+std::string helpText();
+
 /// True when `command` is one of the headless subcommands below.
 bool isCliCommand(const std::string& command);
 
