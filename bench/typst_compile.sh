@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Compiles a 200,000-word book with the core's PDF compiler and with the Typst command-line
-# compiler of the same version, against the same shipped fonts and thread count.
+# Compiles the generated 200,000-word book, as the PDF export writes it (drop caps with small
+# capitals, scene headers and breaks, running heads, block quotations of several pages), with
+# the core's PDF compiler and with the Typst command-line compiler of the same version, against
+# the same shipped fonts and thread count.
 #
-#   bench/typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS]
+#   bench/typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS] [MARKUP]
 #
 # BUILD_DIR is a build configured with -DFOLIO_BUILD_BENCH=ON and typst_compile_tool built.
 # TYPST_CLI defaults to /work/tools/bin/typst (cargo install typst-cli --version =0.13.1
-# --locked --root /work/tools). Prints medians of RUNS runs (default 5).
+# --locked --root /work/tools). Prints medians of RUNS runs (default 5). MARKUP, a Typst file,
+# is compiled instead of the generated book: markup another version of the generator wrote for
+# the same book, say (typst_compile_tool generated FILE writes it).
 set -euo pipefail
 
-build="${1:?usage: typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS]}"
+build="${1:?usage: typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS] [MARKUP]}"
 cli="${2:-/work/tools/bin/typst}"
 runs="${3:-5}"
+markup="${4:-}"
 tool="$build/bench/typst_compile_tool"
 [[ -x "$tool" ]] || tool="$build/bin/typst_compile_tool"
 fonts="$build/bin/resources/fonts"
@@ -24,10 +29,14 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-"$tool" book "$work/book.typ"
+if [[ -n "$markup" ]]; then
+  cp "$markup" "$work/book.typ"
+else
+  "$tool" generated "$work/book.typ"
+fi
 # The command-line compiler has no catalogue substitutes, so its copy names the shipped faces
 # that the library sets Georgia and Garamond in: both then lay out the same faces.
-sed -e 's/"Georgia"/"TeX Gyre Termes"/; s/"Garamond"/"EB Garamond 12"/' "$work/book.typ" \
+sed -e 's/"Georgia"/"TeX Gyre Termes"/g; s/"Garamond"/"EB Garamond 12"/g' "$work/book.typ" \
   >"$work/book-cli.typ"
 echo "book: $(wc -c <"$work/book.typ") bytes of markup"
 echo "typst-cli: $("$cli" --version)"
@@ -36,7 +45,7 @@ echo "threads: $threads"
 export RAYON_NUM_THREADS="$threads"
 
 echo "== library, system fonts scanned (first font set build) =="
-FOLIOFORGE_FONTS_DIR="$fonts" "$tool" time "$work/book.typ" 2 | grep -E '^(fonts|faces)'
+FOLIOFORGE_FONTS_DIR="$fonts" "$tool" time "$work/book.typ" 1 | grep -E '^(fonts|faces)'
 
 echo "== library, shipped fonts only, $runs+1 compiles in one process =="
 FOLIOFORGE_NO_SYSTEM_FONTS=1 FOLIOFORGE_FONTS_DIR="$fonts" "$tool" time "$work/book.typ" \
@@ -45,7 +54,7 @@ lib_repeat="$(awk '$1=="repeat"{print $2}' "$work/lib.txt")"
 
 echo "== library, first compile in a fresh process (median of $runs processes) =="
 for _ in $(seq "$runs"); do
-  FOLIOFORGE_NO_SYSTEM_FONTS=1 FOLIOFORGE_FONTS_DIR="$fonts" "$tool" time "$work/book.typ" 2 |
+  FOLIOFORGE_NO_SYSTEM_FONTS=1 FOLIOFORGE_FONTS_DIR="$fonts" "$tool" time "$work/book.typ" 1 |
     awk '$1=="fonts"{f=$2} $1=="first"{print f+$2}'
 done | median | tee "$work/lib_first.txt"
 
@@ -68,3 +77,4 @@ printf 'typst-cli:                              %.3f s\n' "$cli_time"
 printf 'ratio library first / cli:              %.2f\n' "$(echo "$lib_first / $cli_time" | bc -l)"
 printf 'ratio library repeat / cli:             %.2f\n' "$(echo "$lib_repeat / $cli_time" | bc -l)"
 echo "pdf pages: library $(pdfinfo "$work/book.typ.pdf" | awk '/^Pages/{print $2}'), cli $(pdfinfo "$work/cli.pdf" | awk '/^Pages/{print $2}')"
+echo "pdf words (pdftotext): library $(pdftotext "$work/book.typ.pdf" - | wc -w), cli $(pdftotext "$work/cli.pdf" - | wc -w)"

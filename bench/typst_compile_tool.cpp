@@ -1,13 +1,19 @@
 // typst_compile_tool book FILE [WORDS]: writes a long book as Typst markup (chapters as
 //   headings, generated prose as paragraphs) for compile benchmarks.
-// typst_compile_tool time FILE [RUNS]: compiles FILE through the core's PDF compiler, printing
-//   "fonts SECONDS", "faces N", "first SECONDS", "repeat SECONDS" (median of the later runs) and
-//   "pdf BYTES" lines for typst_compile.sh; the PDF goes to FILE with ".pdf" appended.
+// typst_compile_tool generated FILE [WORDS]: writes the generator's markup for the generated
+//   book as an export prints it: drop caps with small capitals, scene headers and breaks,
+//   running heads, and in every fifth chapter a scene set as one block quotation of several
+//   pages (a letter) and an opening paragraph of a whole scene's length.
+// typst_compile_tool time FILE [RUNS]: compiles FILE RUNS times (default 6) through the core's
+//   PDF compiler, printing "fonts SECONDS", "faces N", "first SECONDS", "repeat SECONDS" (median
+//   of the later runs, when there are any) and "pdf BYTES" lines for typst_compile.sh; the PDF
+//   goes to FILE with ".pdf" appended.
 
 #include "manuscript_generator.h"
 
 #include "content/html_parser.h"
 #include "content/plain_text.h"
+#include "export/typst_generator.h"
 #include "typeset/typeset.h"
 
 #include <algorithm>
@@ -64,9 +70,82 @@ std::string bookMarkup(int words) {
   return out;
 }
 
-int book(const std::string& path, int words) {
+/// The scene's paragraphs joined into one.
+std::string oneParagraph(const std::string& html) {
+  std::string out = "<p>";
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = html.find("<p", at);
+    if (open == std::string::npos)
+      break;
+    const std::size_t body = html.find('>', open) + 1;
+    const std::size_t close = html.find("</p>", body);
+    if (out.size() > 3)
+      out += ' ';
+    out += html.substr(body, close - body);
+    at = close + 4;
+  }
+  return out + "</p>";
+}
+
+/// The scene's blocks as one quotation signed by its writer; a quotation inside it would nest.
+std::string letter(std::string html) {
+  for (const char* tag : {"<blockquote>", "</blockquote>"})
+    for (std::size_t at = html.find(tag); at != std::string::npos; at = html.find(tag))
+      html.erase(at, std::string_view(tag).size());
+  return "<blockquote>" + html + "<p>\xE2\x80\x94 M.</p></blockquote>";
+}
+
+std::string generatedMarkup(int words) {
+  using namespace folio;
+  using exporting::Json;
+  const bench::GeneratedManuscript manuscript = bench::generateManuscript(words);
+  exporting::BookData book;
+  book.title = "Generated";
+  book.author = "Bench";
+  book.styles["first_paragraph"] =
+      exporting::ResolvedStyle(Json{{"openingScene",
+                                     {{"dropCapEnabled", true},
+                                      {"dropCapLines", 3},
+                                      {"textTransformType", "smallCaps"},
+                                      {"indentSuppression", true}}}});
+  book.styles["scene_break"] =
+      exporting::ResolvedStyle(Json{{"ornamentation", {{"ornament", "util-diamond"}}}});
+  book.styles["running_header"] = exporting::ResolvedStyle(
+      Json{{"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
+  exporting::OrnamentData diamond;
+  diamond.type = "glyph";
+  diamond.value = "\u25C6";
+  book.ornamentLibrary["util-diamond"] = diamond;
+  int number = 0;
+  for (const bench::GeneratedChapter& generated : manuscript.chapters) {
+    exporting::ChapterData chapter;
+    chapter.id = "c" + std::to_string(++number);
+    chapter.headingLabel = "Chapter " + std::to_string(number);
+    chapter.headingTitle = generated.title;
+    chapter.title = chapter.headingLabel + ": " + chapter.headingTitle;
+    const bool special = number % 5 == 0;
+    int sceneNumber = 0;
+    for (const bench::GeneratedScene& scene : generated.scenes) {
+      exporting::BookScene bookScene;
+      bookScene.header.number = ++sceneNumber;
+      bookScene.header.lines.push_back({model::HeaderField::Title, scene.title});
+      std::string html = scene.html;
+      if (special && sceneNumber == 1)
+        html = oneParagraph(html);
+      else if (special && sceneNumber == 2)
+        html = letter(html);
+      bookScene.content = content::parseHtml(html);
+      chapter.scenes.push_back(std::move(bookScene));
+    }
+    book.chapters.push_back(std::move(chapter));
+  }
+  return exporting::generateTypstDocument(book);
+}
+
+int write(const std::string& path, const std::string& markup) {
   std::ofstream out(path, std::ios::binary);
-  out << bookMarkup(words);
+  out << markup;
   if (!out) {
     std::cerr << "Could not write " << path << "\n";
     return 1;
@@ -89,7 +168,7 @@ int time(const std::string& path, int runs) {
 
   std::vector<double> repeats;
   std::string pdf;
-  for (int run = 0; run < std::max(runs, 2); ++run) {
+  for (int run = 0; run < std::max(runs, 1); ++run) {
     start = Clock::now();
     folio::typeset::CompileResult result = folio::typeset::compilePdf(source.str(), {});
     double seconds = secondsSince(start);
@@ -104,7 +183,9 @@ int time(const std::string& path, int runs) {
     pdf = std::move(result.pdf);
   }
   std::sort(repeats.begin(), repeats.end());
-  std::printf("repeat %.4f\npdf %zu\n", repeats[repeats.size() / 2], pdf.size());
+  if (!repeats.empty())
+    std::printf("repeat %.4f\n", repeats[repeats.size() / 2]);
+  std::printf("pdf %zu\n", pdf.size());
   std::ofstream(path + ".pdf", std::ios::binary) << pdf;
   return 0;
 }
@@ -112,10 +193,13 @@ int time(const std::string& path, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+  const int words = argc >= 4 ? std::stoi(argv[3]) : 200'000;
   if (argc >= 3 && std::string(argv[1]) == "book")
-    return book(argv[2], argc >= 4 ? std::stoi(argv[3]) : 200'000);
+    return write(argv[2], bookMarkup(words));
+  if (argc >= 3 && std::string(argv[1]) == "generated")
+    return write(argv[2], generatedMarkup(words));
   if (argc >= 3 && std::string(argv[1]) == "time")
     return time(argv[2], argc >= 4 ? std::stoi(argv[3]) : 6);
-  std::cerr << "usage: typst_compile_tool book FILE [WORDS] | time FILE [RUNS]\n";
+  std::cerr << "usage: typst_compile_tool book|generated FILE [WORDS] | time FILE [RUNS]\n";
   return 2;
 }

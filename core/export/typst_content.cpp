@@ -151,12 +151,11 @@ std::optional<std::string> ContentWriter::imageCall(const Node& image, bool inli
   if (file == imageFiles_.end())
     return std::nullopt;
   const int percent = std::clamp(image.widthPercent, 1, 100);
-  // Inline, the percentage is of the line; the picture fills the box it sizes.
-  std::string call = "image(" + typstString(file->second) + ", width: " +
-                     (inlineUse ? std::string("100%") : std::to_string(percent) + "%");
-  if (!image.alt.empty())
-    call += ", alt: " + typstString(image.alt);
-  call += ")";
+  // Inline, the percentage is of the line; the picture fills the box it sizes. fit-picture
+  // (the preamble's) scales a picture taller than the space it is set in down to that height.
+  std::string call = "fit-picture(" + typstString(file->second) + ", " +
+                     (inlineUse ? std::string("100%") : std::to_string(percent) + "%") + ", " +
+                     (image.alt.empty() ? std::string("none") : typstString(image.alt)) + ")";
   if (inlineUse)
     return "box(width: " + std::to_string(percent) + "%)[#" + call + "]";
   return call;
@@ -172,15 +171,10 @@ void ContentWriter::writeScenes(const std::vector<BookScene>& scenes) {
       if (treatments_)
         sceneOpeningPending_ = true;
     }
-    if (!scene.header.empty()) {
-      // After a break the header is kept on the page of the paragraph that follows it; with
-      // no paragraph to follow, the header stands alone.
-      const auto& blocks = scene.content.blocks;
-      const bool keep = i > 0 && !blocks.empty() && blocks.front().type == NodeType::Paragraph;
-      writeSceneHeader(scene.header, i > 0, keep);
-    }
+    // The header block is sticky: it keeps to the page of whatever follows it.
+    if (!scene.header.empty())
+      writeSceneHeader(scene.header);
     writeBlocks(scene.content.blocks, true);
-    closeKeptHeader();
   }
 }
 
@@ -188,13 +182,9 @@ void ContentWriter::writeDocument(const content::Document& document) {
   openingPending_ = false;
   sceneOpeningPending_ = false;
   writeBlocks(document.blocks, true);
-  closeKeptHeader();
 }
 
-void ContentWriter::writeSceneHeader(const SceneHeader& header, bool afterBreak,
-                                     bool keepWithNext) {
-  if (afterBreak && keepWithNext)
-    out_ += "#block(breakable: false)[\n";
+void ContentWriter::writeSceneHeader(const SceneHeader& header) {
   out_ += "#scene-header-block[\n";
   if (header.number)
     out_ += "Scene " + std::to_string(*header.number) + "\n\n";
@@ -204,14 +194,6 @@ void ContentWriter::writeSceneHeader(const SceneHeader& header, bool afterBreak,
     out_ += "]\\\n";
   }
   out_ += "]\n";
-  headerBlockOpen_ = afterBreak && keepWithNext;
-}
-
-void ContentWriter::closeKeptHeader() {
-  if (headerBlockOpen_) {
-    out_ += "]\n";
-    headerBlockOpen_ = false;
-  }
 }
 
 void ContentWriter::writeBlocks(const std::vector<Node>& blocks, bool topLevel) {
@@ -268,7 +250,6 @@ void ContentWriter::writeBlock(const Node& block, bool topLevel) {
     return;
   }
   }
-  closeKeptHeader();
 }
 
 void ContentWriter::writeParagraph(const Node& paragraph, bool topLevel, bool attribution) {
@@ -298,7 +279,6 @@ void ContentWriter::writeParagraph(const Node& paragraph, bool topLevel, bool at
     writeInlines(paragraph.children, false);
     out_ += "\n\n";
   }
-  closeKeptHeader();
 }
 
 void ContentWriter::writeHeading(const Node& heading, bool nested) {

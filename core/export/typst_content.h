@@ -42,7 +42,7 @@ public:
   void writeDocument(const content::Document& document);
 
 private:
-  void writeSceneHeader(const SceneHeader& header, bool afterBreak, bool keepWithNext);
+  void writeSceneHeader(const SceneHeader& header);
   void writeBlocks(const std::vector<content::Node>& blocks, bool topLevel);
   void writeBlock(const content::Node& block, bool topLevel);
   void writeParagraph(const content::Node& paragraph, bool topLevel, bool attribution);
@@ -51,9 +51,8 @@ private:
   void writeList(const content::Node& list);
   void writeInlines(const std::vector<content::Node>& inlines, bool inHeading);
   void writeOrnament(const std::string& id, double size, bool inlineUse);
-  /// The `image(…)` call for a picture the record carries, or nothing.
+  /// The `fit-picture(…)` call for a picture the record carries, or nothing.
   std::optional<std::string> imageCall(const content::Node& image, bool inlineUse) const;
-  void closeKeptHeader();
 
   std::string& out_;
   const OrnamentLibrary& library_;
@@ -61,8 +60,6 @@ private:
   std::map<std::string, std::string, std::less<>> imageFiles_;
   bool openingPending_ = false;
   bool sceneOpeningPending_ = false;
-  /// A "#block(breakable: false)[" holds a scene header and waits for the paragraph after it.
-  bool headerBlockOpen_ = false;
 };
 
 } // namespace folio::exporting::typst

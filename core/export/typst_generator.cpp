@@ -202,19 +202,29 @@ void writeBodyText(std::string& out, const StyleView& paragraph, const std::stri
 }
 
 void writeSecondLevelHeadings(std::string& out, const StyleView& h2) {
-  out += "\n#show heading.where(level: 2): it => {\n  v(" +
-         h2.str("spacing", "marginTop", "18pt") + ")\n  text(\n    font: " +
-         h2.font("(\"Garamond\", \"Georgia\", \"serif\")") + ",\n    size: " +
-         h2.str("typography", "fontSize", "16pt") + ",\n    weight: " + h2.weight("\"bold\"") +
-         ",\n  )[#it.body]\n  v(" + h2.str("spacing", "marginBottom", "6pt") + ")\n}\n";
+  // The heading line is a sticky block, kept on the page of the first lines after it; the
+  // block's spacing is the paragraph spacing the line had when it was set as a paragraph. A
+  // heading that wraps is set ragged.
+  out += "\n#show heading.where(level: 2): it => {\n  v(" + h2.str("spacing", "marginTop", "18pt") +
+         ")\n  context block(sticky: true, spacing: par.spacing, width: 100%, {\n    set "
+         "par(justify: false)\n    text(\n    font: " +
+         h2.font("(\"Garamond\", \"Georgia\", \"serif\")") +
+         ",\n    size: " + h2.str("typography", "fontSize", "16pt") +
+         ",\n    weight: " + h2.weight("\"bold\"") + ",\n  )[#it.body]\n  })\n  v(" +
+         h2.str("spacing", "marginBottom", "6pt") + ")\n}\n";
 }
 
 void writeQuotations(std::string& out, const StyleView& quote) {
+  // One block, breakable like any other: the indent is its inset and the rule is pulled in to
+  // the indent by a negative outset. A padded block inside another would make a heading before
+  // the quotation lose its hold on it at a page end (the outer block's first part is never
+  // empty, so the heading counts as followed).
   out += "\n#set quote(block: true)\n#show quote: it => {\n  set text(style: " +
          typstString(quote.str("typography", "fontStyle", "italic")) +
          ", size: " + quote.str("typography", "fontSize", "0.9em") +
-         ", fill: rgb(\"#6b5d4d\"))\n  pad(left: 2em, right: 2em)[\n    #block(\n      stroke: "
-         "(left: 2pt + rgb(\"#e5dfd5\")),\n      inset: (left: 1em),\n    )[#it.body]\n  ]\n}\n";
+         ", fill: rgb(\"#6b5d4d\"))\n  block(\n    width: 100%,\n    inset: (left: 3em, right: "
+         "2em),\n    outset: (left: -2em),\n    stroke: (left: 2pt + rgb(\"#e5dfd5\")),\n  "
+         ")[#it.body]\n}\n";
 
   double margin = 6;
   if (auto raw = quote.str("blockquoteAttribution", "attributionMarginTop")) {
@@ -236,6 +246,13 @@ void writeQuotations(std::string& out, const StyleView& quote) {
          ")\n  set par(first-line-indent: 0pt, justify: false)\n  align(" +
          quote.str("blockquoteAttribution", "attributionTextAlign", "right") + ")[#body]\n}\n";
 }
+
+/// A picture at its width, or, when that makes it taller than the space it is set in (the text
+/// area, or the quotation or list holding it), at that height: a picture never runs off a page.
+constexpr std::string_view pictureDefinition =
+    "\n#let fit-picture(file, width, alt) = layout(size => {\n  let picture = image(file, width: "
+    "width, alt: alt)\n  if measure(picture, width: size.width).height > size.height {\n    "
+    "image(file, height: size.height, alt: alt)\n  } else {\n    picture\n  }\n})\n";
 
 /// Chapters in book order. With two or more parts each part's page comes before its chapters;
 /// a chapter that belongs to no listed part keeps its place in reading order, before the first
@@ -315,12 +332,13 @@ std::string generateTypstDocument(const BookData& book) {
   const StyleView paragraph = getStyle(book.styles, "paragraph");
   const std::string leading = bodyLeading(paragraph);
   writeBodyText(out, paragraph, leading);
-  out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
+  out += "\n#set block(breakable: true)\n";
 
   writeChapterHeadingPreamble(out, book);
   writeSecondLevelHeadings(out, getStyle(book.styles, "h2"));
   out += "\n#show heading: it => {\n  it\n  par(first-line-indent: 0pt)[]\n}\n";
   writeQuotations(out, getStyle(book.styles, "blockquote"));
+  out += pictureDefinition;
 
   out += sceneBreakDefinition(book);
   writeSceneHeaderDefinitions(out, book);

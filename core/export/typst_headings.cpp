@@ -97,16 +97,20 @@ std::string belowOrnamentDefinition(const HeadingLook& l, const HeadingOrnaments
          "]]\n";
 }
 
+/// The level-1 heading rule. Everything the heading shows (ornaments, its line, the stacked
+/// title) is one sticky block: it goes to the next page with the first lines after it rather
+/// than end a page, and it breaks like any block when it is taller than a page. A title that
+/// wraps is set ragged, never stretched to the measure like body text.
 std::string headingRule(const HeadingLook& l, const HeadingOrnaments& o, bool facingPages) {
   std::string r = "\n#show heading.where(level: 1): it => {\n  ";
   r += facingPages ? "pagebreak(to: \"odd\")" : "pagebreak(weak: true)";
-  r += "\n  v(" + l.top + ")\n";
+  r += "\n  v(" + l.top + ")\n  block(sticky: true, width: 100%, {\n  set par(justify: false)\n";
   if (o.above)
     r += "  align(" + l.h + ")[#" + *o.above + "]\n  v(" + l.gapAboveOrnament + ")\n";
   if (!o.left && !o.right) {
-    r += "  block(width: 100%, breakable: false)[#align(" + l.h + ")[\n    #text(\n      font: " +
-         l.font + ",\n      size: " + l.size + ",\n      weight: " + l.weight +
-         ",\n      tracking: " + l.tracking + ",\n    )[#" + l.body + "]\n  ]]";
+    r += "  align(" + l.h + ")[\n    #text(\n      font: " + l.font + ",\n      size: " + l.size +
+         ",\n      weight: " + l.weight + ",\n      tracking: " + l.tracking + ",\n    )[#" +
+         l.body + "]\n  ]";
   } else {
     r += "  align(" + l.h + ")[#grid(\n    columns: (1fr, auto, 1fr),\n    column-gutter: (" +
          l.gapLeft + ", " + l.gapRight + "),\n    align: (right + " + l.v + ", center + " + l.v +
@@ -121,8 +125,9 @@ std::string headingRule(const HeadingLook& l, const HeadingOrnaments& o, bool fa
        ",\n          size: " + l.titleSize + ",\n          weight: " + l.weight +
        ",\n          tracking: " + l.tracking + ",\n        )[#" + l.stackedTitle +
        "]]\n      }\n    }\n  }\n  context {\n    if ch-below-orn != none {\n      ch-below-orn\n"
-       "    }\n  }\n  // Subtract par.spacing so the total gap (v + implicit par.spacing)\n  // "
-       "equals exactly ch_margin_bottom, matching the Style Preview.\n  context {\n    v(" +
+       "    }\n  }\n  })\n"
+       "  // Subtract par.spacing so the total gap (v + implicit par.spacing)\n"
+       "  // equals exactly ch_margin_bottom, matching the Style Preview.\n  context {\n    v(" +
        l.bottom + " - par.spacing)\n  }\n}\n";
   return r;
 }
@@ -244,12 +249,14 @@ void writeChapter(std::string& out, const ChapterData& chapter, const BookData& 
     out += "#ch-stacked-mode.update(false)\n#ch-stacked-title.update(none)\n";
 
   if (!chapter.subtitle.empty()) {
+    // Sticky like the heading, so the two go to the next page together with the first lines.
     const StyleView sub = getStyle(book.styles, "chapter_subtitle");
-    out += "#align(" + sub.str("alignment", "textAlign", "center") + ")[#text(font: " +
-           sub.font(garamond) + ", size: " + sub.str("typography", "fontSize", "12pt") +
+    out += "#block(sticky: true, width: 100%)[#set par(justify: false)\n#align(" +
+           sub.str("alignment", "textAlign", "center") + ")[#text(font: " + sub.font(garamond) +
+           ", size: " + sub.str("typography", "fontSize", "12pt") +
            ", weight: " + sub.weight("\"regular\"") + ", " + italicArgument(sub) + ")[";
     appendMarkupText(out, transformed(chapter.subtitle, sub));
-    out += "]]\n#v(" + sub.str("spacing", "marginBottom", "36pt") + ")\n";
+    out += "]]]\n#v(" + sub.str("spacing", "marginBottom", "36pt") + ")\n";
   }
 
   if (chapter.headingTitlePage == "verso")
@@ -378,10 +385,12 @@ void writeSection(std::string& out, const SectionData& section, bool frontMatter
   }
   out += book.facingPages ? "#pagebreak(to: \"odd\")\n" : "#pagebreak(weak: true)\n";
   out += cornerLines;
-  out += "#v(" + style.str("spacing", "marginTop", "144pt") + ")\n#align(center)[\n  #text(font: " +
+  out += "#v(" + style.str("spacing", "marginTop", "144pt") +
+         ")\n#block(sticky: true, width: 100%)[#set par(justify: false)\n#align(center)[\n  "
+         "#text(font: " +
          style.font(garamond) + ", size: " + style.str("typography", "fontSize", "1.5em") +
          ", weight: " + style.weight("\"bold\"") + ")[" +
-         escapeMarkup(transformed(section.label, style)) + "]\n]\n#v(1.5em)\n";
+         escapeMarkup(transformed(section.label, style)) + "]\n]]\n#v(1.5em)\n";
   writeBodyBlock(out, section, style, book.ornamentLibrary);
 }
 

@@ -91,8 +91,7 @@ void writeDropCap(std::string& out, const StyleView& style, std::string_view lea
          "      // Measure body-text metrics at current font size\n"
          "      let body-ascent = measure(text(top-edge: \"cap-height\", bottom-edge: "
          "\"baseline\")[M]).height\n"
-         "      let body-descent = measure(text(top-edge: \"baseline\", bottom-edge: "
-         "\"descender\")[gjpqy]).height\n\n"
+         "\n"
          "      // Measure actual baseline-to-baseline distance (line pitch)\n"
          "      let two-lines = measure(par(leading: " + l + ")[M\\ M])\n"
          "      let one-line = measure(par(leading: " + l + ")[M])\n"
@@ -110,46 +109,44 @@ void writeDropCap(std::string& out, const StyleView& style, std::string_view lea
          "      let gutter-w = measure(box(width: " + gap + ")).width\n\n"
          "      // Column width for text beside the cap\n"
          "      let col-w = " + width + "pt - cap-w - gutter-w\n\n"
-         "      // Use measure() with linebreaks: \"simple\" (greedy) to find the split point.\n"
-         "      // Greedy breaks ensure the clipped render matches this measurement exactly.\n"
+         "      // The words beside the cap: the longest run that fits in its lines, set with\n"
+         "      // greedy breaks as the column sets them. The height only grows with the words,\n"
+         "      // so doubling and then halving finds the run in a few measurements however long\n"
+         "      // the paragraph is.\n"
          "      let words = rest.split(\" \")\n"
-         "      let max-check = calc.min(words.len(), 80)\n"
-         "      let split-idx = words.slice(0, max-check).enumerate().fold(0, (acc, (i, _)) => "
-         "{\n"
-         "        let test = words.slice(0, i + 1).join(\" \")\n"
-         "        let h = measure(box(width: col-w)[#par(leading: " + l +
-         ", linebreaks: \"simple\")[#test]]).height\n"
-         "        if h <= target-h { i + 1 } else { acc }\n"
-         "      })\n"
-         "      let split-idx = if split-idx == 0 { calc.min(1, words.len()) } else { split-idx "
-         "}\n"
+         "      let fits(n) = measure(box(width: col-w)[#par(leading: " + l +
+         ", linebreaks: \"simple\")[#words.slice(0, n).join(\" \")]]).height <= target-h\n"
+         "      let lo = 0\n"
+         "      let hi = calc.min(words.len(), 8)\n"
+         "      while hi < words.len() and fits(hi) {\n"
+         "        lo = hi\n"
+         "        hi = calc.min(words.len(), hi * 2)\n"
+         "      }\n"
+         "      if fits(hi) { lo = hi } else {\n"
+         "        while hi - lo > 1 {\n"
+         "          let mid = calc.quo(lo + hi, 2)\n"
+         "          if fits(mid) { lo = mid } else { hi = mid }\n"
+         "        }\n"
+         "      }\n"
+         "      let split-idx = calc.max(lo, calc.min(1, words.len()))\n"
+         "      let beside = words.slice(0, split-idx).join(\" \")\n"
          "      let far = if split-idx < words.len() { words.slice(split-idx).join(\" \") } else "
          "{ \"\" }\n\n"
-         "      // Render in a single grid. The right column renders ALL remaining text\n"
-         "      // clipped to target-h so line N is an interior justified line (not ragged).\n"
-         "      // linebreaks: \"simple\" ensures greedy breaks match the measured split point.\n"
-         "      // The \"far\" text uses move() to shift left to full page width.\n"
+         "      // Each word is set once: beside the cap, or in the paragraph that continues at\n"
+         "      // full width below it and breaks across pages like any other. The last line\n"
+         "      // beside the cap is justified as the interior line it is.\n"
          "      set par(first-line-indent: 0pt, spacing: " + l + ")\n"
-         "      grid(\n"
+         "      block(below: " + l + ", grid(\n"
          "        columns: (cap-w + gutter-w, 1fr),\n"
          "        column-gutter: 0pt,\n"
          "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n"
-         "        [\n"
-         "          #box(height: target-h)[\n"
-         "            #box(height: target-h + body-descent, clip: true)[\n"
-         "              #par(leading: " + l + ", first-line-indent: 0pt, hanging-indent: 0pt, "
-         "linebreaks: \"simple\")[#rest]\n"
-         "            ]\n"
-         "          ]\n"
-         "          #if far.len() > 0 {\n"
-         "            move(dx: -(cap-w + gutter-w))[\n"
-         "              #box(width: " + width + "pt)[\n"
-         "                #par(leading: " + l + ", first-line-indent: 0pt)[#far]\n"
-         "              ]\n"
-         "            ]\n"
-         "          }\n"
-         "        ],\n"
-         "      )\n"
+         "        box(height: target-h)[#par(leading: " + l +
+         ", linebreaks: \"simple\")[#beside#if far.len() > 0 and par.justify "
+         "{ linebreak(justify: true) }]],\n"
+         "      ))\n"
+         "      if far.len() > 0 {\n"
+         "        par(leading: " + l + ")[#far]\n"
+         "      }\n"
          "    }\n"
          "  } else {\n"
          "    body\n"
@@ -164,9 +161,12 @@ std::string sceneBreakDefinition(const BookData& book, std::string_view ornament
       ornamentId.empty() ? style.str("ornamentation", "ornament", "") : std::string(ornamentId);
   auto ornament = resolveOrnamentTypst(id, style.num("ornamentation", "ornamentSize"),
                                        book.ornamentLibrary);
+  // The ornament is a sticky block, kept on the page of the lines that follow it; its spacing
+  // is the paragraph spacing it had as a line of its own.
   return "\n#let scene-break() = {\n  v(" + style.str("spacing", "marginTop", "12pt") +
-         ")\n  align(" + style.str("ornamentation", "ornamentHorizontalAlignment", "center") +
-         ")[#" + ornament.value_or(threeDiamonds) + "]\n  v(" +
+         ")\n  context block(sticky: true, spacing: par.spacing, width: 100%, align(" +
+         style.str("ornamentation", "ornamentHorizontalAlignment", "center") + ")[#" +
+         ornament.value_or(threeDiamonds) + "])\n  v(" +
          style.str("spacing", "marginBottom", "12pt") +
          ")\n  par(first-line-indent: 0pt)[]\n}\n";
 }
@@ -185,9 +185,11 @@ void writeSceneHeaderDefinitions(std::string& out, const BookData& book) {
   const std::string style = fontStyleValue(block.str("typography", "fontStyle"));
   const std::string weight = block.weight("\"regular\"");
 
+  // A sticky block: the header goes to the next page with the first lines of its scene
+  // rather than end a page.
   out += "\n#let scene-header-block(body) = {\n  v(" +
          block.str("spacing", "marginTop", "18pt") + ")\n  set align(" + align +
-         ")\n  block(breakable: false, below: " + block.str("spacing", "marginBottom", "18pt") +
+         ")\n  block(sticky: true, below: " + block.str("spacing", "marginBottom", "18pt") +
          ")[\n    #set par(leading: " + leading +
          ", first-line-indent: 0pt, justify: false)\n    #set text(font: " + block.font(garamond) +
          ", size: " + size + ", style: " + style + ", weight: " + weight + ")\n    #" +

@@ -170,14 +170,13 @@ TEST_F(ExportImages, DocumentPlacesPicturesTheRecordCarriesAndNamesTheRest) {
   BookData book = build();
   const std::string document = generateTypstDocument(book);
   // Path order numbers the files: dot.gif, lantern.webp, picture.png.
-  EXPECT_NE(document.find("#align(right)[#image(\"scene-image-2.png\", width: 60%, "
-                          "alt: \"A \\\"lantern\\\" \\\\ #glow\")]"),
+  EXPECT_NE(document.find("#align(right)[#fit-picture(\"scene-image-2.png\", 60%, "
+                          "\"A \\\"lantern\\\" \\\\ #glow\")]"),
             std::string::npos)
       << document;
-  EXPECT_NE(document.find("#align(center)[#image(\"scene-image-3.png\", width: 100%, alt: "
-                          "\"Map\")]"),
+  EXPECT_NE(document.find("#align(center)[#fit-picture(\"scene-image-3.png\", 100%, \"Map\")]"),
             std::string::npos);
-  EXPECT_NE(document.find("#box(width: 100%)[#image(\"scene-image-1.gif\", width: 100%, alt: "
+  EXPECT_NE(document.find("#box(width: 100%)[#fit-picture(\"scene-image-1.gif\", 100%, "
                           "\"dot\")]"),
             std::string::npos);
   for (const char* alt : {"Escaped", "Remote", "Missing", "Notes"})

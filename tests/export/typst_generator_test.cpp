@@ -181,11 +181,13 @@ TEST(TypstGenerator, FacingPagesAndTitlePageBreaks) {
   b.facingPages = true;
   const std::string doc = generateTypstDocument(b);
   EXPECT_NE(doc.find("#show heading.where(level: 1): it => {\n  pagebreak(to: \"odd\")\n  "
-                     "v(144pt)\n  block(width: 100%, breakable: false)[#align(center)["),
+                     "v(144pt)\n  block(sticky: true, width: 100%, {\n  set par(justify: false)\n  "
+                     "align(center)["),
             std::string::npos);
-  EXPECT_NE(doc.find("= Chapter 1\n\n#align(center)[#text(font: (\"Garamond\", \"Georgia\", "
-                     "\"serif\"), size: 12pt, weight: \"regular\", )[A Beginning]]\n#v(36pt)\n"
-                     "#pagebreak(to: \"odd\")\nText.\n\n"),
+  EXPECT_NE(doc.find("= Chapter 1\n\n#block(sticky: true, width: 100%)[#set par(justify: false)\n"
+                     "#align(center)[#text(font: "
+                     "(\"Garamond\", \"Georgia\", \"serif\"), size: 12pt, weight: \"regular\", "
+                     ")[A Beginning]]]\n#v(36pt)\n#pagebreak(to: \"odd\")\nText.\n\n"),
             std::string::npos);
 }
 
@@ -263,11 +265,12 @@ TEST(TypstGenerator, SectionPages) {
                      "par(justify: false, first-line-indent: 0pt)\nFor A.]\n]\n\n]\n\n"),
             std::string::npos);
   EXPECT_EQ(doc.find("[Dedication]"), std::string::npos);
-  EXPECT_NE(doc.find("#pagebreak(weak: true)\n#v(144pt)\n#align(center)[\n  #text(font: "
-                     "(\"Garamond\", \"Georgia\", \"serif\"), size: 1.5em, weight: "
-                     "\"bold\")[Acknowledgments]\n]\n#v(1.5em)\n#[\n  #set par(first-line-indent: "
-                     "0pt)\nThanks.\n]\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find("#pagebreak(weak: true)\n#v(144pt)\n#block(sticky: true, width: 100%)[#set "
+               "par(justify: false)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", "
+               "\"serif\"), size: 1.5em, weight: \"bold\")[Acknowledgments]\n]]\n#v(1.5em)\n"
+               "#[\n  #set par(first-line-indent: 0pt)\nThanks.\n]\n\n"),
+      std::string::npos);
 
   b.author = "Ann \"Q\" Lee";
   b.frontMatter = {SectionData{"t", "Title Page", "title-page",
@@ -427,34 +430,27 @@ TEST(TypstGenerator, SceneHeaders) {
   SceneHeader second{2, {{model::HeaderField::Date, "May 1"}}};
   const std::string body =
       generateScenes({scene("<p>Opening words.</p>", first), scene("<p>Later.</p>", second)}, b);
-  EXPECT_EQ(body,
-            "\n= Chapter 1\n\n#scene-header-block[\nScene 1\n\n#sh-title-line[\\= \\#x]\\\n"
-            "#sh-location-line[\\<b>Rome\\</b> & \\\"Sons\\\"]\\\n]\n"
-            "#opening-para(\"Opening words.\")[Opening words.]\n\n"
-            "\n#scene-break()\n\n#block(breakable: false)[\n#scene-header-block[\nScene 2\n\n"
-            "#sh-date-line[May 1]\\\n]\n#scene-opening-para(\"Later.\")[Later.]\n\n]\n\n\n");
+  EXPECT_EQ(body, "\n= Chapter 1\n\n#scene-header-block[\nScene 1\n\n#sh-title-line[\\= \\#x]\\\n"
+                  "#sh-location-line[\\<b>Rome\\</b> & \\\"Sons\\\"]\\\n]\n"
+                  "#opening-para(\"Opening words.\")[Opening words.]\n\n"
+                  "\n#scene-break()\n\n#scene-header-block[\nScene 2\n\n"
+                  "#sh-date-line[May 1]\\\n]\n#scene-opening-para(\"Later.\")[Later.]\n\n\n\n");
 }
 
 TEST(TypstGenerator, SceneHeaderAfterBreakNeverLeavesABracketOpen) {
   SceneHeader header{std::nullopt, {{model::HeaderField::Title, "Later"}}};
   BookData b = book();
   b.ornamentLibrary["util-diamond"] = glyph("\u25C6");
-  struct Case {
-    const char* html;
-    bool kept;
-  };
-  const Case cases[] = {
-      {"", false},
-      {"<ul><li><p>item</p></li></ul><p>after</p>", false},
-      {"<div class=\"ornament-block\" data-ornament-id=\"util-diamond\"></div><p>after</p>", false},
-      {"<blockquote><p>one</p><p>two</p></blockquote>", false},
-      {"<h2>Heading</h2><p>after</p>", false},
-      {"<p>para</p><p>after</p>", true},
-  };
-  for (const Case& c : cases) {
-    const std::string body = generateScenes({scene("<p>First.</p>"), scene(c.html, header)}, b);
-    EXPECT_EQ(bracketBalance(body), 0) << c.html << "\n" << body;
-    EXPECT_EQ(body.find("#block(breakable: false)[") != std::string::npos, c.kept) << c.html;
+  // The header keeps to what follows by being sticky; nothing after it is wrapped, so nothing
+  // the author wrote is held in an unbreakable block.
+  for (const char* html :
+       {"", "<ul><li><p>item</p></li></ul><p>after</p>",
+        "<div class=\"ornament-block\" data-ornament-id=\"util-diamond\"></div><p>after</p>",
+        "<blockquote><p>one</p><p>two</p></blockquote>", "<h2>Heading</h2><p>after</p>",
+        "<p>para</p><p>after</p>"}) {
+    const std::string body = generateScenes({scene("<p>First.</p>"), scene(html, header)}, b);
+    EXPECT_EQ(bracketBalance(body), 0) << html << "\n" << body;
+    EXPECT_EQ(body.find("breakable"), std::string::npos) << html;
   }
 }
 
@@ -480,11 +476,11 @@ TEST(TypstGenerator, ChapterOrnamentOverrides) {
             std::string::npos);
   EXPECT_NE(two.find("\n#show heading.where(level: 1): it => {"), std::string::npos);
   EXPECT_NE(two.find("= Chapter 2\n\n]\n"), std::string::npos);
-  EXPECT_NE(two.find("\n#let scene-break() = {\n  v(12pt)\n  align(center)[#" + circle + "]"),
-            std::string::npos);
+  const std::string breakStart = "\n#let scene-break() = {\n  v(12pt)\n  context block(sticky: "
+                                 "true, spacing: par.spacing, width: 100%, align(center)[#";
+  EXPECT_NE(two.find(breakStart + circle + "]"), std::string::npos);
   // The book's scene break returns after the chapter.
-  EXPECT_NE(two.find("\n#let scene-break() = {\n  v(12pt)\n  align(center)[#" + diamond),
-            std::string::npos);
+  EXPECT_NE(two.find(breakStart + diamond), std::string::npos);
   EXPECT_EQ(three.find(circle), std::string::npos);
   EXPECT_EQ(three.find("#let scene-break()"), std::string::npos);
 }
@@ -508,7 +504,7 @@ TEST(TypstGenerator, HostileTextStaysText) {
     std::string escaped;
     typst::appendMarkupText(escaped, text);
     EXPECT_NE(doc.find("\n= " + escaped + ": "), std::string::npos) << text;
-    EXPECT_NE(doc.find("[" + escaped + "]]\n#v(36pt)"), std::string::npos) << text;
+    EXPECT_NE(doc.find("[" + escaped + "]]]\n#v(36pt)"), std::string::npos) << text;
     EXPECT_NE(doc.find("#set document(title: " + typst::typstString(text) + ")"), std::string::npos);
   }
 }

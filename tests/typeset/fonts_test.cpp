@@ -90,6 +90,60 @@ TEST(FontSet, SubstitutedFamiliesAreEmbeddedWithTheirText) {
   }
 }
 
+/// Text of the four scripts no catalogue substitute covers whole (Arabic none of them).
+struct ScriptSample {
+  const char* script;
+  const char* text;
+};
+const ScriptSample kScriptSamples[] = {
+    {"Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
+    {"Arabic", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+    {"Greek", "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+    {"Cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"},
+};
+
+/// pdftotext's text without the embedding marks it puts around right-to-left runs, and
+/// without spaces: it spaces a word set in two faces by guesswork.
+std::string comparable(std::string text) {
+  for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", " "})
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.erase(at, std::string_view(mark).size());
+  return text;
+}
+
+/// Compiles the samples in the body face and checks each is set in an embedded face; returns
+/// the PDF's font names.
+std::vector<std::string> expectScriptsSet() {
+  std::string source = "#set page(width: 12cm, height: auto, margin: 1cm)\n#set text(font: "
+                       "(\"Georgia\", \"Times New Roman\", \"serif\"))\n";
+  for (const ScriptSample& sample : kScriptSamples)
+    source += std::string(sample.script) + ": " + sample.text + "\n\n";
+  CompileResult result = compilePdf(source, {});
+  EXPECT_TRUE(result.ok()) << result.error;
+  const std::string text = comparable(pdfText(result.pdf));
+  for (const ScriptSample& sample : kScriptSamples)
+    EXPECT_NE(text.find(comparable(sample.text)), std::string::npos) << sample.script << "\n"
+                                                                     << text;
+  std::vector<std::string> names;
+  for (const testing::PdfFont& font : pdfFonts(result.pdf)) {
+    EXPECT_TRUE(font.embedded) << font.name;
+    names.push_back(font.name);
+  }
+  return names;
+}
+
+bool hasFontStartingWith(const std::vector<std::string>& names, const std::string& prefix) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
+TEST(FontSet, ScriptsTheBookFacesLackAreSetInAFallbackFace) {
+  const std::vector<std::string> names = expectScriptsSet();
+  // The body face, and the fallback the compiler takes for Arabic (no book face has it).
+  EXPECT_TRUE(hasFontStartingWith(names, "TeXGyreTermes") || hasFontStartingWith(names, "Georgia"));
+  EXPECT_TRUE(hasFontStartingWith(names, "DejaVuSans")) << ::testing::PrintToString(names);
+}
+
 TEST(FontSet, IsBuiltOnceAndNotRescanned) {
   FontSetInfo first = fontSet();
   ASSERT_GT(first.faceCount, 0);
@@ -148,6 +202,10 @@ TEST(BareMachineChild, SubstitutesEveryCatalogueFamily) {
     EXPECT_EQ(fonts[0].name.rfind(postscript, 0), 0u) << fonts[0].name;
     EXPECT_TRUE(fonts[0].embedded);
   }
+  // The shipped fallback faces alone give every script a face.
+  const std::vector<std::string> names = expectScriptsSet();
+  EXPECT_TRUE(hasFontStartingWith(names, "TeXGyreTermes")) << ::testing::PrintToString(names);
+  EXPECT_TRUE(hasFontStartingWith(names, "DejaVuSans")) << ::testing::PrintToString(names);
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 //! A catalogue family that the machine lacks (Georgia on a Linux desktop, say) would otherwise
 //! fall through to whatever fallback the compiler picks; registering a metrically similar shipped
 //! face under the catalogue name keeps books looking as designed everywhere.
+//!
+//! No book face sets Arabic, and several lack Hebrew, Greek or Cyrillic. The compiler's fallback
+//! takes the closest loaded face that covers a character, so the set always holds faces that
+//! cover those scripts: the shipped DejaVu faces, or the system's own when a build shipped none.
 
 use std::collections::HashSet;
 use std::fs;
@@ -45,6 +49,10 @@ const SYSTEM_FAMILY_WORDS: [&str; 21] = [
     "menlo",
     "monaco",
 ];
+
+/// Families kept from the system scan whatever the catalogue says, so that the scripts the book
+/// faces lack still have a face for the compiler's fallback to pick.
+const FALLBACK_FAMILIES: [&str; 2] = ["DejaVu Sans", "DejaVu Serif"];
 
 /// What to load; decided by the caller, which knows the catalogue and where resources live.
 #[derive(Debug, Default, Clone)]
@@ -90,6 +98,11 @@ pub fn built_font_set() -> Option<Arc<FontSet>> {
 pub fn keeps_system_family(first_family: &str) -> bool {
     let name = first_family.to_lowercase();
     SYSTEM_FAMILY_WORDS.iter().any(|word| name.contains(word))
+}
+
+/// Whether a system family is one of the fallback families for scripts the book faces lack.
+pub fn is_fallback_family(first_family: &str) -> bool {
+    FALLBACK_FAMILIES.iter().any(|family| family.eq_ignore_ascii_case(first_family))
 }
 
 fn build(config: &FontConfig) -> FontSet {
@@ -188,7 +201,7 @@ fn system_faces() -> Vec<Font> {
     let mut files = Vec::new();
     for face in db.faces() {
         let Some((first_family, _)) = face.families.first() else { continue };
-        if !keeps_system_family(first_family) {
+        if !keeps_system_family(first_family) && !is_fallback_family(first_family) {
             continue;
         }
         let path = match &face.source {
@@ -221,6 +234,16 @@ mod tests {
         }
         for dropped in ["Arial", "DejaVu Sans", "Liberation Serif", "Geneva", ""] {
             assert!(!keeps_system_family(dropped), "{dropped}");
+        }
+    }
+
+    #[test]
+    fn fallback_families_are_whole_names() {
+        for kept in ["DejaVu Sans", "dejavu serif"] {
+            assert!(is_fallback_family(kept), "{kept}");
+        }
+        for dropped in ["DejaVu Sans Mono", "DejaVu Sans Condensed", "DejaVu", "Arial", ""] {
+            assert!(!is_fallback_family(dropped), "{dropped}");
         }
     }
 }
