@@ -110,10 +110,31 @@ std::vector<Token> tokenize(std::string_view text) {
     fold->normalize(word, normalized).toUTF8String(token.key);
     if (U_FAILURE(normalized) || token.key.empty())
       continue;
+    if (token.rightToLeft) {
+      // Readers give a ligature's letters in either order (lam-alef comes back as alef-lam), so
+      // a right-to-left word compares by its letters, as its paragraph compares by its words.
+      icu::UnicodeString folded = icu::UnicodeString::fromUTF8(token.key);
+      std::vector<UChar32> letters;
+      for (int32_t j = 0; j < folded.length(); j = folded.moveIndex32(j, 1))
+        letters.push_back(folded.char32At(j));
+      std::sort(letters.begin(), letters.end());
+      icu::UnicodeString sorted;
+      for (UChar32 letter : letters)
+        sorted.append(letter);
+      token.key.clear();
+      sorted.toUTF8String(token.key);
+    }
     std::remove_copy(token.key.begin(), token.key.end(), std::back_inserter(token.bare), '\'');
     tokens.push_back(std::move(token));
   }
   return tokens;
+}
+
+/// Right-to-left words align by position only; which word is which is settled per paragraph.
+constexpr std::string_view kRightToLeft = "\x01";
+
+std::string_view alignmentKey(const Token& token) {
+  return token.rightToLeft ? kRightToLeft : std::string_view(token.key);
 }
 
 struct BookToken {
@@ -123,18 +144,11 @@ struct BookToken {
   std::size_t paragraph = 0;
 };
 
-/// Right-to-left words align by position only; which word is which is settled per paragraph.
-constexpr std::string_view kRightToLeft = "\x01";
-
-std::string_view alignmentKey(const Token& token) {
-  return token.rightToLeft ? kRightToLeft : std::string_view(token.key);
-}
-
 /// Two neighbouring pieces of output may be one book word when print set them apart: a line
-/// end between them (a hyphenated or wrapped word), or one of them a single letter (a drop cap,
-/// or letter spacing read back as spaces).
+/// end between them (a hyphenated or wrapped word), or one of them a letter or two (a drop cap,
+/// or letter spacing read back as spaces in uneven places: "PA RT").
 bool joinable(const Token& left, const Token& right) {
-  return right.lineBefore || left.length == 1 || right.length == 1;
+  return right.lineBefore || left.length <= 2 || right.length <= 2;
 }
 
 constexpr std::size_t kMaxPieces = 24;
@@ -156,19 +170,25 @@ public:
               std::size_t from, std::size_t to)
       : output_(output), anchored_(anchored), next_(from), end_(to) {}
 
-  /// Whether `word` is made of the pieces at or after the current position; consumes them.
-  bool match(const Token& word) {
+  /// How many of the book words from `at` (up to `end`) the pieces at or after the current
+  /// position make up, consuming those pieces; 0 when the word at `at` is not found.
+  std::size_t match(const std::vector<BookToken>& book, std::size_t at, std::size_t end) {
+    const std::string& key = book[at].token.bare;
     for (std::size_t k = next_; k < end_; ++k) {
-      if (const std::size_t used = piecesFrom(k, word.bare); used > 0) {
+      if (const std::size_t used = piecesFrom(k, key); used > 0) {
         next_ = k + used;
-        return true;
+        return 1;
       }
-      if (brokenAcrossPage(k, word.bare))
-        return true;
+      if (brokenAcrossPage(k, key))
+        return 1;
+      if (const std::size_t words = wordsInPiece(k, book, at, end); words > 0) {
+        next_ = k + 1;
+        return words;
+      }
       if (anchored_[k])
-        return false;
+        return 0;
     }
-    return false;
+    return 0;
   }
 
 private:
@@ -203,6 +223,22 @@ private:
       }
     }
     return false;
+  }
+
+  /// A reader that rejoins a compound broken at its hyphen ("well-" and "known" read back as
+  /// "wellknown") makes one piece of several book words.
+  std::size_t wordsInPiece(std::size_t k, const std::vector<BookToken>& book, std::size_t at,
+                           std::size_t end) const {
+    const std::string& piece = output_[k].bare;
+    std::string joined = book[at].token.bare;
+    for (std::size_t n = 1; n < kMaxPieces && at + n < end; ++n) {
+      if (joined.size() >= piece.size() || piece.compare(0, joined.size(), joined) != 0)
+        return 0;
+      joined += book[at + n].token.bare;
+      if (joined == piece)
+        return n + 1;
+    }
+    return 0;
   }
 
   const std::vector<Token>& output_;
@@ -383,21 +419,49 @@ WordCheck checkWords(const std::vector<WordUnit>& units, std::string_view export
       ++s;
       continue;
     }
-    // Hunks a few equal words apart are mended together: a drop-cap letter set apart, for
-    // one, can let the diff pair the rest of its word with the next word and leave that one
-    // over in the next hunk.
+    // Hunks a few equal words apart may need mending together: a drop-cap letter set apart,
+    // for one, can let the diff pair the rest of its word with the next word and leave that
+    // one over in the next hunk. Each hunk alone is tried first; the window as a whole only
+    // when it loses fewer words.
     std::size_t last = s;
     while (last + 2 < spans.size() && spans[last + 1].aTo - spans[last + 1].aFrom <= kBridge)
       last += 2;
-    const Span window{false, spans[s].aFrom, spans[last].aTo, spans[s].bFrom, spans[last].bTo};
-    // Rejoining looks at every output piece for every book word; past this size the hunk is a
-    // wholesale loss, not a broken word, and is taken as lost.
-    const bool mendable =
-        (window.aTo - window.aFrom) * (window.bTo - window.bFrom) <= kMendableHunk;
-    HunkMatcher matcher(output, anchored, window.bFrom, window.bTo);
-    for (std::size_t i = window.aFrom; i < window.aTo; ++i) {
-      lost[i] = !mendable || !matcher.match(book[i].token);
-      settled[i] = true;
+    // The words of `range` the output pieces in it leave unmatched, written into `into`.
+    auto mend = [&](const Span& range, std::vector<bool>& into) {
+      // Rejoining looks at every output piece for every book word; past this size the hunk is
+      // a wholesale loss, not a broken word, and is taken as lost.
+      const bool mendable =
+          (range.aTo - range.aFrom) * (range.bTo - range.bFrom) <= kMendableHunk;
+      HunkMatcher matcher(output, anchored, range.bFrom, range.bTo);
+      std::size_t missed = 0;
+      for (std::size_t i = range.aFrom; i < range.aTo;) {
+        const std::size_t used = mendable ? matcher.match(book, i, range.aTo) : 0;
+        for (std::size_t n = 0; n < std::max<std::size_t>(used, 1); ++n)
+          into[i - spans[s].aFrom + n] = used == 0;
+        missed += used == 0 ? 1 : 0;
+        i += std::max<std::size_t>(used, 1);
+      }
+      return missed;
+    };
+    const std::size_t aFrom = spans[s].aFrom, aTo = spans[last].aTo;
+    std::vector<bool> alone(aTo - aFrom, false), together(aTo - aFrom, false);
+    std::size_t missedAlone = 0;
+    for (std::size_t h = s; h <= last; h += 2)
+      missedAlone += mend(spans[h], alone);
+    const bool merge = last > s && missedAlone > 0 &&
+                       mend(Span{false, aFrom, aTo, spans[s].bFrom, spans[last].bTo}, together) <
+                           missedAlone;
+    for (std::size_t h = s; h <= last; ++h) {
+      const Span& span = spans[h];
+      for (std::size_t i = span.aFrom, j = span.bFrom; i < span.aTo; ++i, ++j) {
+        if (span.equal && !merge) {
+          if (book[i].token.rightToLeft)
+            ++rightToLeftSeen[book[i].paragraph][output[j].key];
+          continue;
+        }
+        lost[i] = (merge ? together : alone)[i - aFrom];
+        settled[i] = true;
+      }
     }
     s = last + 1;
   }

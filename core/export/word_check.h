@@ -7,7 +7,8 @@
 // numbers) cost nothing and a lost word is found where it was lost. Two quirks of print are
 // mended before a word counts as lost: a word broken at a line end, or a drop-cap letter set
 // apart from the rest of its word, joins up again. Right-to-left text compares as a multiset per
-// paragraph, because text extracted from a page may give its words in visual order.
+// paragraph, because text extracted from a page may give its words in visual order (and each
+// word by its letters, since a ligature's letters may come back in either order).
 
 #include "export/book_words.h"
 

@@ -292,7 +292,10 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
     EXPECT_EQ(status, 0) << format << ": " << readAll(file.string() + ".log");
     failed = failed || status != 0;
   }
-  readbacks.push_back({"PDF", run("pdftotext " + shellQuoted(out / "book.pdf") + " -"), "print"});
+  // -layout keeps each printed line as it is: without it pdftotext rejoins a word hyphenated at
+  // a page's foot with the page number under it ("unques8").
+  readbacks.push_back(
+      {"PDF", run("pdftotext -layout " + shellQuoted(out / "book.pdf") + " -"), "print"});
   readbacks.push_back(
       {"EPUB", run("pandoc -f epub -t plain --wrap=none " + shellQuoted(out / "book.epub")),
        "ebook"});
