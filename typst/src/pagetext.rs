@@ -114,7 +114,11 @@ impl Walker<'_> {
             let offset = glyph.x_offset.get() * size;
             let range = glyph.range();
             if glyph.id == 0 {
-                self.note_missing(&item.text[range.clone()]);
+                // Ranges are byte ranges of the item's text; one that splits a character would
+                // be a compiler fault, and costs only that glyph's report.
+                if let Some(text) = item.text.get(range.clone()) {
+                    self.note_missing(text);
+                }
             }
             if self.with_pages {
                 // The centre of the glyph's box: half its advance along, a third of the size up
@@ -146,7 +150,9 @@ impl Walker<'_> {
         for (from, to) in visible {
             let from = from.max(covered);
             if from < to {
-                piece.push_str(&item.text[from..to]);
+                if let Some(text) = item.text.get(from..to) {
+                    piece.push_str(text);
+                }
                 covered = to;
             }
         }
