@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace folio::exporting {
 
@@ -63,15 +63,16 @@ bool isRightToLeft(UChar32 c) {
   return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
 }
 
-/// The word break iterator is costly to build; each thread keeps one.
-icu::BreakIterator& wordBreaks() {
+/// The word break iterator is costly to build; each thread keeps one. Null only when ICU's
+/// data is missing.
+icu::BreakIterator* wordBreaks() {
   thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> made(
         icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
     return U_SUCCESS(status) ? std::move(made) : nullptr;
   }();
-  return *iterator;
+  return iterator.get();
 }
 
 std::vector<Token> tokenize(std::string_view text) {
@@ -89,7 +90,10 @@ std::vector<Token> tokenize(std::string_view text) {
   if (U_FAILURE(status))
     return tokens;
 
-  icu::BreakIterator& breaks = wordBreaks();
+  icu::BreakIterator* iterator = wordBreaks();
+  if (!iterator)
+    return tokens;
+  icu::BreakIterator& breaks = *iterator;
   breaks.setText(source);
   int32_t previousEnd = 0;
   for (int32_t start = breaks.first(), end = breaks.next(); end != icu::BreakIterator::DONE;
