@@ -105,6 +105,8 @@ void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) 
                    PdfExportResult exported = exportPdf(std::move(book), outputPath);
                    if (!exported.ok())
                      throw CommandFailure("export_failed", exported.error);
+                   warnings.insert(warnings.end(), exported.warnings.begin(),
+                                   exported.warnings.end());
                    return Json{{"substitutions", substitutionsJson(exported.substitutions)},
                                {"warnings", warnings}};
                  });

@@ -1,5 +1,6 @@
 #include "export/pdf_export.h"
 
+#include "export/book_words.h"
 #include "export/ornament_collection.h"
 #include "export/typst_content.h"
 #include "export/typst_generator.h"
@@ -7,6 +8,9 @@
 #include "storage/paths.h"
 #include "typeset/typeset.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -18,7 +22,51 @@ std::string writeFailure(const storage::Error& error) {
   return "Failed to write PDF: " + (error.detail.empty() ? error.message : error.detail);
 }
 
+/// The characters of a UTF-8 text, each as its own string.
+std::vector<std::string> charactersOf(std::string_view text) {
+  std::vector<std::string> characters;
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    if (c >= 0)
+      characters.emplace_back(text.substr(static_cast<std::size_t>(start),
+                                          static_cast<std::size_t>(i - start)));
+  }
+  return characters;
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items)
+    out += (out.empty() ? "\"" : ", \"") + item + "\"";
+  return out;
+}
+
 } // namespace
+
+std::string missingCharactersWarning(const BookData& book, std::string_view missingCharacters) {
+  const std::vector<std::string> characters = charactersOf(missingCharacters);
+  if (characters.empty())
+    return {};
+  const std::vector<WordUnit> units = bookWords(book);
+  std::vector<std::string> where;
+  for (const std::string& character : characters) {
+    for (std::string& name : unitsContaining(units, character)) {
+      if (std::find(where.begin(), where.end(), name) == where.end())
+        where.push_back(std::move(name));
+    }
+  }
+  const bool one = characters.size() == 1;
+  std::string sentence = std::string("No font has the character") + (one ? " " : "s ") +
+                         quotedList(characters) + ", so the PDF shows " +
+                         (one ? "a box in its place" : "boxes in their place");
+  if (!where.empty())
+    sentence += " (in " + quotedList(where) + ")";
+  return sentence + ".";
+}
 
 std::map<std::string, std::string> ornamentFiles(BookData& book) {
   std::map<std::string, std::string> files;
@@ -31,7 +79,8 @@ std::map<std::string, std::string> ornamentFiles(BookData& book) {
   return files;
 }
 
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath) {
+PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
+                          PdfExportOptions options) {
   PdfExportResult result;
   auto target = storage::checkAbsolutePath(outputPath.string());
   if (!target) {
@@ -42,7 +91,8 @@ PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath
   for (const auto& [src, file] : typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
   const std::string document = generateTypstDocument(book);
-  typeset::CompileResult compiled = typeset::compilePdf(document, files);
+  typeset::CompileResult compiled =
+      typeset::compilePdf(document, files, typeset::CompileOptions{.pageText = options.pageText});
   if (!compiled.ok()) {
     result.error = std::move(compiled.error);
     return result;
@@ -62,6 +112,10 @@ PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath
     return result;
   }
   result.substitutions = typeset::fontSet().substitutions;
+  if (std::string warning = missingCharactersWarning(book, compiled.missingCharacters);
+      !warning.empty())
+    result.warnings.push_back(std::move(warning));
+  result.pageTexts = std::move(compiled.pageTexts);
   return result;
 }
 

@@ -22,12 +22,26 @@ struct PdfExportResult {
   std::string error;
   /// Catalogue family → the shipped face standing in for it.
   std::vector<std::pair<std::string, std::string>> substitutions;
+  /// Sentences for the author about a PDF that was written: characters no face sets.
+  std::vector<std::string> warnings;
+  /// With `PdfExportOptions::pageText`: what each page shows, from the layout the PDF holds.
+  std::vector<std::string> pageTexts;
 
   bool ok() const { return error.empty(); }
 };
 
+struct PdfExportOptions {
+  /// Keep each page's visible text, to check the PDF against the book without reading it back.
+  bool pageText = false;
+};
+
 /// Typesets `book` and writes the PDF to `outputPath` (absolute; its folder must exist). The
 /// file is replaced atomically, so a failed export leaves an earlier file as it was.
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath);
+PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
+                          PdfExportOptions options = {});
+
+/// The warning for characters no face sets, naming the units of `book` that hold them; empty
+/// when `missingCharacters` is.
+std::string missingCharactersWarning(const BookData& book, std::string_view missingCharacters);
 
 } // namespace folio::exporting

@@ -2,6 +2,8 @@
 
 #include <folio_typst.h>
 
+#include <algorithm>
+
 namespace folio::typeset {
 
 namespace {
@@ -20,7 +22,7 @@ const uint8_t* bytesOf(std::string_view text) {
 } // namespace
 
 CompileResult compilePdf(std::string_view mainSource,
-                         const std::map<std::string, std::string>& files) {
+                         const std::map<std::string, std::string>& files, CompileOptions options) {
   CompileResult result;
   if (fontSet().faceCount == 0) {
     result.error = "PDF generation error: no fonts were found; reinstall Folioforge to restore "
@@ -33,11 +35,29 @@ CompileResult compilePdf(std::string_view mainSource,
   for (const auto& [name, data] : files)
     environment.push_back({bytesOf(name), name.size(), bytesOf(data), data.size()});
 
-  FolioTypstBuffer out{};
-  int32_t status = folio_typst_compile_pdf(bytesOf(mainSource), mainSource.size(),
-                                           environment.data(), environment.size(), &out);
+  FolioTypstCompileOutput out{};
+  int32_t status =
+      folio_typst_compile(bytesOf(mainSource), mainSource.size(), environment.data(),
+                          environment.size(), options.pageText ? 1 : 0, &out);
   folio_typst_evict_caches();
-  (status == 0 ? result.pdf : result.error) = takeBuffer(out);
+  const auto view = [](const FolioTypstBuffer& buffer) {
+    return std::string(reinterpret_cast<const char*>(buffer.data), buffer.len);
+  };
+  (status == 0 ? result.pdf : result.error) = view(out.pdf);
+  if (status == 0) {
+    result.missingCharacters = view(out.missing);
+    if (options.pageText) {
+      const std::string pages = view(out.pages);
+      result.pageTexts.reserve(out.page_count);
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < out.page_count; ++i) {
+        const std::size_t end = std::min(pages.find('\f', start), pages.size());
+        result.pageTexts.push_back(pages.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+  folio_typst_compile_output_free(&out);
   return result;
 }
 

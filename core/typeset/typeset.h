@@ -29,15 +29,26 @@ struct CompileResult {
   /// "PDF generation error: …").
   std::string error;
   std::string pdf;
+  /// Each character that no loaded face sets (it prints as a box), once, in order of first use.
+  std::string missingCharacters;
+  /// With `CompileOptions::pageText`: each page's visible text in reading order (lines
+  /// separated by '\n'), taken from the layout the PDF was written from.
+  std::vector<std::string> pageTexts;
 
   bool ok() const { return error.empty(); }
+};
+
+struct CompileOptions {
+  /// Also return what each page shows, for checking the export against the book.
+  bool pageText = false;
 };
 
 /// Compiles `mainSource` as "main.typ" with `files` (file name → bytes) as the only other
 /// readable files, against the font set, and exports the PDF. Thread-safe; the compiler's
 /// memoisation caches are evicted afterwards.
 CompileResult compilePdf(std::string_view mainSource,
-                         const std::map<std::string, std::string>& files);
+                         const std::map<std::string, std::string>& files,
+                         CompileOptions options = {});
 
 struct PngResult {
   std::string error;

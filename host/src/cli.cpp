@@ -99,6 +99,41 @@ int check(const Parsed& p, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
+std::string helpText() {
+  return std::string(R"(Usage: folioforge [COMMAND] [OPTIONS]
+
+Commands:
+  (none)                 Open the desktop window.
+  open DIR               Open the desktop window with the project in DIR.
+  serve [--port N] [--project DIR]
+                         Serve the application to a browser on 127.0.0.1 and print its address;
+                         with --project, the project in DIR is open when the page loads.
+  archive DIR --output FILE.zip
+                         Pack a project folder into a ZIP archive.
+  restore FILE.zip --output DIR
+                         Unpack a project archive into a new or empty folder.
+  import FILE... --output DIR [--title TITLE]
+  import --folder SRC --output DIR [--title TITLE]
+                         Import manuscripts (Markdown, text, DOCX, EPUB) into a new project
+                         folder and print the import summary.
+  export DIR --format )") +
+         exportFormatNames() + R"( --output FILE [--verify]
+                         Write the whole book of a project folder (read only) in that format and
+                         print the font substitutions. --verify reads the written file back and
+                         checks that every word of the book is in it (exit 1 when words are
+                         missing; the file is kept).
+  check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
+                         anything failed to load); --resave writes it back in canonical form.
+
+Options:
+  --help                 Show this help.
+  --version              Print the version.
+
+Environment:
+  FOLIOFORGE_DATA_DIR    Keep settings and application data in this folder.
+)";
+}
+
 bool isCliCommand(const std::string& command) {
   return command == "archive" || command == "restore" || command == "check" || command == "import" ||
          command == "export";

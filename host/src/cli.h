@@ -8,6 +8,9 @@
 
 namespace folio::host {
 
+/// `folioforge --help`: every face and command; the export formats come from export's table.
+std::string helpText();
+
 /// True when `command` is one of the headless subcommands below.
 bool isCliCommand(const std::string& command);
 
@@ -19,12 +22,17 @@ bool isCliCommand(const std::string& command);
 ///                                   import manuscripts into a new project folder
 ///   check DIR [--resave]            load a project, print its diagnostics as JSON, and with
 ///                                   --resave write it back in canonical form
-///   export DIR --format pdf --output FILE
-///                                   write the whole book (the project is only read)
+///   export DIR --format FORMAT --output FILE [--verify]
+///                                   write the whole book (the project is only read); with
+///                                   --verify, read it back and look for every book word
+
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
 
 /// `export`'s arguments (cli_export.cpp).
 int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// The formats `export` writes, from its table: "pdf|docx|epub".
+std::string exportFormatNames();
 
 } // namespace folio::host

@@ -21,6 +21,7 @@
 #include <QWebEngineProfile>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -33,32 +34,6 @@ namespace {
 
 using namespace folio;
 
-const char* kUsage = R"(Usage: folioforge [COMMAND] [OPTIONS]
-
-Commands:
-  (none)                 Open the desktop window.
-  serve [--port N]       Serve the application to a browser on 127.0.0.1 and print its address.
-  archive DIR --output FILE.zip
-                         Pack a project folder into a ZIP archive.
-  restore FILE.zip --output DIR
-                         Unpack a project archive into a new or empty folder.
-  import FILE... --output DIR [--title TITLE]
-  import --folder SRC --output DIR [--title TITLE]
-                         Import manuscripts (Markdown, text, DOCX, EPUB) into a new project
-                         folder and print the import summary.
-  export DIR --format pdf --output FILE
-                         Typeset the whole book of a project folder (read only) and print the
-                         font substitutions.
-  check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
-                         anything failed to load); --resave writes it back in canonical form.
-
-Options:
-  --help                 Show this help.
-  --version              Print the version.
-
-Environment:
-  FOLIOFORGE_DATA_DIR    Keep settings and application data in this folder.
-)";
 
 int signalPipe[2] = {-1, -1};
 
@@ -85,7 +60,23 @@ void quitOnSignals(QCoreApplication& app) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int runServe(int argc, char** argv, quint16 port) {
+/// Opens the project in `folder` before any page connects, so the page's first look at the core
+/// finds it open. Nothing else runs commands yet, so running this one here cannot race the
+/// session thread. False, with the reason on standard error, when it cannot be opened.
+bool openStartupProject(app::Application& application, const std::string& folder) {
+  if (folder.empty()) return true;
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(folder, ec);
+  const std::string shown = ec ? folder : path.lexically_normal().string();
+  const app::CommandResult result =
+      application.dispatcher().dispatch("persistenceStore.openProject", {{"path", shown}});
+  if (result.ok() && result.value() == true) return true;
+  std::cerr << "The project in " << folder << " could not be opened"
+            << (result.ok() ? std::string(".") : ": " + result.error().message) << '\n';
+  return false;
+}
+
+int runServe(int argc, char** argv, quint16 port, const std::string& projectFolder) {
   QCoreApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(app::kProductName);
   QCoreApplication::setApplicationVersion(app::kVersion);
@@ -96,6 +87,11 @@ int runServe(int argc, char** argv, quint16 port) {
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
+  if (!openStartupProject(application, projectFolder)) {
+    bridge.shutdown();
+    core.finish();
+    return 1;
+  }
 
   QString error;
   if (!server.listen(port, &error)) {
@@ -123,7 +119,7 @@ void handleDeepLinks(const QStringList& arguments) {
   }
 }
 
-int runDesktop(int argc, char** argv) {
+int runDesktop(int argc, char** argv, const std::string& projectFolder) {
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     // Chromium refuses to start its sandbox as root.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -159,6 +155,14 @@ int runDesktop(int argc, char** argv) {
   host::registerHostCommands(application, *window);
   host::QtDialogHost dialogs(window.get());
   core.storage.setDialogHost(&dialogs);
+  if (!openStartupProject(application, projectFolder)) {
+    bridge.shutdown();
+    core.storage.setDialogHost(nullptr);
+    window.reset();
+    delete profile;
+    core.finish();
+    return 1;
+  }
   QObject::connect(&instance, &host::SingleInstance::activated, window.get(),
                    [&window](const QStringList& args) {
                      window->bringToFront();
@@ -191,7 +195,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "--help" || first == "-h" || first == "help") {
-    std::cout << kUsage;
+    std::cout << folio::host::helpText();
     return 0;
   }
   if (folio::host::isCliCommand(first)) {
@@ -199,9 +203,12 @@ int main(int argc, char** argv) {
   }
   if (first == "serve") {
     long port = 0;
+    std::string projectFolder;
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
-      if (arg == "--port" && i + 1 < argc) {
+      if (arg == "--project" && i + 1 < argc) {
+        projectFolder = argv[++i];
+      } else if (arg == "--port" && i + 1 < argc) {
         char* end = nullptr;
         port = std::strtol(argv[++i], &end, 10);
         if (*end != '\0' || port < 0 || port > 65535) {
@@ -213,15 +220,24 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    return runServe(argc, argv, static_cast<quint16>(port));
+    return runServe(argc, argv, static_cast<quint16>(port), projectFolder);
   }
-  if (!first.empty() && first.rfind("folioforge:", 0) != 0 && first.rfind("-", 0) != 0) {
+  std::string projectFolder;
+  if (first == "open") {
+    if (argc != 3) {
+      std::cerr << "Usage: folioforge open DIR\n";
+      return 2;
+    }
+    projectFolder = argv[2];
+  }
+  if (!first.empty() && first != "open" && first.rfind("folioforge:", 0) != 0 &&
+      first.rfind("-", 0) != 0) {
     std::cerr << "Unknown command \"" << first << "\". Run folioforge --help.\n";
     return 2;
   }
   if (!hasDisplay()) {
     std::cerr << "No display was found, so Folioforge starts in browser mode.\n";
-    return runServe(argc, argv, 0);
+    return runServe(argc, argv, 0, projectFolder);
   }
-  return runDesktop(argc, argv);
+  return runDesktop(argc, argv, projectFolder);
 }

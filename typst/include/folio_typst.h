@@ -44,6 +44,22 @@ int32_t folio_typst_font_set(const FolioTypstFontConfig* config, FolioTypstBuffe
 int32_t folio_typst_compile_pdf(const uint8_t* main, size_t main_len, const FolioTypstFile* files,
                                 size_t file_count, FolioTypstBuffer* out);
 
+typedef struct FolioTypstCompileOutput {
+  FolioTypstBuffer pdf;     /* the PDF on success, the message on failure */
+  FolioTypstBuffer missing; /* UTF-8: each character no face sets (glyph 0), once */
+  FolioTypstBuffer pages;   /* UTF-8: each page's visible text, pages separated by '\f' */
+  size_t page_count;
+} FolioTypstCompileOutput;
+
+/* Compiles as folio_typst_compile_pdf and reports, from the same layout, the characters no face
+ * sets and, when want_page_text is non-zero, each page's text in reading order: only glyphs
+ * inside the page and inside every enclosing clip. Release with
+ * folio_typst_compile_output_free, whatever the status. */
+int32_t folio_typst_compile(const uint8_t* main, size_t main_len, const FolioTypstFile* files,
+                            size_t file_count, int32_t want_page_text, FolioTypstCompileOutput* out);
+
+void folio_typst_compile_output_free(FolioTypstCompileOutput* out);
+
 /* Rasterises an SVG document to a PNG width_px wide. */
 int32_t folio_typst_svg_to_png(const uint8_t* svg, size_t len, uint32_t width_px,
                                FolioTypstBuffer* out);

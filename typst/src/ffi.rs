@@ -86,6 +86,83 @@ pub unsafe extern "C" fn folio_typst_compile_pdf(
     )
 }
 
+/// What [`folio_typst_compile`] hands back.
+#[repr(C)]
+pub struct FolioTypstCompileOutput {
+    /// The PDF bytes on success, the author-facing message on failure.
+    pub pdf: FolioTypstBuffer,
+    /// UTF-8: each character that no face sets (drawn with glyph 0), once, in order of first
+    /// use. Empty on failure.
+    pub missing: FolioTypstBuffer,
+    /// UTF-8: when page text was asked for, each page's visible text in reading order, the
+    /// pages separated by form feeds (U+000C, which page text never holds). Empty otherwise.
+    pub pages: FolioTypstBuffer,
+    pub page_count: usize,
+}
+
+/// Compiles like [`folio_typst_compile_pdf`] and, from the same layout, reports the characters
+/// no face sets and (when `want_page_text` is non-zero) the text each page shows: only glyphs
+/// inside the page and inside every enclosing clip. Release `out` with
+/// [`folio_typst_compile_output_free`].
+///
+/// # Safety
+/// As [`folio_typst_compile_pdf`]; `out` is writable.
+#[no_mangle]
+pub unsafe extern "C" fn folio_typst_compile(
+    main: *const u8,
+    main_len: usize,
+    files: *const FolioTypstFile,
+    file_count: usize,
+    want_page_text: i32,
+    out: *mut FolioTypstCompileOutput,
+) -> i32 {
+    let main_text = String::from_utf8_lossy(bytes(main, main_len)).into_owned();
+    let files = read_files(files, file_count);
+    let result = catch("PDF generation error", || {
+        let Some(fonts) = fonts::built_font_set() else {
+            return Err("PDF generation error: the fonts have not been loaded.".to_owned());
+        };
+        compile::compile_with_text(main_text, files, fonts, want_page_text != 0)
+    });
+    let (status, output) = match result {
+        Ok((pdf, text)) => (
+            0,
+            FolioTypstCompileOutput {
+                pdf: FolioTypstBuffer::from_vec(pdf),
+                missing: FolioTypstBuffer::from_vec(text.missing.into_bytes()),
+                page_count: text.pages.len(),
+                pages: FolioTypstBuffer::from_vec(text.pages.join("\u{c}").into_bytes()),
+            },
+        ),
+        Err(message) => (
+            1,
+            FolioTypstCompileOutput {
+                pdf: FolioTypstBuffer::from_vec(message.into_bytes()),
+                missing: FolioTypstBuffer::empty(),
+                pages: FolioTypstBuffer::empty(),
+                page_count: 0,
+            },
+        ),
+    };
+    if !out.is_null() {
+        *out = output;
+    }
+    status
+}
+
+/// Releases the buffers of a [`FolioTypstCompileOutput`] and empties it.
+///
+/// # Safety
+/// `out` is null or holds buffers from [`folio_typst_compile`] not freed before.
+#[no_mangle]
+pub unsafe extern "C" fn folio_typst_compile_output_free(out: *mut FolioTypstCompileOutput) {
+    let Some(out) = out.as_mut() else { return };
+    std::mem::replace(&mut out.pdf, FolioTypstBuffer::empty()).free();
+    std::mem::replace(&mut out.missing, FolioTypstBuffer::empty()).free();
+    std::mem::replace(&mut out.pages, FolioTypstBuffer::empty()).free();
+    out.page_count = 0;
+}
+
 /// Rasterises `svg` to a PNG `width` pixels wide.
 ///
 /// # Safety

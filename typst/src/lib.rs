@@ -10,6 +10,7 @@ mod diagnostics;
 mod ffi;
 mod fonts;
 mod guard;
+mod pagetext;
 mod picture;
 mod raster;
 mod world;
