@@ -239,7 +239,7 @@ private:
   void block(const Node& node, const ContentMode& mode);
   void bodyParagraph(const Node& node, const ContentMode& mode);
   void quotation(const Node& quote, const ContentMode& mode);
-  void list(const Node& list, const ContentMode& mode);
+  void list(const Node& list, const ContentMode& mode, int depth = 0);
   void picture(const Node& node);
   /// A placed picture's bytes: the record's own (read once for every format, WebP already PNG),
   /// else the caller's; null when neither has it.
@@ -1552,18 +1552,35 @@ void Builder::quotation(const Node& quote, const ContentMode& mode) {
   }
 }
 
-void Builder::list(const Node& listNode, const ContentMode& mode) {
+void Builder::list(const Node& listNode, const ContentMode& mode, int depth) {
   long number = listNode.type == NodeType::OrderedList ? std::max(1L, listNode.start) : 1;
   for (const Node& item : listNode.children) {
     ParaFmt f = mode.bodyPara;
-    f.left = kInch / 2;
+    f.left = kInch / 2 * (depth + 1);
     f.firstLine = 0;
     if (f.align == "both") f.align = "left";
-    pugi::xml_node p = paragraph(*body_, f);
-    const std::string marker =
-        listNode.type == NodeType::OrderedList ? fmt::format("{}. ", number++) : std::string("\xE2\x80\xA2 ");
-    textRun(p, marker, mode.bodyRun, *body_);
-    writeSegments(p, segments(item.children), mode.bodyRun, *body_);
+    const std::string marker = listNode.type == NodeType::OrderedList ? fmt::format("{}. ", number++)
+                                                                      : std::string("\xE2\x80\xA2 ");
+    // Each block of an item is a paragraph of its own (the marker on the first), so a quotation
+    // or a second paragraph inside an item never runs into the item's text.
+    bool marked = false;
+    for (const Node& child : item.children) {
+      if (child.type == NodeType::BulletList || child.type == NodeType::OrderedList) {
+        if (!marked) textRun(paragraph(*body_, f), marker, mode.bodyRun, *body_);
+        marked = true;
+        list(child, mode, depth + 1);
+        continue;
+      }
+      ParaFmt blockFmt = f;
+      if (child.type == NodeType::Blockquote) blockFmt.left += kInch / 2;
+      pugi::xml_node p = paragraph(*body_, blockFmt);
+      if (!marked) textRun(p, marker, mode.bodyRun, *body_);
+      marked = true;
+      std::vector<Segment> segs;
+      flatten(child, segs);
+      writeSegments(p, segs, mode.bodyRun, *body_);
+    }
+    if (!marked) textRun(paragraph(*body_, f), marker, mode.bodyRun, *body_);
   }
 }
 

@@ -306,15 +306,21 @@ TEST(DocxWriter, HeadingLayouts) {
   EXPECT_EQ(texts(doc.withStyle("ChapterTitle"))[0], "CHAPTER 1 DEPARTURE");
 }
 
-TEST(DocxWriter, ListsFlattenNestedItems) {
+TEST(DocxWriter, ListItemsKeepEachBlockAsAParagraph) {
   BookData book = sampleBook();
   book.chapters[0].scenes = {scene("<p>Intro.</p><ul><li><p>Outer</p><ul><li><p>Inner</p></li></ul></li>"
-                                   "<li><p>Second</p></li></ul><ol start=\"3\"><li><p>Third</p></li></ol>")};
+                                   "<li><p>Second ends.</p><blockquote><p>Quoted words.</p></blockquote></li>"
+                                   "</ul><ol start=\"3\"><li><p>Third</p></li></ol>")};
   Parsed doc = generate(book);
   std::vector<std::string> body = texts(doc.withStyle("BodyText"));
-  EXPECT_NE(std::find(body.begin(), body.end(), "\xE2\x80\xA2 Outer \xE2\x80\xA2 Inner"), body.end());
-  EXPECT_NE(std::find(body.begin(), body.end(), "\xE2\x80\xA2 Second"), body.end());
-  EXPECT_NE(std::find(body.begin(), body.end(), "3. Third"), body.end());
+  const auto at = [&](const std::string& text) { return std::find(body.begin(), body.end(), text); };
+  // A nested list and a quotation inside an item are paragraphs of their own, in order; nothing
+  // runs into the item's text ("ends.Quoted").
+  ASSERT_NE(at("\xE2\x80\xA2 Outer"), body.end());
+  EXPECT_EQ(std::next(at("\xE2\x80\xA2 Outer")), at("\xE2\x80\xA2 Inner"));
+  ASSERT_NE(at("\xE2\x80\xA2 Second ends."), body.end());
+  EXPECT_EQ(std::next(at("\xE2\x80\xA2 Second ends.")), at("Quoted words."));
+  EXPECT_NE(at("3. Third"), body.end());
 }
 
 TEST(DocxWriter, PartsKeepChaptersOutsideThemInPlace) {
