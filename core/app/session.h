@@ -13,9 +13,9 @@
 // "styleStore.changed" (the style store's whole state).
 
 #include "app/event_bus.h"
-#include "app/timers.h"
 #include "design/style_store.h"
 #include "editing/editor_state.h"
+#include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"

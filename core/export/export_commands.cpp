@@ -2,7 +2,7 @@
 
 #include "design/ornament.h"
 #include "export/pdf_export.h"
-#include "storage/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <atomic>
 #include <memory>

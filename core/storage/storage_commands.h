@@ -8,9 +8,9 @@
 // and are called by core features (export, duplicate) with paths from a dialog.
 
 #include "app/dispatcher.h"
-#include "storage/pickers.h"
-#include "storage/recent_projects.h"
-#include "storage/settings_store.h"
+#include "platform/pickers.h"
+#include "platform/recent_projects.h"
+#include "platform/settings_store.h"
 
 #include <filesystem>
 

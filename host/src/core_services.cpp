@@ -3,12 +3,12 @@
 #include "app/design_commands.h"
 #include "app/import_commands.h"
 #include "app/session_commands.h"
-#include "export/epub_commands.h"
 #include "export/docx_commands.h"
+#include "export/epub_commands.h"
 #include "export/export_commands.h"
 #include "export/style_commands.h"
+#include "platform/data_directory.h"
 #include "storage/asset_commands.h"
-#include "storage/data_directory.h"
 
 #include <iostream>
 

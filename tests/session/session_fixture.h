@@ -6,8 +6,8 @@
 
 #include "app/event_bus.h"
 #include "app/session.h"
-#include "app/timers.h"
-#include "storage/scripted_dialog_host.h"
+#include "platform/scripted_dialog_host.h"
+#include "platform/timers.h"
 #include "storage/storage_commands.h"
 
 #include <gmock/gmock.h>

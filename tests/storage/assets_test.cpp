@@ -4,8 +4,8 @@
 #include "app/event_bus.h"
 #include "app/session.h"
 #include "design/svg.h"
+#include "platform/settings_store.h"
 #include "storage/paths.h"
-#include "storage/settings_store.h"
 #include "storage/storage_commands.h"
 
 #include "storage_test_support.h"

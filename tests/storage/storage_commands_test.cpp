@@ -1,4 +1,4 @@
-#include "storage/scripted_dialog_host.h"
+#include "platform/scripted_dialog_host.h"
 #include "storage/storage_commands.h"
 
 #include "storage_test_support.h"

@@ -1,4 +1,4 @@
-#include "storage/pickers.h"
+#include "platform/pickers.h"
 
 #include "base/ascii.h"
 #include "storage/paths.h"
