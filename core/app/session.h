@@ -12,6 +12,7 @@
 // "snapshotStore.changed" (the scene whose snapshots changed, or a reset) and
 // "styleStore.changed" (the style store's whole state).
 
+#include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
 #include "design/style_store.h"
 #include "editing/editor_state.h"
@@ -20,7 +21,6 @@
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"
 #include "storage/snapshots.h"
-#include "storage/storage_commands.h"
 
 #include <atomic>
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/bridge.h"
+#include "app/commands/storage_commands.h"
 #include "browser_server.h"
 #include "cli.h"
 #include "core_services.h"
@@ -12,7 +13,6 @@
 #include "qt_dialog_host.h"
 #include "scheme_handler.h"
 #include "single_instance.h"
-#include "storage/storage_commands.h"
 #include "webchannel_transport.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
-#include "storage/asset_commands.h"
+#include "app/commands/asset_commands.h"
 
+#include "app/commands/storage_commands.h"
 #include "app/session.h"
 #include "content/utf8.h"
 #include "design/svg.h"
@@ -9,7 +10,6 @@
 #include "storage/assets.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
-#include "storage/storage_commands.h"
 
 #include <fmt/format.h>
 

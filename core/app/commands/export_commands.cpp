@@ -1,4 +1,4 @@
-#include "export/export_commands.h"
+#include "app/commands/export_commands.h"
 
 #include "design/ornament.h"
 #include "export/pdf_export.h"
