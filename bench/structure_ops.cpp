@@ -10,7 +10,7 @@
 
 #include "app/event_bus.h"
 #include "app/session.h"
-#include "app/timers.h"
+#include "platform/timers.h"
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"
 

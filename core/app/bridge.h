@@ -13,7 +13,7 @@
 
 #include "app/dispatcher.h"
 #include "app/event_bus.h"
-#include "app/worker_queue.h"
+#include "platform/worker_queue.h"
 
 #include <cstdint>
 #include <map>

@@ -12,15 +12,15 @@
 // "snapshotStore.changed" (the scene whose snapshots changed, or a reset) and
 // "styleStore.changed" (the style store's whole state).
 
+#include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
-#include "app/timers.h"
 #include "design/style_store.h"
 #include "editing/editor_state.h"
+#include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"
 #include "storage/snapshots.h"
-#include "storage/storage_commands.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "content/html_dom.h"
 
+#include "base/ascii.h"
 #include "content/utf8.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 
 namespace folio::content::dom {
 namespace {
-
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 enum class Kind { Block, TextBlock, Inline, Void, ListContainer, ListItem, Pre };
 
@@ -45,7 +41,7 @@ bool decodeReference(std::string_view s, std::size_t& i, std::string& out) {
   const std::size_t semi = s.find(';', i);
   if (semi == std::string_view::npos || semi - i > 10) {
     // A bare ampersand is text; one that starts a name is left to the HTML5 rules.
-    if (i + 1 < s.size() && (isAsciiAlpha(s[i + 1]) || s[i + 1] == '#')) return false;
+    if (i + 1 < s.size() && (ascii::isAlpha(s[i + 1]) || s[i + 1] == '#')) return false;
     out += '&';
     ++i;
     return true;
@@ -64,7 +60,7 @@ bool decodeReference(std::string_view s, std::size_t& i, std::string& out) {
     char32_t value = 0;
     for (char c : digits) {
       int d;
-      if (isAsciiDigit(c)) d = c - '0';
+      if (ascii::isDigit(c)) d = c - '0';
       else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
       else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
       else return false;
@@ -167,7 +163,7 @@ private:
     const bool isEnd = pos_ + 1 < s_.size() && s_[pos_ + 1] == '/';
     std::size_t p = pos_ + (isEnd ? 2 : 1);
     const std::size_t nameStart = p;
-    while (p < s_.size() && (isAsciiAlpha(s_[p]) || (p > nameStart && isAsciiDigit(s_[p])))) ++p;
+    while (p < s_.size() && (ascii::isAlpha(s_[p]) || (p > nameStart && ascii::isDigit(s_[p])))) ++p;
     if (p == nameStart) return false;
     const GumboTag tag = gumbo_tagn_enum(s_.data() + nameStart, static_cast<unsigned>(p - nameStart));
     const auto kind = strictKind(tag);
@@ -178,7 +174,7 @@ private:
     bool selfClosing = false;
     // Attributes.
     while (true) {
-      while (p < s_.size() && isAsciiSpace(s_[p])) ++p;
+      while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
       if (p >= s_.size()) return false;
       if (s_[p] == '>') {
         ++p;
@@ -191,25 +187,25 @@ private:
       }
       if (isEnd) return false;
       const std::size_t attrStart = p;
-      while (p < s_.size() && !isAsciiSpace(s_[p]) && s_[p] != '=' && s_[p] != '>' &&
+      while (p < s_.size() && !ascii::isSpace(s_[p]) && s_[p] != '=' && s_[p] != '>' &&
              s_[p] != '/' && s_[p] != '"' && s_[p] != '\'' && s_[p] != '<') {
         ++p;
       }
       if (p == attrStart) return false;
       std::string name(s_.substr(attrStart, p - attrStart));
-      for (char& c : name) c = lowerAscii(c);
+      for (char& c : name) c = ascii::toLower(c);
       std::string value;
-      while (p < s_.size() && isAsciiSpace(s_[p])) ++p;
+      while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
       if (p < s_.size() && s_[p] == '=') {
         ++p;
-        while (p < s_.size() && isAsciiSpace(s_[p])) ++p;
+        while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
         if (p >= s_.size() || (s_[p] != '"' && s_[p] != '\'')) return false;
         const char quote = s_[p];
         const std::size_t close = s_.find(quote, p + 1);
         if (close == std::string_view::npos) return false;
         if (!appendText(s_.substr(p + 1, close - p - 1), value)) return false;
         p = close + 1;
-        if (p < s_.size() && !isAsciiSpace(s_[p]) && s_[p] != '>' && s_[p] != '/') return false;
+        if (p < s_.size() && !ascii::isSpace(s_[p]) && s_[p] != '>' && s_[p] != '/') return false;
       }
       const bool duplicate = std::any_of(node.attrs.begin(), node.attrs.end(),
                                          [&](const auto& a) { return a.first == name; });

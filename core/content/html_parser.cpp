@@ -1,5 +1,6 @@
 #include "content/html_parser.h"
 
+#include "base/ascii.h"
 #include "content/html_dom.h"
 #include "content/utf8.h"
 
@@ -19,42 +20,13 @@ namespace {
 // HTML5 parser rebuilds formatting elements) the rest of a subtree is read as plain text.
 constexpr int kMaxWalkDepth = 400;
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = asciiLower(c);
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-bool istartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
-}
-
 bool hasClassToken(const char* value, std::string_view cls) {
   if (!value) return false;
   std::string_view rest(value);
   while (!rest.empty()) {
-    while (!rest.empty() && isAsciiSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && ascii::isSpace(rest.front())) rest.remove_prefix(1);
     std::size_t end = 0;
-    while (end < rest.size() && !isAsciiSpace(rest[end])) ++end;
+    while (end < rest.size() && !ascii::isSpace(rest[end])) ++end;
     if (rest.substr(0, end) == cls) return true;
     rest.remove_prefix(end);
   }
@@ -69,8 +41,8 @@ template <typename Fn> void forEachDeclaration(std::string_view style, Fn&& fn) 
     const std::string_view decl = style.substr(0, semi);
     const std::size_t colon = decl.find(':');
     if (colon != std::string_view::npos) {
-      const std::string prop = lower(trim(decl.substr(0, colon)));
-      fn(std::string_view(prop), trim(decl.substr(colon + 1)));
+      const std::string prop = ascii::lower(ascii::trim(decl.substr(0, colon)));
+      fn(std::string_view(prop), ascii::trim(decl.substr(colon + 1)));
     }
     if (semi == std::string_view::npos) break;
     style.remove_prefix(semi + 1);
@@ -82,7 +54,7 @@ std::optional<Align> alignFromStyle(const char* style) {
   std::optional<Align> align;
   forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
     if (prop != "text-align") return;
-    const std::string v = lower(value);
+    const std::string v = ascii::lower(value);
     if (v == "left") align = Align::Left;
     else if (v == "center") align = Align::Center;
     else if (v == "right") align = Align::Right;
@@ -92,10 +64,10 @@ std::optional<Align> alignFromStyle(const char* style) {
 
 /// The first family of a CSS font list, trimmed and stripped of one pair of quotes.
 std::string firstFontFamily(std::string_view list) {
-  std::string_view first = trim(list.substr(0, list.find(',')));
+  std::string_view first = ascii::trim(list.substr(0, list.find(',')));
   if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') &&
       first.back() == first.front()) {
-    first = trim(first.substr(1, first.size() - 2));
+    first = ascii::trim(first.substr(1, first.size() - 2));
   }
   return std::string(first);
 }
@@ -106,7 +78,7 @@ bool isSafeFontFamily(std::string_view family) {
   if (family.empty() || family.size() > 100) return false;
   return std::all_of(family.begin(), family.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || isAsciiAlpha(c) || isAsciiDigit(c) || c == ' ' || c == '-' || c == '_' ||
+    return u >= 0x80 || ascii::isAlpha(c) || ascii::isDigit(c) || c == ' ' || c == '-' || c == '_' ||
            c == '.';
   });
 }
@@ -114,7 +86,7 @@ bool isSafeFontFamily(std::string_view family) {
 bool isSafeCommentId(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
-    return isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '-';
+    return ascii::isAlpha(c) || ascii::isDigit(c) || c == '_' || c == '-';
   });
 }
 
@@ -123,7 +95,7 @@ bool isSafeCommentId(std::string_view id) {
 std::optional<std::string> cleanUrl(std::string_view raw) {
   std::string url;
   url.reserve(raw.size());
-  for (char c : trim(raw)) {
+  for (char c : ascii::trim(raw)) {
     if (c == '\t' || c == '\n' || c == '\r') continue;
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
     url += c;
@@ -133,11 +105,11 @@ std::optional<std::string> cleanUrl(std::string_view raw) {
 
 /// The lower-cased scheme of an absolute URL, or empty for a relative one.
 std::string urlScheme(std::string_view url) {
-  if (url.empty() || !isAsciiAlpha(url.front())) return {};
+  if (url.empty() || !ascii::isAlpha(url.front())) return {};
   for (std::size_t i = 1; i < url.size(); ++i) {
     const char c = url[i];
-    if (c == ':') return lower(url.substr(0, i));
-    if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return {};
+    if (c == ':') return ascii::lower(url.substr(0, i));
+    if (!ascii::isAlpha(c) && !ascii::isDigit(c) && c != '+' && c != '-' && c != '.') return {};
   }
   return {};
 }
@@ -150,13 +122,13 @@ bool isAllowedImageSource(std::string_view src) {
 
 /// JavaScript-style parseInt: optional sign and leading digits.
 std::optional<long> parseLeadingInt(std::string_view s) {
-  s = trim(s);
+  s = ascii::trim(s);
   std::size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i >= s.size() || !isAsciiDigit(s[i])) return std::nullopt;
+  if (i >= s.size() || !ascii::isDigit(s[i])) return std::nullopt;
   long value = 0;
-  for (; i < s.size() && isAsciiDigit(s[i]); ++i) {
+  for (; i < s.size() && ascii::isDigit(s[i]); ++i) {
     if (value > 100'000'000'000L) break; // far past every range the callers clamp to
     value = value * 10 + (s[i] - '0');
   }
@@ -166,7 +138,7 @@ std::optional<long> parseLeadingInt(std::string_view s) {
 /// JavaScript-style parseFloat of a positive, finite size written in plain decimal.
 double parseOrnamentSize(const char* raw) {
   if (!raw) return 1.0;
-  const std::string_view s = trim(raw);
+  const std::string_view s = ascii::trim(raw);
   double value = 0;
   const auto result = std::from_chars(s.data(), s.data() + s.size(), value,
                                       std::chars_format::fixed);
@@ -176,7 +148,7 @@ double parseOrnamentSize(const char* raw) {
 
 Align sideAlign(const char* raw) {
   if (!raw) return Align::Center;
-  const std::string v = lower(trim(raw));
+  const std::string v = ascii::lower(ascii::trim(raw));
   if (v == "left") return Align::Left;
   if (v == "right") return Align::Right;
   return Align::Center;
@@ -185,16 +157,16 @@ Align sideAlign(const char* raw) {
 std::string safeLanguage(std::string_view cls) {
   // The class list may hold other classes; the language is the one with the prefix.
   while (!cls.empty()) {
-    while (!cls.empty() && isAsciiSpace(cls.front())) cls.remove_prefix(1);
+    while (!cls.empty() && ascii::isSpace(cls.front())) cls.remove_prefix(1);
     std::size_t end = 0;
-    while (end < cls.size() && !isAsciiSpace(cls[end])) ++end;
+    while (end < cls.size() && !ascii::isSpace(cls[end])) ++end;
     std::string_view token = cls.substr(0, end);
     cls.remove_prefix(end);
     if (token.substr(0, 9) != "language-") continue;
     token.remove_prefix(9);
     if (token.empty() || token.size() > 40) continue;
     const bool ok = std::all_of(token.begin(), token.end(), [](char c) {
-      return isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '+' || c == '#' ||
+      return ascii::isAlpha(c) || ascii::isDigit(c) || c == '_' || c == '+' || c == '#' ||
              c == '.' || c == '-';
     });
     if (ok) return std::string(token);
@@ -203,7 +175,7 @@ std::string safeLanguage(std::string_view cls) {
 }
 
 bool isDigitsOnly(std::string_view s) {
-  return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), isAsciiDigit);
+  return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), ascii::isDigit);
 }
 
 enum class Role : std::uint8_t {
@@ -273,7 +245,7 @@ bool inlineContentFollows(const dom::Dom& tree, int node) {
          i < siblings.size(); ++i) {
       const dom::DomNode& next = tree.at(siblings[i]);
       if (next.isText) {
-        if (std::all_of(next.text.begin(), next.text.end(), isAsciiSpace)) continue;
+        if (std::all_of(next.text.begin(), next.text.end(), ascii::isSpace)) continue;
         return true;
       }
       if (roleOf(next.tag) == Role::Dropped) continue;
@@ -289,7 +261,7 @@ bool inlineContentFollows(const dom::Dom& tree, int node) {
 void applyStyleMarks(const char* style, MarkSet& marks) {
   if (!style) return;
   forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
-    const std::string v = lower(value);
+    const std::string v = ascii::lower(value);
     if (prop == "font-weight") {
       long weight = 0;
       if (auto n = parseLeadingInt(v)) weight = *n;
@@ -404,13 +376,13 @@ private:
 
 void Builder::addText(std::string_view raw, const MarkSet& marks) {
   if (!inlineTarget_) {
-    if (std::all_of(raw.begin(), raw.end(), isAsciiSpace)) return;
+    if (std::all_of(raw.begin(), raw.end(), ascii::isSpace)) return;
     ensureInline();
   }
   std::string piece;
   piece.reserve(raw.size());
   for (char c : raw) {
-    if (isAsciiSpace(c)) {
+    if (ascii::isSpace(c)) {
       if (!lastWasSpace_) {
         piece += ' ';
         lastWasSpace_ = true;
@@ -493,8 +465,8 @@ Node Builder::imageFrom(int node) {
   if (auto src = cleanUrl(attribute(node, "src") ? attribute(node, "src") : "")) image.src = *src;
   if (const char* alt = attribute(node, "alt")) image.alt = alt;
   if (const char* title = attribute(node, "title")) image.title = title;
-  if (const char* w = attribute(node, "width"); w && isDigitsOnly(trim(w))) image.width = trim(w);
-  if (const char* h = attribute(node, "height"); h && isDigitsOnly(trim(h))) image.height = trim(h);
+  if (const char* w = attribute(node, "width"); w && isDigitsOnly(ascii::trim(w))) image.width = ascii::trim(w);
+  if (const char* h = attribute(node, "height"); h && isDigitsOnly(ascii::trim(h))) image.height = ascii::trim(h);
   if (const char* pct = attribute(node, "data-width-percent")) {
     const auto n = parseLeadingInt(pct);
     image.widthPercent = (!n || *n <= 0 || *n > 100) ? 100 : static_cast<int>(*n);
@@ -545,7 +517,7 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
         if (auto n = parseLeadingInt(start)) block.start = std::clamp(*n, 0L, 999'000'000L);
       }
       if (const char* type = attribute(node, "type")) {
-        const std::string_view t = trim(type);
+        const std::string_view t = ascii::trim(type);
         if (t == "1" || t == "a" || t == "A" || t == "i" || t == "I") block.listType = t;
       }
     }
@@ -592,10 +564,10 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
   case GUMBO_TAG_DIV:
     if (hasClass(node, "ornament-block")) {
       const char* id = attribute(node, "data-ornament-id");
-      if (id && !trim(id).empty()) {
+      if (id && !ascii::trim(id).empty()) {
         Node ornament;
         ornament.type = NodeType::OrnamentBlock;
-        ornament.ornamentId = trim(id);
+        ornament.ornamentId = ascii::trim(id);
         ornament.ornamentSize = parseOrnamentSize(attribute(node, "data-ornament-size"));
         ornament.ornamentAlign = sideAlign(attribute(node, "data-ornament-align"));
         addBlock(std::move(ornament));
@@ -610,10 +582,10 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
   case GUMBO_TAG_SPAN: {
     if (hasClass(node, "ornament-inline")) {
       const char* id = attribute(node, "data-ornament-id");
-      if (id && !trim(id).empty()) {
+      if (id && !ascii::trim(id).empty()) {
         Node ornament;
         ornament.type = NodeType::OrnamentInline;
-        ornament.ornamentId = trim(id);
+        ornament.ornamentId = ascii::trim(id);
         ornament.ornamentSize = parseOrnamentSize(attribute(node, "data-ornament-size"));
         ornament.marks = marks;
         std::erase_if(ornament.marks, [](const Mark& m) { return m.type == MarkType::Code; });
@@ -621,11 +593,11 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
         return;
       }
     }
-    if (const char* id = attribute(node, "data-comment-id"); id && isSafeCommentId(trim(id))) {
-      addMark(marks, commentMark(std::string(trim(id))));
+    if (const char* id = attribute(node, "data-comment-id"); id && isSafeCommentId(ascii::trim(id))) {
+      addMark(marks, commentMark(std::string(ascii::trim(id))));
     }
     std::string family;
-    if (const char* data = attribute(node, "data-font-family")) family = trim(data);
+    if (const char* data = attribute(node, "data-font-family")) family = ascii::trim(data);
     if (family.empty() && style) {
       forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
         if (prop == "font-family" && family.empty()) family = firstFontFamily(value);
@@ -802,13 +774,13 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
       i = e == std::string_view::npos ? n : e + 1;
       continue;
     }
-    if (p >= n || !isAsciiAlpha(s[p])) {
+    if (p >= n || !ascii::isAlpha(s[p])) {
       ++i;
       continue;
     }
     std::size_t q = p;
-    while (q < n && !isAsciiSpace(s[q]) && s[q] != '/' && s[q] != '>') ++q;
-    const std::string name = lower(s.substr(p, q - p));
+    while (q < n && !ascii::isSpace(s[q]) && s[q] != '/' && s[q] != '>') ++q;
+    const std::string name = ascii::lower(s.substr(p, q - p));
     std::size_t k = q;
     char quote = 0;
     while (k < n) {
@@ -845,7 +817,7 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
           e = n;
           break;
         }
-        if (istartsWith(s.substr(e + 2), name)) break;
+        if (ascii::istartsWith(s.substr(e + 2), name)) break;
         e += 2;
       }
       i = e;

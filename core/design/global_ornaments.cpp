@@ -1,10 +1,10 @@
 #include "design/global_ornaments.h"
 
 #include "design/svg.h"
+#include "platform/settings_store.h"
 #include "storage/file_io.h"
 #include "storage/file_system.h"
 #include "storage/paths.h"
-#include "storage/settings_store.h"
 
 #include <iostream>
 

@@ -6,7 +6,7 @@
 #include "content/html_parser.h"
 #include "content/html_writer.h"
 #include "content/utf8.h"
-#include "storage/storage_commands.h"
+#include "storage/base64.h"
 
 #include <fmt/format.h>
 

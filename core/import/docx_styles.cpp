@@ -1,5 +1,6 @@
 #include "import/docx_styles.h"
 
+#include "base/ascii.h"
 #include "import/xml_reader.h"
 
 #include <array>
@@ -8,15 +9,6 @@
 
 namespace folio::importing::docx {
 namespace {
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -128,7 +120,7 @@ int builtInHeadingLevel(std::string_view lowerText) {
 } // namespace
 
 std::optional<ParagraphRole> roleForStyleName(std::string_view name) {
-  const std::string lower = lowerAscii(trim(name));
+  const std::string lower = ascii::lower(trim(name));
   for (const NamedRole& entry : kStyleMap) {
     if (entry.name == lower)
       return role(entry.kind, entry.level);
@@ -139,7 +131,7 @@ std::optional<ParagraphRole> roleForStyleName(std::string_view name) {
 }
 
 bool onOffText(std::string_view value) {
-  const std::string v = lowerAscii(value);
+  const std::string v = ascii::lower(value);
   return !(v == "0" || v == "false" || v == "off" || v == "none");
 }
 
@@ -241,12 +233,12 @@ ParagraphRole StyleSheet::resolve(const std::string& id, int depth) {
   }
   if (auto byName = roleForStyleName(style->name))
     return *byName;
-  if (const int level = builtInHeadingLevel(lowerAscii(id)))
+  if (const int level = builtInHeadingLevel(ascii::lower(id)))
     return role(BlockKind::Heading, level);
   if (style->outlineLevel >= 0 && style->outlineLevel <= 5) {
     return role(BlockKind::Heading, style->outlineLevel + 1);
   }
-  const std::string lower = lowerAscii(trim(style->name.empty() ? id : style->name));
+  const std::string lower = ascii::lower(trim(style->name.empty() ? id : style->name));
   for (std::string_view plain : kPlainStyles) {
     if (plain == lower)
       return role(BlockKind::Paragraph);
@@ -259,7 +251,7 @@ ParagraphRole StyleSheet::resolve(const std::string& id, int depth) {
       return parent;
     if (parent.recognised) {
       const Style* base = find(style->basedOn);
-      const std::string baseName = lowerAscii(base ? base->name : style->basedOn);
+      const std::string baseName = ascii::lower(base ? base->name : style->basedOn);
       // Mapped body styles ("Body Text") pass their recognition on; Normal does not.
       for (const NamedRole& entry : kStyleMap) {
         if (entry.name == baseName)

@@ -1,5 +1,7 @@
 #include "import/zip_reader.h"
 
+#include "base/ascii.h"
+
 #include <openssl/evp.h>
 #include <zip.h>
 
@@ -10,8 +12,6 @@ namespace folio::importing {
 namespace {
 
 zip_t* handle(void* p) { return static_cast<zip_t*>(p); }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool looksLikeScheme(std::string_view ref) {
   if (ref.empty() || !((ref[0] >= 'a' && ref[0] <= 'z') || (ref[0] >= 'A' && ref[0] <= 'Z'))) {
@@ -228,7 +228,7 @@ std::string lowerExtension(std::string_view entryPath) {
     return {};
   std::string ext(name.substr(dot + 1));
   for (char& c : ext)
-    c = lowerAscii(c);
+    c = ascii::toLower(c);
   return ext;
 }
 

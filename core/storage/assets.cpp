@@ -1,5 +1,6 @@
 #include "storage/assets.h"
 
+#include "base/ascii.h"
 #include "content/utf8.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
@@ -36,15 +37,6 @@ const char* formatName(ImageFormat format) {
     return "SVG";
   }
   return "image";
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool refusedInNames(char c) {
@@ -97,7 +89,7 @@ SplitName splitName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos)
     return {std::string(name), {}};
-  return {std::string(name.substr(0, dot)), lowerAscii(name.substr(dot + 1))};
+  return {std::string(name.substr(0, dot)), ascii::lower(name.substr(dot + 1))};
 }
 
 bool skipsSvgPrologue(std::string_view text) {
@@ -187,7 +179,7 @@ Result<Publish> publishNoReplace(const fs::path& temp, const fs::path& entry,
 } // namespace
 
 bool imageFormatForExtension(std::string_view extension, ImageFormat& format) {
-  const std::string ext = lowerAscii(extension);
+  const std::string ext = ascii::lower(extension);
   if (ext == "png")
     format = ImageFormat::Png;
   else if (ext == "jpg" || ext == "jpeg")

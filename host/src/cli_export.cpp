@@ -6,7 +6,7 @@
 
 #include "export/book_builder.h"
 #include "export/docx_export.h"
-#include "export/epub_commands.h"
+#include "app/commands/epub_commands.h"
 #include "export/epub_writer.h"
 #include "export/pdf_export.h"
 #include "export/word_check.h"

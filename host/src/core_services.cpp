@@ -1,14 +1,14 @@
 #include "core_services.h"
 
-#include "app/design_commands.h"
-#include "app/import_commands.h"
-#include "app/session_commands.h"
-#include "export/epub_commands.h"
-#include "export/docx_commands.h"
-#include "export/export_commands.h"
-#include "export/style_commands.h"
-#include "storage/asset_commands.h"
-#include "storage/data_directory.h"
+#include "app/commands/asset_commands.h"
+#include "app/commands/design_commands.h"
+#include "app/commands/docx_commands.h"
+#include "app/commands/epub_commands.h"
+#include "app/commands/export_commands.h"
+#include "app/commands/import_commands.h"
+#include "app/commands/session_commands.h"
+#include "app/commands/style_commands.h"
+#include "platform/data_directory.h"
 
 #include <iostream>
 

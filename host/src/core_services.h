@@ -4,8 +4,8 @@
 // the same core.
 
 #include "app/application.h"
+#include "app/commands/storage_commands.h"
 #include "app/session.h"
-#include "storage/storage_commands.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "host_paths.h"
 
-#include "storage/data_directory.h"
+#include "platform/data_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,17 +2,17 @@
 
 #include "app/application.h"
 #include "app/bridge.h"
+#include "app/commands/storage_commands.h"
 #include "browser_server.h"
-#include "core_services.h"
 #include "cli.h"
+#include "core_services.h"
 #include "deep_link.h"
 #include "host_paths.h"
 #include "main_window.h"
-#include "scheme_handler.h"
+#include "platform/data_directory.h"
 #include "qt_dialog_host.h"
+#include "scheme_handler.h"
 #include "single_instance.h"
-#include "storage/data_directory.h"
-#include "storage/storage_commands.h"
 #include "webchannel_transport.h"
 
 #include <QApplication>

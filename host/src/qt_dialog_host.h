@@ -1,7 +1,7 @@
 #pragma once
 // Native file and folder dialogs for the desktop window.
 
-#include "storage/dialog_host.h"
+#include "platform/dialog_host.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "design/global_ornaments.h"
-#include "storage/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
 

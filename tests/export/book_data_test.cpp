@@ -1,9 +1,9 @@
 // The book record's JSON form: what is accepted, what is refused and how chapter content becomes
 // scenes.
 
+#include "app/commands/storage_commands.h"
 #include "content/plain_text.h"
 #include "export/book_data.h"
-#include "storage/storage_commands.h"
 
 #include <gtest/gtest.h>
 

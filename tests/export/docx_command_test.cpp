@@ -4,9 +4,9 @@
 #include "../session/session_fixture.h"
 #include "docx_test_support.h"
 
+#include "app/commands/docx_commands.h"
+#include "app/commands/export_commands.h"
 #include "app/dispatcher.h"
-#include "export/docx_commands.h"
-#include "export/export_commands.h"
 
 namespace folio::session_testing {
 namespace {

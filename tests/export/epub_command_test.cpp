@@ -3,9 +3,9 @@
 #include "../session/session_fixture.h"
 #include "epub_test_support.h"
 
+#include "app/commands/epub_commands.h"
+#include "app/commands/style_commands.h"
 #include "app/dispatcher.h"
-#include "export/epub_commands.h"
-#include "export/style_commands.h"
 
 namespace folio::session_testing {
 namespace {

@@ -4,8 +4,8 @@
 #include "../session/session_fixture.h"
 #include "../typeset/pdf_tools.h"
 
+#include "app/commands/export_commands.h"
 #include "app/dispatcher.h"
-#include "export/export_commands.h"
 
 #include <cstdlib>
 #include <thread>

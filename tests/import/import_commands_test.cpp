@@ -1,6 +1,6 @@
 #include "../session/session_fixture.h"
 
-#include "app/import_commands.h"
+#include "app/commands/import_commands.h"
 
 namespace folio::session_testing {
 namespace {

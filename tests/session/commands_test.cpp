@@ -3,8 +3,8 @@
 
 #include "session_fixture.h"
 
+#include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
-#include "app/session_commands.h"
 
 namespace folio::session_testing {
 namespace {

@@ -3,11 +3,11 @@
 
 #include "session_fixture.h"
 
-#include "app/design_commands.h"
+#include "app/commands/design_commands.h"
+#include "app/commands/session_commands.h"
+#include "app/commands/storage_commands.h"
 #include "app/dispatcher.h"
-#include "app/session_commands.h"
 #include "storage/file_system.h"
-#include "storage/storage_commands.h"
 
 #include <cstdlib>
 

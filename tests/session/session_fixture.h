@@ -4,11 +4,11 @@
 
 #include "../storage/storage_test_support.h"
 
+#include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
 #include "app/session.h"
-#include "app/timers.h"
-#include "storage/scripted_dialog_host.h"
-#include "storage/storage_commands.h"
+#include "platform/scripted_dialog_host.h"
+#include "platform/timers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "storage/cloud_folders.h"
+#include "platform/cloud_folders.h"
 
 #include "storage_test_support.h"
 

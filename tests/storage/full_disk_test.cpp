@@ -1,8 +1,8 @@
 // A full disk during a save: the save fails with a clear error, the previous file stays whole
 // and no temporary file is left behind. Runs on a 64 KiB tmpfs, which needs the right to mount.
 
+#include "platform/settings_store.h"
 #include "storage/file_system.h"
-#include "storage/settings_store.h"
 
 #include "storage_test_support.h"
 

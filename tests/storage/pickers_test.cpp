@@ -1,5 +1,5 @@
-#include "storage/pickers.h"
-#include "storage/scripted_dialog_host.h"
+#include "platform/pickers.h"
+#include "platform/scripted_dialog_host.h"
 
 #include "storage_test_support.h"
 

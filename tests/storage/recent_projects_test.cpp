@@ -1,4 +1,4 @@
-#include "storage/recent_projects.h"
+#include "platform/recent_projects.h"
 
 #include "storage_test_support.h"
 

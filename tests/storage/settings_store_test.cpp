@@ -1,5 +1,5 @@
-#include "storage/data_directory.h"
-#include "storage/settings_store.h"
+#include "platform/data_directory.h"
+#include "platform/settings_store.h"
 
 #include "storage_test_support.h"
 

@@ -1,5 +1,5 @@
-#include "storage/scripted_dialog_host.h"
-#include "storage/storage_commands.h"
+#include "app/commands/storage_commands.h"
+#include "platform/scripted_dialog_host.h"
 
 #include "storage_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/import_commands.h"
+#include "app/commands/import_commands.h"
 
 #include "storage/paths.h"
 

@@ -1,4 +1,4 @@
-#include "storage/recent_projects.h"
+#include "platform/recent_projects.h"
 
 #include "storage/file_io.h"
 #include "storage/paths.h"

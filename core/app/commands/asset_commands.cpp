@@ -1,15 +1,15 @@
-#include "storage/asset_commands.h"
+#include "app/commands/asset_commands.h"
 
+#include "app/commands/storage_commands.h"
 #include "app/session.h"
 #include "content/utf8.h"
 #include "design/svg.h"
+#include "platform/pickers.h"
+#include "platform/settings_store.h"
 #include "storage/asset_url.h"
 #include "storage/assets.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
-#include "storage/pickers.h"
-#include "storage/settings_store.h"
-#include "storage/storage_commands.h"
 
 #include <fmt/format.h>
 

@@ -8,9 +8,10 @@
 // and are called by core features (export, duplicate) with paths from a dialog.
 
 #include "app/dispatcher.h"
-#include "storage/pickers.h"
-#include "storage/recent_projects.h"
-#include "storage/settings_store.h"
+#include "platform/pickers.h"
+#include "platform/recent_projects.h"
+#include "platform/settings_store.h"
+#include "storage/base64.h"
 
 #include <filesystem>
 
@@ -39,9 +40,5 @@ private:
 
 /// The handlers keep a reference to `services`: it must live as long as the dispatcher runs them.
 void registerStorageCommands(app::Dispatcher& dispatcher, StorageServices& services);
-
-/// Base64 as the bridge carries bytes; decoding answers nothing for malformed text.
-std::string encodeBase64(std::string_view bytes);
-std::optional<std::string> decodeBase64(std::string_view text);
 
 } // namespace folio::storage

@@ -1,4 +1,4 @@
-#include "storage/settings_store.h"
+#include "platform/settings_store.h"
 
 #include "storage/file_io.h"
 #include "storage/file_system.h"

@@ -1,8 +1,8 @@
-#include "export/epub_commands.h"
+#include "app/commands/epub_commands.h"
 
+#include "app/commands/export_commands.h"
+#include "app/commands/style_commands.h"
 #include "export/book_builder.h"
-#include "export/export_commands.h"
-#include "export/style_commands.h"
 #include "storage/file_io.h"
 #include "storage/paths.h"
 

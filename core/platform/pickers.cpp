@@ -1,5 +1,6 @@
-#include "storage/pickers.h"
+#include "platform/pickers.h"
 
+#include "base/ascii.h"
 #include "storage/paths.h"
 
 #include <unicode/coll.h>
@@ -24,13 +25,6 @@ std::string parentOf(const std::string& path) {
   return parent.empty() ? path : normalizePath(parent);
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 void walkImportable(const fs::path& dir, std::vector<std::string>& out) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -48,7 +42,7 @@ void walkImportable(const fs::path& dir, std::vector<std::string>& out) {
     }
     // A linked file is read like any other; a linked folder is not entered (it may loop).
     if (!fs::is_regular_file(it->status(entryError)) || entryError) continue;
-    const std::string ext = lowerAscii(it->path().extension().string());
+    const std::string ext = ascii::lower(it->path().extension().string());
     if (ext == ".md" || ext == ".markdown" || ext == ".docx" || ext == ".epub") {
       out.push_back(normalizePath(it->path().string()));
     }
@@ -77,7 +71,7 @@ const ExportDialog& exportDialog(ExportFormat format) {
 }
 
 bool endsWithExtension(const std::string& name, std::string_view extension) {
-  const std::string lower = lowerAscii(name);
+  const std::string lower = ascii::lower(name);
   return lower.size() > extension.size() + 1 && lower.ends_with(extension) &&
          lower[lower.size() - extension.size() - 1] == '.';
 }

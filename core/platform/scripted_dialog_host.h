@@ -2,7 +2,7 @@
 // A DialogHost that answers from a script instead of asking a person: for tests and scripted
 // runs. Each dialog takes the next answer in line; with none left the dialog fails.
 
-#include "storage/dialog_host.h"
+#include "platform/dialog_host.h"
 
 #include <deque>
 #include <mutex>

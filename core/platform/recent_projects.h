@@ -3,8 +3,8 @@
 // used in the pickers, kept in the settings store. Failures here never reach the caller; they
 // are logged and reads fall back to nothing.
 
+#include "platform/settings_store.h"
 #include "storage/result.h"
-#include "storage/settings_store.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/worker_queue.h"
+#include "platform/worker_queue.h"
 
 #include <iostream>
 

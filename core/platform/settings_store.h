@@ -3,7 +3,7 @@
 // memory, changed in memory at once and saved in the background. The core is the file's only
 // writer. Keys it does not know are kept as they are, in their order.
 
-#include "app/worker_queue.h"
+#include "platform/worker_queue.h"
 #include "storage/result.h"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "export/style_commands.h"
+#include "app/commands/style_commands.h"
 
 #include "design/ornament_library.h"
 #include "design/style_model.h"

@@ -1,4 +1,4 @@
-#include "storage/scripted_dialog_host.h"
+#include "platform/scripted_dialog_host.h"
 
 #include <stdexcept>
 

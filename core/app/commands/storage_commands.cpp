@@ -1,4 +1,4 @@
-#include "storage/storage_commands.h"
+#include "app/commands/storage_commands.h"
 
 #include "storage/asset_url.h"
 #include "storage/chapter_bundle.h"
@@ -6,8 +6,6 @@
 #include "storage/paths.h"
 #include "storage/temp_sweep.h"
 #include "storage/transaction.h"
-
-#include <openssl/evp.h>
 
 namespace folio::storage {
 
@@ -53,31 +51,6 @@ std::string bytesArg(const Json& args) {
 }
 
 } // namespace
-
-std::string encodeBase64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::optional<std::string> decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  if (text.empty()) return std::string();
-  std::string out(3 * text.size() / 4, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  std::size_t padding = 0;
-  if (text.back() == '=') ++padding;
-  if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-  out.resize(static_cast<std::size_t>(n) - padding);
-  return out;
-}
 
 StorageServices::StorageServices(const std::filesystem::path& dataDirectory,
                                  SettingsOptions options, DialogHost* dialogs)

@@ -1,4 +1,4 @@
-#include "app/timers.h"
+#include "platform/timers.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,8 +3,8 @@
 // the author went to, and answers normalised paths, or nothing when the author cancels or the
 // dialog fails (failures are logged).
 
-#include "storage/dialog_host.h"
-#include "storage/recent_projects.h"
+#include "platform/dialog_host.h"
+#include "platform/recent_projects.h"
 
 #include <atomic>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "export/docx_commands.h"
+#include "app/commands/docx_commands.h"
 
+#include "app/commands/export_commands.h"
 #include "export/book_builder.h"
 #include "export/docx_export.h"
-#include "export/export_commands.h"
 
 #include <atomic>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "app/design_commands.h"
+#include "app/commands/design_commands.h"
 
+#include "app/commands/storage_commands.h"
 #include "design/global_ornaments.h"
 #include "design/ornament_library.h"
 #include "design/ornament_overrides.h"
 #include "design/ornament_project.h"
 #include "design/style_model.h"
-#include "storage/storage_commands.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/session_commands.h"
+#include "app/commands/session_commands.h"
 
 #include "content/text_diff.h"
 #include "editing/views.h"

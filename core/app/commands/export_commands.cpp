@@ -1,8 +1,8 @@
-#include "export/export_commands.h"
+#include "app/commands/export_commands.h"
 
 #include "design/ornament.h"
 #include "export/pdf_export.h"
-#include "storage/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <atomic>
 #include <memory>

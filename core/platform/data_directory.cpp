@@ -1,4 +1,4 @@
-#include "storage/data_directory.h"
+#include "platform/data_directory.h"
 
 #include <cstdlib>
 #include <string>
