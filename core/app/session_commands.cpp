@@ -393,7 +393,8 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
       throw CommandFailure("archive_failed", "Archive export failed: " + session.persistenceState().saveError.value_or(""));
     }
     auto written = storage::exportProjectArchive(project, stringArg(a, "path"));
-    if (!written) throw CommandFailure("archive_failed", written.error().message);
+    if (!written)
+      throw CommandFailure("archive_failed", written.error().message);
     return true;
   });
   persistence("archiveFileName", [&session](const Json&, CommandContext&) -> Json {

@@ -9,15 +9,20 @@ using app::CommandFailure;
 
 void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add(
-      "export_epub", app::Affinity::Job, [&session](const Json& args, app::CommandContext& context) -> Json {
+      "export_epub", app::Affinity::Job,
+      [&session](const Json& args, app::CommandContext& context) -> Json {
         ExportRequest request{"epub", {}, app::stringArg(args, "outputPath"), false};
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
-        if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
+        if (!selected.selection)
+          throw CommandFailure("invalid_argument", selected.error);
         request.selection = std::move(*selected.selection);
         auto source = bookSourceFromSession(session);
-        if (!source) throw CommandFailure("no_project", "No project is open.");
-        ExportOutcome outcome = runExport(*source, request, commandProgress(context), commandCancelled(context));
-        if (!outcome.ok()) throwExportFailure(outcome.failure);
+        if (!source)
+          throw CommandFailure("no_project", "No project is open.");
+        ExportOutcome outcome =
+            runExport(*source, request, commandProgress(context), commandCancelled(context));
+        if (!outcome.ok())
+          throwExportFailure(outcome.failure);
         return Json{{"warnings", outcome.report->warnings},
                     {"fileName", std::filesystem::path(request.output).filename().string()}};
       });

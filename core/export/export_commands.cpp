@@ -94,8 +94,7 @@ void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) 
                      if (!read.book)
                        throw CommandFailure("invalid_book", read.error);
                      outcome = runExportOfBook(std::move(*read.book), request,
-                                               commandProgress(context),
-                                               commandCancelled(context));
+                                               commandProgress(context), commandCancelled(context));
                    } else {
                      auto selected = selectionFromJson(args.value("selection", Json()));
                      if (!selected.selection)

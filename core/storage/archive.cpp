@@ -274,8 +274,10 @@ Result<std::size_t> exportProjectArchive(std::string_view projectDir, std::strin
     return error;
   };
   auto bytes = buildProjectArchive(projectDir);
-  if (!bytes) return failed(bytes.error());
-  if (auto written = writeAbsoluteBinary(outputPath, bytes.value()); !written) return failed(written.error());
+  if (!bytes)
+    return failed(bytes.error());
+  if (auto written = writeAbsoluteBinary(outputPath, bytes.value()); !written)
+    return failed(written.error());
   return bytes.value().size();
 }
 

@@ -61,7 +61,8 @@ int archive(const Parsed& p, std::ostream& out, std::ostream& err) {
     err << written.error().message << '\n';
     return 1;
   }
-  out << "Archived " << p.positional[0] << " to " << *p.output << " (" << written.value() << " bytes).\n";
+  out << "Archived " << p.positional[0] << " to " << *p.output << " (" << written.value()
+      << " bytes).\n";
   return 0;
 }
 

@@ -47,7 +47,8 @@ TEST(DocxExport, WritesTheDocumentWithItsPictures) {
   std::ofstream(out) << "an older export";
   DocxExportResult r = exportDocx(book, out.string());
   ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_TRUE(r.warnings.empty()) << "the builder's warning is the only one: " << r.warnings.front();
+  EXPECT_TRUE(r.warnings.empty()) << "the builder's warning is the only one: "
+                                  << r.warnings.front();
   Parsed doc;
   parse(storage::testing::readBytes(out), doc);
   ASSERT_TRUE(doc.ok);
