@@ -32,7 +32,7 @@ timed() {
     "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l
-  done | median
+  done | median | xargs printf '%.3f'
 }
 
 "$books" "$work/books" >/dev/null
@@ -40,7 +40,7 @@ project="$work/books/generated-200k"
 "$markdown" markdown "$work/book.md"
 echo "book: $(wc -w <"$work/book.md") words of Markdown; $(pandoc --version | head -1)"
 
-printf '%-6s %10s %10s %10s %8s\n' format ours_s baseline_s pandoc_s pandoc/ours
+printf '%-6s %10s %10s %10s %11s\n' format ours_s baseline_s pandoc_s pandoc/ours
 for format in pdf epub docx; do
   ours=$(timed "$app" export "$project" --format "$format" --output "$work/ours.$format")
   before="-"
@@ -53,5 +53,5 @@ for format in pdf epub docx; do
   docx) theirs=$(timed pandoc -f markdown -t docx -o "$work/pandoc.docx" "$work/book.md") ;;
   esac
   [[ "$theirs" != "-" ]] && ratio=$(printf '%.1fx' "$(echo "$theirs / $ours" | bc -l)")
-  printf '%-6s %10.3f %10s %10s %8s\n' "$format" "$ours" "$before" "$theirs" "$ratio"
+  printf '%-6s %10s %10s %10s %11s\n' "$format" "$ours" "$before" "$theirs" "$ratio"
 done
