@@ -261,6 +261,24 @@ ExportImages readImages(const BookData& book, const std::filesystem::path& proje
   return images;
 }
 
+void readCover(ExportImages& images, const std::filesystem::path& projectDir,
+               std::vector<std::string>& warnings) {
+  std::optional<std::string> cover;
+  if (!projectDir.empty()) {
+    auto path = storage::resolveProjectPath(projectDir.string(), kApprovedCoverPath);
+    if (path) {
+      auto bytes = storage::readFileBytes(path.value().path, path.value().relative);
+      if (bytes && !bytes.value().empty())
+        cover = std::move(bytes.value());
+    }
+  }
+  if (!cover) {
+    warnings.push_back("The approved cover could not be read; the book is written without it.");
+    return;
+  }
+  images[std::string(kApprovedCoverPath)] = {std::move(*cover), "png"};
+}
+
 Json headingGroup(const design::StyleStore& styles, const char* target) {
   Json resolved = styles.resolveTarget(target);
   auto it = resolved.find("chapterHeading");
@@ -402,6 +420,8 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
   book.ornamentLibrary =
       buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources, result.warnings);
   book.images = readImages(book, source.projectDir, result.warnings);
+  if (exportTarget == "ebook" && source.approvedCover)
+    readCover(book.images, source.projectDir, result.warnings);
 
   result.book = std::move(book);
   return result;
@@ -432,6 +452,22 @@ readLocationNames(const std::filesystem::path& projectDir) {
   return names;
 }
 
+bool settingsApproveCover(const editing::ProjectSettings& settings) {
+  auto it = settings.aiResults.find("approvedCoverId");
+  return it != settings.aiResults.end() && it->is_string() &&
+         !it->get_ref<const std::string&>().empty();
+}
+
+std::set<std::string, std::less<>> authorFontFamilies(const design::StyleStore& styles) {
+  std::set<std::string, std::less<>> out;
+  for (const design::StyleTarget& t : design::StyleModel::shared().targets()) {
+    const Json v = styles.getUserOverride(t.key, "typography", "fontFamily");
+    if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string&>().empty()))
+      out.insert(t.key);
+  }
+  return out;
+}
+
 LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
   storage::LoadOptions options;
   options.sweepTempFiles = false;
@@ -449,6 +485,7 @@ LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
   source.locationNames = readLocationNames(project.folder.root);
   source.customOrnaments = design::ornamentListFromJson(editor.projectSettings().customOrnaments);
   source.projectDir = project.folder.root;
+  source.approvedCover = settingsApproveCover(editor.projectSettings());
   return {std::move(source), {}};
 }
 

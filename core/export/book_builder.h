@@ -9,6 +9,7 @@
 
 #include "design/ornament.h"
 #include "design/style_store.h"
+#include "editing/project_settings.h"
 #include "export/book_data.h"
 #include "model/records.h"
 
@@ -49,10 +50,23 @@ struct BookSource {
   std::filesystem::path projectDir;
   /// The application's structural labels, used where the project sets none.
   std::optional<model::StructuralLabels> globalLabels;
+  /// The author approved a generated cover: the e-book opens with it.
+  bool approvedCover = false;
 };
 
-/// The record, or the sentence that says why there is none. Warnings name ornaments that could
-/// not be read (they are left out of the library).
+/// Where the approved cover lives in the project; an e-book record carries its bytes in
+/// `images` under this path.
+inline constexpr std::string_view kApprovedCoverPath = "assets/covers/final-cover.png";
+
+/// Whether project settings name an approved cover (`aiResults.approvedCoverId`).
+bool settingsApproveCover(const editing::ProjectSettings& settings);
+
+/// Targets on which the author set the typography font family under the active template.
+std::set<std::string, std::less<>> authorFontFamilies(const design::StyleStore& styles);
+
+/// The record, or the sentence that says why there is none. Warnings name ornaments and
+/// pictures that could not be read (they are left out), one sentence each. Every picture the
+/// content places, and for "ebook" the approved cover, is read here once for every format.
 struct BookBuild {
   std::optional<BookData> book;
   std::string error;

@@ -79,14 +79,8 @@ std::map<std::string, std::string> ornamentFiles(BookData& book) {
   return files;
 }
 
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
-                          PdfExportOptions options) {
-  PdfExportResult result;
-  auto target = storage::checkAbsolutePath(outputPath.string());
-  if (!target) {
-    result.error = "Failed to write PDF: the output path must be an absolute path.";
-    return result;
-  }
+PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options) {
+  PdfTypesetResult result;
   std::map<std::string, std::string> files = ornamentFiles(book);
   for (const auto& [src, file] : typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
@@ -97,25 +91,50 @@ PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath
     result.error = std::move(compiled.error);
     return result;
   }
-
-  // The PDF goes into an existing folder only: a mistyped path must not grow folders.
-  const std::filesystem::path folder = target.value().parent_path();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    const int code = std::filesystem::exists(folder, ec) ? ENOTDIR : ENOENT;
-    result.error = "Failed to write PDF: " + storage::systemErrorText(code);
-    return result;
-  }
-  const std::string shown = storage::displayPath(target.value());
-  if (auto written = storage::atomicWriteFile(target.value(), compiled.pdf, shown); !written) {
-    result.error = writeFailure(written.error());
-    return result;
-  }
+  result.pdf = std::move(compiled.pdf);
   result.substitutions = typeset::fontSet().substitutions;
   if (std::string warning = missingCharactersWarning(book, compiled.missingCharacters);
       !warning.empty())
     result.warnings.push_back(std::move(warning));
   result.pageTexts = std::move(compiled.pageTexts);
+  return result;
+}
+
+std::string checkPdfOutput(const std::filesystem::path& outputPath) {
+  auto target = storage::checkAbsolutePath(outputPath.string());
+  if (!target)
+    return "Failed to write PDF: the output path must be an absolute path.";
+  const std::filesystem::path folder = target.value().parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    const int code = std::filesystem::exists(folder, ec) ? ENOTDIR : ENOENT;
+    return "Failed to write PDF: " + storage::systemErrorText(code);
+  }
+  return {};
+}
+
+PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
+                          PdfExportOptions options) {
+  PdfExportResult result;
+  // Checked before typesetting: a wrong path is refused at once, not after the whole book.
+  if (std::string refused = checkPdfOutput(outputPath); !refused.empty()) {
+    result.error = std::move(refused);
+    return result;
+  }
+  PdfTypesetResult typeset = typesetPdf(std::move(book), options);
+  if (!typeset.error.empty()) {
+    result.error = std::move(typeset.error);
+    return result;
+  }
+  const std::filesystem::path target = storage::checkAbsolutePath(outputPath.string()).value();
+  const std::string shown = storage::displayPath(target);
+  if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written) {
+    result.error = writeFailure(written.error());
+    return result;
+  }
+  result.substitutions = std::move(typeset.substitutions);
+  result.warnings = std::move(typeset.warnings);
+  result.pageTexts = std::move(typeset.pageTexts);
   return result;
 }
 

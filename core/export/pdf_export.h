@@ -35,6 +35,20 @@ struct PdfExportOptions {
   bool pageText = false;
 };
 
+/// The PDF of `book` in memory: `pdf` holds its bytes unless `error` is set.
+struct PdfTypesetResult {
+  std::string error;
+  std::string pdf;
+  std::vector<std::pair<std::string, std::string>> substitutions;
+  std::vector<std::string> warnings;
+  std::vector<std::string> pageTexts;
+};
+PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options = {});
+
+/// The output check every PDF export makes before typesetting: an absolute path in an existing
+/// folder (a mistyped path must not grow folders). Empty when it passes.
+std::string checkPdfOutput(const std::filesystem::path& outputPath);
+
 /// Typesets `book` and writes the PDF to `outputPath` (absolute; its folder must exist). The
 /// file is replaced atomically, so a failed export leaves an earlier file as it was.
 PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,

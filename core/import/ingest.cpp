@@ -68,7 +68,8 @@ std::string decodeCp1252(std::string_view bytes) {
 }
 
 bool isManuscriptExtension(const std::string& ext) {
-  return ext == "md" || ext == "markdown" || ext == "docx" || ext == "epub";
+  const ImportFormat* format = importFormatForExtension(ext);
+  return format && format->inFolders;
 }
 
 std::string uniqueName(const std::string& name, const std::set<std::string>& taken) {
@@ -182,6 +183,26 @@ std::string collectMarkdownImages(std::string_view markdown, const fs::path& bas
   return out;
 }
 
+const std::vector<ImportFormat>& importFormats() {
+  // Plain text files are read one by one only: in a folder they are more often notes.
+  static const std::vector<ImportFormat> formats = {
+      {"Markdown", {"md", "markdown"}, nullptr, true},
+      {"text", {"txt"}, nullptr, false},
+      {"DOCX", {"docx"}, readDocx, true},
+      {"EPUB", {"epub"}, readEpub, true},
+  };
+  return formats;
+}
+
+const ImportFormat* importFormatForExtension(std::string_view extension) {
+  for (const ImportFormat& format : importFormats()) {
+    if (std::find(format.extensions.begin(), format.extensions.end(), extension) !=
+        format.extensions.end())
+      return &format;
+  }
+  return nullptr;
+}
+
 IngestResult ingestFiles(const std::vector<fs::path>& paths) {
   IngestResult result;
   for (const fs::path& path : paths) {
@@ -190,8 +211,9 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
     file.path = storage::displayPath(path);
     file.filename = storage::displayPath(path.filename());
     file.extension = extensionOf(file.filename);
-    if (file.extension == "docx" || file.extension == "epub") {
-      ReaderResult read = file.extension == "docx" ? readDocx(path) : readEpub(path);
+    const ImportFormat* format = importFormatForExtension(file.extension);
+    if (format && format->read) {
+      ReaderResult read = format->read(path);
       if (!read.ok()) {
         result.error = read.error;
         return result;

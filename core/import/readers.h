@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folio::importing {
@@ -27,5 +28,20 @@ ReaderResult readDocx(const std::filesystem::path& file);
 
 /// An EPUB 2 or 3 book: its spine's content documents in reading order, as Markdown.
 ReaderResult readEpub(const std::filesystem::path& file);
+
+/// The manuscript formats an import reads, in the order they are offered.
+struct ImportFormat {
+  /// How help names the format: "Markdown", "text", "DOCX", "EPUB".
+  const char* name;
+  /// File extensions in lower case, without the dot.
+  std::vector<std::string_view> extensions;
+  /// A container's reader, which yields Markdown; null for text read as it is.
+  ReaderResult (*read)(const std::filesystem::path& file);
+  /// Whether importing a folder picks these files up.
+  bool inFolders;
+};
+const std::vector<ImportFormat>& importFormats();
+/// The format of a lower-case extension; null when no format claims it.
+const ImportFormat* importFormatForExtension(std::string_view extension);
 
 } // namespace folio::importing

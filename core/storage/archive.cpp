@@ -1,6 +1,7 @@
 #include "storage/archive.h"
 
 #include "storage/file_io.h"
+#include "storage/file_system.h"
 #include "storage/paths.h"
 
 #include <fmt/format.h>
@@ -265,6 +266,19 @@ Result<fs::path> restoreProjectArchive(const fs::path& archivePath, const fs::pa
   }
   if (Status s = restoreArchiveInto(archivePath, target, limits); !s) return s.error();
   return target;
+}
+
+Result<std::size_t> exportProjectArchive(std::string_view projectDir, std::string_view outputPath) {
+  auto failed = [](Error error) {
+    error.message = "Archive export failed: " + error.message;
+    return error;
+  };
+  auto bytes = buildProjectArchive(projectDir);
+  if (!bytes)
+    return failed(bytes.error());
+  if (auto written = writeAbsoluteBinary(outputPath, bytes.value()); !written)
+    return failed(written.error());
+  return bytes.value().size();
 }
 
 } // namespace folio::storage

@@ -18,6 +18,11 @@ namespace folio::storage {
 /// link could pull in files from outside the project.
 Result<std::string> buildProjectArchive(std::string_view projectDir);
 
+/// The archive of `projectDir` written to `outputPath` (absolute), for the export dialog's
+/// "Project Archive" and `folioforge archive` alike: the archive's size in bytes, or an error
+/// whose message is the whole sentence ("Archive export failed: …").
+Result<std::size_t> exportProjectArchive(std::string_view projectDir, std::string_view outputPath);
+
 /// "My Book: Part 2" → "my-book-part-2.zip"; "untitled.zip" when nothing is left.
 std::string archiveFileNameFor(std::string_view projectTitle);
 

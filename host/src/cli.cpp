@@ -2,6 +2,7 @@
 
 #include "cli_import.h"
 
+#include "import/readers.h"
 #include "storage/archive.h"
 #include "storage/file_system.h"
 #include "storage/project_check.h"
@@ -52,25 +53,22 @@ std::string absolute(const std::string& path) {
 
 int archive(const Parsed& p, std::ostream& out, std::ostream& err) {
   if (p.positional.size() != 1 || !p.output) {
-    err << "Usage: folioforge archive DIR --output FILE.zip\n";
+    err << usageText("archive");
     return 2;
   }
-  auto bytes = storage::buildProjectArchive(absolute(p.positional[0]));
-  if (!bytes) {
-    err << "Archive export failed: " << bytes.error().message << '\n';
+  auto written = storage::exportProjectArchive(absolute(p.positional[0]), absolute(*p.output));
+  if (!written) {
+    err << written.error().message << '\n';
     return 1;
   }
-  if (auto written = storage::writeAbsoluteBinary(absolute(*p.output), bytes.value()); !written) {
-    err << "Archive export failed: " << written.error().message << '\n';
-    return 1;
-  }
-  out << "Archived " << p.positional[0] << " to " << *p.output << " (" << bytes.value().size() << " bytes).\n";
+  out << "Archived " << p.positional[0] << " to " << *p.output << " (" << written.value()
+      << " bytes).\n";
   return 0;
 }
 
 int restore(const Parsed& p, std::ostream& out, std::ostream& err) {
   if (p.positional.size() != 1 || !p.output) {
-    err << "Usage: folioforge restore FILE.zip --output DIR\n";
+    err << usageText("restore");
     return 2;
   }
   const fs::path target = absolute(*p.output);
@@ -89,7 +87,7 @@ int restore(const Parsed& p, std::ostream& out, std::ostream& err) {
 
 int check(const Parsed& p, std::ostream& out, std::ostream& err) {
   if (p.positional.size() != 1 || p.output) {
-    err << "Usage: folioforge check DIR [--resave]\n";
+    err << usageText("check");
     return 2;
   }
   const storage::CheckResult result = storage::checkProject(absolute(p.positional[0]), p.resave);
@@ -97,62 +95,186 @@ int check(const Parsed& p, std::ostream& out, std::ostream& err) {
   return result.exitCode;
 }
 
+int runArchive(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runRestore(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// A face or subcommand of the program. Rows without `run` open a window (main.cpp).
+struct CliCommand {
+  const char* name;
+  std::vector<std::string> (*usages)();
+  std::string (*description)();
+  int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+};
+
+std::string importFormatList() {
+  std::string list;
+  for (const importing::ImportFormat& format : importing::importFormats())
+    list += (list.empty() ? "" : ", ") + std::string(format.name);
+  return list;
+}
+
+const std::vector<CliCommand>& commands() {
+  static const std::vector<CliCommand> table = {
+      {"", [] { return std::vector<std::string>{"(none)"}; },
+       [] { return std::string("Open the desktop window."); }, nullptr},
+      {"open", [] { return std::vector<std::string>{"open DIR"}; },
+       [] { return std::string("Open the desktop window with the project in DIR."); }, nullptr},
+      {"serve", [] { return std::vector<std::string>{"serve [--port N] [--project DIR]"}; },
+       [] {
+         return std::string("Serve the application to a browser on 127.0.0.1 and print its "
+                            "address; with --project, the project in DIR is open when the page "
+                            "loads.");
+       },
+       nullptr},
+      {"archive", [] { return std::vector<std::string>{"archive DIR --output FILE.zip"}; },
+       [] { return std::string("Pack a project folder into a ZIP archive."); }, runArchive},
+      {"restore", [] { return std::vector<std::string>{"restore FILE.zip --output DIR"}; },
+       [] { return std::string("Unpack a project archive into a new or empty folder."); },
+       runRestore},
+      {"import",
+       [] {
+         return std::vector<std::string>{"import FILE... --output DIR [--title TITLE]",
+                                         "import --folder SRC --output DIR [--title TITLE]"};
+       },
+       [] {
+         return "Import manuscripts (" + importFormatList() +
+                ") into a new project folder and print the import summary.";
+       },
+       runImportCli},
+      {"export", [] { return std::vector<std::string>{exportUsage()}; },
+       [] {
+         return std::string(
+             "Write the whole book of a project folder (read only) in that format and print the "
+             "font substitutions. --verify reads the written file back and checks that every "
+             "word of the book is in it (exit 1 when words are missing; the file is kept).");
+       },
+       runExport},
+      {"check", [] { return std::vector<std::string>{"check DIR [--resave]"}; },
+       [] {
+         return std::string("Load a project and print its load diagnostics as JSON (exit 1 "
+                            "when anything failed to load); --resave writes it back in canonical "
+                            "form.");
+       },
+       runCheck},
+  };
+  return table;
+}
+
+const CliCommand* findCommand(const std::string& name) {
+  for (const CliCommand& command : commands()) {
+    if (command.name == name)
+      return &command;
+  }
+  return nullptr;
+}
+
+constexpr std::size_t kHelpIndent = 25;
+constexpr std::size_t kHelpWidth = 97;
+
+/// `label` in the first column and `text` wrapped beside it; a label too wide for its column
+/// takes a line of its own.
+void helpEntry(std::string& out, const std::string& label, const std::string& text) {
+  std::string line = "  " + label;
+  if (line.size() + 1 > kHelpIndent) {
+    out += line + "\n";
+    line.clear();
+  }
+  line.resize(kHelpIndent, ' ');
+  std::size_t at = 0;
+  bool first = true;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line = std::string(kHelpIndent, ' ');
+      first = true;
+    }
+    line += (first ? "" : " ") + word;
+    first = false;
+    at = end + 1;
+  }
+  out += line + "\n";
+}
+
 } // namespace
 
+std::string usageText(const std::string& command) {
+  std::string text;
+  if (const CliCommand* row = findCommand(command)) {
+    for (const std::string& usage : row->usages())
+      text += (text.empty() ? "Usage: folioforge " : "       folioforge ") + usage + "\n";
+  }
+  return text;
+}
+
 std::string helpText() {
-  return std::string(R"(Usage: folioforge [COMMAND] [OPTIONS]
+  std::string help = "Usage: folioforge [COMMAND] [OPTIONS]\n\nCommands:\n";
+  for (const CliCommand& command : commands()) {
+    const std::vector<std::string> usages = command.usages();
+    for (std::size_t i = 0; i + 1 < usages.size(); ++i)
+      help += "  " + usages[i] + "\n";
+    helpEntry(help, usages.back(), command.description());
+  }
+  help += "\nOptions:\n";
+  helpEntry(help, "--help", "Show this help.");
+  helpEntry(help, "--version", "Print the version.");
+  help += "\nEnvironment:\n";
+  helpEntry(help, "FOLIOFORGE_DATA_DIR", "Keep settings and application data in this folder.");
+  return help;
+}
 
-Commands:
-  (none)                 Open the desktop window.
-  open DIR               Open the desktop window with the project in DIR.
-  serve [--port N] [--project DIR]
-                         Serve the application to a browser on 127.0.0.1 and print its address;
-                         with --project, the project in DIR is open when the page loads.
-  archive DIR --output FILE.zip
-                         Pack a project folder into a ZIP archive.
-  restore FILE.zip --output DIR
-                         Unpack a project archive into a new or empty folder.
-  import FILE... --output DIR [--title TITLE]
-  import --folder SRC --output DIR [--title TITLE]
-                         Import manuscripts (Markdown, text, DOCX, EPUB) into a new project
-                         folder and print the import summary.
-  export DIR --format )") +
-         exportFormatNames() + R"( --output FILE [--verify]
-                         Write the whole book of a project folder (read only) in that format and
-                         print the font substitutions. --verify reads the written file back and
-                         checks that every word of the book is in it (exit 1 when words are
-                         missing; the file is kept).
-  check DIR [--resave]   Load a project and print its load diagnostics as JSON (exit 1 when
-                         anything failed to load); --resave writes it back in canonical form.
-
-Options:
-  --help                 Show this help.
-  --version              Print the version.
-
-Environment:
-  FOLIOFORGE_DATA_DIR    Keep settings and application data in this folder.
-)";
+std::vector<std::string> cliCommandNames() {
+  std::vector<std::string> names;
+  for (const CliCommand& command : commands()) {
+    if (*command.name)
+      names.emplace_back(command.name);
+  }
+  return names;
 }
 
 bool isCliCommand(const std::string& command) {
-  return command == "archive" || command == "restore" || command == "check" || command == "import" ||
-         command == "export";
+  const CliCommand* row = findCommand(command);
+  return row && row->run;
 }
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
-  if (command == "import") return runImportCli(args, out, err);
-  if (command == "export") return runExport(args, out, err);
+  const CliCommand* row = findCommand(command);
+  if (!row || !row->run) {
+    err << "Unknown command \"" << command << "\". Run folioforge --help.\n";
+    return 2;
+  }
+  return row->run(args, out, err);
+}
+
+namespace {
+
+int parsedOrUsage(const std::vector<std::string>& args, std::ostream& err,
+                  int (*run)(const Parsed&, std::ostream&, std::ostream&), std::ostream& out) {
   const Parsed p = parse(args);
   if (!p.error.empty()) {
     err << p.error << " Run folioforge --help.\n";
     return 2;
   }
-  if (command == "archive") return archive(p, out, err);
-  if (command == "restore") return restore(p, out, err);
-  if (command == "check") return check(p, out, err);
-  err << "Unknown command \"" << command << "\". Run folioforge --help.\n";
-  return 2;
+  return run(p, out, err);
 }
+
+int runArchive(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return parsedOrUsage(args, err, archive, out);
+}
+
+int runRestore(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return parsedOrUsage(args, err, restore, out);
+}
+
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return parsedOrUsage(args, err, check, out);
+}
+
+} // namespace
 
 } // namespace folio::host

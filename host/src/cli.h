@@ -8,8 +8,15 @@
 
 namespace folio::host {
 
-/// `folioforge --help`: every face and command; the export formats come from export's table.
+/// `folioforge --help`, printed from the command table, the export writers' table (formats) and
+/// the import readers' table (import formats).
 std::string helpText();
+
+/// "Usage: folioforge …" lines of one command, from the same table; empty for an unknown one.
+std::string usageText(const std::string& command);
+
+/// The named commands of the table ("open", "serve", "archive", …).
+std::vector<std::string> cliCommandNames();
 
 /// True when `command` is one of the headless subcommands below.
 bool isCliCommand(const std::string& command);
@@ -32,7 +39,10 @@ int runCli(const std::string& command, const std::vector<std::string>& args, std
 /// `export`'s arguments (cli_export.cpp).
 int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-/// The formats `export` writes, from its table: "pdf|docx|epub".
+/// The formats `export` writes, from the writers' table: "pdf|docx|epub".
 std::string exportFormatNames();
+
+/// `export`'s usage line without "folioforge ".
+std::string exportUsage();
 
 } // namespace folio::host

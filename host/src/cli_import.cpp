@@ -1,5 +1,7 @@
 #include "cli_import.h"
 
+#include "cli.h"
+
 #include "import/ingest.h"
 #include "import/pipeline.h"
 #include "model/labels.h"
@@ -14,10 +16,6 @@ namespace folio::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kUsage =
-    "Usage: folioforge import FILE... --output DIR [--title TITLE]\n"
-    "       folioforge import --folder SRC --output DIR [--title TITLE]\n";
 
 struct ImportArgs {
   std::vector<std::string> files;
@@ -95,7 +93,7 @@ void printSummary(const importing::ImportOutcome& outcome, std::ostream& out) {
 int runImportCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const ImportArgs p = parseArgs(args);
   if (!p.error.empty()) {
-    err << p.error << '\n' << kUsage;
+    err << p.error << '\n' << usageText("import");
     return 2;
   }
 

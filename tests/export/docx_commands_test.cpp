@@ -1,5 +1,5 @@
-// The command side of the Word export: pictures read from the project folder only, the file
-// written atomically, SVG ornaments drawn by the typesetter's renderer.
+// The Word export of a record: the pictures the record carries placed, the file written
+// atomically, SVG ornaments drawn by the typesetter's renderer.
 
 #include "docx_test_support.h"
 #include "../storage/storage_test_support.h"
@@ -35,32 +35,20 @@ BookData bookWithPictures(const std::vector<std::string>& sources) {
   return book;
 }
 
-TEST(DocxExport, PicturesComeOnlyFromTheProjectFolder) {
-  Project project;
-  const BookData book = bookWithPictures({"assets/images/map.png", "../secret.png", "assets/images/link.png",
-                                          "assets/images/none.png", "https://example.com/x.png"});
-  std::vector<std::string> warnings;
-  auto images = readBookImages(book, project.dir, warnings);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images.begin()->first, "assets/images/map.png");
-  EXPECT_EQ(images.begin()->second, readFixture("picture.png"));
-  EXPECT_EQ(warnings.size(), 4u);
-  for (const char* src : {"../secret.png", "assets/images/link.png", "assets/images/none.png", "https://example.com"}) {
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
-                            [&](const std::string& w) { return w.find(src) != std::string::npos; }))
-        << src;
-  }
-}
-
 TEST(DocxExport, WritesTheDocumentWithItsPictures) {
   Project project;
-  const BookData book = bookWithPictures({"assets/images/map.png", "../secret.png"});
+  BookData book = bookWithPictures({"assets/images/map.png", "../secret.png"});
+  // As the builder leaves the record: the picture it read, and an empty entry for the one it
+  // refused (and already warned about).
+  book.images["assets/images/map.png"] = {readFixture("picture.png"), "png"};
+  book.images["../secret.png"] = {};
   const fs::path out = project.scratch.path() / "out" / "book.docx";
   fs::create_directories(out.parent_path());
   std::ofstream(out) << "an older export";
-  DocxExportResult r = exportDocx(book, project.dir, out.string());
+  DocxExportResult r = exportDocx(book, out.string());
   ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.warnings.size(), 2u) << "one for reading, one for placing the picture";
+  EXPECT_TRUE(r.warnings.empty()) << "the builder's warning is the only one: "
+                                  << r.warnings.front();
   Parsed doc;
   parse(storage::testing::readBytes(out), doc);
   ASSERT_TRUE(doc.ok);
@@ -78,7 +66,7 @@ TEST(DocxExport, WritesTheDocumentWithItsPictures) {
 
 TEST(DocxExport, RefusesARelativeOutputPath) {
   Project project;
-  DocxExportResult r = exportDocx(sampleBook(), project.dir, "book.docx");
+  DocxExportResult r = exportDocx(sampleBook(), "book.docx");
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.error.empty());
   EXPECT_FALSE(fs::exists("book.docx"));
@@ -94,7 +82,7 @@ TEST(DocxExport, SvgOrnamentsBecomePictures) {
                    "svg"};
   book.styles["scene_break"] = style({{"ornamentation", {{"ornament", "leaf"}}}});
   const fs::path out = project.scratch.path() / "leaf.docx";
-  DocxExportResult r = exportDocx(book, project.dir, out.string());
+  DocxExportResult r = exportDocx(book, out.string());
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
   Parsed doc;

@@ -6,6 +6,8 @@
 #include "qt_app.h"
 
 #include "../storage/storage_test_support.h"
+#include "export/export_pipeline.h"
+#include "import/readers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -82,6 +85,33 @@ TEST(CliHelp, NamesEveryFaceAndTheExportTablesFormats) {
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("--format pdf|docx|epub --output FILE [--verify]"), std::string::npos)
       << run.err;
+}
+
+TEST(CliHelp, ComesFromTheCommandWriterAndReaderTables) {
+  const std::string help = folio::host::helpText();
+  const std::vector<std::string> commands = folio::host::cliCommandNames();
+  for (const char* name : {"open", "serve", "archive", "restore", "import", "export", "check"})
+    EXPECT_NE(std::find(commands.begin(), commands.end(), name), commands.end()) << name;
+  for (const std::string& name : commands) {
+    EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+    // Each command's usage is the table's, in help and in its own usage message alike.
+    const std::string usage = folio::host::usageText(name);
+    ASSERT_EQ(usage.rfind("Usage: folioforge " + name + " ", 0), 0u) << usage;
+    EXPECT_NE(help.find(usage.substr(std::string("Usage: folioforge ").size(),
+                                     usage.find('\n') - std::string("Usage: folioforge ").size())),
+              std::string::npos)
+        << name;
+  }
+  for (const char* format : {"pdf", "epub", "docx"})
+    EXPECT_NE(folio::exporting::findExportWriter(format), nullptr) << format;
+  for (const folio::exporting::ExportWriter& writer : folio::exporting::exportWriters())
+    EXPECT_NE(help.find(writer.name), std::string::npos) << writer.name;
+  const auto& imports = folio::importing::importFormats();
+  ASSERT_GE(imports.size(), 4u);
+  for (const folio::importing::ImportFormat& format : imports)
+    EXPECT_NE(help.find(format.name), std::string::npos) << format.name;
+  EXPECT_NE(help.find("(Markdown, text, DOCX, EPUB)"), std::string::npos) << help;
+  EXPECT_EQ(folio::host::usageText("no-such-command"), "");
 }
 
 /// `folioforge serve --project DIR`, its bridge asked for the persistence state.

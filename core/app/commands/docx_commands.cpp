@@ -2,10 +2,6 @@
 
 #include "app/commands/export_commands.h"
 #include "export/book_builder.h"
-#include "export/docx_export.h"
-
-#include <atomic>
-#include <memory>
 
 namespace folio::exporting {
 
@@ -13,22 +9,21 @@ using app::CommandFailure;
 
 void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add(
-      "export_docx", app::Affinity::Job, [&session](const Json& args, app::CommandContext& context) -> Json {
-        const std::string outputPath = app::stringArg(args, "outputPath");
+      "export_docx", app::Affinity::Job,
+      [&session](const Json& args, app::CommandContext& context) -> Json {
+        ExportRequest request{"docx", {}, app::stringArg(args, "outputPath"), false};
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
-        if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
-        ExportSlot slot;
-
+        if (!selected.selection)
+          throw CommandFailure("invalid_argument", selected.error);
+        request.selection = std::move(*selected.selection);
         auto source = bookSourceFromSession(session);
-        if (!source) throw CommandFailure("no_project", "No project is open.");
-        BookBuild built = buildBookData(*source, *selected.selection, "print");
-        if (!built.book) throw CommandFailure("export_failed", built.error);
-        context.throwIfCancelled();
-        DocxExportResult exported = exportDocx(*built.book, source->projectDir, outputPath);
-        if (!exported.ok()) throw CommandFailure("export_failed", exported.error);
-        std::vector<std::string> warnings = std::move(built.warnings);
-        warnings.insert(warnings.end(), exported.warnings.begin(), exported.warnings.end());
-        return Json{{"warnings", warnings}};
+        if (!source)
+          throw CommandFailure("no_project", "No project is open.");
+        ExportOutcome outcome =
+            runExport(*source, request, commandProgress(context), commandCancelled(context));
+        if (!outcome.ok())
+          throwExportFailure(outcome.failure);
+        return Json{{"warnings", outcome.report->warnings}};
       });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The Word export as a command: `export_docx {outputPath, selection}` builds the book record
-// from the open project for print and writes the document (export/docx_export.h), on the job
-// runner; one DOCX export runs at a time.
+// The Word export as a command: `export_docx {outputPath, selection}` exports the open project
+// for print through the export pipeline, on the job runner.
 
 #include "app/dispatcher.h"
 #include "app/session.h"

@@ -4,23 +4,31 @@
 #include "export/pdf_export.h"
 #include "platform/settings_store.h"
 
-#include <atomic>
 #include <memory>
 
 namespace folio::exporting {
 
-namespace {
-
-std::atomic<bool> exportRunning{false};
-
-} // namespace
-
 ExportSlot::ExportSlot() {
-  if (exportRunning.exchange(true))
+  if (!hold_.held())
     throw app::CommandFailure("export_running", "An export is already running.");
 }
 
-ExportSlot::~ExportSlot() { exportRunning.store(false); }
+ExportSlot::~ExportSlot() = default;
+
+void throwExportFailure(const ExportFailure& failure) {
+  throw app::CommandFailure(failure.code, failure.message);
+}
+
+ExportProgress commandProgress(app::CommandContext& context) {
+  return [&context](double fraction, const std::string& label) {
+    if (context.progress)
+      context.progress(fraction, label);
+  };
+}
+
+ExportCancelled commandCancelled(app::CommandContext& context) {
+  return [&context] { return context.cancel.cancelled(); };
+}
 
 namespace {
 
@@ -58,6 +66,7 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
       source.manuscript = state.manuscript();
       source.customOrnaments =
           design::ornamentListFromJson(state.projectSettings().customOrnaments);
+      source.approvedCover = settingsApproveCover(state.projectSettings());
       return 0;
     });
     session.readStyles([&](const design::StyleStore& styles) {
@@ -77,38 +86,30 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
 void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add("generate_pdf", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
-                   const std::string outputPath = app::stringArg(args, "outputPath");
-                   ExportSlot slot;
-
-                   BookData book;
-                   std::vector<std::string> warnings;
+                   ExportRequest request{"pdf", {}, app::stringArg(args, "outputPath"), false};
+                   ExportOutcome outcome;
                    if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
+                     // A record the caller built: the export enters at the writer.
                      BookDataResult read = readBookData(*sent);
                      if (!read.book)
                        throw CommandFailure("invalid_book", read.error);
-                     book = std::move(*read.book);
+                     outcome = runExportOfBook(std::move(*read.book), request,
+                                               commandProgress(context), commandCancelled(context));
                    } else {
                      auto selected = selectionFromJson(args.value("selection", Json()));
                      if (!selected.selection)
                        throw CommandFailure("invalid_argument", selected.error);
+                     request.selection = std::move(*selected.selection);
                      auto source = bookSourceFromSession(session);
                      if (!source)
                        throw CommandFailure("no_project", "No project is open.");
-                     BookBuild built = buildBookData(*source, *selected.selection, "print");
-                     if (!built.book)
-                       throw CommandFailure("export_failed", built.error);
-                     book = std::move(*built.book);
-                     warnings = std::move(built.warnings);
+                     outcome = runExport(*source, request, commandProgress(context),
+                                         commandCancelled(context));
                    }
-
-                   context.throwIfCancelled();
-                   PdfExportResult exported = exportPdf(std::move(book), outputPath);
-                   if (!exported.ok())
-                     throw CommandFailure("export_failed", exported.error);
-                   warnings.insert(warnings.end(), exported.warnings.begin(),
-                                   exported.warnings.end());
-                   return Json{{"substitutions", substitutionsJson(exported.substitutions)},
-                               {"warnings", warnings}};
+                   if (!outcome.ok())
+                     throwExportFailure(outcome.failure);
+                   return Json{{"substitutions", substitutionsJson(outcome.report->substitutions)},
+                               {"warnings", outcome.report->warnings}};
                  });
 }
 

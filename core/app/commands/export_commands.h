@@ -6,6 +6,7 @@
 #include "app/dispatcher.h"
 #include "app/session.h"
 #include "export/book_builder.h"
+#include "export/export_pipeline.h"
 
 #include <optional>
 
@@ -19,7 +20,18 @@ public:
   ~ExportSlot();
   ExportSlot(const ExportSlot&) = delete;
   ExportSlot& operator=(const ExportSlot&) = delete;
+
+private:
+  ExportSlotHold hold_;
 };
+
+/// The command's answer for a failed export: its sentence, with a cancellation answered as
+/// every cancelled command is.
+[[noreturn]] void throwExportFailure(const ExportFailure& failure);
+
+/// Reports the pipeline's progress to the caller of a job.
+ExportProgress commandProgress(app::CommandContext& context);
+ExportCancelled commandCancelled(app::CommandContext& context);
 
 /// A copy of what the record is built from, taken under the session's lock; nothing when no
 /// project is open.

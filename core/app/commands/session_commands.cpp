@@ -392,12 +392,9 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     if (!session.saveProject()) {
       throw CommandFailure("archive_failed", "Archive export failed: " + session.persistenceState().saveError.value_or(""));
     }
-    auto bytes = storage::buildProjectArchive(project);
-    if (!bytes) throw CommandFailure("archive_failed", "Archive export failed: " + bytes.error().message);
-    const std::string path = stringArg(a, "path");
-    if (auto written = storage::writeAbsoluteBinary(path, bytes.value()); !written) {
-      throw CommandFailure("archive_failed", "Archive export failed: " + written.error().message);
-    }
+    auto written = storage::exportProjectArchive(project, stringArg(a, "path"));
+    if (!written)
+      throw CommandFailure("archive_failed", written.error().message);
     return true;
   });
   persistence("archiveFileName", [&session](const Json&, CommandContext&) -> Json {
