@@ -1,5 +1,6 @@
 #include "export/docx_commands.h"
 
+#include "app/granted_paths.h"
 #include "export/book_builder.h"
 #include "export/docx_export.h"
 #include "export/export_commands.h"
@@ -14,7 +15,7 @@ using app::CommandFailure;
 void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add(
       "export_docx", app::Affinity::Job, [&session](const Json& args, app::CommandContext& context) -> Json {
-        const std::string outputPath = app::stringArg(args, "outputPath");
+        const std::string outputPath = app::grantedPathArg(session, args, "outputPath");
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
         ExportSlot slot;

@@ -1,5 +1,6 @@
 #include "export/epub_commands.h"
 
+#include "app/granted_paths.h"
 #include "export/book_builder.h"
 #include "export/export_commands.h"
 #include "export/style_commands.h"
@@ -89,6 +90,7 @@ void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
         const std::string outputPath = app::stringArg(args, "outputPath");
         if (outputPath.empty() || !std::filesystem::path(outputPath).is_absolute())
           throw CommandFailure("invalid_argument", "Choose a full path for the EPUB file.");
+        (void)app::grantedPathArg(session, args, "outputPath");
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection) throw CommandFailure("invalid_argument", selected.error);
         ExportSlot slot;

@@ -1,5 +1,6 @@
 #include "export/export_commands.h"
 
+#include "app/granted_paths.h"
 #include "design/ornament.h"
 #include "export/pdf_export.h"
 #include "storage/settings_store.h"
@@ -77,7 +78,7 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
 void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add("generate_pdf", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
-                   const std::string outputPath = app::stringArg(args, "outputPath");
+                   const std::string outputPath = app::grantedPathArg(session, args, "outputPath");
                    ExportSlot slot;
 
                    BookData book;

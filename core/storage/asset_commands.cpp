@@ -6,6 +6,7 @@
 #include "storage/asset_url.h"
 #include "storage/assets.h"
 #include "storage/file_io.h"
+#include "storage/path_grants.h"
 #include "storage/paths.h"
 #include "storage/pickers.h"
 #include "storage/settings_store.h"
@@ -170,6 +171,18 @@ StorageServices& servicesOf(app::Session& session) {
   return *services;
 }
 
+/// A picker's answer (a path, a list of paths or null) becomes a place the page may name.
+void grantAnswer(StorageServices& services, std::string_view picker, const Json& answer) {
+  std::vector<std::string> paths;
+  if (answer.is_string())
+    paths.push_back(answer.get<std::string>());
+  for (const Json& path : answer.is_array() ? answer : Json::array()) {
+    if (path.is_string())
+      paths.push_back(path.get<std::string>());
+  }
+  grantPickerAnswer(services.grants(), picker, paths);
+}
+
 Json requestJson(const PageDialogs& dialogs) {
   Json filters = Json::array();
   const DialogRequest& request = *dialogs.request();
@@ -286,7 +299,7 @@ Json addImageCommand(app::Session& session, const Json& args) {
   std::string fileName;
   std::string bytes;
   if (auto source = app::optionalStringArg(args, "sourcePath")) {
-    auto checked = fullPath(*source);
+    auto checked = servicesOf(session).grants().check(*source);
     if (!checked)
       fail(checked.error());
     auto read = readFileBytes(checked.value(), displayPath(checked.value()));
@@ -484,18 +497,27 @@ void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
           for (const std::string& path : chosen)
             checkChoice(path, probe);
           PageDialogs dialogs(std::move(chosen));
-          Pickers pickers(servicesOf(session).recentProjects(), &dialogs);
-          return run(pickers, args);
+          StorageServices& services = servicesOf(session);
+          Pickers pickers(services.recentProjects(), &dialogs);
+          Json answer = run(pickers, args);
+          grantAnswer(services, app::stringArg(args, "picker"), answer);
+          return answer;
         });
 
   // The native dialogs of the export and import dialogs that the storage commands lack.
   d.add("fileSystem.openImportFolder", Affinity::Gui,
         [&session](const Json&, CommandContext&) -> Json {
-          return optionalPath(servicesOf(session).pickers().openImportFolder());
+          StorageServices& services = servicesOf(session);
+          Json answer = optionalPath(services.pickers().openImportFolder());
+          grantAnswer(services, "openImportFolder", answer);
+          return answer;
         });
   d.add("fileSystem.saveExportFile", Affinity::Gui,
         [&session](const Json& args, CommandContext&) -> Json {
-          return chooseExportPath(servicesOf(session).pickers(), args);
+          StorageServices& services = servicesOf(session);
+          Json answer = chooseExportPath(services.pickers(), args);
+          grantAnswer(services, "saveExportFile", answer);
+          return answer;
         });
 }
 
