@@ -235,14 +235,45 @@ void checkSaveChoice(const fs::path& path) {
     throw CommandFailure(codes::kNotAFile, "Choose a file name, not a folder.");
 }
 
-/// A path chosen in the page must be what the native dialog would have allowed.
-void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
+/// The page's own browser shows only the browse roots and no hidden names, so a choice it
+/// reports must lie there too: anything else did not come from the author's clicks, and it would
+/// become a place the page may write to or read from.
+void checkBrowsable(const fs::path& path, const std::vector<std::string>& roots) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  bool inside = false;
+  if (!ec) {
+    for (const std::string& root : roots) {
+      const fs::path base(root);
+      if (!isWithin(base, real))
+        continue;
+      inside = true;
+      for (const fs::path& part : real.lexically_relative(base)) {
+        const std::string name = part.string();
+        if (!name.empty() && name.front() == '.' && name != ".")
+          inside = false;
+      }
+      if (inside)
+        break;
+    }
+  }
+  if (!inside) {
+    throw CommandFailure(codes::kPermissionDenied,
+                         "Choose a place inside the folders this window can browse.");
+  }
+}
+
+/// A path chosen in the page must be what the native dialog would have allowed, in a place the
+/// page's browser shows.
+void checkChoice(const std::string& chosen, const PageDialogs& dialogs,
+                 const std::vector<std::string>& roots) {
   auto checked = fullPath(chosen);
   if (!checked)
     fail(checked.error());
   const fs::path& path = checked.value();
   if (dialogs.kind() == "save") {
     checkSaveChoice(path);
+    checkBrowsable(path.parent_path(), roots);
     return;
   }
   std::error_code ec;
@@ -253,10 +284,12 @@ void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
   if (dialogs.kind() == "directory") {
     if (!fs::is_directory(status))
       throw CommandFailure(codes::kNotADirectory, "Choose a folder, not a file.");
+    checkBrowsable(path, roots);
     return;
   }
   if (!fs::is_regular_file(status))
     throw CommandFailure(codes::kNotAFile, "Choose a file, not a folder.");
+  checkBrowsable(path, roots);
   const std::vector<std::string> accepted = acceptedExtensions(dialogs);
   if (!accepted.empty() &&
       std::find(accepted.begin(), accepted.end(), lowerExtension(path)) == accepted.end()) {
@@ -494,8 +527,9 @@ void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
           if (!probe.request())
             throw CommandFailure("unavailable", "This picker asks nothing.");
           std::vector<std::string> chosen = choiceArg(args, probe);
+          const auto roots = browseRoots(userHomeDirectory(), &servicesOf(session).settings());
           for (const std::string& path : chosen)
-            checkChoice(path, probe);
+            checkChoice(path, probe, roots);
           PageDialogs dialogs(std::move(chosen));
           StorageServices& services = servicesOf(session);
           Pickers pickers(services.recentProjects(), &dialogs);

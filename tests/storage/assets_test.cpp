@@ -291,6 +291,8 @@ protected:
 
   void SetUp() override {
     fs::create_directories(scratch / "home");
+    // The page's browser, and so its pickers, reach the scratch home.
+    services.settings().set("browseRoots", OrderedJson::array({(scratch / "home").string()}));
     app::Session::Options options;
     options.services = &services;
     options.events = &events;
