@@ -44,7 +44,7 @@ Result<fs::path> fullPath(std::string_view path) {
   auto checked = checkAbsolutePath(path);
   if (!checked) {
     return Error{codes::kInvalidPath,
-                 fmt::format("\"{}\" is not a full path.", content::utf8::sanitize(path)),
+                 fmt::format("\"{}\" is not a full path.", printablePath(path)),
                  checked.error().detail};
   }
   return checked;

@@ -21,16 +21,30 @@ bool PathGrants::insideFolder(std::string_view folder, const fs::path& path) {
   return root && isWithin(root.value(), path);
 }
 
+namespace {
+
+/// The path with every link in its existing part resolved, so a link inside a granted folder
+/// cannot lead a path out of it.
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? path : real;
+}
+
+} // namespace
+
 Result<fs::path> PathGrants::check(std::string_view path) const {
   auto checked = checkAbsolutePath(path);
   if (!checked)
     return checked.error();
   const fs::path& candidate = checked.value();
+  const fs::path real = resolved(candidate);
   std::lock_guard lock(mutex_);
   for (const auto& [granted, scope] : grants_) {
-    if (granted == candidate)
+    const fs::path grantedReal = resolved(granted);
+    if (scope == GrantScope::Exact && (granted == candidate || grantedReal == real))
       return candidate;
-    if (scope == GrantScope::Inside && isWithin(granted, candidate))
+    if (scope == GrantScope::Inside && isWithin(granted, candidate) && isWithin(grantedReal, real))
       return candidate;
   }
   return Error{kNotGrantedCode, kNotGrantedMessage, "not chosen with a picker"};
