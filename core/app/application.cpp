@@ -46,11 +46,6 @@ void Application::registerCommands() {
     }
     return Json(model.tables());
   });
-  dispatcher_.add("set_native_telemetry_enabled", Affinity::Gui,
-                  [this](const Json& args, CommandContext&) {
-                    nativeTelemetry_.store(boolArg(args, "enabled"));
-                    return Json();
-                  });
 }
 
 } // namespace folio::app

@@ -30,6 +30,7 @@ public:
 
   /// The native crash reporter's switch; off until the workspace forwards the author's opt-in.
   bool nativeTelemetryEnabled() const { return nativeTelemetry_.load(); }
+  void setNativeTelemetryEnabled(bool enabled) { nativeTelemetry_.store(enabled); }
 
 private:
   void registerCommands();

@@ -3,12 +3,18 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <stdexcept>
 
 namespace folio::app {
 
 void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
   std::lock_guard lock(mutex_);
-  commands_[std::move(name)] = CommandEntry{affinity, std::move(handler)};
+  auto [it, inserted] = commands_.try_emplace(name, CommandEntry{affinity, std::move(handler)});
+  if (!inserted) {
+    // Two rows of one name would leave one of them unreachable without a word; the registrars
+    // run at start, so this stops the program before any page can call either.
+    throw std::logic_error(fmt::format("The command \"{}\" is registered twice.", name));
+  }
 }
 
 bool Dispatcher::has(std::string_view name) const { return find(name).has_value(); }

@@ -31,8 +31,8 @@ struct CommandEntry {
 
 class Dispatcher {
 public:
-  /// Registers a command. Registering a name twice replaces the earlier handler; a face that
-  /// knows better (the desktop host) may override a core command this way.
+  /// Registers a command. A name registered twice throws std::logic_error: every row has one
+  /// owner.
   void add(std::string name, Affinity affinity, Handler handler);
 
   bool has(std::string_view name) const;

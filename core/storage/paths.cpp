@@ -12,17 +12,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Control characters (a NUL byte above all) would end or garble the sentence they are shown in.
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
 Error unsafePath(std::string_view path) {
   return {codes::kInvalidPath,
           fmt::format("The path \"{}\" is not a safe path inside the project.",
-                      content::utf8::sanitize(path)),
+                      printablePath(path)),
           "unsafe path segment"};
 }
 
 Error outsideProject(std::string_view shownPath) {
   return {codes::kInvalidPath,
           fmt::format("The path \"{}\" leads outside the project folder.",
-                      content::utf8::sanitize(shownPath)),
+                      printablePath(shownPath)),
           "resolves outside the project root"};
 }
 
@@ -94,7 +97,7 @@ Result<fs::path> checkAbsolutePath(std::string_view path) {
   if (!p.is_absolute()) {
     return Error{
         codes::kInvalidPath,
-        fmt::format("The path \"{}\" is not an absolute path.", content::utf8::sanitize(path)),
+        fmt::format("The path \"{}\" is not an absolute path.", printablePath(path)),
         "relative path"};
   }
   for (const auto& part : p) {
@@ -156,6 +159,18 @@ Status checkEntryInside(const fs::path& root, const fs::path& entry, std::string
   return {};
 }
 
-std::string displayPath(const fs::path& path) { return content::utf8::sanitize(path.string()); }
+std::string printablePath(std::string_view path) {
+  std::string out;
+  for (char c : content::utf8::sanitize(path)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      out += kReplacement;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string displayPath(const fs::path& path) { return printablePath(path.string()); }
 
 } // namespace folio::storage

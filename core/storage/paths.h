@@ -69,5 +69,7 @@ Status checkEntryInside(const std::filesystem::path& canonicalRoot,
 
 /// A path as text for messages and JSON, with bytes that are not UTF-8 replaced.
 std::string displayPath(const std::filesystem::path& path);
+/// A path as it may appear in a sentence: valid UTF-8, control characters replaced.
+std::string printablePath(std::string_view path);
 
 } // namespace folio::storage

@@ -37,7 +37,6 @@ CoreServices::CoreServices(app::Application& application, const std::filesystem:
   app::registerImportCommands(application.dispatcher(), session);
   exporting::registerExportCommands(application.dispatcher(), session);
   exporting::registerDocxCommands(application.dispatcher(), session);
-  exporting::registerStyleCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
 }
 

@@ -62,12 +62,16 @@ void quitOnSignals(QCoreApplication& app) {
 
 /// Opens the project in `folder` before any page connects, so the page's first look at the core
 /// finds it open. Nothing else runs commands yet, so running this one here cannot race the
-/// session thread. False, with the reason on standard error, when it cannot be opened.
-bool openStartupProject(app::Application& application, const std::string& folder) {
+/// session thread. The folder was named on the command line, which is the author's own choice, so
+/// it counts as chosen with a picker. False, with the reason on standard error, when it cannot be
+/// opened.
+bool openStartupProject(app::Application& application, storage::StorageServices& storage,
+                        const std::string& folder) {
   if (folder.empty()) return true;
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::absolute(folder, ec);
   const std::string shown = ec ? folder : path.lexically_normal().string();
+  storage.grants().grant(shown, storage::GrantScope::Exact);
   const app::CommandResult result =
       application.dispatcher().dispatch("persistenceStore.openProject", {{"path", shown}});
   if (result.ok() && result.value() == true) return true;
@@ -87,7 +91,7 @@ int runServe(int argc, char** argv, quint16 port, const std::string& projectFold
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
-  if (!openStartupProject(application, projectFolder)) {
+  if (!openStartupProject(application, core.storage, projectFolder)) {
     bridge.shutdown();
     core.finish();
     return 1;
@@ -155,7 +159,7 @@ int runDesktop(int argc, char** argv, const std::string& projectFolder) {
   host::registerHostCommands(application, *window);
   host::QtDialogHost dialogs(window.get());
   core.storage.setDialogHost(&dialogs);
-  if (!openStartupProject(application, projectFolder)) {
+  if (!openStartupProject(application, core.storage, projectFolder)) {
     bridge.shutdown();
     core.storage.setDialogHost(nullptr);
     window.reset();

@@ -109,3 +109,17 @@ TEST(Dispatcher, StructuredErrorsKeepTheirData) {
   // Errors without data keep the two-key form.
   EXPECT_EQ(CommandError({"a", "b"}).toJson(), (Json{{"code", "a"}, {"message", "b"}}));
 }
+
+TEST(Dispatcher, DuplicateNameFailsAtRegistration) {
+  Dispatcher d;
+  fill(d);
+  try {
+    d.add("echo", Affinity::Gui, [](const Json&, CommandContext&) { return Json("second"); });
+    FAIL() << "a repeated name was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "The command \"echo\" is registered twice.");
+  }
+  // The first row still answers.
+  EXPECT_EQ(d.dispatch("echo", Json{{"a", 1}}).value(), (Json{{"a", 1}}));
+  EXPECT_EQ(d.affinity("echo"), Affinity::Session);
+}

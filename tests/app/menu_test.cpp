@@ -119,8 +119,10 @@ TEST(MenuState, MenuTableCommandCarriesState) {
 TEST(NativeTelemetrySwitch, OffUntilSet) {
   Application app;
   EXPECT_FALSE(app.nativeTelemetryEnabled());
-  ASSERT_TRUE(app.dispatcher().dispatch("set_native_telemetry_enabled", Json{{"enabled", true}}).ok());
+  app.setNativeTelemetryEnabled(true);
   EXPECT_TRUE(app.nativeTelemetryEnabled());
+  // No page sets it yet, so no command does.
+  EXPECT_FALSE(app.dispatcher().has("set_native_telemetry_enabled"));
 }
 
 TEST(StyleTablesCommand, HandsOverTheShippedTables) {

@@ -17,7 +17,11 @@ using exporting::docx_test::textOf;
 
 class DocxCommandTest : public SessionTest {
 protected:
-  DocxCommandTest() { exporting::registerDocxCommands(dispatcher, *session); }
+  DocxCommandTest() {
+    exporting::registerDocxCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
+  }
 
   app::CommandResult run(const app::Json& args) { return dispatcher.dispatch("export_docx", args); }
 

@@ -1,4 +1,4 @@
-// export_epub and the style commands through the dispatcher, on a real project.
+// export_epub through the dispatcher, and the style sheets and ornament markup of a real project.
 
 #include "../session/session_fixture.h"
 #include "epub_test_support.h"
@@ -6,6 +6,8 @@
 #include "app/commands/epub_commands.h"
 #include "app/commands/style_commands.h"
 #include "app/dispatcher.h"
+#include "export/ornament_markup.h"
+#include "export/stylesheet.h"
 
 namespace folio::session_testing {
 namespace {
@@ -18,7 +20,8 @@ class EpubCommandTest : public SessionTest {
 protected:
   EpubCommandTest() {
     exporting::registerEpubCommands(dispatcher, *session);
-    exporting::registerStyleCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
   }
 
   app::CommandResult run(const app::Json& args) { return dispatcher.dispatch("export_epub", args); }
@@ -71,24 +74,25 @@ TEST_F(EpubCommandTest, FailuresAreSentencesAndWriteNothing) {
 
 TEST_F(EpubCommandTest, StyleSheetAndOrnamentMarkupOfTheOpenProject) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
-  app::CommandResult css = dispatcher.dispatch("export.styleSheet", {{"exportTarget", "ebook"}});
-  ASSERT_TRUE(css.ok()) << css.error().message;
-  const std::string sheet = css.value()["css"].get<std::string>();
+  exporting::StyleInputs ebook = exporting::styleInputs(*session, "ebook");
+  const std::string sheet =
+      exporting::generateStylesheet({&ebook.styles, ebook.fontOverrides, &ebook.ornaments}, "ebook");
   EXPECT_EQ(sheet.rfind("body {", 0), 0u);
   EXPECT_NE(sheet.find("page-break-before: auto"), std::string::npos);
 
-  app::CommandResult preview = dispatcher.dispatch("export.previewStyleSheet", {{"scope", ".style-preview-content"}});
-  ASSERT_TRUE(preview.ok());
-  EXPECT_EQ(preview.value()["css"].get<std::string>().find("@page"), std::string::npos);
+  exporting::StyleInputs plain = exporting::styleInputs(*session, {});
+  const std::string preview = exporting::generatePreviewStylesheet(
+      {&plain.styles, plain.fontOverrides, &plain.ornaments}, {}, ".style-preview-content");
+  EXPECT_EQ(preview.find("@page"), std::string::npos);
 
-  app::CommandResult markup = dispatcher.dispatch("export.ornamentMarkup", {{"ornamentId", "classic-dinkus"}, {"size", 1}});
-  ASSERT_TRUE(markup.ok()) << markup.error().message;
-  EXPECT_EQ(markup.value()["html"], "<div class=\"ornament\">\xE2\x81\x82</div>");
-  EXPECT_EQ(dispatcher.dispatch("export.ornamentMarkup", {{"ornamentId", "no-such"}}).value()["html"], "");
-
-  app::CommandResult bad = dispatcher.dispatch("export.styleSheet", {{"exportTarget", "kindle"}});
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message, "\"exportTarget\" must be \"print\", \"ebook\" or null.");
+  exporting::StyleInputs withDinkus = exporting::styleInputs(*session, {}, {"classic-dinkus"});
+  exporting::OrnamentMarkupRequest request;
+  request.id = "classic-dinkus";
+  request.size = 1;
+  EXPECT_EQ(exporting::generateOrnamentHtml(request, withDinkus.ornaments),
+            "<div class=\"ornament\">\xE2\x81\x82</div>");
+  request.id = "no-such";
+  EXPECT_EQ(exporting::generateOrnamentHtml(request, withDinkus.ornaments), "");
 }
 
 } // namespace

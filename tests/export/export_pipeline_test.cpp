@@ -31,6 +31,8 @@ protected:
     exporting::registerExportCommands(dispatcher, *session);
     exporting::registerEpubCommands(dispatcher, *session);
     exporting::registerDocxCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
   }
 
   void openBook() {

@@ -18,6 +18,8 @@ protected:
   PdfCommandTest() {
     ::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0);
     exporting::registerExportCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
   }
 
   app::CommandResult run(const app::Json& args) {

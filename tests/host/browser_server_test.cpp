@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "browser_server.h"
+#include "core_services.h"
 #include "qt_app.h"
 #include "webchannel_transport.h"
 
@@ -69,11 +70,16 @@ struct Server {
     auto ws = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
     bool done = false;
     *connected = false;
-    QObject::connect(ws.get(), &QWebSocket::connected, [&] { *connected = true; done = true; });
-    QObject::connect(ws.get(), QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), [&] { done = true; });
-    QObject::connect(ws.get(), &QWebSocket::disconnected, [&] { done = true; });
+    // Disconnected before returning: a refused socket may still report its end later, when
+    // `done` is gone.
+    const QMetaObject::Connection links[] = {
+        QObject::connect(ws.get(), &QWebSocket::connected, [&] { *connected = true; done = true; }),
+        QObject::connect(ws.get(), QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                         [&] { done = true; }),
+        QObject::connect(ws.get(), &QWebSocket::disconnected, [&] { done = true; })};
     ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/bridge?token=%2").arg(server->port()).arg(token)));
     spinUntil([&] { return done; });
+    for (const QMetaObject::Connection& link : links) QObject::disconnect(link);
     return ws;
   }
 };
@@ -200,4 +206,50 @@ TEST(HttpHead, Parsing) {
   EXPECT_FALSE(host::parseHttpRequestHead("GET http://x/ HTTP/1.1", r));
   EXPECT_FALSE(host::parseHttpRequestHead("GET / SPDY/3", r));
   EXPECT_FALSE(host::parseHttpRequestHead("GET / HTTP/1.1\r\nnocolon", r));
+}
+
+// The whole core behind the real socket: what the page may not do, it cannot do from there.
+TEST(BrowserServer, HostilePathsOverTheSocketReachNothing) {
+  Server s;
+  QDir(s.root.path()).mkpath("data");
+  QDir(s.root.path()).mkpath("outside");
+  writeFile(s.root.filePath("outside/sentinel.txt"), "untouched");
+  host::CoreServices core(s.application, s.root.filePath("data").toStdString());
+  bool connected = false;
+  auto ws = s.open(s.server->token(), s.origin(), &connected);
+  ASSERT_TRUE(connected);
+  QStringList messages;
+  QObject::connect(ws.get(), &QWebSocket::textMessageReceived, [&](const QString& m) { messages << m; });
+  const auto ask = [&](const std::string& command, const app::Json& args) {
+    messages.clear();
+    const app::Json request{{"type", "request"}, {"id", command}, {"command", command}, {"args", args}};
+    ws->sendTextMessage(QString::fromStdString(request.dump()));
+    EXPECT_TRUE(spinUntil([&] { return !messages.isEmpty(); })) << command;
+    return messages.isEmpty() ? app::Json() : app::Json::parse(messages.first().toStdString());
+  };
+  const std::string outside = s.root.filePath("outside").toStdString();
+  const std::string sentinel = outside + "/sentinel.txt";
+
+  const app::Json read = ask("fileSystem.readFile", {{"projectDir", s.root.path().toStdString()}, {"path", "outside/sentinel.txt"}});
+  EXPECT_EQ(read["ok"], false);
+  EXPECT_EQ(read["error"]["code"], "unknown_command");
+  const app::Json roots = ask("settings.set", {{"key", "browseRoots"}, {"value", {"/"}}});
+  EXPECT_EQ(roots["error"]["message"], "The setting \"browseRoots\" cannot be changed here.");
+  const app::Json open = ask("persistenceStore.openProject", {{"path", outside}});
+  EXPECT_EQ(open["error"]["message"], "Choose that location with the file picker first.");
+  const app::Json traversal = ask("persistenceStore.createProject", {{"title", "X"}, {"path", "../outside/x"}});
+  EXPECT_EQ(traversal["ok"], false);
+  EXPECT_FALSE(traversal["error"]["message"].get<std::string>().empty());
+  const app::Json chosen = ask("fileSystem.pickerChosen", {{"picker", "openRestoreLocation"}, {"path", outside}});
+  EXPECT_EQ(chosen["error"]["message"], "Choose a place inside the folders this window can browse.");
+  const app::Json exported = ask("export_docx", {{"outputPath", sentinel}});
+  EXPECT_EQ(exported["error"]["message"], "Choose that location with the file picker first.");
+
+  QFile file(QString::fromStdString(sentinel));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "untouched");
+  EXPECT_EQ(QDir(s.root.filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList{"sentinel.txt"});
+  ws->close();
+  ASSERT_TRUE(spinUntil([&] { return s.bridge.clientCount() == 0; }));
 }

@@ -7,7 +7,11 @@ namespace {
 
 class ImportCommandsTest : public SessionTest {
 protected:
-  ImportCommandsTest() { app::registerImportCommands(dispatcher, *session); }
+  ImportCommandsTest() {
+    app::registerImportCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
+  }
 
   app::CommandResult run(const app::Json& args) { return dispatcher.dispatch("import.run", args); }
 
@@ -19,7 +23,7 @@ TEST_F(ImportCommandsTest, RunAnswersTheSummaryAndHoldsTheBook) {
   writeBytes(source / "book.md",
              "## THE LONG ROAD\n\nby Ann Lee\n\n# Part One\n\n# Chapter 1\n\nOne two three.\n\n* * *\n\nFour five.\n\n"
              "# Notes\n\nA note.\n\n# Prologue\n");
-  EXPECT_TRUE(dispatcher.dispatch("import.lastDirectory", nullptr).value().is_null());
+  EXPECT_FALSE(services->settings().get(app::kLastImportDirectoryKey).has_value());
   const app::CommandResult result = run({{"paths", {(source / "book.md").string()}}});
   ASSERT_TRUE(result.ok()) << result.error().message;
   const app::Json& s = result.value();
@@ -32,7 +36,7 @@ TEST_F(ImportCommandsTest, RunAnswersTheSummaryAndHoldsTheBook) {
   EXPECT_EQ(s["suggestedTitle"], "THE LONG ROAD");
   EXPECT_TRUE(s["warnings"].is_array());
   EXPECT_TRUE(session->hasImportResult());
-  EXPECT_EQ(dispatcher.dispatch("import.lastDirectory", nullptr).value(), source.string());
+  EXPECT_EQ(services->settings().get(app::kLastImportDirectoryKey).value_or(nullptr), source.string());
 
   ASSERT_TRUE(session->createProjectFromPendingImport("The Long Road", projectPath()));
   EXPECT_TRUE(fs::exists(fs::path(projectPath()) / "project.json"));
@@ -59,7 +63,8 @@ TEST_F(ImportCommandsTest, FolderImport) {
   EXPECT_EQ(empty.value()["warnings"], app::Json::array({"No importable files found in the selected folder."}));
   EXPECT_EQ(empty.value()["chapters"], 0);
   EXPECT_FALSE(session->hasImportResult());
-  EXPECT_EQ(dispatcher.dispatch("import.lastDirectory", nullptr).value(), (scratch.path() / "sources").string());
+  EXPECT_EQ(services->settings().get(app::kLastImportDirectoryKey).value_or(nullptr),
+            (scratch.path() / "sources").string());
 
   writeBytes(source / "02.md", "# Chapter 2\n\nSecond.");
   writeBytes(source / "01.md", "# Chapter 1\n\nFirst.");

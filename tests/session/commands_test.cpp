@@ -5,13 +5,18 @@
 
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
+#include "storage/archive.h"
 
 namespace folio::session_testing {
 namespace {
 
 class CommandsTest : public SessionTest {
 protected:
-  CommandsTest() { app::registerSessionCommands(dispatcher, *session); }
+  CommandsTest() {
+    app::registerSessionCommands(dispatcher, *session);
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
+  }
 
   app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
     app::CommandResult result = dispatcher.dispatch(name, args);
@@ -36,7 +41,7 @@ TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
   const std::string scene = call("editorStore.addScene", {{"chapterId", chapter}});
   call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Hello there</p>"}});
   EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Unsaved");
-  EXPECT_EQ(call("editorStore.getTotals")["total"], 2);
+  EXPECT_EQ(session->read([](const editing::EditorState& s) { return s.getTotalWordCount(); }), 2);
   EXPECT_EQ(call("persistenceStore.saveProject"), true);
   EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Saved");
 
@@ -54,23 +59,25 @@ TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
 
 TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
   ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
-  auto missing = failure("editorStore.updateChapter", {{"id", "nope"}, {"changes", {{"title", "x"}}}});
-  EXPECT_EQ(missing.code, "not_found");
-  EXPECT_FALSE(missing.message.empty());
-  auto wrongType = failure("editorStore.updateChapter", {{"id", "x"}, {"changes", "title"}});
+  auto missing = session->edit(
+      [](editing::EditorState& s) { return s.updateChapter("nope", app::Json{{"title", "x"}}); });
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error->code, "not_found");
+  EXPECT_FALSE(missing.error->message.empty());
+  auto wrongType = failure("editorStore.updateSceneContent", {{"id", "x"}, {"content", 3}});
   EXPECT_EQ(wrongType.code, "invalid_argument");
   auto badCategory = failure("editorStore.addSection", {{"category", "middle"}});
   EXPECT_EQ(badCategory.code, "invalid_argument");
   auto create = failure("persistenceStore.createProject", {{"title", "Again"}, {"path", projectPath()}});
   EXPECT_EQ(create.code, "create_failed");
   EXPECT_EQ(create.message, "This folder already holds a project; choose a new or empty folder.");
-  auto deleted = failure("persistenceStore.deleteChapter", {{"id", "nope"}});
+  auto deleted = failure("editorStore.deleteChapter", {{"id", "nope"}});
   EXPECT_EQ(deleted.message, "That chapter no longer exists.");
 }
 
 TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
   ASSERT_EQ(call("persistenceStore.createProject", {{"title", "My Book: Two"}, {"path", projectPath()}}), true);
-  EXPECT_EQ(call("persistenceStore.archiveFileName"), "my-book-two.zip");
+  EXPECT_EQ(storage::archiveFileNameFor("My Book: Two"), "my-book-two.zip");
   const std::string scene = call("editorStore.getState")["scenes"][0]["id"];
   call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Unsaved until export.</p>"}});
   const std::string zip = (scratch.path() / "out.zip").string();
@@ -120,6 +127,11 @@ TEST_F(CommandsTest, RailTableAndSceneOrderForTheWindow) {
 
 TEST_F(CommandsTest, ReopenOffersThePickerOnlyWhenThereIsNoProjectFile) {
   fs::create_directories(projectPath("empty"));
+  // Only the start screen's entries can be reopened by path.
+  const app::CommandError unlisted =
+      failure("persistenceStore.reopenProject", {{"path", projectPath("empty")}});
+  EXPECT_EQ(unlisted.message, "That project is not in the recent projects list.");
+  services->recentProjects().addRecentProject(projectPath("empty"));
   EXPECT_EQ(call("persistenceStore.reopenProject", {{"path", projectPath("empty")}}), false);
 
   ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),

@@ -1,5 +1,5 @@
-// Book design through the session and its commands: the style store loads and saves with the
-// project, and the ornament commands the interface codes against, on a scratch folder.
+// Book design through the session: the style store loads and saves with the project, and the
+// ornament commands the interface codes against, on a scratch folder.
 
 #include "session_fixture.h"
 
@@ -7,6 +7,8 @@
 #include "app/commands/session_commands.h"
 #include "app/commands/storage_commands.h"
 #include "app/dispatcher.h"
+#include "design/global_ornaments.h"
+#include "design/ornament_library.h"
 #include "storage/file_system.h"
 
 #include <cstdlib>
@@ -29,6 +31,8 @@ protected:
   DesignTest() {
     app::registerSessionCommands(dispatcher, *session);
     app::registerDesignCommands(dispatcher, *session, scratch.path() / "data");
+    // Everything below the scratch folder counts as chosen with a picker.
+    grant(scratch.path(), storage::GrantScope::Inside);
   }
 
   Json call(const std::string& name, const Json& args = Json::object()) {
@@ -66,11 +70,57 @@ protected:
   /// The project's own templates (Classic is rebuilt on every start).
   Json customTemplates() {
     Json out = Json::array();
-    const Json state = call("styleStore.getState");
+    const Json state = session->styleStateJson();
     for (const Json& t : state["templates"]) {
       if (!t["builtIn"].get<bool>()) out.push_back(t);
     }
     return out;
+  }
+
+  /// A style store operation, as the style editor will run it; expects it to succeed.
+  template <class F> auto style(F&& op) {
+    auto outcome = session->styles(std::forward<F>(op));
+    EXPECT_TRUE(outcome.ok()) << outcome.error.message;
+    using Value = typename decltype(outcome.value)::value_type;
+    return outcome.value.value_or(Value{});
+  }
+  template <class F> design::Error styleFailure(F&& op) {
+    auto outcome = session->styles(std::forward<F>(op));
+    EXPECT_FALSE(outcome.ok());
+    return outcome.error;
+  }
+  std::string clone(const std::string& id, std::optional<std::string> name = std::nullopt) {
+    return style([&](design::StyleStore& s) { return s.cloneTemplate(id, name); });
+  }
+  void setOverride(const std::string& target, const std::string& group, const std::string& property,
+                   const Json& value) {
+    style([&](design::StyleStore& s) { return s.setOverride(target, group, property, value); });
+  }
+
+  /// The application's global ornament library as stored in the settings.
+  std::vector<design::OrnamentDefinition> globalOrnaments() {
+    design::GlobalOrnaments library(services->settings(), scratch.path() / "data");
+    EXPECT_TRUE(library.load().ok());
+    return library.getGlobalOrnaments();
+  }
+
+  /// What an ornament id leads to (built-in first, then the project's, then the global
+  /// library) and where it was found; null and "" when nothing matches.
+  std::pair<Json, std::string> resolve(const std::string& id) {
+    const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
+    const auto custom = design::ornamentListFromJson(
+        session->read([](const editing::EditorState& s) { return s.projectSettings().customOrnaments; }));
+    const auto global = globalOrnaments();
+    const design::OrnamentDefinition* found = design::resolveOrnament(library, id, custom, global);
+    if (!found) return {Json(nullptr), ""};
+    const auto within = [found](const std::vector<design::OrnamentDefinition>& list) {
+      return !list.empty() && found >= list.data() && found < list.data() + list.size();
+    };
+    const Json record = {{"id", found->id},
+                         {"name", found->name},
+                         {"type", found->type},
+                         {"value", found->value ? Json(*found->value) : Json(nullptr)}};
+    return {record, within(custom) ? "custom" : within(global) ? "global" : "builtin"};
   }
 
   app::Dispatcher dispatcher;
@@ -80,18 +130,19 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
 
 TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical) {
   create();
-  const std::string id = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}, {"name", "Mine"}})["id"];
+  const std::string id = clone("builtin-classic", "Mine");
   Json mine = customTemplates()[0];
   std::string paragraphDef;
   for (const Json& d : mine["definitions"]) {
     if (d["target"] == "paragraph") paragraphDef = d["id"].get<std::string>();
   }
-  call("styleStore.updateDefinition",
-       {{"templateId", id}, {"definitionId", paragraphDef}, {"updates", {{"typography", {{"fontSize", "10.5pt"}}},
-                                                                          {"printTypography", {{"widows", 3}}}}}});
-  call("styleStore.setOverrides", {{"target", "chapter_title"},
-                                   {"groups", {{"ornamentation", {{"ornamentAbove", "classic-fleuron"}, {"ornamentSize", 1.25}}},
-                                               {"chapterHeading", {{"showLabel", false}}}}}});
+  style([&](design::StyleStore& s) {
+    return s.updateDefinition(id, paragraphDef, Json{{"typography", {{"fontSize", "10.5pt"}}}, {"printTypography", {{"widows", 3}}}});
+  });
+  style([&](design::StyleStore& s) {
+    return s.setOverrides("chapter_title", Json{{"ornamentation", {{"ornamentAbove", "classic-fleuron"}, {"ornamentSize", 1.25}}},
+                                                {"chapterHeading", {{"showLabel", false}}}});
+  });
   const Json ornament = importImage("Leaf.PNG", kPng);
   EXPECT_EQ(ornament["name"], "Leaf");
   EXPECT_EQ(ornament["previewText"], "[Leaf]");
@@ -107,17 +158,18 @@ TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical)
   EXPECT_EQ(savedSettings["activeTemplateId"], id);
   EXPECT_EQ(savedSettings["styleOverrides"][id]["chapter_title"]["ornamentation"]["ornamentAbove"], "classic-fleuron");
   const Json before = customTemplates();
-  const Json overridesBefore = call("styleStore.getState")["overrides"];
+  const Json overridesBefore = session->styleStateJson()["overrides"];
 
   reopen();
   EXPECT_FALSE(session->hasUnsavedChanges());
   EXPECT_EQ(customTemplates(), before);
-  const Json state = call("styleStore.getState");
+  const Json state = session->styleStateJson();
   EXPECT_EQ(state["activeTemplateId"], id);
   EXPECT_EQ(state["overrides"], overridesBefore);
   EXPECT_EQ(call("styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "print"}})["style"]["typography"]["fontSize"],
             "10.5pt");
-  EXPECT_EQ(call("ornaments.resolve", {{"id", ornament["id"]}})["ornament"], ornament);
+  const Json found = resolve(ornament["id"]).first;
+  for (const char* key : {"id", "name", "type", "value"}) EXPECT_EQ(found[key], ornament[key]) << key;
 
   // Another save (the manuscript changed) rewrites project.json but keeps every style and
   // ornament as it was; a template forced through a write gives the same bytes.
@@ -137,16 +189,16 @@ TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical)
 
 TEST_F(DesignTest, AnUnreadableTemplateIsToldNeverWrittenOverAndStaysChosen) {
   create();
-  const std::string id = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}})["id"];
-  const std::string other = call("styleStore.cloneTemplate", {{"id", "builtin-classic"}, {"name", "Other"}})["id"];
-  call("styleStore.setActiveTemplate", {{"id", id}});
+  const std::string id = clone("builtin-classic");
+  const std::string other = clone("builtin-classic", "Other");
+  style([&](design::StyleStore& s) { return s.setActiveTemplate(id); });
   ASSERT_EQ(call("persistenceStore.saveProject"), true);
   ASSERT_EQ(call("persistenceStore.closeProject"), true);
   const std::string broken = "{ \"id\": \"" + id + "\", not json";
   writeBytes(fs::path(projectPath()) / "styles" / (id + ".json"), broken);
 
   ASSERT_TRUE(session->openProjectAt(projectPath()));
-  const Json state = call("styleStore.getState");
+  const Json state = session->styleStateJson();
   EXPECT_EQ(state["activeTemplateId"], id);
   EXPECT_EQ(state["activeTemplateUnreadable"]["path"], "styles/" + id + ".json");
   ASSERT_EQ(customTemplates().size(), 1u); // the other template still loads
@@ -160,7 +212,7 @@ TEST_F(DesignTest, AnUnreadableTemplateIsToldNeverWrittenOverAndStaysChosen) {
   EXPECT_EQ(call("styleStore.resolve", {{"target", "paragraph"}})["templateId"], "builtin-classic");
 
   // Work goes on and is saved; the broken file and the chosen id stay as they were.
-  call("styleStore.setOverride", {{"target", "paragraph"}, {"group", "typography"}, {"property", "fontSize"}, {"value", "12pt"}});
+  setOverride("paragraph", "typography", "fontSize", "12pt");
   call("editorStore.updateProjectTitle", {{"title", "Book Two"}});
   ASSERT_EQ(call("persistenceStore.saveProject"), true);
   EXPECT_EQ(file("styles/" + id + ".json"), broken);
@@ -169,34 +221,36 @@ TEST_F(DesignTest, AnUnreadableTemplateIsToldNeverWrittenOverAndStaysChosen) {
   EXPECT_FALSE(session->hasUnsavedChanges());
 
   // A deleted template's file goes; a file that failed to load never does.
-  call("styleStore.deleteTemplate", {{"templateId", other}});
+  ASSERT_TRUE(session->deleteStyleTemplate(other).ok());
   EXPECT_FALSE(exists("styles/" + other + ".json"));
-  EXPECT_EQ(failure("styleStore.deleteTemplate", {{"templateId", id}}).code, "not_found");
+  EXPECT_EQ(session->deleteStyleTemplate(id).error.code, "not_found");
   EXPECT_EQ(file("styles/" + id + ".json"), broken);
 }
 
 TEST_F(DesignTest, AutosaveWritesStyleChangesAloneAndCloseResets) {
   create();
   ASSERT_EQ(call("persistenceStore.saveProject"), true);
-  call("styleStore.setOverride", {{"target", "scene_break"}, {"group", "ornamentation"}, {"property", "ornament"}, {"value", "min-dot"}});
+  setOverride("scene_break", "ornamentation", "ornament", "min-dot");
   EXPECT_TRUE(session->hasUnsavedChanges());
   EXPECT_GT(eventsNamed("styleStore.changed"), 0u);
   timers.advance(60'000);
   EXPECT_FALSE(session->hasUnsavedChanges());
   EXPECT_EQ(settings()["styleOverrides"]["builtin-classic"]["scene_break"]["ornamentation"]["ornament"], "min-dot");
   // Clearing the last override removes the key from project.json.
-  call("styleStore.clearAllOverrides");
+  session->styles([](design::StyleStore& s) {
+    s.clearAllOverrides();
+    return true;
+  });
   ASSERT_TRUE(session->saveDirty());
   EXPECT_FALSE(settings().contains("styleOverrides"));
   EXPECT_EQ(settings()["activeTemplateId"], "builtin-classic");
 
-  call("styleStore.cloneTemplate", {{"id", "builtin-classic"}});
+  clone("builtin-classic");
   ASSERT_EQ(call("persistenceStore.closeProject"), true); // saves first
   EXPECT_EQ(filesOf(fs::path(projectPath()) / "styles").size(), 1u);
-  const Json state = call("styleStore.getState");
+  const Json state = session->styleStateJson();
   EXPECT_EQ(state["templates"].size(), 1u);
   EXPECT_EQ(state["activeTemplateId"], "builtin-classic");
-  EXPECT_EQ(failure("styleStore.cloneTemplate", {{"id", "builtin-classic"}}).code, "no_project");
 }
 
 TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
@@ -207,19 +261,28 @@ TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
     const char* code;
   };
   const std::vector<Case> cases = {
-      {"styleStore.setActiveTemplate", {{"id", "nope"}}, "not_found"},
-      {"styleStore.updateTemplate", {{"templateId", "builtin-classic"}, {"updates", {{"name", "X"}}}}, "builtin_template"},
-      {"styleStore.deleteTemplate", {{"templateId", "builtin-classic"}}, "builtin_template"},
-      {"styleStore.setOverride", {{"target", "nope"}, {"group", "typography"}, {"property", "fontSize"}, {"value", "1pt"}}, "invalid_argument"},
       {"styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "pdf"}}, "invalid_argument"},
       {"styleStore.resolve", {{"target", "nope"}}, "invalid_argument"},
-      {"styleStore.setOverrides", {{"target", "paragraph"}, {"groups", "x"}}, "invalid_argument"},
   };
   for (const Case& c : cases) {
     const app::CommandError error = failure(c.command, c.args);
     EXPECT_EQ(error.code, c.code) << c.command;
     EXPECT_FALSE(error.message.empty()) << c.command;
   }
+  // The store's own refusals, which the style editor will show.
+  EXPECT_EQ(session->deleteStyleTemplate("builtin-classic").error.code, "builtin_template");
+  EXPECT_EQ(styleFailure([](design::StyleStore& s) { return s.setActiveTemplate("nope"); }).code, "not_found");
+  EXPECT_EQ(styleFailure([](design::StyleStore& s) {
+              return s.updateTemplate("builtin-classic", Json{{"name", "X"}});
+            }).code,
+            "builtin_template");
+  const design::Error badTarget =
+      styleFailure([](design::StyleStore& s) { return s.setOverride("nope", "typography", "fontSize", "1pt"); });
+  EXPECT_FALSE(badTarget.code.empty());
+  EXPECT_FALSE(badTarget.message.empty());
+  const design::Error badGroups =
+      styleFailure([](design::StyleStore& s) { return s.setOverrides("paragraph", Json("x")); });
+  EXPECT_FALSE(badGroups.message.empty());
   EXPECT_FALSE(session->hasUnsavedChanges());
 }
 
@@ -264,11 +327,13 @@ TEST_F(DesignTest, OrnamentListSearchAndDisplay) {
   EXPECT_FALSE(shown.contains("no-such"));
 
   // Built-in first, whatever the project's list says.
-  call("editorStore.addCustomOrnament", {{"ornament", {{"id", "min-dot"}, {"name", "Mine"}, {"type", "unicode"}, {"value", "x"}}}});
-  const Json resolved = call("ornaments.resolve", {{"id", "min-dot"}});
-  EXPECT_EQ(resolved["source"], "builtin");
-  EXPECT_EQ(resolved["ornament"]["name"], "Centered Dot");
-  EXPECT_TRUE(call("ornaments.resolve", {{"id", "no-such"}})["ornament"].is_null());
+  edit([](editing::EditorState& s) {
+    return s.addCustomOrnament(Json{{"id", "min-dot"}, {"name", "Mine"}, {"type", "unicode"}, {"value", "x"}});
+  });
+  const auto [resolved, source] = resolve("min-dot");
+  EXPECT_EQ(source, "builtin");
+  EXPECT_EQ(resolved["name"], "Centered Dot");
+  EXPECT_TRUE(resolve("no-such").first.is_null());
 }
 
 TEST_F(DesignTest, ImportedSvgIsSanitisedAndNothingIsOverwritten) {
@@ -306,11 +371,11 @@ TEST_F(DesignTest, RemovingAnOrnamentInUseAsksFirst) {
   const Json ornament = importImage("Leaf.png", kPng);
   const std::string id = ornament["id"];
   const std::string chapter = call("editorStore.addChapter");
-  call("editorStore.updateChapter", {{"id", chapter}, {"changes", {{"title", "The Storm"}}}});
+  edit([&](editing::EditorState& s) { return s.updateChapter(chapter, Json{{"title", "The Storm"}}); });
   const std::string scene = call("editorStore.addScene", {{"chapterId", chapter}});
   call("editorStore.updateSceneContent",
        {{"id", scene}, {"content", "<p>Text</p><div class=\"ornament-block\" data-ornament-id=\"" + id + "\" data-ornament-size=\"1\"></div>"}});
-  call("styleStore.setOverride", {{"target", "scene_break"}, {"group", "ornamentation"}, {"property", "ornament"}, {"value", id}});
+  setOverride("scene_break", "ornamentation", "ornament", id);
 
   const Json asked = call("ornaments.removeCustom", {{"id", id}});
   EXPECT_EQ(asked["removed"], false);
@@ -319,7 +384,7 @@ TEST_F(DesignTest, RemovingAnOrnamentInUseAsksFirst) {
 
   EXPECT_EQ(call("ornaments.removeCustom", {{"id", id}, {"confirm", true}}), (Json{{"removed", true}}));
   EXPECT_FALSE(exists(ornament["value"]));
-  EXPECT_TRUE(call("ornaments.resolve", {{"id", id}})["ornament"].is_null());
+  EXPECT_TRUE(resolve(id).first.is_null());
   EXPECT_EQ(failure("ornaments.removeCustom", {{"id", id}}).code, "not_found");
   EXPECT_EQ(failure("ornaments.removeCustom", {{"id", "min-dot"}}).code, "not_found");
 }
@@ -331,7 +396,7 @@ TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
   const Json global = call("ornaments.global.add", {{"id", id}});
   EXPECT_EQ(global["id"], "global-" + id);
   EXPECT_FALSE(global.contains("globalPath"));
-  EXPECT_EQ(call("ornaments.global.list")["ornaments"].size(), 1u);
+  EXPECT_EQ(globalOrnaments().size(), 1u);
   EXPECT_EQ(call("ornaments.list")["ornaments"].back()["source"], "global");
 
   // Still in the project: nothing is copied, the project's entry is answered.
@@ -351,9 +416,13 @@ TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
   EXPECT_EQ(back["added"], true);
   EXPECT_EQ(back["ornament"]["value"], ornament["value"]);
   EXPECT_EQ(file(ornament["value"]), kPng);
-  EXPECT_EQ(call("ornaments.resolve", {{"id", id}})["source"], "custom");
-  EXPECT_EQ(call("ornaments.global.remove", {{"id", "global-" + id}}), (Json{{"removed", true}}));
-  EXPECT_TRUE(call("ornaments.global.list")["ornaments"].empty());
+  EXPECT_EQ(resolve(id).second, "custom");
+  design::GlobalOrnaments library(services->settings(), scratch.path() / "data");
+  ASSERT_TRUE(library.load().ok());
+  const auto removed = library.removeGlobalOrnament("global-" + id);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(*removed.value);
+  EXPECT_TRUE(globalOrnaments().empty());
 }
 
 TEST_F(DesignTest, ChapterOrnamentOverridesSetResetAndSurviveReopening) {

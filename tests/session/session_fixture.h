@@ -56,6 +56,12 @@ protected:
     return std::make_unique<app::Session>(options);
   }
 
+  /// What a picker answering `path` grants: the page may name it (or, with GrantScope::Inside,
+  /// anything below it) afterwards.
+  void grant(const fs::path& path, storage::GrantScope scope = storage::GrantScope::Exact) {
+    services->grants().grant(path.string(), scope);
+  }
+
   /// A new project folder below the scratch home.
   std::string projectPath(const std::string& name = "book") const {
     return (scratch.path() / "home" / name).string();

@@ -291,6 +291,8 @@ protected:
 
   void SetUp() override {
     fs::create_directories(scratch / "home");
+    // The page's browser, and so its pickers, reach the scratch home.
+    services.settings().set("browseRoots", OrderedJson::array({(scratch / "home").string()}));
     app::Session::Options options;
     options.services = &services;
     options.events = &events;
@@ -328,6 +330,19 @@ TEST_F(AssetCommands, AddImageFromBytesOrFromAChosenFile) {
   EXPECT_EQ(added.value()["reused"], false);
 
   writeBytes(scratch / "home/Pictures/a b.png", kOtherPng);
+  writeBytes(scratch / "home/Pictures/other.png", kOtherPng);
+  // A file the page names without a picker is refused, and nothing is copied.
+  auto unchosen =
+      run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/a b.png").string()}});
+  ASSERT_FALSE(unchosen.ok());
+  EXPECT_EQ(unchosen.error().message, "Choose that location with the file picker first.");
+  EXPECT_FALSE(fs::exists(project / "assets/images/a b-2.png"));
+  // Chosen in the page's picker, it may be copied; its neighbour still may not.
+  ASSERT_TRUE(run("fileSystem.pickerChosen",
+                  {{"picker", "openImageFile"}, {"path", (scratch / "home/Pictures/a b.png").string()}})
+                  .ok());
+  EXPECT_FALSE(
+      run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/other.png").string()}}).ok());
   auto copied =
       run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/a b.png").string()}});
   ASSERT_TRUE(copied.ok()) << copied.error().message;
@@ -345,6 +360,7 @@ TEST_F(AssetCommands, AddImageFromBytesOrFromAChosenFile) {
   auto bad = run("assets.addImage", {{"fileName", "a.png"}, {"bytes", "not base64!"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "The argument \"bytes\" must be base64 text.");
+  services.grants().grant((scratch / "home/none.png").string(), GrantScope::Exact);
   auto missing = run("assets.addImage", {{"sourcePath", (scratch / "home/none.png").string()}});
   ASSERT_FALSE(missing.ok());
 }

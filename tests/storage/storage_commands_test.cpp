@@ -1,10 +1,17 @@
 #include "app/commands/storage_commands.h"
 #include "platform/scripted_dialog_host.h"
+#include "storage/asset_url.h"
+#include "storage/chapter_bundle.h"
+#include "storage/file_system.h"
+#include "storage/temp_sweep.h"
+#include "storage/transaction.h"
 
 #include "storage_test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 namespace folio::storage {
 namespace {
@@ -47,117 +54,130 @@ protected:
     return result.error();
   }
 
-  Json at(const std::string& path) { return {{"projectDir", project.string()}, {"path", path}}; }
 };
 
-TEST_F(StorageCommands, FilesRoundTripThroughTheDispatcher) {
-  Json write = at("content/body/one/001--a.md");
-  write["content"] = "Night fell.";
-  ok("fileSystem.writeFile", write);
-  EXPECT_EQ(ok("fileSystem.readFile", at("content/body/one/001--a.md")), "Night fell.");
-  EXPECT_EQ(ok("fileSystem.fileExists", at("content/body/one/001--a.md")), true);
-  EXPECT_EQ(ok("fileSystem.listSubdirectories", at("content/body")), Json({"one"}));
-  EXPECT_EQ(ok("fileSystem.listDirectory", at("content/body/one")), Json({"001--a.md"}));
-  EXPECT_EQ(ok("fileSystem.listDirectories", at("content/frontMatter")), Json::array());
+// The file layer has no commands; these are its functions as the core features call them.
+TEST_F(StorageCommands, FileLayerRoundTrip) {
+  ASSERT_TRUE(writeFile(project.string(), "content/body/one/001--a.md", "Night fell.").ok());
+  EXPECT_EQ(readFile(project.string(), "content/body/one/001--a.md").value(), "Night fell.");
+  EXPECT_TRUE(fileExists(project.string(), "content/body/one/001--a.md").value());
+  EXPECT_EQ(listSubdirectories(project.string(), "content/body").value(),
+            std::vector<std::string>{"one"});
+  EXPECT_EQ(listDirectory(project.string(), "content/body/one").value(),
+            std::vector<std::string>{"001--a.md"});
+  EXPECT_TRUE(listDirectories(project.string(), "content/frontMatter").value().empty());
 
-  Json binary = at("assets/images/dot.png");
-  binary["bytes"] = encodeBase64(std::string("\x89PNG\0\x01", 6));
-  ok("fileSystem.writeBinaryFile", binary);
-  EXPECT_EQ(readBytes(project / "assets/images/dot.png"), std::string("\x89PNG\0\x01", 6));
-  EXPECT_EQ(ok("fileSystem.readBinaryFile", at("assets/images/dot.png")), binary["bytes"]);
-  EXPECT_EQ(ok("fileSystem.getAssetUrl", at("assets/images/my dot.png")),
+  const std::string png("\x89PNG\0\x01", 6);
+  ASSERT_TRUE(writeBinaryFile(project.string(), "assets/images/dot.png", png).ok());
+  EXPECT_EQ(readBytes(project / "assets/images/dot.png"), png);
+  EXPECT_EQ(readBinaryFile(project.string(), "assets/images/dot.png").value(), png);
+  EXPECT_EQ(getAssetUrl(project.string(), "assets/images/my dot.png").value(),
             "folio://project/assets/images/my%20dot.png");
 
-  ok("fileSystem.renameEntry", {{"projectDir", project.string()},
-                                {"oldPath", "content/body/one"},
-                                {"newPath", "content/body/two"}});
-  ok("fileSystem.deleteFile", at("content/body/two/001--a.md"));
-  ok("fileSystem.deleteDirectory", at("content/body/two"));
-  ok("fileSystem.ensureDirectory", at("styles"));
+  ASSERT_TRUE(renameEntry(project.string(), "content/body/one", "content/body/two").ok());
+  ASSERT_TRUE(deleteFile(project.string(), "content/body/two/001--a.md").ok());
+  ASSERT_TRUE(deleteDirectory(project.string(), "content/body/two").ok());
+  ASSERT_TRUE(ensureDirectory(project.string(), "styles").ok());
   EXPECT_TRUE(fs::is_directory(project / "styles"));
 }
 
-TEST_F(StorageCommands, BadPathsAndArgumentsAreErrorValues) {
+TEST_F(StorageCommands, FileLayerRefusesPathsOutOfTheProject) {
   writeBytes(scratch / "secret.txt", "secret");
-  auto traversal = fails("fileSystem.readFile", at("../secret.txt"));
-  EXPECT_EQ(traversal.code, "invalid_path");
-  EXPECT_EQ(traversal.message, "The path \"../secret.txt\" is not a safe path inside the project.");
-  EXPECT_EQ(fails("fileSystem.readFile", {{"projectDir", "relative"}, {"path", "a"}}).code,
-            "invalid_path");
-  EXPECT_EQ(fails("fileSystem.readFile", {{"projectDir", project.string()}}).code,
-            "invalid_argument");
-  EXPECT_EQ(fails("fileSystem.writeFile", at("a.md")).code, "invalid_argument")
-      << "content missing";
-  Json badBytes = at("a.bin");
-  badBytes["bytes"] = "not base64!";
-  EXPECT_EQ(fails("fileSystem.writeBinaryFile", badBytes).code, "invalid_argument");
-  EXPECT_EQ(fails("fileSystem.getAssetUrl", at("assets/../../secret.txt")).code, "invalid_path");
-  EXPECT_EQ(fails("fileSystem.cleanupStaleTempFiles",
-                  {{"projectDir", project.string()}, {"scanSubdirs", "x"}})
-                .code,
-            "invalid_argument");
+  auto traversal = readFile(project.string(), "../secret.txt");
+  ASSERT_FALSE(traversal.ok());
+  EXPECT_EQ(traversal.error().code, "invalid_path");
+  EXPECT_EQ(traversal.error().message,
+            "The path \"../secret.txt\" is not a safe path inside the project.");
+  EXPECT_EQ(readFile("relative", "a").error().code, "invalid_path");
+  EXPECT_EQ(getAssetUrl(project.string(), "assets/../../secret.txt").error().code, "invalid_path");
   EXPECT_EQ(readBytes(scratch / "secret.txt"), "secret");
 }
 
-TEST_F(StorageCommands, ProjectJsonAndTransactions) {
-  ok("fileSystem.writeProjectJson",
-     {{"projectDir", project.string()}, {"project", {{"id", "p1"}, {"title", "T"}}}});
-  EXPECT_EQ(ok("fileSystem.readProjectJson", {{"projectDir", project.string()}}),
-            Json({{"id", "p1"}, {"title", "T"}}));
+TEST_F(StorageCommands, ProjectJsonTransactionsAndTheSweep) {
+  ASSERT_TRUE(writeProjectJson(project.string(), OrderedJson{{"id", "p1"}, {"title", "T"}}).ok());
+  EXPECT_EQ(readProjectJson(project.string()).value(), OrderedJson({{"id", "p1"}, {"title", "T"}}));
   writeBytes(project / "project.json", "{broken");
-  auto broken = fails("fileSystem.readProjectJson", {{"projectDir", project.string()}});
-  EXPECT_EQ(broken.code, "invalid_json");
-  EXPECT_EQ(broken.message, "Could not read project.json: it is not valid JSON.");
+  auto broken = readProjectJson(project.string());
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().code, "invalid_json");
+  EXPECT_EQ(broken.error().message, "Could not read project.json: it is not valid JSON.");
 
-  const Json dir = {{"projectDir", project.string()}};
-  EXPECT_EQ(ok("fileSystem.readInterruptedTransaction", dir), nullptr);
-  ok("fileSystem.beginTransaction",
-     {{"projectDir", project.string()}, {"metadata", {{"operation", "deletePart"}}}});
-  EXPECT_EQ(ok("fileSystem.readInterruptedTransaction", dir)["operation"], "deletePart");
-  ok("fileSystem.clearInterruptedTransaction", dir);
-  EXPECT_EQ(ok("fileSystem.readInterruptedTransaction", dir), nullptr);
+  EXPECT_FALSE(readInterruptedTransaction(project.string()).has_value());
+  ASSERT_TRUE(beginTransaction(project.string(), OrderedJson{{"operation", "deletePart"}}).ok());
+  EXPECT_EQ((*readInterruptedTransaction(project.string()))["operation"], "deletePart");
+  ASSERT_TRUE(clearInterruptedTransaction(project.string()).ok());
+  EXPECT_FALSE(readInterruptedTransaction(project.string()).has_value());
 
   writeBytes(project / "content/body/x/001--a.md.ff-tmp-1-abcdef", "x");
-  EXPECT_EQ(ok("fileSystem.cleanupStaleTempFiles", dir), 1);
+  EXPECT_EQ(cleanupStaleTempFiles(project.string()), 1u);
 }
 
 TEST_F(StorageCommands, ChapterBundleKindIsTheErrorCode) {
   writeBytes(project / "content/body/one/001--a.md", "---\nid: a\n---\n\nA.\n");
-  Json bundle =
-      ok("read_chapter_bundle", {{"projectPath", project.string()}, {"chapterDirname", "one"}});
-  EXPECT_EQ(bundle,
+  auto bundle = readChapterBundle(project.string(), "one");
+  ASSERT_TRUE(std::holds_alternative<ChapterBundle>(bundle));
+  EXPECT_EQ(Json(std::get<ChapterBundle>(bundle).toJson()),
             Json({{"meta_yaml", nullptr},
                   {"scenes", {{{"filename", "001--a.md"}, {"content", "---\nid: a\n---\n\nA.\n"}}}},
                   {"errors", Json::array()}}));
-  auto error = fails("read_chapter_bundle",
-                     {{"projectPath", project.string()}, {"chapterDirname", "../one"}});
-  EXPECT_EQ(error.code, "invalid_path");
-  EXPECT_EQ(error.message, "chapter_dirname contains path separators or traversal: ../one");
+  auto error = readChapterBundle(project.string(), "../one");
+  ASSERT_TRUE(std::holds_alternative<ChapterBundleError>(error));
+  EXPECT_EQ(std::get<ChapterBundleError>(error).kind, "invalid_path");
+  EXPECT_EQ(std::get<ChapterBundleError>(error).message(),
+            "chapter_dirname contains path separators or traversal: ../one");
   writeBytes(project / "content/body/file.md", "x");
-  EXPECT_EQ(fails("read_chapter_bundle",
-                  {{"projectPath", project.string()}, {"chapterDirname", "file.md"}})
-                .code,
-            "not_a_directory");
-  EXPECT_EQ(dispatcher.affinity("read_chapter_bundle"), app::Affinity::Session);
+  auto notFolder = readChapterBundle(project.string(), "file.md");
+  ASSERT_TRUE(std::holds_alternative<ChapterBundleError>(notFolder));
+  EXPECT_EQ(std::get<ChapterBundleError>(notFolder).kind, "not_a_directory");
 }
 
-TEST_F(StorageCommands, SettingsRecentProjectsAndPickers) {
+TEST_F(StorageCommands, NoRowReachesTheFileLayer) {
+  for (const char* name :
+       {"fileSystem.readFile", "fileSystem.writeFile", "fileSystem.readBinaryFile",
+        "fileSystem.writeBinaryFile", "fileSystem.deleteFile", "fileSystem.deleteDirectory",
+        "fileSystem.renameEntry", "fileSystem.writeProjectJson", "fileSystem.cleanupStaleTempFiles",
+        "fileSystem.createProjectDirectory", "read_chapter_bundle", "settings.remove"}) {
+    EXPECT_FALSE(dispatcher.has(name)) << name;
+  }
+  // Asked anyway, the home folder's private key stays where it is.
+  writeBytes(scratch / ".ssh/id_rsa", "PRIVATE");
+  auto answer = dispatcher.dispatch("fileSystem.readFile",
+                                    {{"projectDir", scratch.path().string()}, {"path", ".ssh/id_rsa"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().code, "unknown_command");
+}
+
+TEST_F(StorageCommands, ThePageWritesOnlyPreferences) {
   EXPECT_EQ(ok("settings.get", {{"key", "theme"}}), nullptr);
   ok("settings.set", {{"key", "theme"}, {"value", "dark"}});
   EXPECT_EQ(ok("settings.get", {{"key", "theme"}}), "dark");
-  EXPECT_EQ(ok("settings.remove", {{"key", "theme"}}), true);
+  for (const std::string_view key : pagePreferenceKeys()) {
+    ok("settings.set", {{"key", key}, {"value", nullptr}});
+  }
   EXPECT_EQ(fails("settings.set", {{"key", "theme"}}).code, "invalid_argument");
   EXPECT_EQ(fails("settings.get", {{"key", ""}}).code, "invalid_argument");
 
   writeBytes(project / "project.json", "{}");
-  EXPECT_EQ(ok("fileSystem.reopenProject", {{"path", project.string() + "/"}}), project.string());
-  ok("fileSystem.updateRecentProjectTitle", {{"path", project.string()}, {"title", "Novel"}});
+  services.recentProjects().addRecentProject(project.string());
+  const OrderedJson recentBefore = *services.settings().get("recentProjects");
+  for (const char* key : {"recentProjects", "browseRoots", "lastProjectDirectory",
+                          "lastImportDirectory", "globalOrnaments", "update", "anything"}) {
+    const app::CommandError refused = fails("settings.set", {{"key", key}, {"value", {"/"}}});
+    EXPECT_EQ(refused.code, "invalid_argument") << key;
+    EXPECT_EQ(refused.message, fmt::format("The setting \"{}\" cannot be changed here.", key));
+    EXPECT_EQ(fails("settings.get", {{"key", key}}).code, "invalid_argument") << key;
+  }
+  EXPECT_EQ(*services.settings().get("recentProjects"), recentBefore);
+  EXPECT_FALSE(services.settings().get("browseRoots").has_value());
+  EXPECT_FALSE(services.settings().get("lastProjectDirectory").has_value());
+}
+
+TEST_F(StorageCommands, RecentProjectsAndPickers) {
+  writeBytes(project / "project.json", "{}");
+  services.recentProjects().addRecentProject(project.string() + "/");
   Json recent = ok("fileSystem.getRecentProjects");
   ASSERT_EQ(recent.size(), 1u);
   EXPECT_EQ(recent[0]["path"], project.string());
-  EXPECT_EQ(recent[0]["title"], "Novel");
-  EXPECT_EQ(ok("fileSystem.getLastProjectHandle"), project.string());
-  EXPECT_EQ(ok("fileSystem.reopenLastProject"), project.string());
   ok("fileSystem.removeRecentProject", {{"path", project.string()}});
   EXPECT_EQ(ok("fileSystem.getRecentProjects"), Json::array());
 
@@ -168,14 +188,36 @@ TEST_F(StorageCommands, SettingsRecentProjectsAndPickers) {
   EXPECT_EQ(ok("fileSystem.openFilesForImport"), nullptr);
   EXPECT_EQ(dispatcher.affinity("fileSystem.openProjectDirectory"), app::Affinity::Gui);
 
-  Json created =
-      ok("fileSystem.createProjectDirectory", {{"path", (scratch / "made/novel").string()}});
-  EXPECT_EQ(created, (scratch / "made/novel").string());
-  EXPECT_EQ(ok("fileSystem.directoryExists", {{"path", (scratch / "made/novel").string()}}), true);
-
   ASSERT_TRUE(services.flush().ok());
   auto saved = OrderedJson::parse(readBytes(scratch / "data/folioforge-settings.json"));
   EXPECT_EQ(saved["lastProjectDirectory"], (scratch / "books").string());
+}
+
+// What a native picker answers is the only outside place a page may name afterwards.
+TEST_F(StorageCommands, NativePickersGrantWhatTheyAnswer) {
+  const fs::path chosen = scratch / "books/novel";
+  EXPECT_FALSE(services.grants().check(chosen.string()).ok());
+  dialogs.choose(chosen.string());
+  ok("fileSystem.openContainerDirectory");
+  EXPECT_TRUE(services.grants().check(chosen.string()).ok());
+  EXPECT_TRUE(services.grants().check((chosen / "New Book").string()).ok())
+      << "a folder chosen to create in";
+  EXPECT_FALSE(services.grants().check((scratch / "books/other").string()).ok());
+  EXPECT_FALSE(services.grants().check((chosen / "../other").string()).ok());
+
+  const fs::path manuscript = scratch / "drafts/a.md";
+  dialogs.choose(std::vector<std::string>{manuscript.string()});
+  ok("fileSystem.openFilesForImport");
+  EXPECT_TRUE(services.grants().check(manuscript.string()).ok());
+  auto neighbour = services.grants().check((scratch / "drafts/b.md").string());
+  ASSERT_FALSE(neighbour.ok());
+  EXPECT_EQ(neighbour.error().message, "Choose that location with the file picker first.");
+  EXPECT_FALSE(services.grants().check((manuscript / "below").string()).ok())
+      << "a chosen file grants nothing below it";
+
+  dialogs.cancel();
+  ok("fileSystem.openArchiveFile");
+  EXPECT_FALSE(services.grants().check("/").ok());
 }
 
 TEST(StorageBase64, RoundTripsAndRejectsMalformedText) {

@@ -9,6 +9,7 @@
 #include "storage/asset_url.h"
 #include "storage/assets.h"
 #include "storage/file_io.h"
+#include "storage/path_grants.h"
 #include "storage/paths.h"
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ Result<fs::path> fullPath(std::string_view path) {
   auto checked = checkAbsolutePath(path);
   if (!checked) {
     return Error{codes::kInvalidPath,
-                 fmt::format("\"{}\" is not a full path.", content::utf8::sanitize(path)),
+                 fmt::format("\"{}\" is not a full path.", printablePath(path)),
                  checked.error().detail};
   }
   return checked;
@@ -170,6 +171,18 @@ StorageServices& servicesOf(app::Session& session) {
   return *services;
 }
 
+/// A picker's answer (a path, a list of paths or null) becomes a place the page may name.
+void grantAnswer(StorageServices& services, std::string_view picker, const Json& answer) {
+  std::vector<std::string> paths;
+  if (answer.is_string())
+    paths.push_back(answer.get<std::string>());
+  for (const Json& path : answer.is_array() ? answer : Json::array()) {
+    if (path.is_string())
+      paths.push_back(path.get<std::string>());
+  }
+  grantPickerAnswer(services.grants(), picker, paths);
+}
+
 Json requestJson(const PageDialogs& dialogs) {
   Json filters = Json::array();
   const DialogRequest& request = *dialogs.request();
@@ -222,14 +235,45 @@ void checkSaveChoice(const fs::path& path) {
     throw CommandFailure(codes::kNotAFile, "Choose a file name, not a folder.");
 }
 
-/// A path chosen in the page must be what the native dialog would have allowed.
-void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
+/// The page's own browser shows only the browse roots and no hidden names, so a choice it
+/// reports must lie there too: anything else did not come from the author's clicks, and it would
+/// become a place the page may write to or read from.
+void checkBrowsable(const fs::path& path, const std::vector<std::string>& roots) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  bool inside = false;
+  if (!ec) {
+    for (const std::string& root : roots) {
+      const fs::path base(root);
+      if (!isWithin(base, real))
+        continue;
+      inside = true;
+      for (const fs::path& part : real.lexically_relative(base)) {
+        const std::string name = part.string();
+        if (!name.empty() && name.front() == '.' && name != ".")
+          inside = false;
+      }
+      if (inside)
+        break;
+    }
+  }
+  if (!inside) {
+    throw CommandFailure(codes::kPermissionDenied,
+                         "Choose a place inside the folders this window can browse.");
+  }
+}
+
+/// A path chosen in the page must be what the native dialog would have allowed, in a place the
+/// page's browser shows.
+void checkChoice(const std::string& chosen, const PageDialogs& dialogs,
+                 const std::vector<std::string>& roots) {
   auto checked = fullPath(chosen);
   if (!checked)
     fail(checked.error());
   const fs::path& path = checked.value();
   if (dialogs.kind() == "save") {
     checkSaveChoice(path);
+    checkBrowsable(path.parent_path(), roots);
     return;
   }
   std::error_code ec;
@@ -240,10 +284,12 @@ void checkChoice(const std::string& chosen, const PageDialogs& dialogs) {
   if (dialogs.kind() == "directory") {
     if (!fs::is_directory(status))
       throw CommandFailure(codes::kNotADirectory, "Choose a folder, not a file.");
+    checkBrowsable(path, roots);
     return;
   }
   if (!fs::is_regular_file(status))
     throw CommandFailure(codes::kNotAFile, "Choose a file, not a folder.");
+  checkBrowsable(path, roots);
   const std::vector<std::string> accepted = acceptedExtensions(dialogs);
   if (!accepted.empty() &&
       std::find(accepted.begin(), accepted.end(), lowerExtension(path)) == accepted.end()) {
@@ -286,7 +332,7 @@ Json addImageCommand(app::Session& session, const Json& args) {
   std::string fileName;
   std::string bytes;
   if (auto source = app::optionalStringArg(args, "sourcePath")) {
-    auto checked = fullPath(*source);
+    auto checked = servicesOf(session).grants().check(*source);
     if (!checked)
       fail(checked.error());
     auto read = readFileBytes(checked.value(), displayPath(checked.value()));
@@ -481,21 +527,31 @@ void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
           if (!probe.request())
             throw CommandFailure("unavailable", "This picker asks nothing.");
           std::vector<std::string> chosen = choiceArg(args, probe);
+          const auto roots = browseRoots(userHomeDirectory(), &servicesOf(session).settings());
           for (const std::string& path : chosen)
-            checkChoice(path, probe);
+            checkChoice(path, probe, roots);
           PageDialogs dialogs(std::move(chosen));
-          Pickers pickers(servicesOf(session).recentProjects(), &dialogs);
-          return run(pickers, args);
+          StorageServices& services = servicesOf(session);
+          Pickers pickers(services.recentProjects(), &dialogs);
+          Json answer = run(pickers, args);
+          grantAnswer(services, app::stringArg(args, "picker"), answer);
+          return answer;
         });
 
   // The native dialogs of the export and import dialogs that the storage commands lack.
   d.add("fileSystem.openImportFolder", Affinity::Gui,
         [&session](const Json&, CommandContext&) -> Json {
-          return optionalPath(servicesOf(session).pickers().openImportFolder());
+          StorageServices& services = servicesOf(session);
+          Json answer = optionalPath(services.pickers().openImportFolder());
+          grantAnswer(services, "openImportFolder", answer);
+          return answer;
         });
   d.add("fileSystem.saveExportFile", Affinity::Gui,
         [&session](const Json& args, CommandContext&) -> Json {
-          return chooseExportPath(servicesOf(session).pickers(), args);
+          StorageServices& services = servicesOf(session);
+          Json answer = chooseExportPath(services.pickers(), args);
+          grantAnswer(services, "saveExportFile", answer);
+          return answer;
         });
 }
 

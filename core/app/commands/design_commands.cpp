@@ -149,54 +149,6 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
   }
 
   // ---- styleStore.
-  const auto store = [&d, &session](const std::string& name, bool needsProject, auto fn) {
-    d.add("styleStore." + name, Affinity::Session, [&session, needsProject, fn](const Json& args, CommandContext&) -> Json {
-      const Json& a = argsObject(args);
-      if (needsProject) requireProject(session);
-      return session.styles([&](StyleStore& s) { return fn(s, a); });
-    });
-  };
-
-  d.add("styleStore.getState", Affinity::Session,
-        [&session](const Json&, CommandContext&) -> Json { return session.styleStateJson(); });
-  store("setActiveTemplate", true, [](StyleStore& s, const Json& a) -> Json {
-    take(s.setActiveTemplate(stringArg(a, "id")));
-    return true;
-  });
-  store("cloneTemplate", true, [](StyleStore& s, const Json& a) -> Json {
-    return Json{{"id", take(s.cloneTemplate(stringArg(a, "id"), optionalStringArg(a, "name")))}};
-  });
-  store("updateDefinition", true, [](StyleStore& s, const Json& a) -> Json {
-    take(s.updateDefinition(stringArg(a, "templateId"), stringArg(a, "definitionId"), requireArg(a, "updates")));
-    return true;
-  });
-  store("updateTemplate", true, [](StyleStore& s, const Json& a) -> Json {
-    take(s.updateTemplate(stringArg(a, "templateId"), requireArg(a, "updates")));
-    return true;
-  });
-  store("setOverride", true, [](StyleStore& s, const Json& a) -> Json {
-    const auto it = a.find("value");
-    take(s.setOverride(stringArg(a, "target"), stringArg(a, "group"), stringArg(a, "property"),
-                       it == a.end() ? Json(nullptr) : *it));
-    return true;
-  });
-  store("setOverrides", true, [](StyleStore& s, const Json& a) -> Json {
-    take(s.setOverrides(stringArg(a, "target"), requireArg(a, "groups")));
-    return true;
-  });
-  store("clearTargetOverrides", true, [](StyleStore& s, const Json& a) -> Json {
-    take(s.clearTargetOverrides(styleTargetArg(a)));
-    return true;
-  });
-  store("clearAllOverrides", true, [](StyleStore& s, const Json&) -> Json {
-    s.clearAllOverrides();
-    return true;
-  });
-  d.add("styleStore.deleteTemplate", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    requireProject(session);
-    return Json{{"id", take(session.deleteStyleTemplate(stringArg(a, "templateId")))}};
-  });
   d.add("styleStore.resolve", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
     const Json& a = argsObject(args);
     const std::string target = styleTargetArg(a);
@@ -208,23 +160,6 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
                   {"activeTemplateUnreadable",
                    unreadable ? Json{{"path", unreadable->path}, {"message", unreadable->message}} : Json(nullptr)}};
     });
-  });
-  d.add("styleStore.resolveValue", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string target = styleTargetArg(a);
-    const std::string group = stringArg(a, "group");
-    const std::string property = stringArg(a, "property");
-    const std::string exportTarget = exportTargetArg(a);
-    return session.readStyles([&](const StyleStore& s) {
-      return Json{{"value", s.resolveValue(target, group, property, exportTarget)}};
-    });
-  });
-  d.add("styleStore.getUserOverride", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string target = styleTargetArg(a);
-    const std::string group = stringArg(a, "group");
-    const std::string property = stringArg(a, "property");
-    return session.readStyles([&](const StyleStore& s) { return Json{{"value", s.getUserOverride(target, group, property)}}; });
   });
 
   // A chapter's ornament overrides live with the manuscript; the groups, keys and values they
@@ -339,17 +274,6 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
     return out;
   });
 
-  d.add("ornaments.resolve", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string id = stringArg(a, "id");
-    const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
-    const std::vector<OrnamentDefinition> custom = customOrnaments(session);
-    const std::vector<OrnamentDefinition> global =
-        globals->library ? globals->library->getGlobalOrnaments() : std::vector<OrnamentDefinition>{};
-    const OrnamentDefinition* found = design::resolveOrnament(library, id, custom, global);
-    if (!found) return Json{{"ornament", nullptr}, {"source", nullptr}};
-    return Json{{"ornament", pageRecord(*found)}, {"source", sourceOf(library, found, custom)}};
-  });
 
   d.add("ornaments.importCustom", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
     const Json& a = argsObject(args);
@@ -395,11 +319,6 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
     });
   });
 
-  d.add("ornaments.global.list", Affinity::Session, [globals](const Json&, CommandContext&) -> Json {
-    Json list = Json::array();
-    for (const OrnamentDefinition& o : globals->get().getGlobalOrnaments()) list.push_back(pageRecord(o));
-    return Json{{"ornaments", std::move(list)}};
-  });
 
   d.add("ornaments.global.add", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
     const Json& a = argsObject(args);
@@ -437,10 +356,6 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
     });
   });
 
-  d.add("ornaments.global.remove", Affinity::Session, [globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    return Json{{"removed", take(globals->get().removeGlobalOrnament(stringArg(a, "id")))}};
-  });
 }
 
 } // namespace folio::app

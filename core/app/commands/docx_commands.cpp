@@ -11,7 +11,7 @@ void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add(
       "export_docx", app::Affinity::Job,
       [&session](const Json& args, app::CommandContext& context) -> Json {
-        ExportRequest request{"docx", {}, app::stringArg(args, "outputPath"), false};
+        ExportRequest request{"docx", {}, exportOutputArg(session, args), false};
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection)
           throw CommandFailure("invalid_argument", selected.error);

@@ -12,7 +12,7 @@ void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add(
       "export_epub", app::Affinity::Job,
       [&session](const Json& args, app::CommandContext& context) -> Json {
-        ExportRequest request{"epub", {}, app::stringArg(args, "outputPath"), false};
+        ExportRequest request{"epub", {}, exportOutputArg(session, args), false};
         auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection)
           throw CommandFailure("invalid_argument", selected.error);

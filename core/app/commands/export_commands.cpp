@@ -1,9 +1,11 @@
 #include "app/commands/export_commands.h"
 
+#include "app/granted_paths.h"
 #include "design/ornament.h"
 #include "export/pdf_export.h"
 #include "platform/settings_store.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace folio::exporting {
@@ -83,10 +85,18 @@ std::optional<BookSource> bookSourceFromSession(app::Session& session) {
   return source;
 }
 
+std::string exportOutputArg(app::Session& session, const Json& args) {
+  const std::string path = app::stringArg(args, "outputPath");
+  // A path that is not a full one is refused by the pipeline with the format's own sentence.
+  if (!std::filesystem::path(path).is_absolute())
+    return path;
+  return app::grantedPathArg(session, args, "outputPath");
+}
+
 void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
   dispatcher.add("generate_pdf", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
-                   ExportRequest request{"pdf", {}, app::stringArg(args, "outputPath"), false};
+                   ExportRequest request{"pdf", {}, exportOutputArg(session, args), false};
                    ExportOutcome outcome;
                    if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
                      // A record the caller built: the export enters at the writer.

@@ -33,6 +33,10 @@ private:
 ExportProgress commandProgress(app::CommandContext& context);
 ExportCancelled commandCancelled(app::CommandContext& context);
 
+/// The request's `outputPath`: a full path must be one a picker granted; anything else goes on
+/// to the pipeline, which refuses it with the format's own sentence.
+std::string exportOutputArg(app::Session& session, const Json& args);
+
 /// A copy of what the record is built from, taken under the session's lock; nothing when no
 /// project is open.
 std::optional<BookSource> bookSourceFromSession(app::Session& session);

@@ -1,5 +1,6 @@
 #include "app/commands/import_commands.h"
 
+#include "app/granted_paths.h"
 #include "storage/paths.h"
 
 #include <filesystem>
@@ -10,11 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path absoluteArg(const Json& value, const char* name) {
+/// A file or folder the import picker answered.
+fs::path importPathArg(Session& session, const Json& value, const char* name) {
   if (!value.is_string()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a path.");
   auto checked = storage::checkAbsolutePath(value.get<std::string>());
   if (!checked) throw CommandFailure("invalid_argument", checked.error().message);
-  return checked.value();
+  return grantedPathArg(session, Json{{name, value}}, name);
 }
 
 } // namespace
@@ -49,14 +51,14 @@ void registerImportCommands(Dispatcher& d, Session& session) {
     importing::ImportOutcome outcome;
     fs::path startFolder;
     if (hasFolder) {
-      const fs::path folder = absoluteArg(args["folder"], "folder");
+      const fs::path folder = importPathArg(session, args["folder"], "folder");
       startFolder = folder.parent_path();
       outcome = importing::importFolder(folder, options);
     } else {
       const Json& list = args["paths"];
       if (!list.is_array() || list.empty()) throw CommandFailure("invalid_argument", "\"paths\" must list at least one file.");
       std::vector<fs::path> paths;
-      for (const Json& p : list) paths.push_back(absoluteArg(p, "paths"));
+      for (const Json& p : list) paths.push_back(importPathArg(session, p, "paths"));
       startFolder = paths.front().parent_path();
       outcome = importing::importFiles(paths, options);
     }
@@ -76,14 +78,6 @@ void registerImportCommands(Dispatcher& d, Session& session) {
     Json summary = importSummaryJson(outcome);
     session.setImportResult(nothingFound ? std::nullopt : std::optional<storage::ImportData>(std::move(outcome.data)));
     return summary;
-  });
-
-  d.add("import.lastDirectory", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
-    storage::StorageServices* services = session.services();
-    if (!services) return nullptr;
-    const auto saved = services->settings().get(kLastImportDirectoryKey);
-    if (!saved || !saved->is_string()) return nullptr;
-    return saved->get<std::string>();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "app/commands/session_commands.h"
 
+#include "app/granted_paths.h"
+
 #include "content/text_diff.h"
 #include "editing/views.h"
 #include "model/book_settings.h"
@@ -17,9 +19,6 @@ Json optionalJson(const std::optional<std::string>& value) { return value ? Json
 
 Json toAnswer(const editing::Nothing&) { return nullptr; }
 Json toAnswer(const std::string& value) { return value; }
-Json toAnswer(const editing::ReplaceSummary& value) {
-  return Json{{"totalReplacements", value.totalReplacements}, {"affectedScenes", value.affectedScenes}};
-}
 
 template <class T> Json answer(const editing::Edit<T>& edit) {
   if (!edit.ok()) throw CommandFailure(edit.error->code, edit.error->message);
@@ -80,16 +79,6 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
 
   d.add("editorStore.getState", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
     return session.editorJson();
-  });
-  d.add("editorStore.getTotals", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
-    return session.read([](const EditorState& state) {
-      Json chapters = Json::object();
-      for (const model::Chapter& c : state.manuscript().chapters) chapters[c.id] = state.getChapterWordCount(c.id);
-      return Json{{"total", state.getTotalWordCount()},
-                  {"chapters", chapters},
-                  {"frontMatter", state.getSectionGroupWordCount(model::SectionCategory::Front)},
-                  {"backMatter", state.getSectionGroupWordCount(model::SectionCategory::Back)}};
-    });
   });
 
   // Every scene in reading order with its chapter: the order the next/previous scene keys walk.
@@ -156,12 +145,10 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
 
   // Parts.
   editor("addPart", [](EditorState& s, const Json&) { return s.addPart(); });
-  editor("updatePart", [](EditorState& s, const Json& a) { return s.updatePart(stringArg(a, "id"), objectArg(a, "changes")); });
   // Chapters.
   editor("addChapter", [](EditorState& s, const Json& a) {
     return s.addChapter(nullableId(a, "partId"), optionalStringArg(a, "chapterType").value_or("chapter"));
   });
-  editor("updateChapter", [](EditorState& s, const Json& a) { return s.updateChapter(stringArg(a, "id"), objectArg(a, "changes")); });
   editor("clearChapterOrnamentOverrides", [](EditorState& s, const Json& a) { return s.clearChapterOrnamentOverrides(stringArg(a, "id")); });
   editor("reorderChapters", [](EditorState& s, const Json& a) { return s.reorderChapters(stringArg(a, "activeId"), stringArg(a, "overId")); });
   editor("moveChapterToPart", [](EditorState& s, const Json& a) { return s.moveChapterToPart(stringArg(a, "id"), nullableId(a, "partId")); });
@@ -169,7 +156,6 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   editor("setActiveChapter", [](EditorState& s, const Json& a) { return s.setActiveChapter(nullableId(a, "id")); });
   // Scenes.
   editor("addScene", [](EditorState& s, const Json& a) { return s.addScene(nullableId(a, "chapterId"), nullableId(a, "insertAfterSceneId")); });
-  editor("updateScene", [](EditorState& s, const Json& a) { return s.updateScene(stringArg(a, "id"), objectArg(a, "changes")); });
   editor("updateSceneContent", [](EditorState& s, const Json& a) {
     return s.updateSceneContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
   });
@@ -179,15 +165,9 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     return s.updateSceneCursorPos(stringArg(a, "id"), position);
   });
   editor("reorderScenes", [](EditorState& s, const Json& a) { return s.reorderScenes(stringArg(a, "activeId"), stringArg(a, "overId")); });
-  editor("moveSceneToChapter", [](EditorState& s, const Json& a) {
-    return s.moveSceneToChapter(stringArg(a, "id"), nullableId(a, "chapterId"), optionalInt(a, "insertIndex"));
-  });
   editor("setActiveScene", [](EditorState& s, const Json& a) { return s.setActiveScene(nullableId(a, "id")); });
-  editor("replaceInManuscript", [](EditorState& s, const Json& a) { return s.replaceInManuscript(stringArg(a, "oldText"), stringArg(a, "newText")); });
-  editor("clearAnalysisCache", [](EditorState& s, const Json&) { return s.clearAnalysisCache(); });
   // Sections.
   editor("addSection", [](EditorState& s, const Json& a) { return s.addSection(categoryArg(a, "category"), optionalStringArg(a, "type")); });
-  editor("updateSection", [](EditorState& s, const Json& a) { return s.updateSection(stringArg(a, "id"), objectArg(a, "changes")); });
   editor("updateSectionContent", [](EditorState& s, const Json& a) {
     return s.updateSectionContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
   });
@@ -232,7 +212,6 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     }
     return s.updateSceneHeaderVisibility(visibility);
   });
-  editor("updateShowSceneNumbers", [](EditorState& s, const Json& a) { return s.updateShowSceneNumbers(boolArg(a, "show")); });
   editor("updateProjectLabels", [](EditorState& s, const Json& a) {
     const Json& v = requireArg(a, "labels");
     std::optional<model::StructuralLabels> labels;
@@ -242,27 +221,17 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     }
     return s.updateProjectLabels(labels);
   });
-  editor("updateAutoBackup", [](EditorState& s, const Json& a) { return s.updateAutoBackup(objectArg(a, "changes")); });
-  editor("setCloudSync", [](EditorState& s, const Json& a) { return s.setCloudSync(boolArg(a, "enabled")); });
-  editor("setCloudSyncWarningSnoozed", [](EditorState& s, const Json& a) { return s.setCloudSyncWarningSnoozed(boolArg(a, "snoozed")); });
-  editor("setSkipAnalysisCostConfirm", [](EditorState& s, const Json& a) { return s.setSkipAnalysisCostConfirm(boolArg(a, "skip")); });
-  editor("setProofreadDisabledCategories", [](EditorState& s, const Json& a) {
-    const Json& v = requireArg(a, "categories");
-    std::vector<std::string> list;
-    if (!v.is_array()) throw CommandFailure("invalid_argument", "\"categories\" must be a list of names.");
-    for (const Json& c : v) {
-      if (!c.is_string()) throw CommandFailure("invalid_argument", "\"categories\" must be a list of names.");
-      list.push_back(c.get<std::string>());
+  // A backup folder the author picked; null goes back to the default one.
+  d.add("editorStore.updateAutoBackup", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
+    const Json& changes = objectArg(args, "changes");
+    if (auto it = changes.find("directory"); it != changes.end() && !it->is_null()) {
+      (void)grantedPathArg(session, changes, "directory");
     }
-    return s.setProofreadDisabledCategories(list);
+    return answer(session.edit([&](EditorState& state) { return state.updateAutoBackup(changes); }));
   });
   editor("setContinuousScrollEnabled", [](EditorState& s, const Json& a) { return s.setContinuousScrollEnabled(boolArg(a, "enabled")); });
   editor("setSceneMarkersEnabled", [](EditorState& s, const Json& a) { return s.setSceneMarkersEnabled(boolArg(a, "enabled")); });
-  editor("setAiResult", [](EditorState& s, const Json& a) { return s.setAiResult(stringArg(a, "key"), requireArg(a, "value")); });
   // Custom ornaments.
-  editor("setCustomOrnaments", [](EditorState& s, const Json& a) { return s.setCustomOrnaments(requireArg(a, "ornaments")); });
-  editor("addCustomOrnament", [](EditorState& s, const Json& a) { return s.addCustomOrnament(objectArg(a, "ornament")); });
-  editor("removeCustomOrnament", [](EditorState& s, const Json& a) { return s.removeCustomOrnament(stringArg(a, "id")); });
   // View state saved with the project.
   editor("togglePartCollapsed", [](EditorState& s, const Json& a) { return s.togglePartCollapsed(stringArg(a, "partId")); });
   editor("setExpandedNavGroup", [](EditorState& s, const Json& a) { return s.setExpandedNavGroup(optionalStringArg(a, "group")); });
@@ -270,22 +239,19 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   editor("toggleSidebar", [](EditorState& s, const Json&) { return s.toggleSidebar(); });
   editor("setTypewriterScrolling", [](EditorState& s, const Json& a) { return s.setTypewriterScrolling(boolArg(a, "enabled")); });
   editor("setFocusHighlight", [](EditorState& s, const Json& a) { return s.setFocusHighlight(stringArg(a, "mode")); });
-  editor("setActiveView", [](EditorState& s, const Json& a) { return s.setActiveView(stringArg(a, "view")); });
   editor("setActiveRailItem", [](EditorState& s, const Json& a) { return s.setActiveRailItem(stringArg(a, "item")); });
   editor("navigateToView", [](EditorState& s, const Json& a) { return s.navigateToView(stringArg(a, "view")); });
   editor("setDrawerOpen", [](EditorState& s, const Json& a) { return s.setDrawerOpen(boolArg(a, "open")); });
-  editor("setSubTab", [](EditorState& s, const Json& a) { return s.setSubTab(stringArg(a, "field"), stringArg(a, "tab")); });
   editor("goBack", [](EditorState& s, const Json&) { return s.goBack(); });
   editor("goForward", [](EditorState& s, const Json&) { return s.goForward(); });
 
   // Deleting always reaches the disk: an in-memory delete would leave the record's file to be
   // found again at the next open.
   const auto deleter = [&d, &session](const std::string& name, bool (Session::*fn)(const std::string&)) {
-    const Handler handler = [&session, fn](const Json& args, CommandContext&) -> Json {
+    Handler handler = [&session, fn](const Json& args, CommandContext&) -> Json {
       return outcome(session, (session.*fn)(stringArg(args, "id")), "delete_failed");
     };
     d.add("editorStore." + name, Affinity::Session, handler);
-    d.add("persistenceStore." + name, Affinity::Session, handler);
   };
   deleter("deletePart", &Session::deletePart);
   deleter("deleteChapter", &Session::deleteChapter);
@@ -301,23 +267,23 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     std::optional<model::StructuralLabels> labels;
     if (a.contains("labels") && a["labels"].is_object()) labels = model::labelsFromJson(a["labels"]);
     const std::string title = optionalStringArg(a, "title").value_or("Untitled Project");
-    return outcome(session, session.createProject(title, stringArg(a, "path"), labels), "create_failed");
+    return outcome(session, session.createProject(title, newProjectPathArg(session, a, "path"), labels), "create_failed");
   });
   persistence("createProjectFromImport", [&session](const Json& a, CommandContext&) -> Json {
     const std::string title = optionalStringArg(a, "title").value_or("Imported Project");
-    return outcome(session, session.createProjectFromPendingImport(title, stringArg(a, "path")), "create_failed");
+    return outcome(session, session.createProjectFromPendingImport(title, newProjectPathArg(session, a, "path")), "create_failed");
   });
   persistence("clearImportResult", [&session](const Json&, CommandContext&) -> Json {
     session.setImportResult(std::nullopt);
     return nullptr;
   });
   persistence("openProject", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.openProjectAt(stringArg(a, "path")), "open_failed");
+    return outcome(session, session.openProjectAt(grantedPathArg(session, a, "path")), "open_failed");
   });
   // False only for a folder without project.json (the caller offers the picker); a project
   // that fails to load or a book that could not be closed answers its reason.
   persistence("reopenProject", [&session](const Json& a, CommandContext&) -> Json {
-    switch (session.reopenProject(stringArg(a, "path"))) {
+    switch (session.reopenProject(recentProjectArg(session, a, "path"))) {
     case Session::Reopen::Opened:
       return true;
     case Session::Reopen::NoProject:
@@ -332,21 +298,15 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
                          state.saveError.value_or("The project could not be opened."));
   });
   persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.openProjectFromArchive(stringArg(a, "archivePath"), stringArg(a, "destination")),
+    return outcome(session, session.openProjectFromArchive(grantedPathArg(session, a, "archivePath"),
+                                                              grantedPathArg(session, a, "destination")),
                    "restore_failed");
   });
   persistence("duplicateProject", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.duplicateProjectTo(stringArg(a, "destination")), "duplicate_failed");
-  });
-  persistence("loadProject", [&session](const Json&, CommandContext&) -> Json {
-    return outcome(session, session.loadProject(), "load_failed");
+    return outcome(session, session.duplicateProjectTo(grantedPathArg(session, a, "destination")), "duplicate_failed");
   });
   persistence("saveProject", [&session](const Json&, CommandContext&) -> Json {
     return outcome(session, session.saveProject(), "save_failed");
-  });
-  persistence("saveDirty", [&session](const Json&, CommandContext&) -> Json { return session.saveDirty(); });
-  persistence("saveProjectJson", [&session](const Json&, CommandContext&) -> Json {
-    return outcome(session, session.saveProjectJson(), "save_failed");
   });
   persistence("acknowledgeInterruptedTransaction", [&session](const Json&, CommandContext&) -> Json {
     return session.acknowledgeInterruptedTransaction();
@@ -354,15 +314,6 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   persistence("closeProject", [&session](const Json& a, CommandContext&) -> Json {
     const bool discard = a.is_object() && a.contains("discard") && boolArg(a, "discard");
     return outcome(session, session.closeProject(discard), "close_failed");
-  });
-  persistence("hasUnsavedChanges", [&session](const Json&, CommandContext&) -> Json { return session.hasUnsavedChanges(); });
-  persistence("setAutosaveEnabled", [&session](const Json& a, CommandContext&) -> Json {
-    session.setAutosaveEnabled(boolArg(a, "enabled"));
-    return nullptr;
-  });
-  persistence("setAutosaveInterval", [&session](const Json& a, CommandContext&) -> Json {
-    session.setAutosaveInterval(static_cast<int>(intArg(a, "interval")));
-    return nullptr;
   });
   persistence("checkNewProject", [&session](const Json& a, CommandContext&) -> Json {
     const NewProjectCheck check = session.checkNewProject(stringArg(a, "title"), optionalStringArg(a, "container").value_or(""));
@@ -372,10 +323,6 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
                 {"cloudService", optionalJson(check.cloudService)},
                 {"canCreate", check.canCreate}};
   });
-  persistence("detectCloudSyncRoot", [&session](const Json& a, CommandContext&) -> Json {
-    auto service = session.detectCloudSyncRoot(stringArg(a, "path"));
-    return service ? Json{{"service", *service}} : Json(nullptr);
-  });
   persistence("dismissCloudWarning", [&session](const Json&, CommandContext&) -> Json {
     session.dismissCloudWarning();
     return nullptr;
@@ -384,21 +331,19 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     session.snoozeCloudWarning();
     return nullptr;
   });
-  persistence("backupNow", [&session](const Json&, CommandContext&) -> Json { return session.runBackup(); });
   persistence("exportProjectArchive", [&session](const Json& a, CommandContext&) -> Json {
     // The export dialog's "Project Archive": everything saved first, then the archive.
     const std::string project = session.projectPath();
     if (project.empty()) throw CommandFailure("no_project", "No project is open.");
+    // Checked before anything is saved or built.
+    const std::string path = grantedPathArg(session, a, "path");
     if (!session.saveProject()) {
       throw CommandFailure("archive_failed", "Archive export failed: " + session.persistenceState().saveError.value_or(""));
     }
-    auto written = storage::exportProjectArchive(project, stringArg(a, "path"));
+    auto written = storage::exportProjectArchive(project, path);
     if (!written)
       throw CommandFailure("archive_failed", written.error().message);
     return true;
-  });
-  persistence("archiveFileName", [&session](const Json&, CommandContext&) -> Json {
-    return storage::archiveFileNameFor(session.read([](const EditorState& s) { return s.project().projectTitle; }));
   });
 
   // ---- snapshotStore.
@@ -427,16 +372,9 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   snapshot("restoreSnapshot", [&session](const Json& a, CommandContext&) -> Json {
     return session.restoreSnapshot(stringArg(a, "snapshotId"));
   });
-  snapshot("setActiveSnapshot", [&session](const Json& a, CommandContext&) -> Json {
-    session.setActiveSnapshot(optionalStringArg(a, "id"));
-    return nullptr;
-  });
   snapshot("setDiffMode", [&session](const Json& a, CommandContext&) -> Json {
     session.setDiffMode(stringArg(a, "mode"));
     return nullptr;
-  });
-  snapshot("getSnapshotCount", [&session](const Json& a, CommandContext&) -> Json {
-    return session.loadSnapshots(stringArg(a, "sceneId")).size();
   });
   snapshot("computeDiff", [&session](const Json& a, CommandContext&) -> Json {
     auto segments = session.computeDiff(stringArg(a, "snapshotId"));

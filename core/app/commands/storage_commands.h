@@ -1,19 +1,21 @@
 #pragma once
-// The storage layer as commands: the file layer, transactions, the sweep, recent projects, the
-// pickers and the settings store under "fileSystem.*" and "settings.*", and the chapter bundle
-// reader as "read_chapter_bundle". Every path argument passes the confinement helper.
+// The storage state a page reaches as commands: recent projects, the pickers and the author's
+// preferences in the settings store, under "fileSystem.*" and "settings.*".
 //
-// Binary content crosses the bridge as base64 text ("bytes"). writeAbsoluteText/Binary and
-// copyDirectoryRecursive are deliberately not commands: they write anywhere the author chose
-// and are called by core features (export, duplicate) with paths from a dialog.
+// The file layer itself (reads, writes, deletes, transactions, the sweep) has no commands: a
+// page that could name a folder could read or delete anything the user can. Core features call
+// it on the open project and on paths a picker answered.
 
 #include "app/dispatcher.h"
 #include "platform/pickers.h"
 #include "platform/recent_projects.h"
 #include "platform/settings_store.h"
 #include "storage/base64.h"
+#include "storage/path_grants.h"
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace folio::storage {
 
@@ -28,6 +30,8 @@ public:
   SettingsStore& settings() { return settings_; }
   RecentProjects& recentProjects() { return recent_; }
   Pickers& pickers() { return pickers_; }
+  /// The places outside any project that pickers answered in this run.
+  PathGrants& grants() { return grants_; }
   void setDialogHost(DialogHost* dialogs) { pickers_.setDialogHost(dialogs); }
   /// Saves pending settings; call at shutdown.
   Status flush() { return settings_.flush(); }
@@ -36,9 +40,15 @@ private:
   SettingsStore settings_;
   RecentProjects recent_;
   Pickers pickers_;
+  PathGrants grants_;
 };
 
 /// The handlers keep a reference to `services`: it must live as long as the dispatcher runs them.
 void registerStorageCommands(app::Dispatcher& dispatcher, StorageServices& services);
+
+/// The settings keys a page may read and write through "settings.get" and "settings.set": the
+/// author's preferences. Everything else in the store is kept by the core.
+const std::vector<std::string_view>& pagePreferenceKeys();
+bool isPagePreferenceKey(std::string_view key);
 
 } // namespace folio::storage

@@ -1,8 +1,5 @@
 #pragma once
-// The style sheet and ornament markup as commands, for the style editor and the previews:
-// "export.styleSheet", "export.previewStyleSheet", "export.targetCss", "export.inlineStyle",
-// "export.ornamentMarkup" and "export.cornerOrnamentMarkup", all from the open project's
-// resolved styles and ornaments.
+// What the exporters read from the open project's style store beyond the resolved styles.
 
 #include "app/dispatcher.h"
 #include "app/session.h"
@@ -14,10 +11,18 @@
 
 namespace folio::exporting {
 
+/// Everything the style sheets and the ornament markup are made from, copied out of the
+/// session: the resolved styles of every target, the font overrides and the ornaments they
+/// name (with `extraOrnamentIds`).
+struct StyleInputs {
+  ResolvedStyles styles;
+  std::set<std::string, std::less<>> fontOverrides;
+  OrnamentTable ornaments;
+};
+StyleInputs styleInputs(app::Session& session, std::string_view exportTarget,
+                        const std::set<std::string, std::less<>>& extraOrnamentIds = {});
+
 /// Targets on which the author set the typography font family under the active template.
 std::set<std::string, std::less<>> fontFamilyOverrides(const design::StyleStore& styles);
-
-/// The handlers keep a reference to `session`: it must outlive the dispatcher's use of them.
-void registerStyleCommands(app::Dispatcher& dispatcher, app::Session& session);
 
 } // namespace folio::exporting

@@ -4,7 +4,7 @@ import { useAppStore } from '../stores/appStore';
  * Project files and shipped resources as URLs the page can load.
  *
  * Content stores the face-independent form `folio://project/<path>` (what the core's
- * `fileSystem.getAssetUrl` answers), so a scene written on the desktop shows the same image in
+ * `getAssetUrl` answers), so a scene written on the desktop shows the same image in
  * browser mode. Browser mode cannot load that scheme; it gets the same file from
  * `/project/<path>` on the page's own server, admitted by the session cookie that the server
  * sets when the printed address is opened, so no token ever lands in the document.
