@@ -25,12 +25,14 @@ const std::string& bookMarkdown() {
 }
 
 void BM_HtmlToMarkdown(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(folio::content::htmlToMarkdown(bookHtml()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(folio::content::htmlToMarkdown(bookHtml()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bookHtml().size()));
 }
 
 void BM_MarkdownToHtml(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(folio::content::markdownToHtml(bookMarkdown()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(folio::content::markdownToHtml(bookMarkdown()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bookMarkdown().size()));
 }
 
@@ -53,7 +55,8 @@ void BM_RoundTripSceneByScene(benchmark::State& state) {
 }
 
 void BM_CountWords(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(folio::content::countWordsInHtml(bookHtml()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(folio::content::countWordsInHtml(bookHtml()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bookHtml().size()));
 }
 

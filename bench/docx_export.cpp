@@ -26,7 +26,8 @@ template <typename Fn> double median(int runs, Fn&& fn) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     fn();
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
   return seconds[seconds.size() / 2];
@@ -37,16 +38,21 @@ exporting::BookData bookFrom(const bench::GeneratedManuscript& m) {
   book.title = "The Generated Book";
   book.author = "A. Writer";
   exporting::ResolvedStyles& s = book.styles;
-  s["paragraph"] = exporting::ResolvedStyle(exporting::Json{{"typography", {{"fontSize", "11pt"}, {"lineHeight", "1.5"}}},
-                                             {"spacing", {{"firstLineIndent", "18pt"}}},
-                                             {"alignment", {{"textAlign", "justify"}}}});
-  s["first_paragraph"] = exporting::ResolvedStyle(exporting::Json{
-      {"openingScene", {{"dropCapEnabled", true}, {"textTransformType", "smallCaps"}, {"indentSuppression", true}}}});
-  s["running_header"] =
-      exporting::ResolvedStyle(exporting::Json{{"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
-  s["running_footer"] =
-      exporting::ResolvedStyle(exporting::Json{{"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
-  s["scene_break"] = exporting::ResolvedStyle(exporting::Json{{"ornamentation", {{"ornament", "util-diamond"}}}});
+  s["paragraph"] = exporting::ResolvedStyle(
+      exporting::Json{{"typography", {{"fontSize", "11pt"}, {"lineHeight", "1.5"}}},
+                      {"spacing", {{"firstLineIndent", "18pt"}}},
+                      {"alignment", {{"textAlign", "justify"}}}});
+  s["first_paragraph"] =
+      exporting::ResolvedStyle(exporting::Json{{"openingScene",
+                                                {{"dropCapEnabled", true},
+                                                 {"textTransformType", "smallCaps"},
+                                                 {"indentSuppression", true}}}});
+  s["running_header"] = exporting::ResolvedStyle(exporting::Json{
+      {"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
+  s["running_footer"] = exporting::ResolvedStyle(exporting::Json{
+      {"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
+  s["scene_break"] =
+      exporting::ResolvedStyle(exporting::Json{{"ornamentation", {{"ornament", "util-diamond"}}}});
   exporting::OrnamentData diamond;
   diamond.type = "glyph";
   diamond.value = "\u25C6";
@@ -75,8 +81,9 @@ int main(int argc, char** argv) {
   // The style tables ship in the source tree's resources folder.
   ::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::filesystem::path out =
-      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "docx-bench";
+  const std::filesystem::path out = argc > 2
+                                        ? std::filesystem::path(argv[2])
+                                        : std::filesystem::temp_directory_path() / "docx-bench";
   std::filesystem::create_directories(out);
 
   const bench::GeneratedManuscript manuscript = bench::generateManuscript(200'000);
@@ -87,7 +94,8 @@ int main(int argc, char** argv) {
     markdown += "# " + c.title + "\n\n";
     bool first = true;
     for (const bench::GeneratedScene& sc : c.scenes) {
-      if (!first) markdown += "---\n\n";
+      if (!first)
+        markdown += "---\n\n";
       first = false;
       markdown += "## " + sc.title + "\n\n" + content::htmlToMarkdown(sc.html) + "\n\n";
     }
@@ -103,10 +111,11 @@ int main(int argc, char** argv) {
   }
   std::ofstream(out / "ours.docx", std::ios::binary) << result.bytes;
 
-  const std::string pandoc = "pandoc -f markdown -t docx -o '" + (out / "pandoc.docx").string() + "' '" +
-                             md.string() + "'";
+  const std::string pandoc = "pandoc -f markdown -t docx -o '" + (out / "pandoc.docx").string() +
+                             "' '" + md.string() + "'";
   bool pandocOk = true;
-  const double theirs = median(runs, [&] { pandocOk = std::system(pandoc.c_str()) == 0 && pandocOk; });
+  const double theirs =
+      median(runs, [&] { pandocOk = std::system(pandoc.c_str()) == 0 && pandocOk; });
 
   std::printf("words %d, chapters %zu\n", manuscript.words, book.chapters.size());
   std::printf("folioforge docx  median %.3f s  (%zu bytes)\n", ours, result.bytes.size());

@@ -33,7 +33,8 @@ std::optional<folio::exporting::BookData> generatedBook() {
   folio::exporting::BookSource source;
   source.manuscript = editor.manuscript();
   auto built = folio::exporting::buildBookData(source, {}, "ebook");
-  if (!built.book) std::cerr << built.error << '\n';
+  if (!built.book)
+    std::cerr << built.error << '\n';
   return built.book;
 }
 
@@ -45,12 +46,14 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 3)
+    return usage();
   const std::string mode = argv[1];
   const std::string file = argv[2];
   const auto start = Clock::now();
   auto book = generatedBook();
-  if (!book) return 1;
+  if (!book)
+    return 1;
   const double record = secondsSince(start);
 
   if (mode == "markdown") {
@@ -58,14 +61,16 @@ int main(int argc, char** argv) {
     for (const auto& chapter : book->chapters) {
       md += "# " + chapter.title + "\n\n";
       for (std::size_t i = 0; i < chapter.scenes.size(); ++i) {
-        if (i) md += "* * *\n\n";
+        if (i)
+          md += "* * *\n\n";
         md += folio::content::writeMarkdown(chapter.scenes[i].content) + "\n\n";
       }
     }
     std::ofstream(file, std::ios::binary) << md;
     return 0;
   }
-  if (mode != "epub") return usage();
+  if (mode != "epub")
+    return usage();
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   folio::exporting::EpubOptions options;
   options.nowMilliseconds = 1'781'136'000'000;
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   std::ofstream(file, std::ios::binary) << result.bytes;
-  std::cout << "record " << record << "\nwrite " << times[times.size() / 2] << "\nepub " << result.bytes.size()
-            << '\n';
+  std::cout << "record " << record << "\nwrite " << times[times.size() / 2] << "\nepub "
+            << result.bytes.size() << '\n';
   return 0;
 }

@@ -18,7 +18,8 @@ folio::editing::ProjectData generateProject() {
   for (const auto& chapter : book.chapters) {
     for (const auto& scene : chapter.scenes) {
       auto doc = folio::content::parseHtml(scene.html);
-      for (auto& block : doc.blocks) blocks.push_back(std::move(block));
+      for (auto& block : doc.blocks)
+        blocks.push_back(std::move(block));
     }
   }
   const int totalScenes = kChapters * kScenesPerChapter;
@@ -47,11 +48,13 @@ folio::editing::ProjectData generateProject() {
   data.parts.emplace();
   data.parts->push_back(folio::model::createPart("Part One", 0));
   for (int c = 0; c < kChapters; ++c) {
-    auto chapter = folio::model::createChapter(fmt::format("Chapter {}", c + 1), data.parts->front().id);
+    auto chapter =
+        folio::model::createChapter(fmt::format("Chapter {}", c + 1), data.parts->front().id);
     for (int s = 0; s < kScenesPerChapter; ++s) {
       auto scene = folio::model::createScene(chapter.id, s);
       scene.title = fmt::format("Scene {}", s + 1);
-      scene.content = folio::content::writeHtmlBlocks(pieces[static_cast<std::size_t>(c * kScenesPerChapter + s)]);
+      scene.content = folio::content::writeHtmlBlocks(
+          pieces[static_cast<std::size_t>(c * kScenesPerChapter + s)]);
       scene.wordCount = folio::content::countWords(folio::content::parseHtml(scene.content));
       data.scenes.push_back(std::move(scene));
     }
@@ -59,6 +62,5 @@ folio::editing::ProjectData generateProject() {
   }
   return data;
 }
-
 
 } // namespace folio::bench

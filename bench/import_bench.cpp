@@ -53,10 +53,12 @@ std::string bookMarkdown(int words) {
   std::string md;
   const std::size_t perPart = (book.chapters.size() + 3) / 4;
   for (std::size_t c = 0; c < book.chapters.size(); ++c) {
-    if (c % perPart == 0) md += "# Part " + std::to_string(c / perPart + 1) + "\n\n";
+    if (c % perPart == 0)
+      md += "# Part " + std::to_string(c / perPart + 1) + "\n\n";
     md += "# Chapter " + std::to_string(c + 1) + ": " + book.chapters[c].title + "\n\n";
     for (std::size_t s = 0; s < book.chapters[c].scenes.size(); ++s) {
-      if (s) md += "* * *\n\n";
+      if (s)
+        md += "* * *\n\n";
       md += content::htmlToMarkdown(book.chapters[c].scenes[s].html) + "\n\n";
     }
   }
@@ -82,30 +84,35 @@ int main(int argc, char** argv) {
   std::string keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--words") words = std::atoi(argv[i + 1]);
-    else if (a == "--runs") runs = std::atoi(argv[i + 1]);
-    else if (a == "--pandoc-runs") pandocRuns = std::atoi(argv[i + 1]);
-    else if (a == "--keep") keep = argv[i + 1];
+    if (a == "--words")
+      words = std::atoi(argv[i + 1]);
+    else if (a == "--runs")
+      runs = std::atoi(argv[i + 1]);
+    else if (a == "--pandoc-runs")
+      pandocRuns = std::atoi(argv[i + 1]);
+    else if (a == "--keep")
+      keep = argv[i + 1];
   }
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) {
     std::cerr << "pandoc is needed to write the DOCX and EPUB files.\n";
     return 1;
   }
-  fs::path dir = keep.empty() ? fs::temp_directory_path() / ("folio-import-bench-" + std::to_string(::getpid())) : fs::path(keep);
+  fs::path dir = keep.empty() ? fs::temp_directory_path() /
+                                    ("folio-import-bench-" + std::to_string(::getpid()))
+                              : fs::path(keep);
   fs::create_directories(dir);
-  {
-    std::ofstream(dir / "book.md") << bookMarkdown(words);
-  }
-  if (!shell("cd " + quoted(dir) + " && pandoc -f markdown -t docx -o book.docx book.md && pandoc -f markdown -t epub3 "
+  { std::ofstream(dir / "book.md") << bookMarkdown(words); }
+  if (!shell("cd " + quoted(dir) +
+             " && pandoc -f markdown -t docx -o book.docx book.md && pandoc -f markdown -t epub3 "
              "--metadata title=Bench -o book.epub book.md")) {
     std::cerr << "pandoc could not write the files.\n";
     return 1;
   }
 
   std::vector<Row> rows;
-  for (const auto& [file, pandocCommand] :
-       std::vector<std::pair<std::string, std::string>>{{"book.docx", "pandoc -f docx -t html -o /dev/null book.docx"},
-                                                        {"book.epub", "pandoc -f epub -t markdown -o /dev/null book.epub"}}) {
+  for (const auto& [file, pandocCommand] : std::vector<std::pair<std::string, std::string>>{
+           {"book.docx", "pandoc -f docx -t html -o /dev/null book.docx"},
+           {"book.epub", "pandoc -f epub -t markdown -o /dev/null book.epub"}}) {
     Row row;
     row.name = file;
     std::vector<double> ours;
@@ -140,12 +147,13 @@ int main(int argc, char** argv) {
     rows.push_back(row);
   }
 
-  std::printf("%-10s %9s %9s %8s %10s %11s %10s %7s\n", "file", "words", "chapters", "scenes", "import s", "write s",
-              "pandoc s", "ratio");
+  std::printf("%-10s %9s %9s %8s %10s %11s %10s %7s\n", "file", "words", "chapters", "scenes",
+              "import s", "write s", "pandoc s", "ratio");
   for (const Row& r : rows) {
-    std::printf("%-10s %9d %9d %8d %10.3f %11.3f %10.3f %6.1fx\n", r.name.c_str(), r.words, r.chapters, r.scenes,
-                r.ours, r.write, r.pandoc, r.pandoc / r.ours);
+    std::printf("%-10s %9d %9d %8d %10.3f %11.3f %10.3f %6.1fx\n", r.name.c_str(), r.words,
+                r.chapters, r.scenes, r.ours, r.write, r.pandoc, r.pandoc / r.ours);
   }
-  if (keep.empty()) fs::remove_all(dir);
+  if (keep.empty())
+    fs::remove_all(dir);
   return 0;
 }

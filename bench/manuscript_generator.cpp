@@ -7,25 +7,26 @@
 namespace folio::bench {
 namespace {
 
-constexpr std::array<std::string_view, 12> kNames = {
-    "Mara", "Elias", "Tove", "Jonah", "Ilse", "Oren", "Wren", "Callum", "Signe", "Abel", "Nell", "Rafe"};
+constexpr std::array<std::string_view, 12> kNames = {"Mara",  "Elias", "Tove", "Jonah",
+                                                     "Ilse",  "Oren",  "Wren", "Callum",
+                                                     "Signe", "Abel",  "Nell", "Rafe"};
 constexpr std::array<std::string_view, 24> kNouns = {
-    "door", "river", "lantern", "letter", "window", "road", "harbour", "orchard", "bell", "storm",
-    "kitchen", "map", "winter", "promise", "stairs", "garden", "train", "coat", "field", "clock",
-    "candle", "mountain", "bridge", "shadow"};
+    "door",  "river", "lantern", "letter", "window", "road",     "harbour", "orchard",
+    "bell",  "storm", "kitchen", "map",    "winter", "promise",  "stairs",  "garden",
+    "train", "coat",  "field",   "clock",  "candle", "mountain", "bridge",  "shadow"};
 constexpr std::array<std::string_view, 20> kVerbs = {
-    "watched", "carried", "opened", "followed", "remembered", "crossed", "found", "lost",
-    "mended", "answered", "closed", "touched", "pulled", "waited for", "counted", "heard",
-    "ignored", "kept", "left", "studied"};
+    "watched", "carried", "opened",   "followed", "remembered", "crossed", "found",
+    "lost",    "mended",  "answered", "closed",   "touched",    "pulled",  "waited for",
+    "counted", "heard",   "ignored",  "kept",     "left",       "studied"};
 constexpr std::array<std::string_view, 16> kAdjectives = {
-    "old", "narrow", "quiet", "cold", "bright", "broken", "familiar", "distant", "heavy", "pale",
-    "crooked", "empty", "warm", "patient", "small", "grey"};
+    "old",   "narrow", "quiet",   "cold",  "bright", "broken",  "familiar", "distant",
+    "heavy", "pale",   "crooked", "empty", "warm",   "patient", "small",    "grey"};
 constexpr std::array<std::string_view, 12> kAdverbs = {
-    "slowly", "again", "at last", "without a word", "once more", "carefully", "too late",
-    "in the dark", "before dawn", "for a while", "by the fire", "all the same"};
-constexpr std::array<std::string_view, 10> kSaid = {
-    "said", "asked", "whispered", "answered", "called", "murmured", "replied", "admitted",
-    "insisted", "laughed"};
+    "slowly",   "again",       "at last",     "without a word", "once more",   "carefully",
+    "too late", "in the dark", "before dawn", "for a while",    "by the fire", "all the same"};
+constexpr std::array<std::string_view, 10> kSaid = {"said",     "asked",    "whispered", "answered",
+                                                    "called",   "murmured", "replied",   "admitted",
+                                                    "insisted", "laughed"};
 
 class Writer {
 public:
@@ -44,7 +45,8 @@ public:
     s += any(kVerbs);
     s += " the ";
     std::string adjective(any(kAdjectives));
-    if (chance(8)) adjective = "<em>" + adjective + "</em>";
+    if (chance(8))
+      adjective = "<em>" + adjective + "</em>";
     s += adjective;
     s += ' ';
     s += any(kNouns);
@@ -86,7 +88,8 @@ public:
     }
     const int sentences = 2 + pick(4);
     for (int i = 0; i < sentences; ++i) {
-      if (i > 0) p += ' ';
+      if (i > 0)
+        p += ' ';
       p += sentence(words);
     }
     p += "</p>";
@@ -129,7 +132,8 @@ std::string GeneratedManuscript::joinedHtml() const {
   bool first = true;
   for (const auto& chapter : chapters) {
     for (const auto& scene : chapter.scenes) {
-      if (!first) out += "<hr class=\"scene-break\">";
+      if (!first)
+        out += "<hr class=\"scene-break\">";
       first = false;
       out += scene.html;
     }
@@ -142,12 +146,13 @@ GeneratedManuscript generateManuscript(int targetWords, std::uint32_t seed) {
   GeneratedManuscript book;
   while (book.words < targetWords) {
     GeneratedChapter chapter;
-    chapter.title = "The " + std::string(writer.any(kAdjectives)) + " " +
-                    std::string(writer.any(kNouns));
+    chapter.title =
+        "The " + std::string(writer.any(kAdjectives)) + " " + std::string(writer.any(kNouns));
     for (int s = 0; s < 3 && book.words < targetWords; ++s) {
       GeneratedScene scene;
       scene.title = std::string(writer.any(kNames)) + " and the " + std::string(writer.any(kNouns));
-      while (scene.words < 1'300) scene.html += writer.block(scene.words);
+      while (scene.words < 1'300)
+        scene.html += writer.block(scene.words);
       book.words += scene.words;
       chapter.scenes.push_back(std::move(scene));
     }

@@ -41,8 +41,9 @@ extern "C" int fsync(int fd) {
   static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
   const auto start = std::chrono::steady_clock::now();
   const int result = real(fd);
-  gFsyncNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                  .count();
+  gFsyncNs +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   ++gFsyncCount;
   return result;
 }
@@ -58,7 +59,8 @@ using folio::bench::kScenesPerChapter;
 using folio::bench::kWords;
 
 double msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 struct Stats {
@@ -76,7 +78,8 @@ int run(const fs::path& dir, int runs) {
   {
     ProjectData data = folio::bench::generateProject();
     long long words = 0;
-    for (const auto& s : data.scenes) words += s.wordCount;
+    for (const auto& s : data.scenes)
+      words += s.wordCount;
     EditorState state;
     (void)state.loadProject(data);
     folio::storage::ProjectFolder folder;
@@ -123,14 +126,15 @@ int run(const fs::path& dir, int runs) {
   const Stats load = statsOf(loads);
   std::cout << fmt::format("Open (warm cache, {} runs): median {:.1f} ms (min {:.1f}, max {:.1f}); "
                            "loader alone median {:.1f} ms; {} scenes, {} chapters\n",
-                           runs, open.median, open.min, open.max, load.median, last.data.scenes.size(),
-                           last.data.chapters.size());
+                           runs, open.median, open.min, open.max, load.median,
+                           last.data.scenes.size(), last.data.chapters.size());
   std::cout << "  phases of the last open (ms):";
   for (const auto& [phase, ms] : last.report.phases.items()) {
     std::cout << fmt::format(" {} {:.2f};", phase, ms.get<double>());
   }
   std::cout << '\n';
-  if (!last.report.clean()) std::cout << "  WARNING: the generated project did not load cleanly\n";
+  if (!last.report.clean())
+    std::cout << "  WARNING: the generated project did not load cleanly\n";
 
   // Save after changing one scene.
   EditorState state;
@@ -140,7 +144,8 @@ int run(const fs::path& dir, int runs) {
   std::vector<std::string> lastWritten;
   const std::string sceneId = last.data.scenes[last.data.scenes.size() / 2].id;
   for (int i = 0; i <= runs; ++i) {
-    const std::string content = state.findScene(sceneId)->content + fmt::format("<p>Edit {}.</p>", i);
+    const std::string content =
+        state.findScene(sceneId)->content + fmt::format("<p>Edit {}.</p>", i);
     (void)state.updateSceneContent(sceneId, content);
     gFsyncNs = 0;
     gFsyncCount = 0;
@@ -165,7 +170,8 @@ int run(const fs::path& dir, int runs) {
                            runs, save.median, save.min, save.max, flush.median, fsyncCounts.back(),
                            save.median > 0 ? 100.0 * flush.median / save.median : 0.0);
   std::cout << "  files written:";
-  for (const auto& path : lastWritten) std::cout << ' ' << path;
+  for (const auto& path : lastWritten)
+    std::cout << ' ' << path;
   std::cout << '\n';
   return 0;
 }

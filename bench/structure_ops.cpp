@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using folio::editing::EditorState;
 
 double msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 int run(const fs::path& dir) {
@@ -48,7 +49,9 @@ int run(const fs::path& dir) {
 
   folio::app::EventBus events;
   std::size_t eventBytes = 0;
-  events.subscribe([&](const std::string&, const folio::app::Json& payload) { eventBytes += payload.dump().size(); });
+  events.subscribe([&](const std::string&, const folio::app::Json& payload) {
+    eventBytes += payload.dump().size();
+  });
   folio::app::ManualTimers timers; // no autosave or backup runs during the measurement
   folio::app::Session::Options options;
   options.events = &events;
@@ -68,37 +71,52 @@ int run(const fs::path& dir) {
   int failed = 0;
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < kOps; ++i) {
-    const bool ok = session.edit([&](EditorState& s) {
-      const auto& m = s.manuscript();
-      const auto& chapter = m.chapters[pick(m.chapters.size())];
-      const auto scenes = s.getScenesByChapter(chapter.id);
-      folio::editing::Edit<> done;
-      switch (i % 8) {
-      case 0: (void)s.addScene(chapter.id, scenes.empty() ? std::nullopt : std::optional(scenes.front()->id)); break;
-      case 1:
-        if (scenes.size() > 1) done = s.reorderScenes(scenes.front()->id, scenes.back()->id);
-        break;
-      case 2: {
-        const auto& target = m.chapters[pick(m.chapters.size())];
-        if (!scenes.empty()) done = s.moveSceneToChapter(scenes.back()->id, target.id, 0);
-        break;
-      }
-      case 3: done = s.updateChapter(chapter.id, {{"title", fmt::format("Chapter {}", i)}}); break;
-      case 4: done = s.reorderChapters(chapter.id, m.chapters[pick(m.chapters.size())].id); break;
-      case 5:
-        if (!scenes.empty()) done = s.updateScene(scenes.front()->id, {{"title", fmt::format("Scene {}", i)}});
-        break;
-      case 6: done = s.moveChapterToPartEnd(chapter.id, m.parts[pick(m.parts.size())].id); break;
-      case 7:
-        if (i % 80 == 7) {
-          (void)s.addPart();
-        } else {
-          done = s.setActiveChapter(chapter.id);
-        }
-        break;
-      }
-      return done;
-    }).ok();
+    const bool ok =
+        session
+            .edit([&](EditorState& s) {
+              const auto& m = s.manuscript();
+              const auto& chapter = m.chapters[pick(m.chapters.size())];
+              const auto scenes = s.getScenesByChapter(chapter.id);
+              folio::editing::Edit<> done;
+              switch (i % 8) {
+              case 0:
+                (void)s.addScene(chapter.id,
+                                 scenes.empty() ? std::nullopt : std::optional(scenes.front()->id));
+                break;
+              case 1:
+                if (scenes.size() > 1)
+                  done = s.reorderScenes(scenes.front()->id, scenes.back()->id);
+                break;
+              case 2: {
+                const auto& target = m.chapters[pick(m.chapters.size())];
+                if (!scenes.empty())
+                  done = s.moveSceneToChapter(scenes.back()->id, target.id, 0);
+                break;
+              }
+              case 3:
+                done = s.updateChapter(chapter.id, {{"title", fmt::format("Chapter {}", i)}});
+                break;
+              case 4:
+                done = s.reorderChapters(chapter.id, m.chapters[pick(m.chapters.size())].id);
+                break;
+              case 5:
+                if (!scenes.empty())
+                  done = s.updateScene(scenes.front()->id, {{"title", fmt::format("Scene {}", i)}});
+                break;
+              case 6:
+                done = s.moveChapterToPartEnd(chapter.id, m.parts[pick(m.parts.size())].id);
+                break;
+              case 7:
+                if (i % 80 == 7) {
+                  (void)s.addPart();
+                } else {
+                  done = s.setActiveChapter(chapter.id);
+                }
+                break;
+              }
+              return done;
+            })
+            .ok();
     failed += ok ? 0 : 1;
   }
   const double opsMs = msSince(start);
@@ -109,7 +127,8 @@ int run(const fs::path& dir) {
     return 1;
   }
   const double saveMs = msSince(start);
-  const auto& d = session.read([](const EditorState& s) -> const EditorState& { return s; }).dirty();
+  const auto& d =
+      session.read([](const EditorState& s) -> const EditorState& { return s; }).dirty();
 
   std::cout << fmt::format("Open through the session: {:.0f} ms\n", openMs);
   std::cout << fmt::format("{} structure operations in {:.1f} ms: {:.0f} ops/s ({} refused), "

@@ -62,8 +62,8 @@ std::string bookMarkup(int words) {
       if (!firstScene)
         out += "#align(center)[\\* \\* \\*]\n\n";
       firstScene = false;
-      std::string text = folio::content::plainTextPreservingParagraphs(
-          folio::content::parseHtml(scene.html));
+      std::string text =
+          folio::content::plainTextPreservingParagraphs(folio::content::parseHtml(scene.html));
       out += escapeMarkup(text) + "\n\n";
     }
   }

@@ -24,9 +24,11 @@ exporting::BookData bookFrom(const bench::GeneratedManuscript& manuscript) {
   exporting::BookData book;
   book.title = "Generated";
   book.author = "Bench";
-  book.styles["first_paragraph"] = exporting::ResolvedStyle(
-      Json{{"openingScene",
-            {{"dropCapEnabled", true}, {"textTransformType", "smallCaps"}, {"indentSuppression", true}}}});
+  book.styles["first_paragraph"] =
+      exporting::ResolvedStyle(Json{{"openingScene",
+                                     {{"dropCapEnabled", true},
+                                      {"textTransformType", "smallCaps"},
+                                      {"indentSuppression", true}}}});
   book.styles["scene_break"] =
       exporting::ResolvedStyle(Json{{"ornamentation", {{"ornament", "util-diamond"}}}});
   book.styles["running_header"] = exporting::ResolvedStyle(

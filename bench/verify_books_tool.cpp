@@ -37,14 +37,56 @@ namespace {
 namespace fs = std::filesystem;
 using folio::editing::ProjectData;
 
-const char* const kWords[] = {
-    "harbour", "lantern", "quiet",   "letter",  "morning", "window",  "river",   "stone",
-    "garden",  "shadow",  "promise", "winter",  "summer",  "candle",  "salt",    "bread",
-    "orchard", "bridge",  "thunder", "silver",  "meadow",  "ribbon",  "anchor",  "marble",
-    "she",     "he",      "the",     "and",     "of",      "a",       "to",      "in",
-    "was",     "never",   "always",  "slowly",  "again",   "beyond",  "under",   "through",
-    "don\u2019t", "o\u2019clock", "well-known", "Margaret", "Tobias", "extraordinary",
-    "nevertheless", "unquestionably", "\u201Cyes,\u201D", "1848"};
+const char* const kWords[] = {"harbour",
+                              "lantern",
+                              "quiet",
+                              "letter",
+                              "morning",
+                              "window",
+                              "river",
+                              "stone",
+                              "garden",
+                              "shadow",
+                              "promise",
+                              "winter",
+                              "summer",
+                              "candle",
+                              "salt",
+                              "bread",
+                              "orchard",
+                              "bridge",
+                              "thunder",
+                              "silver",
+                              "meadow",
+                              "ribbon",
+                              "anchor",
+                              "marble",
+                              "she",
+                              "he",
+                              "the",
+                              "and",
+                              "of",
+                              "a",
+                              "to",
+                              "in",
+                              "was",
+                              "never",
+                              "always",
+                              "slowly",
+                              "again",
+                              "beyond",
+                              "under",
+                              "through",
+                              "don\u2019t",
+                              "o\u2019clock",
+                              "well-known",
+                              "Margaret",
+                              "Tobias",
+                              "extraordinary",
+                              "nevertheless",
+                              "unquestionably",
+                              "\u201Cyes,\u201D",
+                              "1848"};
 
 class Prose {
 public:
@@ -139,15 +181,13 @@ int timeCheck(const fs::path& project, int runs) {
   for (int run = 0; run < runs + 1; ++run) {
     const double a = secondsOf([&] { (void)folio::typeset::compilePdf(document, files); });
     folio::typeset::CompileResult compiled;
-    const double b = secondsOf([&] {
-      compiled = folio::typeset::compilePdf(document, files, {.pageText = true});
-    });
+    const double b = secondsOf(
+        [&] { compiled = folio::typeset::compilePdf(document, files, {.pageText = true}); });
     pages.clear();
     for (const std::string& page : compiled.pageTexts)
       pages += page + "\n";
-    const double c = secondsOf([&] {
-      result = folio::exporting::checkWords(folio::exporting::bookWords(book), pages);
-    });
+    const double c = secondsOf(
+        [&] { result = folio::exporting::checkWords(folio::exporting::bookWords(book), pages); });
     if (run == 0)
       continue; // the first compile also builds the font set
     plain.push_back(a);
@@ -188,9 +228,8 @@ int main(int argc, char** argv) {
     return html;
   });
   // A chapter of one paragraph of about 3,000 words, under the opening drop cap.
-  const ProjectData paragraphs = bookOf("One Breath", 30, [&](int) {
-    return "<p>" + prose.sentences(200) + "</p>";
-  });
+  const ProjectData paragraphs =
+      bookOf("One Breath", 30, [&](int) { return "<p>" + prose.sentences(200) + "</p>"; });
   const ProjectData poetry = bookOf("Salt and Lantern", 60, [&](int) {
     std::string html;
     for (int stanza = 0; stanza < 8; ++stanza) {

@@ -9,15 +9,20 @@ namespace folio::app {
 
 bool isExternalUrlAllowed(std::string_view url) {
   auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
+  if (colon == std::string_view::npos || colon == 0)
+    return false;
   std::string scheme(url.substr(0, colon));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   // Control characters and spaces would let a value smuggle a second argument or header.
-  bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
-  if (!clean) return false;
-  if (scheme == "mailto") return url.size() > colon + 1;
-  if (scheme == "http" || scheme == "https") return url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
+  bool clean =
+      std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+  if (!clean)
+    return false;
+  if (scheme == "mailto")
+    return url.size() > colon + 1;
+  if (scheme == "http" || scheme == "https")
+    return url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
   return false;
 }
 
@@ -26,23 +31,26 @@ Application::Application() { registerCommands(); }
 void Application::registerCommands() {
   dispatcher_.add("get_menu_table", Affinity::Gui, [this](const Json&, CommandContext&) {
     Json state = Json::object();
-    for (const auto& [id, enabled] : menuState_.snapshot()) state[id] = enabled;
+    for (const auto& [id, enabled] : menuState_.snapshot())
+      state[id] = enabled;
     return Json{{"menus", menuTableToJson(menuTable(currentMenuPlatform()))}, {"state", state}};
   });
   dispatcher_.add("set_find_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
     menuState_.setFindEnabled(boolArg(args, "enabled"));
     return Json();
   });
-  dispatcher_.add("set_duplicate_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
-    menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
-    return Json();
-  });
+  dispatcher_.add("set_duplicate_enabled", Affinity::Gui,
+                  [this](const Json& args, CommandContext&) {
+                    menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
+                    return Json();
+                  });
   // The style model's static tables, read once from the shipped resources: the interface gets
   // them here instead of keeping copies of its own.
   dispatcher_.add("styleModel.getTables", Affinity::Session, [](const Json&, CommandContext&) {
     const auto& model = design::StyleModel::shared();
     if (!model.loadError().empty()) {
-      throw CommandFailure("resources_missing", "The book design tables could not be read: " + model.loadError());
+      throw CommandFailure("resources_missing",
+                           "The book design tables could not be read: " + model.loadError());
     }
     return Json(model.tables());
   });

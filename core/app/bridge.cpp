@@ -43,13 +43,16 @@ Bridge::Bridge(Dispatcher& dispatcher, EventBus& events, PostToOwner post, unsig
     std::string text = encodeEvent(event, payload);
     post2([weak, text = std::move(text)] {
       auto state = weak.lock();
-      if (!state) return;
+      if (!state)
+        return;
       std::vector<Send> targets;
       {
         std::lock_guard lock(state->mutex);
-        for (const auto& [id, send] : state->clients) targets.push_back(send);
+        for (const auto& [id, send] : state->clients)
+          targets.push_back(send);
       }
-      for (const auto& send : targets) send(text);
+      for (const auto& send : targets)
+        send(text);
     });
   });
 }
@@ -61,7 +64,8 @@ void Bridge::shutdown() {
   {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
-    for (auto& [key, token] : state_->running) token.cancel();
+    for (auto& [key, token] : state_->running)
+      token.cancel();
   }
   session_.shutdown();
   jobs_.shutdown();
@@ -82,7 +86,8 @@ void Bridge::disconnect(ClientId client) {
   std::lock_guard lock(state_->mutex);
   state_->clients.erase(client);
   for (auto& [key, token] : state_->running) {
-    if (key.first == client) token.cancel();
+    if (key.first == client)
+      token.cancel();
   }
 }
 
@@ -96,7 +101,8 @@ void Bridge::sendTo(ClientId client, const std::string& text) {
   {
     std::lock_guard lock(state_->mutex);
     auto it = state_->clients.find(client);
-    if (it == state_->clients.end()) return;
+    if (it == state_->clients.end())
+      return;
     send = it->second;
   }
   send(text);
@@ -115,10 +121,12 @@ void Bridge::receive(ClientId client, std::string_view text) {
   const Json type = message.value("type", Json());
   if (type == "cancel") {
     auto id = message.find("id");
-    if (id == message.end() || !id->is_string()) return;
+    if (id == message.end() || !id->is_string())
+      return;
     std::lock_guard lock(state_->mutex);
     auto it = state_->running.find({client, id->get<std::string>()});
-    if (it != state_->running.end()) it->second.cancel();
+    if (it != state_->running.end())
+      it->second.cancel();
     return;
   }
   if (type != "request") {
@@ -143,11 +151,13 @@ void Bridge::handleRequest(ClientId client, const Json& message) {
   }
   const std::string command = commandIt->get<std::string>();
   Json args = message.value("args", Json::object());
-  if (args.is_null()) args = Json::object();
+  if (args.is_null())
+    args = Json::object();
 
   auto affinity = dispatcher_.affinity(command);
   if (!affinity) {
-    reply(client, id, CommandError{"unknown_command", fmt::format("Unknown command \"{}\".", command)});
+    reply(client, id,
+          CommandError{"unknown_command", fmt::format("Unknown command \"{}\".", command)});
     return;
   }
 
@@ -163,7 +173,8 @@ void Bridge::handleRequest(ClientId client, const Json& message) {
   bool duplicate = false;
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->closed) return;
+    if (state_->closed)
+      return;
     duplicate = !state_->running.emplace(key, context.cancel).second;
   }
   if (duplicate) {
@@ -179,12 +190,14 @@ void Bridge::handleRequest(ClientId client, const Json& message) {
         "job-progress", Json{{"requestId", requestId}, {"fraction", fraction}, {"message", text}});
     post([weak, client, event = std::move(event)] {
       auto state = weak.lock();
-      if (!state) return;
+      if (!state)
+        return;
       Send send;
       {
         std::lock_guard lock(state->mutex);
         auto it = state->clients.find(client);
-        if (it == state->clients.end()) return;
+        if (it == state->clients.end())
+          return;
         send = it->second;
       }
       send(event);
@@ -193,19 +206,22 @@ void Bridge::handleRequest(ClientId client, const Json& message) {
 
   auto task = [this, weak, post, client, id, key, command, args = std::move(args),
                context = std::move(context)]() mutable {
-    CommandResult result = context.cancel.cancelled()
-                               ? CommandResult(CommandError{"cancelled", "The operation was cancelled."})
-                               : dispatcher_.dispatch(command, args, context);
+    CommandResult result =
+        context.cancel.cancelled()
+            ? CommandResult(CommandError{"cancelled", "The operation was cancelled."})
+            : dispatcher_.dispatch(command, args, context);
     std::string text = dump(responseFor(id, result));
     post([weak, client, key, text = std::move(text)] {
       auto state = weak.lock();
-      if (!state) return;
+      if (!state)
+        return;
       Send send;
       {
         std::lock_guard lock(state->mutex);
         state->running.erase(key);
         auto it = state->clients.find(client);
-        if (it == state->clients.end()) return;
+        if (it == state->clients.end())
+          return;
         send = it->second;
       }
       send(text);

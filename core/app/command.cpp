@@ -6,12 +6,14 @@ namespace folio::app {
 
 namespace {
 CommandFailure wrongType(const char* name, const char* what) {
-  return CommandFailure("invalid_argument", fmt::format("The argument \"{}\" must be {}.", name, what));
+  return CommandFailure("invalid_argument",
+                        fmt::format("The argument \"{}\" must be {}.", name, what));
 }
 } // namespace
 
 const Json& requireArg(const Json& args, const char* name) {
-  if (!args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
+  if (!args.is_object())
+    throw CommandFailure("invalid_argument", "The arguments must be an object.");
   auto it = args.find(name);
   if (it == args.end() || it->is_null())
     throw CommandFailure("invalid_argument", fmt::format("The argument \"{}\" is missing.", name));
@@ -20,27 +22,33 @@ const Json& requireArg(const Json& args, const char* name) {
 
 bool boolArg(const Json& args, const char* name) {
   const Json& v = requireArg(args, name);
-  if (!v.is_boolean()) throw wrongType(name, "true or false");
+  if (!v.is_boolean())
+    throw wrongType(name, "true or false");
   return v.get<bool>();
 }
 
 std::string stringArg(const Json& args, const char* name) {
   const Json& v = requireArg(args, name);
-  if (!v.is_string()) throw wrongType(name, "a string");
+  if (!v.is_string())
+    throw wrongType(name, "a string");
   return v.get<std::string>();
 }
 
 std::optional<std::string> optionalStringArg(const Json& args, const char* name) {
-  if (!args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
+  if (!args.is_object())
+    throw CommandFailure("invalid_argument", "The arguments must be an object.");
   auto it = args.find(name);
-  if (it == args.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw wrongType(name, "a string");
+  if (it == args.end() || it->is_null())
+    return std::nullopt;
+  if (!it->is_string())
+    throw wrongType(name, "a string");
   return it->get<std::string>();
 }
 
 long long intArg(const Json& args, const char* name) {
   const Json& v = requireArg(args, name);
-  if (!v.is_number_integer()) throw wrongType(name, "a whole number");
+  if (!v.is_number_integer())
+    throw wrongType(name, "a whole number");
   return v.get<long long>();
 }
 

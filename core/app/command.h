@@ -26,7 +26,8 @@ struct CommandError {
 
   Json toJson() const {
     Json out{{"code", code}, {"message", message}};
-    if (!data.is_null()) out["data"] = data;
+    if (!data.is_null())
+      out["data"] = data;
     return out;
   }
 };
@@ -81,7 +82,8 @@ struct CommandContext {
 
   /// Throws a "cancelled" failure when the request was cancelled; long loops call this.
   void throwIfCancelled() const {
-    if (cancel.cancelled()) throw CommandFailure("cancelled", "The operation was cancelled.");
+    if (cancel.cancelled())
+      throw CommandFailure("cancelled", "The operation was cancelled.");
   }
 };
 

@@ -21,7 +21,8 @@ bool Dispatcher::has(std::string_view name) const { return find(name).has_value(
 
 std::optional<Affinity> Dispatcher::affinity(std::string_view name) const {
   auto entry = find(name);
-  if (!entry) return std::nullopt;
+  if (!entry)
+    return std::nullopt;
   return entry->affinity;
 }
 
@@ -29,14 +30,16 @@ std::vector<std::string> Dispatcher::names() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   out.reserve(commands_.size());
-  for (const auto& [name, entry] : commands_) out.push_back(name);
+  for (const auto& [name, entry] : commands_)
+    out.push_back(name);
   return out;
 }
 
 std::optional<CommandEntry> Dispatcher::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = commands_.find(name);
-  if (it == commands_.end()) return std::nullopt;
+  if (it == commands_.end())
+    return std::nullopt;
   return it->second;
 }
 

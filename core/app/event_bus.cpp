@@ -22,9 +22,11 @@ void EventBus::publish(const std::string& event, const Json& payload) const {
   {
     std::lock_guard lock(mutex_);
     targets.reserve(listeners_.size());
-    for (const auto& [id, listener] : listeners_) targets.push_back(listener);
+    for (const auto& [id, listener] : listeners_)
+      targets.push_back(listener);
   }
-  for (const auto& listener : targets) listener(event, payload);
+  for (const auto& listener : targets)
+    listener(event, payload);
 }
 
 } // namespace folio::app

@@ -1,9 +1,9 @@
 #include "app/granted_paths.h"
 
+#include "app/commands/storage_commands.h"
 #include "app/session.h"
 #include "storage/path_grants.h"
 #include "storage/paths.h"
-#include "app/commands/storage_commands.h"
 
 namespace folio::app {
 

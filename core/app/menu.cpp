@@ -42,32 +42,32 @@ std::vector<Menu> menuTable(MenuPlatform platform) {
   }
   menus.push_back(std::move(app));
 
-  menus.push_back(Menu{"file",
-                       "File",
-                       {custom("new_project", "New Project", "CmdOrCtrl+N"),
-                        custom("open_project", "Open Project\u2026", "CmdOrCtrl+O"),
-                        custom("restore_from_archive", "Restore from Archive\u2026",
-                               "CmdOrCtrl+Shift+O"),
-                        custom("cloud_projects", "Cloud Projects\u2026"), separator(),
-                        custom("duplicate_project", "Duplicate Project\u2026", "CmdOrCtrl+D"),
-                        separator(),
-                        custom("import_manuscript", "Import Manuscript\u2026", "CmdOrCtrl+Alt+I"),
-                        separator(), custom("save", "Save", "CmdOrCtrl+S"), separator(),
-                        custom("publish", "Export Book\u2026", "CmdOrCtrl+Shift+E"), separator(),
-                        custom("close_project", "Close Project", mac ? "CmdOrCtrl+Shift+W" : "CmdOrCtrl+W"), separator(),
-                        custom("exit", "Exit", mac ? "" : "CmdOrCtrl+Q")}});
+  menus.push_back(
+      Menu{"file",
+           "File",
+           {custom("new_project", "New Project", "CmdOrCtrl+N"),
+            custom("open_project", "Open Project\u2026", "CmdOrCtrl+O"),
+            custom("restore_from_archive", "Restore from Archive\u2026", "CmdOrCtrl+Shift+O"),
+            custom("cloud_projects", "Cloud Projects\u2026"), separator(),
+            custom("duplicate_project", "Duplicate Project\u2026", "CmdOrCtrl+D"), separator(),
+            custom("import_manuscript", "Import Manuscript\u2026", "CmdOrCtrl+Alt+I"), separator(),
+            custom("save", "Save", "CmdOrCtrl+S"), separator(),
+            custom("publish", "Export Book\u2026", "CmdOrCtrl+Shift+E"), separator(),
+            custom("close_project", "Close Project", mac ? "CmdOrCtrl+Shift+W" : "CmdOrCtrl+W"),
+            separator(), custom("exit", "Exit", mac ? "" : "CmdOrCtrl+Q")}});
 
-  menus.push_back(Menu{"edit",
-                       "Edit",
-                       {standard("undo", "Undo", "CmdOrCtrl+Z"),
-                        standard("redo", "Redo", mac ? "CmdOrCtrl+Shift+Z" : "CmdOrCtrl+Y"),
-                        separator(), standard("cut", "Cut", "CmdOrCtrl+X"),
-                        standard("copy", "Copy", "CmdOrCtrl+C"),
-                        standard("paste", "Paste", "CmdOrCtrl+V"),
-                        standard("selectAll", "Select All", "CmdOrCtrl+A"), separator(),
-                        custom("find", "Find\u2026", "CmdOrCtrl+F"),
-                        custom("find_and_replace", "Find and Replace\u2026", mac ? "CmdOrCtrl+Alt+F" : "CmdOrCtrl+H"),
-                        separator(), custom("quick_open", "Go to\u2026", "CmdOrCtrl+P")}});
+  menus.push_back(
+      Menu{"edit",
+           "Edit",
+           {standard("undo", "Undo", "CmdOrCtrl+Z"),
+            standard("redo", "Redo", mac ? "CmdOrCtrl+Shift+Z" : "CmdOrCtrl+Y"), separator(),
+            standard("cut", "Cut", "CmdOrCtrl+X"), standard("copy", "Copy", "CmdOrCtrl+C"),
+            standard("paste", "Paste", "CmdOrCtrl+V"),
+            standard("selectAll", "Select All", "CmdOrCtrl+A"), separator(),
+            custom("find", "Find\u2026", "CmdOrCtrl+F"),
+            custom("find_and_replace", "Find and Replace\u2026",
+                   mac ? "CmdOrCtrl+Alt+F" : "CmdOrCtrl+H"),
+            separator(), custom("quick_open", "Go to\u2026", "CmdOrCtrl+P")}});
 
   menus.push_back(Menu{"view",
                        "View",
@@ -113,7 +113,8 @@ Json menuTableToJson(const std::vector<Menu>& menus) {
         j = Json{{"role", item.id}, {"label", item.label}};
         break;
       }
-      if (!item.accelerator.empty()) j["accelerator"] = item.accelerator;
+      if (!item.accelerator.empty())
+        j["accelerator"] = item.accelerator;
       items.push_back(std::move(j));
     }
     out.push_back(Json{{"id", menu.id}, {"label", menu.label}, {"items", std::move(items)}});
@@ -124,7 +125,8 @@ Json menuTableToJson(const std::vector<Menu>& menus) {
 bool isMenuItemId(const std::vector<Menu>& menus, const std::string& id) {
   for (const Menu& menu : menus) {
     for (const MenuItem& item : menu.items) {
-      if (item.kind == MenuItem::Kind::Custom && item.id == id) return true;
+      if (item.kind == MenuItem::Kind::Custom && item.id == id)
+        return true;
     }
   }
   return false;
@@ -148,7 +150,8 @@ void MenuState::set(std::initializer_list<std::pair<const char*, bool>> changes)
     }
     after = enabled_;
   }
-  if (changed) events_.publish("menu-state", Json(after));
+  if (changed)
+    events_.publish("menu-state", Json(after));
 }
 
 void MenuState::setFindEnabled(bool enabled) {

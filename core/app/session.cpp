@@ -38,13 +38,16 @@ std::string firstLineCut(const std::string& text) {
   // 180 characters (not bytes), the last one an ellipsis when cut.
   std::size_t count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80)
+      continue;
     if (++count == 180) {
       std::size_t end = i;
       // Only cut when more text follows this character.
       std::size_t next = i + 1;
-      while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
-      if (next < line.size()) return line.substr(0, end) + "…";
+      while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80)
+        ++next;
+      if (next < line.size())
+        return line.substr(0, end) + "…";
       return line;
     }
   }
@@ -63,15 +66,18 @@ std::string currentPlatform() {
 
 bool hasLetterOrDigit(std::string_view text) {
   for (unsigned char c : text) {
-    if (std::isalnum(c) || c >= 0x80) return true;
+    if (std::isalnum(c) || c >= 0x80)
+      return true;
   }
   return false;
 }
 
 std::string trimmed(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && space(text.back()))
+    text.remove_suffix(1);
   return std::string(text);
 }
 
@@ -81,11 +87,14 @@ std::string shortPath(const std::string& path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) segments.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos)
+      slash = path.size();
+    if (slash > start)
+      segments.push_back(path.substr(start, slash - start));
     start = slash + 1;
   }
-  if (segments.size() <= 3) return path.ends_with("/") ? path : path + "/";
+  if (segments.size() <= 3)
+    return path.ends_with("/") ? path : path + "/";
   return fmt::format("~/{}/{}/{}/", segments[segments.size() - 3], segments[segments.size() - 2],
                      segments.back());
 }
@@ -93,7 +102,6 @@ std::string shortPath(const std::string& path) {
 Json optionalJson(const std::optional<std::string>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
-
 
 } // namespace
 
@@ -106,14 +114,16 @@ std::unique_ptr<Timers> ownTimersFor(const Session::Options& options) {
 /// The navigation history's recording delay follows the same clock as every other timer.
 editing::Clock editorClock(const Session::Options& options, Timers* timers) {
   editing::Clock clock = editing::Clock::system();
-  if (options.now) clock.now = options.now;
+  if (options.now)
+    clock.now = options.now;
   clock.monotonicMs = [timers] { return timers->nowMs(); };
   return clock;
 }
 
 storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
   storage::SnapshotStore::Clock clock = storage::SnapshotStore::systemClock();
-  if (options.now) clock.now = options.now;
+  if (options.now)
+    clock.now = options.now;
   return clock;
 }
 
@@ -121,13 +131,15 @@ storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
 
 Session::Session(Options options)
     : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
-      timers_(options_.timers ? options_.timers : ownTimers_.get()), editor_(editorClock(options_, timers_)),
-      snapshots_(snapshotClock(options_)) {}
+      timers_(options_.timers ? options_.timers : ownTimers_.get()),
+      editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)) {}
 
 Session::~Session() {
-  if (ownTimers_) static_cast<ThreadTimers*>(ownTimers_.get())->stop();
+  if (ownTimers_)
+    static_cast<ThreadTimers*>(ownTimers_.get())->stop();
   std::lock_guard lock(mutex_);
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer}) timers_->cancel(key);
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer})
+    timers_->cancel(key);
 }
 
 void Session::log(const std::string& line) const {
@@ -142,7 +154,8 @@ std::string Session::now() const { return options_.now ? options_.now() : model:
 
 bool Session::fail(const char* logPrefix, const std::string& message, bool setSaveError) {
   log(std::string(logPrefix) + " " + message);
-  if (setSaveError) state_.saveError = message;
+  if (setSaveError)
+    state_.saveError = message;
   publishPersistence();
   return false;
 }
@@ -151,25 +164,30 @@ bool Session::fail(const char* logPrefix, const std::string& message, bool setSa
 // Events.
 
 void Session::publishPersistence() {
-  if (options_.events) options_.events->publish("persistenceStore.changed", persistenceJson());
+  if (options_.events)
+    options_.events->publish("persistenceStore.changed", persistenceJson());
 }
 
 void Session::publishEditor(const editing::ChangeSet& changes) {
-  if (!options_.events || changes.empty()) return;
-  options_.events->publish("editorStore.changed",
-                           Json{{"changes", changes.toJson()}, {"patch", editor_.patchJson(changes)}});
+  if (!options_.events || changes.empty())
+    return;
+  options_.events->publish("editorStore.changed", Json{{"changes", changes.toJson()},
+                                                       {"patch", editor_.patchJson(changes)}});
 }
 
 void Session::publishSnapshots(const std::optional<std::string>& sceneId) {
-  if (options_.events) options_.events->publish("snapshotStore.changed", snapshotStateJson(sceneId));
+  if (options_.events)
+    options_.events->publish("snapshotStore.changed", snapshotStateJson(sceneId));
 }
 
 void Session::publishStyles() {
-  if (options_.events) options_.events->publish("styleStore.changed", styles_.toJson());
+  if (options_.events)
+    options_.events->publish("styleStore.changed", styles_.toJson());
 }
 
 void Session::afterStyleEdit(std::uint64_t revisionBefore) {
-  if (styles_.revision() == revisionBefore) return;
+  if (styles_.revision() == revisionBefore)
+    return;
   publishStyles();
   publishPersistence(); // the status text follows the dirty state
   scheduleAutosave();
@@ -184,10 +202,12 @@ design::Outcome<std::string> Session::deleteStyleTemplate(const std::string& tem
   std::lock_guard lock(mutex_);
   const std::uint64_t before = styles_.revision();
   design::Outcome<std::string> deleted = [&] {
-    if (!folder_) return styles_.deleteTemplate(templateId);
+    if (!folder_)
+      return styles_.deleteTemplate(templateId);
     return design::deleteStyleTemplateFile(styles_, *folder_, templateId);
   }();
-  if (!deleted.ok() && deleted.error.code == "io_error") log("Failed to delete style template file: " + deleted.error.message);
+  if (!deleted.ok() && deleted.error.code == "io_error")
+    log("Failed to delete style template file: " + deleted.error.message);
   afterStyleEdit(before);
   return deleted;
 }
@@ -195,13 +215,16 @@ design::Outcome<std::string> Session::deleteStyleTemplate(const std::string& tem
 void Session::loadStylesLocked(const storage::LoadReport& report) {
   design::StyleSource source = design::takeStyleSource(*folder_, report);
   design::StyleLoadReport loaded = styles_.loadStyles(source);
-  for (const design::UnreadableTemplate& refused : loaded.refused) folder_->protectedPaths.insert(refused.path);
+  for (const design::UnreadableTemplate& refused : loaded.refused)
+    folder_->protectedPaths.insert(refused.path);
   for (const std::string& warning : loaded.warnings) {
-    if (std::find(state_.loadWarnings.begin(), state_.loadWarnings.end(), warning) == state_.loadWarnings.end()) {
+    if (std::find(state_.loadWarnings.begin(), state_.loadWarnings.end(), warning) ==
+        state_.loadWarnings.end()) {
       state_.loadWarnings.push_back(warning);
     }
   }
-  if (!loaded.warnings.empty()) log("Failed to load styles: " + loaded.warnings.front());
+  if (!loaded.warnings.empty())
+    log("Failed to load styles: " + loaded.warnings.front());
   publishStyles();
 }
 
@@ -209,16 +232,19 @@ std::optional<std::string> Session::saveTemplatesLocked(std::optional<std::uint6
   std::optional<std::string> failure;
   if (!styles_.dirtyTemplateIds().empty()) {
     design::TemplateSave saved = design::saveDirtyTemplates(styles_, *folder_);
-    if (!saved.ok()) failure = saved.error->message;
+    if (!saved.ok())
+      failure = saved.error->message;
   }
   staged = design::stageStyleSettings(styles_, *folder_);
   return failure;
 }
 
 void Session::afterEdit(const editing::ChangeSet& changes) {
-  if (changes.empty()) return;
+  if (changes.empty())
+    return;
   publishEditor(changes);
-  if (changes.dirty) publishPersistence(); // the status text follows the dirty state
+  if (changes.dirty)
+    publishPersistence(); // the status text follows the dirty state
   if (changes.fields.count("autoBackup") > 0 && state_.projectHandle) {
     backupSettings_ = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
     startBackupTimer(kFirstBackupDelayMs);
@@ -237,9 +263,12 @@ PersistenceState Session::persistenceState() const {
 
 StatusText Session::statusText() const {
   std::lock_guard lock(mutex_);
-  if (state_.loadError) return {"Load error", "Load error: " + firstLineCut(*state_.loadError)};
-  if (state_.saveError) return {"Save error", "Save error: " + firstLineCut(*state_.saveError)};
-  if (state_.isSaving) return {"Saving", "Saving..."};
+  if (state_.loadError)
+    return {"Load error", "Load error: " + firstLineCut(*state_.loadError)};
+  if (state_.saveError)
+    return {"Save error", "Save error: " + firstLineCut(*state_.saveError)};
+  if (state_.isSaving)
+    return {"Saving", "Saving..."};
   if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty()) {
     return {"Unsaved", "Unsaved changes"};
   }
@@ -281,16 +310,19 @@ std::string Session::projectPath() const {
 bool Session::hasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
   const editing::DirtyState& d = editor_.dirty();
-  if (d.isDirty || d.navDirty || d.manifestDirty || d.customOrnamentsDirty || !d.dirtySceneIds.empty() ||
-      !d.dirtyChapterMetaIds.empty() || !d.dirtyPartIds.empty() || !d.dirtySectionIds.empty() ||
-      !editor_.pendingFileRemovals().empty()) {
+  if (d.isDirty || d.navDirty || d.manifestDirty || d.customOrnamentsDirty ||
+      !d.dirtySceneIds.empty() || !d.dirtyChapterMetaIds.empty() || !d.dirtyPartIds.empty() ||
+      !d.dirtySectionIds.empty() || !editor_.pendingFileRemovals().empty()) {
     return true;
   }
-  if (snapshots_.hasUnsavedChanges()) return true;
-  if (styles_.isDirty()) return true;
+  if (snapshots_.hasUnsavedChanges())
+    return true;
+  if (styles_.isDirty())
+    return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {
-      if (file.dirty) return true;
+      if (file.dirty)
+        return true;
     }
   }
   return false;
@@ -301,11 +333,13 @@ bool Session::hasUnsavedChanges() const {
 
 void Session::applySaveReport(const storage::SaveReport& report) {
   publishEditor(report.changes);
-  for (const std::string& warning : report.warnings) log("[save] " + warning);
+  for (const std::string& warning : report.warnings)
+    log("[save] " + warning);
 }
 
 bool Session::saveProjectLocked() {
-  if (!folder_ || !state_.projectHandle) return fail("Failed to save project:", "No project is open.");
+  if (!folder_ || !state_.projectHandle)
+    return fail("Failed to save project:", "No project is open.");
   state_.isSaving = true;
   state_.saveError.reset();
   publishPersistence();
@@ -318,16 +352,20 @@ bool Session::saveProjectLocked() {
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
-  if (report.ok() && staged) styles_.markOverridesSaved(*staged);
-  if (styles_.revision() != stylesBefore) publishStyles();
-  if (report.ok() && templateFailure) report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
+  if (report.ok() && staged)
+    styles_.markOverridesSaved(*staged);
+  if (styles_.revision() != stylesBefore)
+    publishStyles();
+  if (report.ok() && templateFailure)
+    report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
   if (report.ok()) {
     if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) {
       report.error = saved.error();
     }
   }
   state_.isSaving = false;
-  if (!report.ok()) return fail("Failed to save project:", report.error->message);
+  if (!report.ok())
+    return fail("Failed to save project:", report.error->message);
   state_.lastSavedAt = now();
   autosaveFailures_ = 0;
   publishPersistence();
@@ -335,7 +373,8 @@ bool Session::saveProjectLocked() {
 }
 
 bool Session::saveDirtyLocked() {
-  if (!folder_ || !state_.projectHandle) return true;
+  if (!folder_ || !state_.projectHandle)
+    return true;
   state_.isSaving = true;
   publishPersistence();
   storage::SaveOptions options;
@@ -343,7 +382,8 @@ bool Session::saveDirtyLocked() {
   const std::uint64_t stylesBefore = styles_.revision();
   std::optional<std::uint64_t> staged;
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
-  if (templateFailure) log("Style template autosave failed: " + *templateFailure);
+  if (templateFailure)
+    log("Style template autosave failed: " + *templateFailure);
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
   if (report.ok() && staged) {
@@ -352,14 +392,19 @@ bool Session::saveDirtyLocked() {
     if (!manifestWritten) {
       storage::SaveReport manifest = storage::saveProjectJson(*folder_, editor_, options);
       applySaveReport(manifest);
-      if (!manifest.ok()) report.error = manifest.error;
+      if (!manifest.ok())
+        report.error = manifest.error;
     }
-    if (report.ok()) styles_.markOverridesSaved(*staged);
+    if (report.ok())
+      styles_.markOverridesSaved(*staged);
   }
-  if (styles_.revision() != stylesBefore) publishStyles();
-  if (report.ok() && templateFailure) report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
+  if (styles_.revision() != stylesBefore)
+    publishStyles();
+  if (report.ok() && templateFailure)
+    report.error = storage::Error{storage::codes::kIo, *templateFailure, {}};
   if (report.ok() && snapshots_.hasUnsavedChanges()) {
-    if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved) report.error = saved.error();
+    if (auto saved = snapshots_.saveDirtySnapshots(*state_.projectHandle); !saved)
+      report.error = saved.error();
   }
   state_.isSaving = false;
   if (!report.ok()) {
@@ -386,17 +431,20 @@ bool Session::saveDirty() {
 
 bool Session::saveProjectJson() {
   std::lock_guard lock(mutex_);
-  if (!folder_) return fail("Failed to save project:", "No project is open.");
+  if (!folder_)
+    return fail("Failed to save project:", "No project is open.");
   storage::SaveOptions options;
   options.now = [this] { return now(); };
   const std::optional<std::uint64_t> staged = design::stageStyleSettings(styles_, *folder_);
   storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
   applySaveReport(report);
-  if (!report.ok()) return fail("Failed to save project:", report.error->message);
+  if (!report.ok())
+    return fail("Failed to save project:", report.error->message);
   if (staged) {
     const std::uint64_t before = styles_.revision();
     styles_.markOverridesSaved(*staged);
-    if (styles_.revision() != before) publishStyles();
+    if (styles_.revision() != before)
+      publishStyles();
   }
   return true;
 }
@@ -407,7 +455,8 @@ bool Session::saveProjectJson() {
 void Session::setAutosaveEnabled(bool enabled) {
   std::lock_guard lock(mutex_);
   state_.autosaveEnabled = enabled;
-  if (!enabled) timers_->cancel(kAutosaveTimer);
+  if (!enabled)
+    timers_->cancel(kAutosaveTimer);
   publishPersistence();
   scheduleAutosave();
 }
@@ -419,7 +468,8 @@ void Session::setAutosaveInterval(int milliseconds) {
 }
 
 void Session::scheduleAutosave() {
-  if (!state_.autosaveEnabled || !state_.projectHandle || !hasUnsavedChanges()) return;
+  if (!state_.autosaveEnabled || !state_.projectHandle || !hasUnsavedChanges())
+    return;
   const std::int64_t sinceLast = timers_->nowMs() - lastAutosaveMs_;
   std::int64_t delay = sinceLast >= state_.autosaveInterval ? 0 : kQuietDelayMs;
   if (autosaveFailures_ > 0) {
@@ -431,15 +481,18 @@ void Session::scheduleAutosave() {
   const std::uint64_t generation = generation_;
   timers_->schedule(kAutosaveTimer, delay, [this, generation] {
     std::lock_guard lock(mutex_);
-    if (generation != generation_) return;
+    if (generation != generation_)
+      return;
     runAutosave();
   });
 }
 
 void Session::runAutosave() {
-  if (!state_.projectHandle || closing_.load()) return;
+  if (!state_.projectHandle || closing_.load())
+    return;
   bool ok = true;
-  if (hasUnsavedChanges()) ok = saveDirtyLocked();
+  if (hasUnsavedChanges())
+    ok = saveDirtyLocked();
   lastAutosaveMs_ = timers_->nowMs();
   if (ok) {
     autosaveFailures_ = 0;
@@ -458,7 +511,8 @@ void Session::scheduleNavigationFlush() {
   const std::uint64_t generation = generation_;
   timers_->schedule(kNavigationTimer, *deadline - timers_->nowMs(), [this, generation] {
     std::lock_guard lock(mutex_);
-    if (generation != generation_) return;
+    if (generation != generation_)
+      return;
     auto flushed = editor_.flushNavigation();
     afterEdit(flushed.changes);
   });
@@ -469,13 +523,17 @@ void Session::scheduleNavigationFlush() {
 
 void Session::startBackupTimer(std::int64_t firstDelayMs) {
   timers_->cancel(kBackupTimer);
-  if (!state_.projectHandle) return;
-  const editing::AutoBackup settings = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
-  if (!settings.enabled) return;
+  if (!state_.projectHandle)
+    return;
+  const editing::AutoBackup settings =
+      editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (!settings.enabled)
+    return;
   const std::uint64_t generation = generation_;
   timers_->schedule(kBackupTimer, firstDelayMs, [this, generation] {
     std::lock_guard lock(mutex_);
-    if (generation != generation_) return;
+    if (generation != generation_)
+      return;
     backupLocked();
     const editing::AutoBackup current =
         editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
@@ -494,25 +552,31 @@ std::optional<std::string> Session::lastBackupPath() const {
 }
 
 bool Session::backupLocked() {
-  if (!state_.projectHandle || !folder_ || closing_.load()) return false;
-  const editing::AutoBackup settings = editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
-  if (!settings.enabled) return false;
+  if (!state_.projectHandle || !folder_ || closing_.load())
+    return false;
+  const editing::AutoBackup settings =
+      editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (!settings.enabled)
+    return false;
   const std::int64_t nowMs = timers_->nowMs();
-  if (lastBackupMs_ && nowMs - *lastBackupMs_ < kMinBackupSpacingMs) return false;
+  if (lastBackupMs_ && nowMs - *lastBackupMs_ < kMinBackupSpacingMs)
+    return false;
   try {
     if (!defaultBackupDir_) {
-      defaultBackupDir_ = options_.defaultBackupDirectory.empty() ? storage::defaultBackupDirectory()
-                                                                  : options_.defaultBackupDirectory;
+      defaultBackupDir_ = options_.defaultBackupDirectory.empty()
+                              ? storage::defaultBackupDirectory()
+                              : options_.defaultBackupDirectory;
     }
-    auto dir = storage::resolveBackupDirectory(settings, fs::path(*state_.projectHandle), *defaultBackupDir_);
+    auto dir = storage::resolveBackupDirectory(settings, fs::path(*state_.projectHandle),
+                                               *defaultBackupDir_);
     if (!dir) {
       log("Auto-backup failed: " + dir.error().message);
       return false;
     }
     const model::ProjectInfo& project = editor_.project();
-    auto written = storage::writeBackup(fs::path(*state_.projectHandle), dir.value(), project.projectTitle,
-                                        project.projectId.value_or(""), timers_->wallNow(),
-                                        storage::effectiveMaxBackups(settings));
+    auto written = storage::writeBackup(fs::path(*state_.projectHandle), dir.value(),
+                                        project.projectTitle, project.projectId.value_or(""),
+                                        timers_->wallNow(), storage::effectiveMaxBackups(settings));
     if (!written) {
       log("Auto-backup failed: " + written.error().message);
       return false;
@@ -532,17 +596,20 @@ bool Session::backupLocked() {
 // Cloud-folder warning.
 
 std::optional<std::string> Session::detectCloudSyncRoot(const std::string& path) const {
-  const std::string home = !options_.homeDirectory.empty()
-                               ? options_.homeDirectory
-                               : (std::getenv("HOME") ? std::string(std::getenv("HOME")) : std::string());
+  const std::string home =
+      !options_.homeDirectory.empty()
+          ? options_.homeDirectory
+          : (std::getenv("HOME") ? std::string(std::getenv("HOME")) : std::string());
   const std::string platform = options_.platform.empty() ? currentPlatform() : options_.platform;
   return storage::detectCloudSyncRoot(path, home, platform);
 }
 
 void Session::startCloudCheck() {
-  if (!state_.projectHandle || editor_.projectSettings().cloudSyncWarningSnoozed) return;
+  if (!state_.projectHandle || editor_.projectSettings().cloudSyncWarningSnoozed)
+    return;
   const std::string key = editor_.project().projectId.value_or(*state_.projectHandle);
-  if (cloudWarned_.count(key) > 0) return;
+  if (cloudWarned_.count(key) > 0)
+    return;
   if (auto service = detectCloudSyncRoot(*state_.projectHandle)) {
     cloudWarned_.insert(key);
     cloudWarningService_ = *service;
@@ -552,7 +619,8 @@ void Session::startCloudCheck() {
 
 Json Session::cloudWarningJson() const {
   std::lock_guard lock(mutex_);
-  if (!cloudWarningService_) return Json{{"open", false}, {"service", nullptr}};
+  if (!cloudWarningService_)
+    return Json{{"open", false}, {"service", nullptr}};
   return Json{{"open", true}, {"service", *cloudWarningService_}};
 }
 
@@ -565,7 +633,8 @@ void Session::dismissCloudWarning() {
 void Session::snoozeCloudWarning() {
   std::lock_guard lock(mutex_);
   cloudWarningService_.reset();
-  if (state_.projectHandle) afterEdit(editor_.setCloudSyncWarningSnoozed(true).changes);
+  if (state_.projectHandle)
+    afterEdit(editor_.setCloudSyncWarningSnoozed(true).changes);
   publishPersistence();
 }
 
@@ -589,17 +658,21 @@ bool Session::loadLocked(const std::string& path) {
   if (project.report.interruptedTransaction) {
     state_.interruptedTransaction = Json::parse(project.report.interruptedTransaction->dump());
     const auto& marker = *project.report.interruptedTransaction;
-    const std::string operation =
-        marker.contains("operation") && marker["operation"].is_string() ? marker["operation"].get<std::string>()
-                                                                         : "unknown";
+    const std::string operation = marker.contains("operation") && marker["operation"].is_string()
+                                      ? marker["operation"].get<std::string>()
+                                      : "unknown";
     log("Interrupted transaction: " + operation);
   } else {
     state_.interruptedTransaction = nullptr;
   }
-  for (const storage::FileProblem& p : project.report.unreadableFiles) state_.loadWarnings.push_back(p.message);
-  for (const storage::FileProblem& p : project.report.rejectedPaths) state_.loadWarnings.push_back(p.message);
-  for (const std::string& p : project.report.manifestProblems) state_.loadWarnings.push_back(p);
-  for (const std::string& w : project.report.warnings) state_.loadWarnings.push_back(w);
+  for (const storage::FileProblem& p : project.report.unreadableFiles)
+    state_.loadWarnings.push_back(p.message);
+  for (const storage::FileProblem& p : project.report.rejectedPaths)
+    state_.loadWarnings.push_back(p.message);
+  for (const std::string& p : project.report.manifestProblems)
+    state_.loadWarnings.push_back(p);
+  for (const std::string& w : project.report.warnings)
+    state_.loadWarnings.push_back(w);
 
   ++generation_;
   auto edit = editor_.loadProject(project.data);
@@ -614,7 +687,8 @@ bool Session::loadLocked(const std::string& path) {
   loadStylesLocked(project.report);
   snapshots_.reset();
   if (options_.services) {
-    options_.services->recentProjects().updateRecentProjectTitle(path, editor_.project().projectTitle);
+    options_.services->recentProjects().updateRecentProjectTitle(path,
+                                                                 editor_.project().projectTitle);
   }
   state_.lastSavedAt = now();
   state_.saveError.reset();
@@ -631,13 +705,15 @@ bool Session::loadLocked(const std::string& path) {
 
 bool Session::loadProject() {
   std::lock_guard lock(mutex_);
-  if (!state_.projectHandle) return fail("Failed to load project:", "No project folder is set.", false);
+  if (!state_.projectHandle)
+    return fail("Failed to load project:", "No project folder is set.", false);
   return loadLocked(*state_.projectHandle);
 }
 
 void Session::resetLocked() {
   ++generation_;
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer}) timers_->cancel(key);
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer})
+    timers_->cancel(key);
   state_.projectHandle.reset();
   state_.lastSavedAt.reset();
   state_.saveError.reset();
@@ -684,32 +760,39 @@ bool Session::closeProject(bool discard) {
 }
 
 bool Session::openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError) {
-  if (!closeLocked(false)) return false;
+  if (!closeLocked(false))
+    return false;
   state_.isOpeningProject = true;
   publishPersistence();
   const bool ok = loadLocked(path);
   state_.isOpeningProject = false;
   if (!ok) {
-    log(std::string(failureLog) + " " + state_.loadError.value_or("The project could not be opened."));
-    if (setSaveError) state_.saveError = state_.loadError;
+    log(std::string(failureLog) + " " +
+        state_.loadError.value_or("The project could not be opened."));
+    if (setSaveError)
+      state_.saveError = state_.loadError;
   }
   publishPersistence();
   return ok;
 }
 
 bool Session::openProject() {
-  if (!options_.services) return false;
+  if (!options_.services)
+    return false;
   auto chosen = options_.services->pickers().openProjectDirectory();
-  if (!chosen) return false;
+  if (!chosen)
+    return false;
   return openProjectAt(*chosen);
 }
 
 bool Session::openProjectAt(const std::string& path) {
   std::lock_guard lock(mutex_);
   auto checked = storage::checkAbsolutePath(path);
-  if (!checked) return fail("Failed to open project:", checked.error().message);
+  if (!checked)
+    return fail("Failed to open project:", checked.error().message);
   if (fs::exists(fs::path(path) / "series.json") && !fs::exists(fs::path(path) / "project.json")) {
-    return fail("Failed to open project:", "This folder holds a series; series cannot be opened yet.");
+    return fail("Failed to open project:",
+                "This folder holds a series; series cannot be opened yet.");
   }
   return openFolderLocked(storage::normalizePath(path), "Failed to open project:", true);
 }
@@ -726,64 +809,81 @@ Session::Reopen Session::reopenProject(const std::string& path) {
 }
 
 bool Session::openProjectFromArchive() {
-  if (!options_.services) return false;
+  if (!options_.services)
+    return false;
   auto archive = options_.services->pickers().openArchiveFile();
-  if (!archive) return false;
+  if (!archive)
+    return false;
   auto destination = options_.services->pickers().openRestoreLocation();
-  if (!destination) return false;
+  if (!destination)
+    return false;
   return openProjectFromArchive(*archive, *destination);
 }
 
-bool Session::openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir) {
+bool Session::openProjectFromArchive(const std::string& archivePath,
+                                     const std::string& destinationDir) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to restore project from archive:";
   auto restored = storage::restoreProjectArchive(archivePath, destinationDir);
-  if (!restored) return fail(logPrefix, restored.error().message);
+  if (!restored)
+    return fail(logPrefix, restored.error().message);
   const std::string folder = storage::normalizePath(restored.value().string());
   if (!fs::exists(fs::path(folder) / "project.json")) {
     return fail(logPrefix, "Restored archive does not contain a valid project.");
   }
-  if (options_.services) options_.services->recentProjects().addRecentProject(folder);
+  if (options_.services)
+    options_.services->recentProjects().addRecentProject(folder);
   return openFolderLocked(folder, logPrefix, true);
 }
 
 bool Session::duplicateProject() {
   {
     std::lock_guard lock(mutex_);
-    if (!state_.projectHandle || !folder_) return false;
-    if (!saveProjectLocked()) return false;
+    if (!state_.projectHandle || !folder_)
+      return false;
+    if (!saveProjectLocked())
+      return false;
   }
-  if (!options_.services) return false;
+  if (!options_.services)
+    return false;
   auto destination = options_.services->pickers().openProjectDirectory();
-  if (!destination) return false;
+  if (!destination)
+    return false;
   return duplicateProjectTo(*destination);
 }
 
 bool Session::duplicateProjectTo(const std::string& destination) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to duplicate project:";
-  if (!state_.projectHandle || !folder_) return fail(logPrefix, "No project is open.");
-  if (!saveProjectLocked()) return false;
+  if (!state_.projectHandle || !folder_)
+    return fail(logPrefix, "No project is open.");
+  if (!saveProjectLocked())
+    return false;
   const std::string source = *state_.projectHandle;
-  if (auto free = storage::checkNewProjectFolder(destination); !free) return fail(logPrefix, free.error().message);
+  if (auto free = storage::checkNewProjectFolder(destination); !free)
+    return fail(logPrefix, free.error().message);
   auto copied = storage::copyDirectoryRecursive(source, destination);
-  if (!copied) return fail(logPrefix, copied.error().message);
+  if (!copied)
+    return fail(logPrefix, copied.error().message);
   // The copy is a new project: its own id (so backups and recents never mix), a title that
   // says what it is, and no marker or temporary file carried over from the original.
   auto manifest = storage::readProjectJson(destination);
-  if (!manifest) return fail(logPrefix, manifest.error().message);
+  if (!manifest)
+    return fail(logPrefix, manifest.error().message);
   storage::OrderedJson json = manifest.value();
   json["id"] = model::newId();
-  json["title"] = (json.contains("title") && json["title"].is_string() ? json["title"].get<std::string>()
-                                                                        : editor_.project().projectTitle) +
-                  " (Copy)";
+  json["title"] =
+      (json.contains("title") && json["title"].is_string() ? json["title"].get<std::string>()
+                                                           : editor_.project().projectTitle) +
+      " (Copy)";
   json["modified"] = now();
   if (auto written = storage::writeProjectJson(destination, json); !written) {
     return fail(logPrefix, written.error().message);
   }
   (void)storage::endTransaction(destination);
   const std::string copy = storage::normalizePath(destination);
-  if (options_.services) options_.services->recentProjects().addRecentProject(copy);
+  if (options_.services)
+    options_.services->recentProjects().addRecentProject(copy);
   return openFolderLocked(copy, logPrefix, true);
 }
 
@@ -791,10 +891,13 @@ bool Session::createProject(const std::string& title, const std::string& project
                             const std::optional<model::StructuralLabels>& labels) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to create project:";
-  if (projectPath.empty()) return false;
+  if (projectPath.empty())
+    return false;
   // Refused before anything closes: a doomed create must not close the open book.
-  if (auto free = storage::checkNewProjectFolder(projectPath); !free) return fail(logPrefix, free.error().message);
-  if (!closeLocked(false)) return false;
+  if (auto free = storage::checkNewProjectFolder(projectPath); !free)
+    return fail(logPrefix, free.error().message);
+  if (!closeLocked(false))
+    return false;
   const std::string path = storage::normalizePath(projectPath);
   storage::CreateOptions create;
   create.now = [this] { return now(); };
@@ -802,8 +905,10 @@ bool Session::createProject(const std::string& title, const std::string& project
   if (auto written = storage::writeNewProject(path, name, labels, create); !written) {
     return fail(logPrefix, written.error().message);
   }
-  if (options_.services) options_.services->recentProjects().addRecentProject(path);
-  if (!loadLocked(path)) return fail(logPrefix, state_.loadError.value_or("The new project could not be opened."));
+  if (options_.services)
+    options_.services->recentProjects().addRecentProject(path);
+  if (!loadLocked(path))
+    return fail(logPrefix, state_.loadError.value_or("The new project could not be opened."));
   return true;
 }
 
@@ -811,8 +916,10 @@ bool Session::createProjectFromImport(const storage::ImportData& data, const std
                                       const std::string& projectPath) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to create project from import:";
-  if (projectPath.empty()) return false;
-  if (auto free = storage::checkNewProjectFolder(projectPath); !free) return fail(logPrefix, free.error().message);
+  if (projectPath.empty())
+    return false;
+  if (auto free = storage::checkNewProjectFolder(projectPath); !free)
+    return fail(logPrefix, free.error().message);
   state_.isCreatingProject = true;
   publishPersistence();
   const auto done = [this](bool ok) {
@@ -820,7 +927,8 @@ bool Session::createProjectFromImport(const storage::ImportData& data, const std
     publishPersistence();
     return ok;
   };
-  if (!closeLocked(false)) return done(false);
+  if (!closeLocked(false))
+    return done(false);
   const std::string path = storage::normalizePath(projectPath);
   storage::CreateOptions create;
   create.now = [this] { return now(); };
@@ -828,7 +936,8 @@ bool Session::createProjectFromImport(const storage::ImportData& data, const std
   if (auto written = storage::writeImportedProject(path, data, name, create); !written) {
     return done(fail(logPrefix, written.error().message));
   }
-  if (options_.services) options_.services->recentProjects().addRecentProject(path);
+  if (options_.services)
+    options_.services->recentProjects().addRecentProject(path);
   if (!loadLocked(path)) {
     return done(fail(logPrefix, state_.loadError.value_or("The new project could not be opened.")));
   }
@@ -847,9 +956,12 @@ bool Session::hasImportResult() const {
   return importResult_.has_value();
 }
 
-bool Session::createProjectFromPendingImport(const std::string& title, const std::string& projectPath) {
+bool Session::createProjectFromPendingImport(const std::string& title,
+                                             const std::string& projectPath) {
   std::lock_guard lock(mutex_);
-  if (!importResult_) return fail("Failed to create project from import:", "There is no import to create a project from.");
+  if (!importResult_)
+    return fail("Failed to create project from import:",
+                "There is no import to create a project from.");
   const storage::ImportData data = *importResult_;
   return createProjectFromImport(data, title, projectPath);
 }
@@ -877,12 +989,14 @@ NewProjectCheck Session::checkNewProject(const std::string& title, const std::st
   NewProjectCheck check;
   const std::string name = trimmed(title);
   const std::string slug = storage::slugify(name);
-  if (!container.empty()) check.cloudService = detectCloudSyncRoot(container);
+  if (!container.empty())
+    check.cloudService = detectCloudSyncRoot(container);
   if (container.empty() || slug.empty()) {
     check.displayPath = "Set project name to see path";
   } else {
     std::string base = container;
-    while (base.size() > 1 && base.ends_with("/")) base.pop_back();
+    while (base.size() > 1 && base.ends_with("/"))
+      base.pop_back();
     check.projectPath = (base == "/" ? std::string() : base) + "/" + slug;
     check.displayPath = shortPath(*check.projectPath);
   }
@@ -902,24 +1016,30 @@ NewProjectCheck Session::checkNewProject(const std::string& title, const std::st
 // Deleting.
 
 void Session::removeProjectFile(const std::string& rel, const char* failureLog) {
-  if (!state_.projectHandle || !folder_) return;
-  if (folder_->protectedPaths.count(rel) > 0) return; // never delete what failed to load
+  if (!state_.projectHandle || !folder_)
+    return;
+  if (folder_->protectedPaths.count(rel) > 0)
+    return; // never delete what failed to load
   auto exists = storage::fileExists(*state_.projectHandle, rel);
-  if (!exists || !exists.value()) return;
+  if (!exists || !exists.value())
+    return;
   if (auto removed = storage::deleteFile(*state_.projectHandle, rel); !removed) {
     log(std::string(failureLog) + " " + removed.error().message);
   }
 }
 
 void Session::removeChapterDirectory(const std::optional<std::string>& dirname) {
-  if (!dirname || !state_.projectHandle) return;
+  if (!dirname || !state_.projectHandle)
+    return;
   // Another chapter may have been given this folder name since (a rename not yet saved).
   for (const model::Chapter& chapter : editor_.manuscript().chapters) {
-    if (chapter.dirname == dirname) return;
+    if (chapter.dirname == dirname)
+      return;
   }
   const std::string rel = "content/body/" + *dirname;
   auto exists = storage::fileExists(*state_.projectHandle, rel);
-  if (!exists || !exists.value()) return;
+  if (!exists || !exists.value())
+    return;
   if (auto removed = storage::deleteDirectory(*state_.projectHandle, rel); !removed) {
     log("Failed to delete chapter directory: " + removed.error().message);
   }
@@ -928,27 +1048,33 @@ void Session::removeChapterDirectory(const std::optional<std::string>& dirname) 
 void Session::forgetSnapshots(const std::vector<std::string>& sceneIds) {
   for (const std::string& id : sceneIds) {
     snapshots_.removeSnapshotsForScene(id);
-    if (state_.projectHandle) storage::SnapshotStore::deleteSnapshotDirectory(id, *state_.projectHandle);
+    if (state_.projectHandle)
+      storage::SnapshotStore::deleteSnapshotDirectory(id, *state_.projectHandle);
   }
-  if (!sceneIds.empty()) publishSnapshots(std::nullopt);
+  if (!sceneIds.empty())
+    publishSnapshots(std::nullopt);
 }
 
-bool Session::removeInTransaction(const char* operation, const char* suffixKey, const std::string& id,
-                                 const char* failureLog, const std::function<storage::Status()>& remove) {
+bool Session::removeInTransaction(const char* operation, const char* suffixKey,
+                                  const std::string& id, const char* failureLog,
+                                  const std::function<storage::Status()>& remove) {
   const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
   bool saved = false;
-  auto status = storage::withTransaction(*state_.projectHandle, {{"operation", operation}, {suffixKey, suffix}},
-                                         [&]() -> storage::Status {
-                                           if (auto removed = remove(); !removed) return removed;
-                                           saved = saveProjectLocked();
-                                           if (!saved) {
-                                             return storage::Error{storage::codes::kIo,
-                                                                   state_.saveError.value_or("The save failed."), {}};
-                                           }
-                                           return {};
-                                         });
+  auto status = storage::withTransaction(
+      *state_.projectHandle, {{"operation", operation}, {suffixKey, suffix}},
+      [&]() -> storage::Status {
+        if (auto removed = remove(); !removed)
+          return removed;
+        saved = saveProjectLocked();
+        if (!saved) {
+          return storage::Error{
+              storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
+        }
+        return {};
+      });
   if (!status) {
-    if (!saved) log(std::string(failureLog) + " " + status.error().message);
+    if (!saved)
+      log(std::string(failureLog) + " " + status.error().message);
     publishPersistence();
     return false;
   }
@@ -958,27 +1084,33 @@ bool Session::removeInTransaction(const char* operation, const char* suffixKey, 
 bool Session::deleteChapterLocked(const std::string& idArg) {
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
-  if (!state_.projectHandle) return fail("Failed to delete chapter:", "No project is open.");
+  if (!state_.projectHandle)
+    return fail("Failed to delete chapter:", "No project is open.");
   const model::Chapter* chapter = editor_.findChapter(id);
-  if (!chapter) return fail("Failed to delete chapter:", "That chapter no longer exists.");
+  if (!chapter)
+    return fail("Failed to delete chapter:", "That chapter no longer exists.");
   const std::optional<std::string> partId = chapter->partId;
-  return removeInTransaction("deleteChapter", "chapterIdSuffix", id, "Failed to delete chapter:",
-                             [&]() -> storage::Status {
-                               auto removed = editor_.deleteChapter(id);
-                               if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
-                               afterEdit(removed.changes);
-                               removeChapterDirectory(removed.value.dirname);
-                               // A part left without chapters goes with its last one.
-                               const auto& chapters = editor_.manuscript().chapters;
-                               const bool empty = std::none_of(chapters.begin(), chapters.end(),
-                                                               [&](const model::Chapter& c) { return c.partId == partId; });
-                               if (partId && empty && editor_.findPart(*partId)) {
-                                 auto part = editor_.deletePart(*partId);
-                                 if (part.ok()) afterEdit(part.changes);
-                               }
-                               forgetSnapshots(removed.value.sceneIds);
-                               return {};
-                             });
+  return removeInTransaction(
+      "deleteChapter", "chapterIdSuffix", id,
+      "Failed to delete chapter:", [&]() -> storage::Status {
+        auto removed = editor_.deleteChapter(id);
+        if (!removed.ok())
+          return storage::Error{removed.error->code, removed.error->message, {}};
+        afterEdit(removed.changes);
+        removeChapterDirectory(removed.value.dirname);
+        // A part left without chapters goes with its last one.
+        const auto& chapters = editor_.manuscript().chapters;
+        const bool empty =
+            std::none_of(chapters.begin(), chapters.end(),
+                         [&](const model::Chapter& c) { return c.partId == partId; });
+        if (partId && empty && editor_.findPart(*partId)) {
+          auto part = editor_.deletePart(*partId);
+          if (part.ok())
+            afterEdit(part.changes);
+        }
+        forgetSnapshots(removed.value.sceneIds);
+        return {};
+      });
 }
 
 bool Session::deleteChapter(const std::string& idArg) {
@@ -990,28 +1122,36 @@ bool Session::deletePart(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
-  if (!state_.projectHandle) return fail("Failed to delete part:", "No project is open.");
-  if (!editor_.findPart(id)) return fail("Failed to delete part:", "That part no longer exists.");
-  return removeInTransaction("deletePart", "partIdSuffix", id, "Failed to delete part:", [&]() -> storage::Status {
-    auto removed = editor_.deletePart(id);
-    if (!removed.ok()) return storage::Error{removed.error->code, removed.error->message, {}};
-    afterEdit(removed.changes);
-    for (const std::string& dirname : removed.value.dirnames) removeChapterDirectory(dirname);
-    forgetSnapshots(removed.value.sceneIds);
-    return {};
-  });
+  if (!state_.projectHandle)
+    return fail("Failed to delete part:", "No project is open.");
+  if (!editor_.findPart(id))
+    return fail("Failed to delete part:", "That part no longer exists.");
+  return removeInTransaction(
+      "deletePart", "partIdSuffix", id, "Failed to delete part:", [&]() -> storage::Status {
+        auto removed = editor_.deletePart(id);
+        if (!removed.ok())
+          return storage::Error{removed.error->code, removed.error->message, {}};
+        afterEdit(removed.changes);
+        for (const std::string& dirname : removed.value.dirnames)
+          removeChapterDirectory(dirname);
+        forgetSnapshots(removed.value.sceneIds);
+        return {};
+      });
 }
 
 bool Session::deleteScene(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
-  if (!state_.projectHandle) return fail("Failed to delete scene:", "No project is open.");
+  if (!state_.projectHandle)
+    return fail("Failed to delete scene:", "No project is open.");
   const model::Scene* scene = editor_.findScene(id);
-  if (!scene) return fail("Failed to delete scene:", "That scene no longer exists.");
+  if (!scene)
+    return fail("Failed to delete scene:", "That scene no longer exists.");
   const std::optional<std::string> chapterId = scene->chapterId;
   auto removed = editor_.deleteScene(id);
-  if (!removed.ok()) return fail("Failed to delete scene:", removed.error->message);
+  if (!removed.ok())
+    return fail("Failed to delete scene:", removed.error->message);
   afterEdit(removed.changes);
   const editing::SceneRemoval& gone = removed.value;
   if (gone.directory && gone.filename) {
@@ -1019,15 +1159,18 @@ bool Session::deleteScene(const std::string& idArg) {
     // would be that scene's text.
     bool taken = false;
     for (const model::Scene& other : editor_.manuscript().scenes) {
-      if (other.filename == gone.filename && other.chapterId == chapterId) taken = true;
+      if (other.filename == gone.filename && other.chapterId == chapterId)
+        taken = true;
     }
-    if (!taken) removeProjectFile("content/body/" + *gone.directory + "/" + *gone.filename, "Failed to delete scene file:");
+    if (!taken)
+      removeProjectFile("content/body/" + *gone.directory + "/" + *gone.filename,
+                        "Failed to delete scene file:");
   }
   forgetSnapshots({id});
   if (chapterId) {
     const model::Chapter* chapter = editor_.findChapter(*chapterId);
-    if (chapter && editor_.getScenesByChapter(*chapterId).empty() && trimmed(chapter->title).empty() &&
-        trimmed(chapter->synopsis).empty()) {
+    if (chapter && editor_.getScenesByChapter(*chapterId).empty() &&
+        trimmed(chapter->title).empty() && trimmed(chapter->synopsis).empty()) {
       return deleteChapterLocked(*chapterId);
     }
   }
@@ -1038,20 +1181,26 @@ bool Session::deleteSection(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
-  if (!state_.projectHandle) return fail("Failed to delete section:", "No project is open.");
+  if (!state_.projectHandle)
+    return fail("Failed to delete section:", "No project is open.");
   auto removed = editor_.deleteSection(id);
-  if (!removed.ok()) return fail("Failed to delete section:", removed.error->message);
+  if (!removed.ok())
+    return fail("Failed to delete section:", removed.error->message);
   afterEdit(removed.changes);
   if (removed.value.filename) {
-    const std::string dir = removed.value.category == model::SectionCategory::Front ? "content/frontMatter/"
-                                                                                     : "content/backMatter/";
+    const std::string dir = removed.value.category == model::SectionCategory::Front
+                                ? "content/frontMatter/"
+                                : "content/backMatter/";
     bool taken = false;
-    const auto& list = removed.value.category == model::SectionCategory::Front ? editor_.manuscript().frontMatter
-                                                                                : editor_.manuscript().backMatter;
+    const auto& list = removed.value.category == model::SectionCategory::Front
+                           ? editor_.manuscript().frontMatter
+                           : editor_.manuscript().backMatter;
     for (const model::Section& other : list) {
-      if (other.filename == removed.value.filename) taken = true;
+      if (other.filename == removed.value.filename)
+        taken = true;
     }
-    if (!taken) removeProjectFile(dir + *removed.value.filename, "Failed to delete section file:");
+    if (!taken)
+      removeProjectFile(dir + *removed.value.filename, "Failed to delete section file:");
   }
   return saveProjectLocked();
 }
@@ -1060,15 +1209,18 @@ bool Session::deleteSection(const std::string& idArg) {
 // Snapshots.
 
 std::optional<storage::Snapshot> Session::createSnapshot(const std::string& sceneId,
-                                                         std::optional<std::string> label, std::string trigger) {
+                                                         std::optional<std::string> label,
+                                                         std::string trigger) {
   std::lock_guard lock(mutex_);
   const model::Scene* scene = editor_.findScene(sceneId);
-  if (!scene) return std::nullopt;
+  if (!scene)
+    return std::nullopt;
   if (state_.projectHandle && !snapshots_.isLoaded(sceneId)) {
     // The list on disk comes first, so pruning counts the snapshots already saved.
     (void)snapshots_.loadSnapshots(sceneId, *state_.projectHandle);
   }
-  storage::Snapshot snapshot = snapshots_.createSnapshot(*scene, std::move(label), std::move(trigger));
+  storage::Snapshot snapshot =
+      snapshots_.createSnapshot(*scene, std::move(label), std::move(trigger));
   publishSnapshots(sceneId);
   publishPersistence();
   scheduleAutosave();
@@ -1077,15 +1229,18 @@ std::optional<storage::Snapshot> Session::createSnapshot(const std::string& scen
 
 bool Session::deleteSnapshot(const std::string& sceneId, const std::string& snapshotId) {
   std::lock_guard lock(mutex_);
-  if (!snapshots_.deleteSnapshot(sceneId, snapshotId)) return false;
+  if (!snapshots_.deleteSnapshot(sceneId, snapshotId))
+    return false;
   publishSnapshots(sceneId);
   scheduleAutosave();
   return true;
 }
 
-bool Session::renameSnapshot(const std::string& sceneId, const std::string& snapshotId, const std::string& label) {
+bool Session::renameSnapshot(const std::string& sceneId, const std::string& snapshotId,
+                             const std::string& label) {
   std::lock_guard lock(mutex_);
-  if (!snapshots_.renameSnapshot(sceneId, snapshotId, label)) return false;
+  if (!snapshots_.renameSnapshot(sceneId, snapshotId, label))
+    return false;
   publishSnapshots(sceneId);
   scheduleAutosave();
   return true;
@@ -1093,8 +1248,10 @@ bool Session::renameSnapshot(const std::string& sceneId, const std::string& snap
 
 bool Session::restoreSnapshot(const std::string& snapshotId) {
   std::lock_guard lock(mutex_);
-  auto restore = snapshots_.restoreSnapshot(snapshotId, [this](const std::string& id) { return editor_.findScene(id); });
-  if (!restore) return false;
+  auto restore = snapshots_.restoreSnapshot(
+      snapshotId, [this](const std::string& id) { return editor_.findScene(id); });
+  if (!restore)
+    return false;
   auto edit = editor_.updateSceneContent(restore->sceneId, restore->content, restore->wordCount);
   afterEdit(edit.changes);
   publishSnapshots(restore->sceneId);
@@ -1113,12 +1270,15 @@ void Session::setDiffMode(const std::string& mode) {
   publishSnapshots(std::nullopt);
 }
 
-std::optional<std::vector<content::DiffSegment>> Session::computeDiff(const std::string& snapshotId) {
+std::optional<std::vector<content::DiffSegment>>
+Session::computeDiff(const std::string& snapshotId) {
   std::lock_guard lock(mutex_);
   const storage::Snapshot* snapshot = snapshots_.find(snapshotId);
-  if (!snapshot) return std::nullopt;
+  if (!snapshot)
+    return std::nullopt;
   const model::Scene* scene = editor_.findScene(snapshot->sceneId);
-  if (!scene) return std::nullopt;
+  if (!scene)
+    return std::nullopt;
   return snapshots_.computeDiff(snapshotId, content::htmlToPlainTextPreserveParas(scene->content));
 }
 
@@ -1127,7 +1287,8 @@ std::vector<storage::Snapshot> Session::loadSnapshots(const std::string& sceneId
   if (state_.projectHandle && !snapshots_.isLoaded(sceneId)) {
     auto loaded = snapshots_.loadSnapshots(sceneId, *state_.projectHandle);
     if (loaded) {
-      for (const std::string& file : loaded.value()) log("Failed to load snapshot " + file);
+      for (const std::string& file : loaded.value())
+        log("Failed to load snapshot " + file);
     }
     publishSnapshots(sceneId);
   }
@@ -1141,7 +1302,8 @@ Json Session::snapshotStateJson(const std::optional<std::string>& sceneId) {
            {"hasUnsavedChanges", snapshots_.hasUnsavedChanges()}};
   if (sceneId) {
     Json list = Json::array();
-    for (const storage::Snapshot& s : snapshots_.snapshots(*sceneId)) list.push_back(storage::snapshotToJson(s));
+    for (const storage::Snapshot& s : snapshots_.snapshots(*sceneId))
+      list.push_back(storage::snapshotToJson(s));
     out["sceneId"] = *sceneId;
     out["loaded"] = snapshots_.isLoaded(*sceneId);
     out["snapshots"] = std::move(list);

@@ -167,7 +167,8 @@ public:
                                                   std::optional<std::string> label,
                                                   std::string trigger = "manual");
   bool deleteSnapshot(const std::string& sceneId, const std::string& snapshotId);
-  bool renameSnapshot(const std::string& sceneId, const std::string& snapshotId, const std::string& label);
+  bool renameSnapshot(const std::string& sceneId, const std::string& snapshotId,
+                      const std::string& label);
   bool restoreSnapshot(const std::string& snapshotId);
   void setActiveSnapshot(std::optional<std::string> id);
   void setDiffMode(const std::string& mode);

@@ -10,9 +10,13 @@ namespace folio::content {
 namespace {
 
 std::string_view trimWhitespace(std::string_view s) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  const auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!s.empty() && isSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back()))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -22,7 +26,8 @@ void unwrapForSection(std::vector<Node>& blocks) {
   for (Node& block : blocks) {
     if (block.type == NodeType::Blockquote) {
       unwrapForSection(block.children);
-      for (Node& child : block.children) out.push_back(std::move(child));
+      for (Node& child : block.children)
+        out.push_back(std::move(child));
       continue;
     }
     if (block.type == NodeType::Heading) {
@@ -41,13 +46,18 @@ void unwrapForSection(std::vector<Node>& blocks) {
 /// The fence ("```", "~~~~", ...) a line opens or closes, or an empty view.
 std::string_view fenceOf(std::string_view line) {
   std::size_t indent = 0;
-  while (indent < line.size() && indent < 4 && line[indent] == ' ') ++indent;
-  if (indent > 3 || indent >= line.size()) return {};
+  while (indent < line.size() && indent < 4 && line[indent] == ' ')
+    ++indent;
+  if (indent > 3 || indent >= line.size())
+    return {};
   const char c = line[indent];
-  if (c != '`' && c != '~') return {};
+  if (c != '`' && c != '~')
+    return {};
   std::size_t end = indent;
-  while (end < line.size() && line[end] == c) ++end;
-  if (end - indent < 3) return {};
+  while (end < line.size() && line[end] == c)
+    ++end;
+  if (end - indent < 3)
+    return {};
   return line.substr(indent, end - indent);
 }
 
@@ -56,7 +66,8 @@ std::string_view fenceOf(std::string_view line) {
 std::string htmlToMarkdown(std::string_view html) { return writeMarkdown(parseHtml(html)); }
 
 std::string markdownToHtml(std::string_view markdown) {
-  if (markdown.empty()) return {};
+  if (markdown.empty())
+    return {};
   return writeHtml(readMarkdown(markdown));
 }
 
@@ -83,7 +94,8 @@ std::string normalizeSectionHtml(std::string_view html) {
 std::string joinScenesAsHtml(const std::vector<std::string>& scenes) {
   std::string out;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    if (i > 0) out += kSceneBreakHtml;
+    if (i > 0)
+      out += kSceneBreakHtml;
     out += scenes[i];
   }
   return out;
@@ -112,13 +124,16 @@ std::vector<std::string> splitMarkdownAtSceneBreaks(std::string_view markdown) {
   std::size_t pos = 0;
   auto addPiece = [&](std::size_t end) {
     const std::string_view piece = trimWhitespace(markdown.substr(pieceStart, end - pieceStart));
-    if (!piece.empty()) pieces.emplace_back(piece);
+    if (!piece.empty())
+      pieces.emplace_back(piece);
   };
   while (pos < markdown.size()) {
     std::size_t end = markdown.find('\n', pos);
-    if (end == std::string_view::npos) end = markdown.size();
+    if (end == std::string_view::npos)
+      end = markdown.size();
     std::string_view line = markdown.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     const std::string_view fence = fenceOf(line);
     if (!openFence.empty()) {
       // A fence closes on the same character, at least as long, with nothing after it.
@@ -134,8 +149,10 @@ std::vector<std::string> splitMarkdownAtSceneBreaks(std::string_view markdown) {
     }
     pos = end + 1;
   }
-  if (pieceStart < markdown.size()) addPiece(markdown.size());
-  if (pieces.empty()) pieces.emplace_back();
+  if (pieceStart < markdown.size())
+    addPiece(markdown.size());
+  if (pieces.empty())
+    pieces.emplace_back();
   return pieces;
 }
 

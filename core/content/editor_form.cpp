@@ -11,12 +11,14 @@ void trimEdges(std::vector<Node>& inlines) {
   if (!inlines.empty() && inlines.front().type == NodeType::Text &&
       inlines.front().text.front() == ' ') {
     inlines.front().text.erase(0, 1);
-    if (inlines.front().text.empty()) inlines.erase(inlines.begin());
+    if (inlines.front().text.empty())
+      inlines.erase(inlines.begin());
   }
   if (!inlines.empty() && inlines.back().type == NodeType::Text &&
       inlines.back().text.back() == ' ') {
     inlines.back().text.pop_back();
-    if (inlines.back().text.empty()) inlines.pop_back();
+    if (inlines.back().text.empty())
+      inlines.pop_back();
   }
 }
 
@@ -26,7 +28,8 @@ std::vector<Node> editorInlines(const std::vector<Node>& inlines) {
   for (const Node& node : inlines) {
     Node copy = node;
     for (Mark& m : copy.marks) {
-      if (m.type == MarkType::Strike) m.del = false;
+      if (m.type == MarkType::Strike)
+        m.del = false;
     }
     if (copy.type == NodeType::Text && !out.empty() && out.back().type == NodeType::Text &&
         out.back().marks == copy.marks) {
@@ -46,7 +49,8 @@ void appendTextBlock(std::vector<Node>& out, const Node& block) {
     shell.type = NodeType::Paragraph;
     shell.level = 1;
   }
-  if (!shell.textAlign) shell.textAlign = Align::Left;
+  if (!shell.textAlign)
+    shell.textAlign = Align::Left;
 
   std::vector<Node> inlines = editorInlines(block.children);
   const bool hasImage = std::any_of(inlines.begin(), inlines.end(),

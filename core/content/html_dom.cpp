@@ -14,22 +14,39 @@ enum class Kind { Block, TextBlock, Inline, Void, ListContainer, ListItem, Pre }
 /// The elements the strict reader accepts, and how they nest.
 std::optional<Kind> strictKind(GumboTag tag) {
   switch (tag) {
-  case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
-  case GUMBO_TAG_H5: case GUMBO_TAG_H6:
+  case GUMBO_TAG_P:
+  case GUMBO_TAG_H1:
+  case GUMBO_TAG_H2:
+  case GUMBO_TAG_H3:
+  case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5:
+  case GUMBO_TAG_H6:
     return Kind::TextBlock;
-  case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_DIV:
+  case GUMBO_TAG_BLOCKQUOTE:
+  case GUMBO_TAG_DIV:
     return Kind::Block;
-  case GUMBO_TAG_UL: case GUMBO_TAG_OL:
+  case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL:
     return Kind::ListContainer;
   case GUMBO_TAG_LI:
     return Kind::ListItem;
   case GUMBO_TAG_PRE:
     return Kind::Pre;
-  case GUMBO_TAG_HR: case GUMBO_TAG_IMG: case GUMBO_TAG_BR:
+  case GUMBO_TAG_HR:
+  case GUMBO_TAG_IMG:
+  case GUMBO_TAG_BR:
     return Kind::Void;
-  case GUMBO_TAG_SPAN: case GUMBO_TAG_A: case GUMBO_TAG_STRONG: case GUMBO_TAG_B:
-  case GUMBO_TAG_EM: case GUMBO_TAG_I: case GUMBO_TAG_U: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE:
-  case GUMBO_TAG_DEL: case GUMBO_TAG_CODE:
+  case GUMBO_TAG_SPAN:
+  case GUMBO_TAG_A:
+  case GUMBO_TAG_STRONG:
+  case GUMBO_TAG_B:
+  case GUMBO_TAG_EM:
+  case GUMBO_TAG_I:
+  case GUMBO_TAG_U:
+  case GUMBO_TAG_S:
+  case GUMBO_TAG_STRIKE:
+  case GUMBO_TAG_DEL:
+  case GUMBO_TAG_CODE:
     return Kind::Inline;
   default:
     return std::nullopt;
@@ -41,29 +58,41 @@ bool decodeReference(std::string_view s, std::size_t& i, std::string& out) {
   const std::size_t semi = s.find(';', i);
   if (semi == std::string_view::npos || semi - i > 10) {
     // A bare ampersand is text; one that starts a name is left to the HTML5 rules.
-    if (i + 1 < s.size() && (ascii::isAlpha(s[i + 1]) || s[i + 1] == '#')) return false;
+    if (i + 1 < s.size() && (ascii::isAlpha(s[i + 1]) || s[i + 1] == '#'))
+      return false;
     out += '&';
     ++i;
     return true;
   }
   const std::string_view name = s.substr(i + 1, semi - i - 1);
-  if (name == "amp") out += '&';
-  else if (name == "lt") out += '<';
-  else if (name == "gt") out += '>';
-  else if (name == "quot") out += '"';
-  else if (name == "apos") out += '\'';
-  else if (name == "nbsp") out += "\xC2\xA0";
+  if (name == "amp")
+    out += '&';
+  else if (name == "lt")
+    out += '<';
+  else if (name == "gt")
+    out += '>';
+  else if (name == "quot")
+    out += '"';
+  else if (name == "apos")
+    out += '\'';
+  else if (name == "nbsp")
+    out += "\xC2\xA0";
   else if (!name.empty() && name[0] == '#') {
     const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
     const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 6) return false;
+    if (digits.empty() || digits.size() > 6)
+      return false;
     char32_t value = 0;
     for (char c : digits) {
       int d;
-      if (ascii::isDigit(c)) d = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
+      if (ascii::isDigit(c))
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return false;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
     }
     // Zero, the C1 range, surrogates and values past Unicode have special HTML5 rules.
@@ -87,7 +116,8 @@ bool appendText(std::string_view s, std::string& out) {
   while (i < s.size()) {
     const char c = s[i];
     if (c == '&') {
-      if (!decodeReference(s, i, out)) return false;
+      if (!decodeReference(s, i, out))
+        return false;
       continue;
     }
     if (c == '\r') {
@@ -95,7 +125,8 @@ bool appendText(std::string_view s, std::string& out) {
       i += (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
       continue;
     }
-    if (c == '\0') return false;
+    if (c == '\0')
+      return false;
     out += c;
     ++i;
   }
@@ -114,12 +145,16 @@ public:
     while (pos_ < s_.size()) {
       const std::size_t lt = s_.find('<', pos_);
       const std::size_t end = lt == std::string_view::npos ? s_.size() : lt;
-      if (end > pos_ && !addText(s_.substr(pos_, end - pos_))) return std::nullopt;
+      if (end > pos_ && !addText(s_.substr(pos_, end - pos_)))
+        return std::nullopt;
       pos_ = end;
-      if (pos_ >= s_.size()) break;
-      if (!tag()) return std::nullopt;
+      if (pos_ >= s_.size())
+        break;
+      if (!tag())
+        return std::nullopt;
     }
-    if (open_.size() != 1) return std::nullopt;
+    if (open_.size() != 1)
+      return std::nullopt;
     return std::move(dom_);
   }
 
@@ -138,14 +173,16 @@ private:
   bool addText(std::string_view raw) {
     DomNode node;
     node.isText = true;
-    if (!appendText(raw, node.text)) return false;
+    if (!appendText(raw, node.text))
+      return false;
     // The HTML5 rules drop a line feed right after <pre>.
     const DomNode& parent = dom_.at(open_.back());
     if (parent.tag == GUMBO_TAG_PRE && parent.children.empty() && !node.text.empty() &&
         node.text[0] == '\n') {
       node.text.erase(0, 1);
     }
-    if (!node.text.empty()) addNode(std::move(node));
+    if (!node.text.empty())
+      addNode(std::move(node));
     return true;
   }
 
@@ -163,19 +200,25 @@ private:
     const bool isEnd = pos_ + 1 < s_.size() && s_[pos_ + 1] == '/';
     std::size_t p = pos_ + (isEnd ? 2 : 1);
     const std::size_t nameStart = p;
-    while (p < s_.size() && (ascii::isAlpha(s_[p]) || (p > nameStart && ascii::isDigit(s_[p])))) ++p;
-    if (p == nameStart) return false;
-    const GumboTag tag = gumbo_tagn_enum(s_.data() + nameStart, static_cast<unsigned>(p - nameStart));
+    while (p < s_.size() && (ascii::isAlpha(s_[p]) || (p > nameStart && ascii::isDigit(s_[p]))))
+      ++p;
+    if (p == nameStart)
+      return false;
+    const GumboTag tag =
+        gumbo_tagn_enum(s_.data() + nameStart, static_cast<unsigned>(p - nameStart));
     const auto kind = strictKind(tag);
-    if (!kind) return false;
+    if (!kind)
+      return false;
 
     DomNode node;
     node.tag = tag;
     bool selfClosing = false;
     // Attributes.
     while (true) {
-      while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
-      if (p >= s_.size()) return false;
+      while (p < s_.size() && ascii::isSpace(s_[p]))
+        ++p;
+      if (p >= s_.size())
+        return false;
       if (s_[p] == '>') {
         ++p;
         break;
@@ -185,31 +228,41 @@ private:
         p += 2;
         break;
       }
-      if (isEnd) return false;
+      if (isEnd)
+        return false;
       const std::size_t attrStart = p;
       while (p < s_.size() && !ascii::isSpace(s_[p]) && s_[p] != '=' && s_[p] != '>' &&
              s_[p] != '/' && s_[p] != '"' && s_[p] != '\'' && s_[p] != '<') {
         ++p;
       }
-      if (p == attrStart) return false;
+      if (p == attrStart)
+        return false;
       std::string name(s_.substr(attrStart, p - attrStart));
-      for (char& c : name) c = ascii::toLower(c);
+      for (char& c : name)
+        c = ascii::toLower(c);
       std::string value;
-      while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
+      while (p < s_.size() && ascii::isSpace(s_[p]))
+        ++p;
       if (p < s_.size() && s_[p] == '=') {
         ++p;
-        while (p < s_.size() && ascii::isSpace(s_[p])) ++p;
-        if (p >= s_.size() || (s_[p] != '"' && s_[p] != '\'')) return false;
+        while (p < s_.size() && ascii::isSpace(s_[p]))
+          ++p;
+        if (p >= s_.size() || (s_[p] != '"' && s_[p] != '\''))
+          return false;
         const char quote = s_[p];
         const std::size_t close = s_.find(quote, p + 1);
-        if (close == std::string_view::npos) return false;
-        if (!appendText(s_.substr(p + 1, close - p - 1), value)) return false;
+        if (close == std::string_view::npos)
+          return false;
+        if (!appendText(s_.substr(p + 1, close - p - 1), value))
+          return false;
         p = close + 1;
-        if (p < s_.size() && !ascii::isSpace(s_[p]) && s_[p] != '>' && s_[p] != '/') return false;
+        if (p < s_.size() && !ascii::isSpace(s_[p]) && s_[p] != '>' && s_[p] != '/')
+          return false;
       }
       const bool duplicate = std::any_of(node.attrs.begin(), node.attrs.end(),
                                          [&](const auto& a) { return a.first == name; });
-      if (!duplicate) node.attrs.emplace_back(std::move(name), std::move(value));
+      if (!duplicate)
+        node.attrs.emplace_back(std::move(name), std::move(value));
     }
     pos_ = p;
 
@@ -218,14 +271,18 @@ private:
         return false;
       }
       const Kind closed = kinds_.back();
-      if (closed == Kind::TextBlock || closed == Kind::Inline) --insideTextOrInline_;
-      if (closed == Kind::Pre) --insidePre_;
-      if (tag == GUMBO_TAG_A) --insideLink_;
+      if (closed == Kind::TextBlock || closed == Kind::Inline)
+        --insideTextOrInline_;
+      if (closed == Kind::Pre)
+        --insidePre_;
+      if (tag == GUMBO_TAG_A)
+        --insideLink_;
       open_.pop_back();
       kinds_.pop_back();
       return true;
     }
-    if (selfClosing && *kind != Kind::Void) return false;
+    if (selfClosing && *kind != Kind::Void)
+      return false;
 
     // Nesting that the HTML5 rules would rearrange is left to them.
     const int current = open_.back();
@@ -236,25 +293,33 @@ private:
     case Kind::TextBlock:
     case Kind::ListContainer:
     case Kind::Pre:
-      if (inText || insidePre_ > 0) return false;
+      if (inText || insidePre_ > 0)
+        return false;
       break;
     case Kind::ListItem:
-      if (parentTag != GUMBO_TAG_UL && parentTag != GUMBO_TAG_OL) return false;
+      if (parentTag != GUMBO_TAG_UL && parentTag != GUMBO_TAG_OL)
+        return false;
       break;
     case Kind::Void:
-      if (tag == GUMBO_TAG_HR && (inText || insidePre_ > 0)) return false;
+      if (tag == GUMBO_TAG_HR && (inText || insidePre_ > 0))
+        return false;
       break;
     case Kind::Inline:
-      if (tag == GUMBO_TAG_A && insideLink_ > 0) return false;
+      if (tag == GUMBO_TAG_A && insideLink_ > 0)
+        return false;
       break;
     }
     const int index = addNode(std::move(node));
-    if (*kind == Kind::Void) return true;
+    if (*kind == Kind::Void)
+      return true;
     open_.push_back(index);
     kinds_.push_back(*kind);
-    if (*kind == Kind::TextBlock || *kind == Kind::Inline) ++insideTextOrInline_;
-    if (*kind == Kind::Pre) ++insidePre_;
-    if (tag == GUMBO_TAG_A) ++insideLink_;
+    if (*kind == Kind::TextBlock || *kind == Kind::Inline)
+      ++insideTextOrInline_;
+    if (*kind == Kind::Pre)
+      ++insidePre_;
+    if (tag == GUMBO_TAG_A)
+      ++insideLink_;
     return true;
   }
 
@@ -322,8 +387,10 @@ Dom readHtml5(std::string_view html) {
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   options.max_errors = 0;
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-  if (output && output->root) copyGumbo(output->root, dom);
-  if (output) gumbo_destroy_output(&options, output);
+  if (output && output->root)
+    copyGumbo(output->root, dom);
+  if (output)
+    gumbo_destroy_output(&options, output);
   if (dom.nodes.empty()) {
     dom.nodes.emplace_back();
     dom.nodes[0].tag = GUMBO_TAG_HTML;

@@ -22,7 +22,7 @@ struct DomNode {
   int parent = kNone;
   int indexInParent = 0;
   std::vector<int> children;
-  std::string text;                                        // text nodes
+  std::string text;                                       // text nodes
   std::vector<std::pair<std::string, std::string>> attrs; // lower-case names, first wins
 };
 
@@ -32,7 +32,8 @@ struct Dom {
   const DomNode& at(int i) const { return nodes[static_cast<std::size_t>(i)]; }
   const char* attribute(int i, std::string_view name) const {
     for (const auto& [key, value] : at(i).attrs) {
-      if (key == name) return value.c_str();
+      if (key == name)
+        return value.c_str();
     }
     return nullptr;
   }

@@ -21,13 +21,17 @@ namespace {
 constexpr int kMaxWalkDepth = 400;
 
 bool hasClassToken(const char* value, std::string_view cls) {
-  if (!value) return false;
+  if (!value)
+    return false;
   std::string_view rest(value);
   while (!rest.empty()) {
-    while (!rest.empty() && ascii::isSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && ascii::isSpace(rest.front()))
+      rest.remove_prefix(1);
     std::size_t end = 0;
-    while (end < rest.size() && !ascii::isSpace(rest[end])) ++end;
-    if (rest.substr(0, end) == cls) return true;
+    while (end < rest.size() && !ascii::isSpace(rest[end]))
+      ++end;
+    if (rest.substr(0, end) == cls)
+      return true;
     rest.remove_prefix(end);
   }
   return false;
@@ -44,20 +48,26 @@ template <typename Fn> void forEachDeclaration(std::string_view style, Fn&& fn) 
       const std::string prop = ascii::lower(ascii::trim(decl.substr(0, colon)));
       fn(std::string_view(prop), ascii::trim(decl.substr(colon + 1)));
     }
-    if (semi == std::string_view::npos) break;
+    if (semi == std::string_view::npos)
+      break;
     style.remove_prefix(semi + 1);
   }
 }
 
 std::optional<Align> alignFromStyle(const char* style) {
-  if (!style) return std::nullopt;
+  if (!style)
+    return std::nullopt;
   std::optional<Align> align;
   forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
-    if (prop != "text-align") return;
+    if (prop != "text-align")
+      return;
     const std::string v = ascii::lower(value);
-    if (v == "left") align = Align::Left;
-    else if (v == "center") align = Align::Center;
-    else if (v == "right") align = Align::Right;
+    if (v == "left")
+      align = Align::Left;
+    else if (v == "center")
+      align = Align::Center;
+    else if (v == "right")
+      align = Align::Right;
   });
   return align;
 }
@@ -75,16 +85,18 @@ std::string firstFontFamily(std::string_view list) {
 /// A family name is written into a style attribute, so it may hold only characters that
 /// cannot end the declaration or start another.
 bool isSafeFontFamily(std::string_view family) {
-  if (family.empty() || family.size() > 100) return false;
+  if (family.empty() || family.size() > 100)
+    return false;
   return std::all_of(family.begin(), family.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || ascii::isAlpha(c) || ascii::isDigit(c) || c == ' ' || c == '-' || c == '_' ||
-           c == '.';
+    return u >= 0x80 || ascii::isAlpha(c) || ascii::isDigit(c) || c == ' ' || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 
 bool isSafeCommentId(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
+  if (id.empty() || id.size() > 64)
+    return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
     return ascii::isAlpha(c) || ascii::isDigit(c) || c == '_' || c == '-';
   });
@@ -96,8 +108,10 @@ std::optional<std::string> cleanUrl(std::string_view raw) {
   std::string url;
   url.reserve(raw.size());
   for (char c : ascii::trim(raw)) {
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    if (c == '\t' || c == '\n' || c == '\r')
+      continue;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return std::nullopt;
     url += c;
   }
   return url;
@@ -105,17 +119,21 @@ std::optional<std::string> cleanUrl(std::string_view raw) {
 
 /// The lower-cased scheme of an absolute URL, or empty for a relative one.
 std::string urlScheme(std::string_view url) {
-  if (url.empty() || !ascii::isAlpha(url.front())) return {};
+  if (url.empty() || !ascii::isAlpha(url.front()))
+    return {};
   for (std::size_t i = 1; i < url.size(); ++i) {
     const char c = url[i];
-    if (c == ':') return ascii::lower(url.substr(0, i));
-    if (!ascii::isAlpha(c) && !ascii::isDigit(c) && c != '+' && c != '-' && c != '.') return {};
+    if (c == ':')
+      return ascii::lower(url.substr(0, i));
+    if (!ascii::isAlpha(c) && !ascii::isDigit(c) && c != '+' && c != '-' && c != '.')
+      return {};
   }
   return {};
 }
 
 bool isAllowedImageSource(std::string_view src) {
-  if (src.empty()) return false;
+  if (src.empty())
+    return false;
   const std::string scheme = urlScheme(src);
   return scheme != "data" && scheme != "javascript" && scheme != "vbscript";
 }
@@ -125,11 +143,14 @@ std::optional<long> parseLeadingInt(std::string_view s) {
   s = ascii::trim(s);
   std::size_t i = 0;
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i >= s.size() || !ascii::isDigit(s[i])) return std::nullopt;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    negative = s[i++] == '-';
+  if (i >= s.size() || !ascii::isDigit(s[i]))
+    return std::nullopt;
   long value = 0;
   for (; i < s.size() && ascii::isDigit(s[i]); ++i) {
-    if (value > 100'000'000'000L) break; // far past every range the callers clamp to
+    if (value > 100'000'000'000L)
+      break; // far past every range the callers clamp to
     value = value * 10 + (s[i] - '0');
   }
   return negative ? -value : value;
@@ -137,39 +158,49 @@ std::optional<long> parseLeadingInt(std::string_view s) {
 
 /// JavaScript-style parseFloat of a positive, finite size written in plain decimal.
 double parseOrnamentSize(const char* raw) {
-  if (!raw) return 1.0;
+  if (!raw)
+    return 1.0;
   const std::string_view s = ascii::trim(raw);
   double value = 0;
-  const auto result = std::from_chars(s.data(), s.data() + s.size(), value,
-                                      std::chars_format::fixed);
-  if (result.ec != std::errc() || !std::isfinite(value) || value <= 0) return 1.0;
+  const auto result =
+      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc() || !std::isfinite(value) || value <= 0)
+    return 1.0;
   return value;
 }
 
 Align sideAlign(const char* raw) {
-  if (!raw) return Align::Center;
+  if (!raw)
+    return Align::Center;
   const std::string v = ascii::lower(ascii::trim(raw));
-  if (v == "left") return Align::Left;
-  if (v == "right") return Align::Right;
+  if (v == "left")
+    return Align::Left;
+  if (v == "right")
+    return Align::Right;
   return Align::Center;
 }
 
 std::string safeLanguage(std::string_view cls) {
   // The class list may hold other classes; the language is the one with the prefix.
   while (!cls.empty()) {
-    while (!cls.empty() && ascii::isSpace(cls.front())) cls.remove_prefix(1);
+    while (!cls.empty() && ascii::isSpace(cls.front()))
+      cls.remove_prefix(1);
     std::size_t end = 0;
-    while (end < cls.size() && !ascii::isSpace(cls[end])) ++end;
+    while (end < cls.size() && !ascii::isSpace(cls[end]))
+      ++end;
     std::string_view token = cls.substr(0, end);
     cls.remove_prefix(end);
-    if (token.substr(0, 9) != "language-") continue;
+    if (token.substr(0, 9) != "language-")
+      continue;
     token.remove_prefix(9);
-    if (token.empty() || token.size() > 40) continue;
+    if (token.empty() || token.size() > 40)
+      continue;
     const bool ok = std::all_of(token.begin(), token.end(), [](char c) {
       return ascii::isAlpha(c) || ascii::isDigit(c) || c == '_' || c == '+' || c == '#' ||
              c == '.' || c == '-';
     });
-    if (ok) return std::string(token);
+    if (ok)
+      return std::string(token);
   }
   return {};
 }
@@ -179,42 +210,121 @@ bool isDigitsOnly(std::string_view s) {
 }
 
 enum class Role : std::uint8_t {
-  Dropped,        // the element and everything inside it are removed
-  BlockBoundary,  // an unknown block element: its text is kept as paragraphs of its own
-  Inline,         // an unknown inline element: its text is kept in the surrounding flow
-  Special,        // handled by name
+  Dropped,       // the element and everything inside it are removed
+  BlockBoundary, // an unknown block element: its text is kept as paragraphs of its own
+  Inline,        // an unknown inline element: its text is kept in the surrounding flow
+  Special,       // handled by name
 };
 
 Role roleOf(GumboTag tag) {
   switch (tag) {
-  case GUMBO_TAG_HEAD: case GUMBO_TAG_TITLE: case GUMBO_TAG_BASE: case GUMBO_TAG_LINK:
-  case GUMBO_TAG_META: case GUMBO_TAG_STYLE: case GUMBO_TAG_SCRIPT: case GUMBO_TAG_NOSCRIPT:
-  case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_IFRAME: case GUMBO_TAG_EMBED: case GUMBO_TAG_OBJECT:
-  case GUMBO_TAG_PARAM: case GUMBO_TAG_VIDEO: case GUMBO_TAG_AUDIO: case GUMBO_TAG_SOURCE:
-  case GUMBO_TAG_TRACK: case GUMBO_TAG_CANVAS: case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
-  case GUMBO_TAG_MATH: case GUMBO_TAG_SVG: case GUMBO_TAG_INPUT: case GUMBO_TAG_SELECT:
-  case GUMBO_TAG_DATALIST: case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_OPTION: case GUMBO_TAG_KEYGEN:
-  case GUMBO_TAG_APPLET: case GUMBO_TAG_BGSOUND: case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET:
-  case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_NOEMBED: case GUMBO_TAG_ISINDEX: case GUMBO_TAG_RP:
-  case GUMBO_TAG_COLGROUP: case GUMBO_TAG_COL: case GUMBO_TAG_WBR: case GUMBO_TAG_IMAGE:
+  case GUMBO_TAG_HEAD:
+  case GUMBO_TAG_TITLE:
+  case GUMBO_TAG_BASE:
+  case GUMBO_TAG_LINK:
+  case GUMBO_TAG_META:
+  case GUMBO_TAG_STYLE:
+  case GUMBO_TAG_SCRIPT:
+  case GUMBO_TAG_NOSCRIPT:
+  case GUMBO_TAG_TEMPLATE:
+  case GUMBO_TAG_IFRAME:
+  case GUMBO_TAG_EMBED:
+  case GUMBO_TAG_OBJECT:
+  case GUMBO_TAG_PARAM:
+  case GUMBO_TAG_VIDEO:
+  case GUMBO_TAG_AUDIO:
+  case GUMBO_TAG_SOURCE:
+  case GUMBO_TAG_TRACK:
+  case GUMBO_TAG_CANVAS:
+  case GUMBO_TAG_MAP:
+  case GUMBO_TAG_AREA:
+  case GUMBO_TAG_MATH:
+  case GUMBO_TAG_SVG:
+  case GUMBO_TAG_INPUT:
+  case GUMBO_TAG_SELECT:
+  case GUMBO_TAG_DATALIST:
+  case GUMBO_TAG_OPTGROUP:
+  case GUMBO_TAG_OPTION:
+  case GUMBO_TAG_KEYGEN:
+  case GUMBO_TAG_APPLET:
+  case GUMBO_TAG_BGSOUND:
+  case GUMBO_TAG_FRAME:
+  case GUMBO_TAG_FRAMESET:
+  case GUMBO_TAG_NOFRAMES:
+  case GUMBO_TAG_NOEMBED:
+  case GUMBO_TAG_ISINDEX:
+  case GUMBO_TAG_RP:
+  case GUMBO_TAG_COLGROUP:
+  case GUMBO_TAG_COL:
+  case GUMBO_TAG_WBR:
+  case GUMBO_TAG_IMAGE:
     return Role::Dropped;
-  case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
-  case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_UL:
-  case GUMBO_TAG_OL: case GUMBO_TAG_LI: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_IMG:
-  case GUMBO_TAG_BR: case GUMBO_TAG_DIV: case GUMBO_TAG_SPAN: case GUMBO_TAG_A:
-  case GUMBO_TAG_STRONG: case GUMBO_TAG_B: case GUMBO_TAG_EM: case GUMBO_TAG_I: case GUMBO_TAG_U:
-  case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: case GUMBO_TAG_DEL: case GUMBO_TAG_CODE:
-  case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+  case GUMBO_TAG_P:
+  case GUMBO_TAG_H1:
+  case GUMBO_TAG_H2:
+  case GUMBO_TAG_H3:
+  case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5:
+  case GUMBO_TAG_H6:
+  case GUMBO_TAG_BLOCKQUOTE:
+  case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL:
+  case GUMBO_TAG_LI:
+  case GUMBO_TAG_PRE:
+  case GUMBO_TAG_HR:
+  case GUMBO_TAG_IMG:
+  case GUMBO_TAG_BR:
+  case GUMBO_TAG_DIV:
+  case GUMBO_TAG_SPAN:
+  case GUMBO_TAG_A:
+  case GUMBO_TAG_STRONG:
+  case GUMBO_TAG_B:
+  case GUMBO_TAG_EM:
+  case GUMBO_TAG_I:
+  case GUMBO_TAG_U:
+  case GUMBO_TAG_S:
+  case GUMBO_TAG_STRIKE:
+  case GUMBO_TAG_DEL:
+  case GUMBO_TAG_CODE:
+  case GUMBO_TAG_LISTING:
+  case GUMBO_TAG_XMP:
+  case GUMBO_TAG_PLAINTEXT:
     return Role::Special;
-  case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_SECTION:
-  case GUMBO_TAG_NAV: case GUMBO_TAG_ASIDE: case GUMBO_TAG_HGROUP: case GUMBO_TAG_HEADER:
-  case GUMBO_TAG_FOOTER: case GUMBO_TAG_ADDRESS: case GUMBO_TAG_DL: case GUMBO_TAG_DT:
-  case GUMBO_TAG_DD: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_MAIN:
-  case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD:
-  case GUMBO_TAG_TFOOT: case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH:
-  case GUMBO_TAG_FORM: case GUMBO_TAG_FIELDSET: case GUMBO_TAG_LEGEND: case GUMBO_TAG_DETAILS:
-  case GUMBO_TAG_SUMMARY: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR: case GUMBO_TAG_CENTER:
-  case GUMBO_TAG_MULTICOL: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_OUTPUT:
+  case GUMBO_TAG_HTML:
+  case GUMBO_TAG_BODY:
+  case GUMBO_TAG_ARTICLE:
+  case GUMBO_TAG_SECTION:
+  case GUMBO_TAG_NAV:
+  case GUMBO_TAG_ASIDE:
+  case GUMBO_TAG_HGROUP:
+  case GUMBO_TAG_HEADER:
+  case GUMBO_TAG_FOOTER:
+  case GUMBO_TAG_ADDRESS:
+  case GUMBO_TAG_DL:
+  case GUMBO_TAG_DT:
+  case GUMBO_TAG_DD:
+  case GUMBO_TAG_FIGURE:
+  case GUMBO_TAG_FIGCAPTION:
+  case GUMBO_TAG_MAIN:
+  case GUMBO_TAG_TABLE:
+  case GUMBO_TAG_CAPTION:
+  case GUMBO_TAG_TBODY:
+  case GUMBO_TAG_THEAD:
+  case GUMBO_TAG_TFOOT:
+  case GUMBO_TAG_TR:
+  case GUMBO_TAG_TD:
+  case GUMBO_TAG_TH:
+  case GUMBO_TAG_FORM:
+  case GUMBO_TAG_FIELDSET:
+  case GUMBO_TAG_LEGEND:
+  case GUMBO_TAG_DETAILS:
+  case GUMBO_TAG_SUMMARY:
+  case GUMBO_TAG_MENU:
+  case GUMBO_TAG_DIR:
+  case GUMBO_TAG_CENTER:
+  case GUMBO_TAG_MULTICOL:
+  case GUMBO_TAG_TEXTAREA:
+  case GUMBO_TAG_OUTPUT:
     return Role::BlockBoundary;
   default:
     return Role::Inline;
@@ -222,12 +332,27 @@ Role roleOf(GumboTag tag) {
 }
 
 bool isBlockLevel(const dom::DomNode& node) {
-  if (node.isText) return false;
+  if (node.isText)
+    return false;
   switch (node.tag) {
-  case GUMBO_TAG_P: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
-  case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_UL:
-  case GUMBO_TAG_OL: case GUMBO_TAG_LI: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_IMG:
-  case GUMBO_TAG_DIV: case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+  case GUMBO_TAG_P:
+  case GUMBO_TAG_H1:
+  case GUMBO_TAG_H2:
+  case GUMBO_TAG_H3:
+  case GUMBO_TAG_H4:
+  case GUMBO_TAG_H5:
+  case GUMBO_TAG_H6:
+  case GUMBO_TAG_BLOCKQUOTE:
+  case GUMBO_TAG_UL:
+  case GUMBO_TAG_OL:
+  case GUMBO_TAG_LI:
+  case GUMBO_TAG_PRE:
+  case GUMBO_TAG_HR:
+  case GUMBO_TAG_IMG:
+  case GUMBO_TAG_DIV:
+  case GUMBO_TAG_LISTING:
+  case GUMBO_TAG_XMP:
+  case GUMBO_TAG_PLAINTEXT:
     return true;
   default:
     return roleOf(node.tag) == Role::BlockBoundary;
@@ -239,19 +364,23 @@ bool isBlockLevel(const dom::DomNode& node) {
 bool inlineContentFollows(const dom::Dom& tree, int node) {
   for (int climb = 0; climb < 64 && node != dom::kNone; ++climb) {
     const int parent = tree.at(node).parent;
-    if (parent == dom::kNone) return false;
+    if (parent == dom::kNone)
+      return false;
     const auto& siblings = tree.at(parent).children;
     for (std::size_t i = static_cast<std::size_t>(tree.at(node).indexInParent) + 1;
          i < siblings.size(); ++i) {
       const dom::DomNode& next = tree.at(siblings[i]);
       if (next.isText) {
-        if (std::all_of(next.text.begin(), next.text.end(), ascii::isSpace)) continue;
+        if (std::all_of(next.text.begin(), next.text.end(), ascii::isSpace))
+          continue;
         return true;
       }
-      if (roleOf(next.tag) == Role::Dropped) continue;
+      if (roleOf(next.tag) == Role::Dropped)
+        continue;
       return !isBlockLevel(next);
     }
-    if (isBlockLevel(tree.at(parent)) || tree.at(parent).tag == GUMBO_TAG_HTML) return false;
+    if (isBlockLevel(tree.at(parent)) || tree.at(parent).tag == GUMBO_TAG_HTML)
+      return false;
     node = parent;
   }
   return false;
@@ -259,12 +388,14 @@ bool inlineContentFollows(const dom::Dom& tree, int node) {
 
 /// Applies the marks a style attribute implies (bold and italic also turn off).
 void applyStyleMarks(const char* style, MarkSet& marks) {
-  if (!style) return;
+  if (!style)
+    return;
   forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
     const std::string v = ascii::lower(value);
     if (prop == "font-weight") {
       long weight = 0;
-      if (auto n = parseLeadingInt(v)) weight = *n;
+      if (auto n = parseLeadingInt(v))
+        weight = *n;
       if (v == "bold" || v == "bolder" || weight >= 600) {
         addMark(marks, mark(MarkType::Bold));
       } else if (v == "normal" || v == "lighter" || (weight > 0 && weight < 600)) {
@@ -277,8 +408,10 @@ void applyStyleMarks(const char* style, MarkSet& marks) {
         std::erase_if(marks, [](const Mark& m) { return m.type == MarkType::Italic; });
       }
     } else if (prop == "text-decoration" || prop == "text-decoration-line") {
-      if (v.find("underline") != std::string::npos) addMark(marks, mark(MarkType::Underline));
-      if (v.find("line-through") != std::string::npos) addMark(marks, mark(MarkType::Strike));
+      if (v.find("underline") != std::string::npos)
+        addMark(marks, mark(MarkType::Underline));
+      if (v.find("line-through") != std::string::npos)
+        addMark(marks, mark(MarkType::Strike));
     }
   });
 }
@@ -290,7 +423,8 @@ public:
   }
 
   void walkChildren(int node, const MarkSet& marks, int depth) {
-    for (int child : dom_.at(node).children) walk(child, marks, depth + 1);
+    for (int child : dom_.at(node).children)
+      walk(child, marks, depth + 1);
   }
 
   Document finish();
@@ -298,24 +432,32 @@ public:
 private:
   void walk(int node, const MarkSet& marks, int depth);
   void walkElement(int node, const MarkSet& inherited, int depth);
-  const char* attribute(int node, std::string_view name) const { return dom_.attribute(node, name); }
-  bool hasClass(int node, std::string_view cls) const { return hasClassToken(attribute(node, "class"), cls); }
+  const char* attribute(int node, std::string_view name) const {
+    return dom_.attribute(node, name);
+  }
+  bool hasClass(int node, std::string_view cls) const {
+    return hasClassToken(attribute(node, "class"), cls);
+  }
 
   std::vector<Node>& container() { return *containers_.back(); }
 
   void ensureInline() {
-    if (inlineTarget_) return;
+    if (inlineTarget_)
+      return;
     container().push_back(paragraph());
     inlineTarget_ = &container().back();
     lastWasSpace_ = true;
   }
 
   void trimTrailingSpace() {
-    if (!inlineTarget_ || inlineTarget_->children.empty()) return;
+    if (!inlineTarget_ || inlineTarget_->children.empty())
+      return;
     Node& last = inlineTarget_->children.back();
-    if (last.type != NodeType::Text || last.text.empty() || last.text.back() != ' ') return;
+    if (last.type != NodeType::Text || last.text.empty() || last.text.back() != ' ')
+      return;
     last.text.pop_back();
-    if (last.text.empty()) inlineTarget_->children.pop_back();
+    if (last.text.empty())
+      inlineTarget_->children.pop_back();
   }
 
   void endInline() {
@@ -376,7 +518,8 @@ private:
 
 void Builder::addText(std::string_view raw, const MarkSet& marks) {
   if (!inlineTarget_) {
-    if (std::all_of(raw.begin(), raw.end(), ascii::isSpace)) return;
+    if (std::all_of(raw.begin(), raw.end(), ascii::isSpace))
+      return;
     ensureInline();
   }
   std::string piece;
@@ -390,11 +533,13 @@ void Builder::addText(std::string_view raw, const MarkSet& marks) {
       continue;
     }
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) continue;
+    if (u < 0x20 || u == 0x7F)
+      continue;
     piece += c;
     lastWasSpace_ = false;
   }
-  if (piece.empty()) return;
+  if (piece.empty())
+    return;
   std::vector<Node>& inlines = inlineTarget_->children;
   if (!inlines.empty() && inlines.back().type == NodeType::Text && inlines.back().marks == marks) {
     inlines.back().text += piece;
@@ -431,7 +576,8 @@ void Builder::walk(int node, const MarkSet& marks, int depth) {
 Node Builder::codeBlockFrom(int pre) {
   Node block;
   block.type = NodeType::CodeBlock;
-  if (const char* cls = attribute(pre, "class")) block.language = safeLanguage(cls);
+  if (const char* cls = attribute(pre, "class"))
+    block.language = safeLanguage(cls);
   std::vector<int> stack{pre};
   bool first = true;
   while (!stack.empty()) {
@@ -441,32 +587,42 @@ Node Builder::codeBlockFrom(int pre) {
     if (node.isText) {
       for (char c : node.text) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) continue;
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F)
+          continue;
         block.text += c;
       }
     } else {
-      if (!first && (node.foreign || roleOf(node.tag) == Role::Dropped)) continue;
-      if (node.tag == GUMBO_TAG_BR) block.text += '\n';
+      if (!first && (node.foreign || roleOf(node.tag) == Role::Dropped))
+        continue;
+      if (node.tag == GUMBO_TAG_BR)
+        block.text += '\n';
       if (node.tag == GUMBO_TAG_CODE && block.language.empty()) {
-        if (const char* cls = attribute(index, "class")) block.language = safeLanguage(cls);
+        if (const char* cls = attribute(index, "class"))
+          block.language = safeLanguage(cls);
       }
       stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
     }
     first = false;
   }
   // The Markdown reader ends every code block with a line feed that is not part of the code.
-  if (!block.text.empty() && block.text.back() == '\n') block.text.pop_back();
+  if (!block.text.empty() && block.text.back() == '\n')
+    block.text.pop_back();
   return block;
 }
 
 Node Builder::imageFrom(int node) {
   Node image;
   image.type = NodeType::Image;
-  if (auto src = cleanUrl(attribute(node, "src") ? attribute(node, "src") : "")) image.src = *src;
-  if (const char* alt = attribute(node, "alt")) image.alt = alt;
-  if (const char* title = attribute(node, "title")) image.title = title;
-  if (const char* w = attribute(node, "width"); w && isDigitsOnly(ascii::trim(w))) image.width = ascii::trim(w);
-  if (const char* h = attribute(node, "height"); h && isDigitsOnly(ascii::trim(h))) image.height = ascii::trim(h);
+  if (auto src = cleanUrl(attribute(node, "src") ? attribute(node, "src") : ""))
+    image.src = *src;
+  if (const char* alt = attribute(node, "alt"))
+    image.alt = alt;
+  if (const char* title = attribute(node, "title"))
+    image.title = title;
+  if (const char* w = attribute(node, "width"); w && isDigitsOnly(ascii::trim(w)))
+    image.width = ascii::trim(w);
+  if (const char* h = attribute(node, "height"); h && isDigitsOnly(ascii::trim(h)))
+    image.height = ascii::trim(h);
   if (const char* pct = attribute(node, "data-width-percent")) {
     const auto n = parseLeadingInt(pct);
     image.widthPercent = (!n || *n <= 0 || *n > 100) ? 100 : static_cast<int>(*n);
@@ -477,9 +633,11 @@ Node Builder::imageFrom(int node) {
 
 void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
   const dom::DomNode& el = dom_.at(node);
-  if (el.foreign) return; // SVG and MathML content
+  if (el.foreign)
+    return; // SVG and MathML content
   const Role role = roleOf(el.tag);
-  if (role == Role::Dropped) return;
+  if (role == Role::Dropped)
+    return;
 
   const char* style = options_.ignoreStyles ? nullptr : attribute(node, "style");
   MarkSet marks = inherited;
@@ -514,11 +672,13 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
     if (el.tag == GUMBO_TAG_OL) {
       if (const char* start = attribute(node, "start")) {
         // Markdown list numbers have at most nine digits and are never negative.
-        if (auto n = parseLeadingInt(start)) block.start = std::clamp(*n, 0L, 999'000'000L);
+        if (auto n = parseLeadingInt(start))
+          block.start = std::clamp(*n, 0L, 999'000'000L);
       }
       if (const char* type = attribute(node, "type")) {
         const std::string_view t = ascii::trim(type);
-        if (t == "1" || t == "a" || t == "A" || t == "i" || t == "I") block.listType = t;
+        if (t == "1" || t == "a" || t == "A" || t == "i" || t == "I")
+          block.listType = t;
       }
     }
     applyStyleMarks(style, marks);
@@ -542,7 +702,8 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
   }
   case GUMBO_TAG_IMG: {
     Node image = imageFrom(node);
-    if (!isAllowedImageSource(image.src)) return;
+    if (!isAllowedImageSource(image.src))
+      return;
     // In a tight list item the Markdown reader writes no paragraph: an image followed by
     // text there is part of that text.
     const int parent = el.parent;
@@ -593,17 +754,21 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
         return;
       }
     }
-    if (const char* id = attribute(node, "data-comment-id"); id && isSafeCommentId(ascii::trim(id))) {
+    if (const char* id = attribute(node, "data-comment-id");
+        id && isSafeCommentId(ascii::trim(id))) {
       addMark(marks, commentMark(std::string(ascii::trim(id))));
     }
     std::string family;
-    if (const char* data = attribute(node, "data-font-family")) family = ascii::trim(data);
+    if (const char* data = attribute(node, "data-font-family"))
+      family = ascii::trim(data);
     if (family.empty() && style) {
       forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
-        if (prop == "font-family" && family.empty()) family = firstFontFamily(value);
+        if (prop == "font-family" && family.empty())
+          family = firstFontFamily(value);
       });
     }
-    if (isSafeFontFamily(family)) addMark(marks, fontFamilyMark(std::move(family)));
+    if (isSafeFontFamily(family))
+      addMark(marks, fontFamilyMark(std::move(family)));
     applyStyleMarks(style, marks);
     walkChildren(node, marks, depth);
     return;
@@ -635,7 +800,8 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
     break;
   case GUMBO_TAG_DEL:
     // The Markdown reader writes `del`; keep its form until the editor converts it.
-    if (!hasMark(marks, MarkType::Strike)) addMark(marks, delMark());
+    if (!hasMark(marks, MarkType::Strike))
+      addMark(marks, delMark());
     break;
   case GUMBO_TAG_CODE:
     addMark(marks, mark(MarkType::Code));
@@ -685,7 +851,8 @@ void normalizeBlocks(std::vector<Node>& blocks, bool isList) {
         out.push_back(container(isList ? NodeType::ListItem : NodeType::BulletList, {}));
         openWrapper = out.size() - 1;
       }
-      if (isItem && node.children.empty()) node.children.push_back(paragraph());
+      if (isItem && node.children.empty())
+        node.children.push_back(paragraph());
       out[openWrapper].children.push_back(std::move(node));
       continue;
     }
@@ -711,26 +878,26 @@ Document Builder::finish() {
 }
 
 bool isVoidElement(std::string_view name) {
-  static constexpr std::string_view kVoid[] = {"area", "base",   "br",    "col",  "embed",
-                                               "hr",   "img",    "input", "link", "meta",
-                                               "param", "source", "track", "wbr", "image",
-                                               "keygen", "basefont", "bgsound", "frame"};
+  static constexpr std::string_view kVoid[] = {
+      "area",  "base",   "br",    "col", "embed", "hr",     "img",      "input",   "link", "meta",
+      "param", "source", "track", "wbr", "image", "keygen", "basefont", "bgsound", "frame"};
   return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
 }
 
 bool isRawTextElement(std::string_view name) {
-  static constexpr std::string_view kRaw[] = {"script", "style",    "textarea", "title",
-                                              "xmp",    "iframe",   "noembed",  "noframes",
+  static constexpr std::string_view kRaw[] = {"script",   "style",    "textarea", "title",
+                                              "xmp",      "iframe",   "noembed",  "noframes",
                                               "noscript", "plaintext"};
   return std::find(std::begin(kRaw), std::end(kRaw), name) != std::end(kRaw);
 }
 
 bool closesParagraph(std::string_view name) {
   static constexpr std::string_view kBlocks[] = {
-      "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-      "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "form", "h1",
-      "h2",      "h3",      "h4",   "h5",  "h6",  "header", "hgroup", "hr", "li", "main",
-      "menu",    "nav",     "ol",   "p",   "pre", "section", "summary", "table", "ul"};
+      "address", "article", "aside", "blockquote", "center",     "details", "dialog",
+      "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
+      "form",    "h1",      "h2",    "h3",         "h4",         "h5",      "h6",
+      "header",  "hgroup",  "hr",    "li",         "main",       "menu",    "nav",
+      "ol",      "p",       "pre",   "section",    "summary",    "table",   "ul"};
   return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
 }
 
@@ -742,7 +909,8 @@ bool isAllowedLinkTarget(std::string_view href) {
 }
 
 std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
-  if (std::count(s.begin(), s.end(), '<') <= maxDepth) return std::nullopt;
+  if (std::count(s.begin(), s.end(), '<') <= maxDepth)
+    return std::nullopt;
 
   std::vector<std::string> open;
   std::unordered_map<std::string, int> removedOpen;
@@ -756,7 +924,8 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
         open.resize(k - 1);
         return;
       }
-      if (std::find(stops.begin(), stops.end(), open[k - 1]) != stops.end()) return;
+      if (std::find(stops.begin(), stops.end(), open[k - 1]) != stops.end())
+        return;
     }
   };
 
@@ -766,7 +935,8 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
       i = e == std::string_view::npos ? n : e + 3;
       continue;
     }
-    if (i + 1 >= n) break;
+    if (i + 1 >= n)
+      break;
     const bool isEnd = s[i + 1] == '/';
     std::size_t p = i + (isEnd ? 2 : 1);
     if (s[i + 1] == '!' || s[i + 1] == '?') {
@@ -779,14 +949,16 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
       continue;
     }
     std::size_t q = p;
-    while (q < n && !ascii::isSpace(s[q]) && s[q] != '/' && s[q] != '>') ++q;
+    while (q < n && !ascii::isSpace(s[q]) && s[q] != '/' && s[q] != '>')
+      ++q;
     const std::string name = ascii::lower(s.substr(p, q - p));
     std::size_t k = q;
     char quote = 0;
     while (k < n) {
       const char c = s[k];
       if (quote) {
-        if (c == quote) quote = 0;
+        if (c == quote)
+          quote = 0;
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '>') {
@@ -817,7 +989,8 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
           e = n;
           break;
         }
-        if (ascii::istartsWith(s.substr(e + 2), name)) break;
+        if (ascii::istartsWith(s.substr(e + 2), name))
+          break;
         e += 2;
       }
       i = e;
@@ -825,16 +998,20 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
     }
     if (!isVoidElement(name) && !selfClosing) {
       // The implied end tags that ordinary, well-meant HTML relies on.
-      if (name == "li") popTo("li", {"ul", "ol"});
+      if (name == "li")
+        popTo("li", {"ul", "ol"});
       else if (name == "dt" || name == "dd") {
         popTo("dt", {"dl"});
         popTo("dd", {"dl"});
-      } else if (name == "tr") popTo("tr", {"table"});
+      } else if (name == "tr")
+        popTo("tr", {"table"});
       else if (name == "td" || name == "th") {
         popTo("td", {"tr", "table"});
         popTo("th", {"tr", "table"});
-      } else if (name == "option") popTo("option", {"select"});
-      if (closesParagraph(name) && !open.empty() && open.back() == "p") open.pop_back();
+      } else if (name == "option")
+        popTo("option", {"select"});
+      if (closesParagraph(name) && !open.empty() && open.back() == "p")
+        open.pop_back();
 
       if (static_cast<int>(open.size()) >= maxDepth) {
         ++removedOpen[name];
@@ -846,7 +1023,8 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
     i = tagEnd;
   }
 
-  if (cuts.empty()) return std::nullopt;
+  if (cuts.empty())
+    return std::nullopt;
   std::string out;
   out.reserve(n);
   std::size_t from = 0;
@@ -859,7 +1037,8 @@ std::optional<std::string> capNestingDepth(std::string_view s, int maxDepth) {
 }
 
 Document parseHtml(std::string_view html, const ParseOptions& options) {
-  if (html.empty()) return {};
+  if (html.empty())
+    return {};
   std::string buffer;
   std::string_view input = html;
   if (!utf8::isValid(input)) {
@@ -872,8 +1051,10 @@ Document parseHtml(std::string_view html, const ParseOptions& options) {
   }
 
   std::optional<dom::Dom> tree;
-  if (options.allowStrictReader) tree = dom::readStrictHtml(input);
-  if (!tree) tree = dom::readHtml5(input);
+  if (options.allowStrictReader)
+    tree = dom::readStrictHtml(input);
+  if (!tree)
+    tree = dom::readHtml5(input);
   Builder builder(*tree, options);
   builder.walkChildren(0, {}, 0);
   return builder.finish();

@@ -31,31 +31,56 @@ void appendOpenMark(std::string& out, const Mark& m) {
     appendEscapedAttribute(out, m.value);
     out += "\">";
     return;
-  case MarkType::Bold: out += "<strong>"; return;
-  case MarkType::Italic: out += "<em>"; return;
-  case MarkType::Underline: out += "<u>"; return;
-  case MarkType::Strike: out += m.del ? "<del>" : "<s>"; return;
-  case MarkType::Code: out += "<code>"; return;
+  case MarkType::Bold:
+    out += "<strong>";
+    return;
+  case MarkType::Italic:
+    out += "<em>";
+    return;
+  case MarkType::Underline:
+    out += "<u>";
+    return;
+  case MarkType::Strike:
+    out += m.del ? "<del>" : "<s>";
+    return;
+  case MarkType::Code:
+    out += "<code>";
+    return;
   }
 }
 
 void appendCloseMark(std::string& out, const Mark& m) {
   switch (m.type) {
-  case MarkType::Link: out += "</a>"; return;
+  case MarkType::Link:
+    out += "</a>";
+    return;
   case MarkType::Comment:
-  case MarkType::FontFamily: out += "</span>"; return;
-  case MarkType::Bold: out += "</strong>"; return;
-  case MarkType::Italic: out += "</em>"; return;
-  case MarkType::Underline: out += "</u>"; return;
-  case MarkType::Strike: out += m.del ? "</del>" : "</s>"; return;
-  case MarkType::Code: out += "</code>"; return;
+  case MarkType::FontFamily:
+    out += "</span>";
+    return;
+  case MarkType::Bold:
+    out += "</strong>";
+    return;
+  case MarkType::Italic:
+    out += "</em>";
+    return;
+  case MarkType::Underline:
+    out += "</u>";
+    return;
+  case MarkType::Strike:
+    out += m.del ? "</del>" : "</s>";
+    return;
+  case MarkType::Code:
+    out += "</code>";
+    return;
   }
 }
 
 namespace {
 
 void appendAlignStyle(std::string& out, const std::optional<Align>& align) {
-  if (!align) return;
+  if (!align)
+    return;
   out += " style=\"text-align: ";
   out += alignName(*align);
   out += '"';
@@ -68,7 +93,8 @@ void appendImage(std::string& out, const Node& image) {
   appendEscapedAttribute(out, image.alt);
   out += '"';
   auto optional = [&](const char* name, const std::string& value) {
-    if (value.empty()) return;
+    if (value.empty())
+      return;
     out += ' ';
     out += name;
     out += "=\"";
@@ -86,7 +112,8 @@ void appendImage(std::string& out, const Node& image) {
   if (image.imageAlign != Align::Center) {
     const bool left = image.imageAlign == Align::Left;
     out += left ? " data-image-align=\"left\"" : " data-image-align=\"right\"";
-    if (!style.empty()) style += "; ";
+    if (!style.empty())
+      style += "; ";
     style += left ? "margin-left: 0; margin-right: auto" : "margin-left: auto; margin-right: 0";
   }
   optional("style", style);
@@ -95,8 +122,12 @@ void appendImage(std::string& out, const Node& image) {
 
 void appendInlineAtom(std::string& out, const Node& node) {
   switch (node.type) {
-  case NodeType::Text: appendEscapedText(out, node.text); return;
-  case NodeType::HardBreak: out += "<br>"; return;
+  case NodeType::Text:
+    appendEscapedText(out, node.text);
+    return;
+  case NodeType::HardBreak:
+    out += "<br>";
+    return;
   case NodeType::OrnamentInline:
     out += "<span class=\"ornament-inline\" data-ornament-id=\"";
     appendEscapedAttribute(out, node.ornamentId);
@@ -104,8 +135,11 @@ void appendInlineAtom(std::string& out, const Node& node) {
     out += formatSize(node.ornamentSize);
     out += "\"></span>";
     return;
-  case NodeType::Image: appendImage(out, node); return;
-  default: return;
+  case NodeType::Image:
+    appendImage(out, node);
+    return;
+  default:
+    return;
   }
 }
 
@@ -168,7 +202,8 @@ void appendBlock(std::string& out, const Node& block, const HtmlWriteOptions& op
     return;
   case NodeType::OrderedList:
     out += "<ol";
-    if (block.start != 1) out += fmt::format(" start=\"{}\"", block.start);
+    if (block.start != 1)
+      out += fmt::format(" start=\"{}\"", block.start);
     if (!block.listType.empty()) {
       out += " type=\"";
       appendEscapedAttribute(out, block.listType);
@@ -203,10 +238,12 @@ void appendBlock(std::string& out, const Node& block, const HtmlWriteOptions& op
             appendEscapedText(out, std::string_view(&c, 1));
           }
         }
-        if (extraLineFeed) out += "&#10;";
+        if (extraLineFeed)
+          out += "&#10;";
       } else {
         appendEscapedText(out, block.text);
-        if (extraLineFeed) out += '\n';
+        if (extraLineFeed)
+          out += '\n';
       }
     }
     out += "</code></pre>";
@@ -239,7 +276,8 @@ void appendBlock(std::string& out, const Node& block, const HtmlWriteOptions& op
 }
 
 void appendBlocks(std::string& out, const std::vector<Node>& blocks, const HtmlWriteOptions& o) {
-  for (const Node& block : blocks) appendBlock(out, block, o);
+  for (const Node& block : blocks)
+    appendBlock(out, block, o);
 }
 
 } // namespace
@@ -248,9 +286,15 @@ void appendEscapedText(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
     case '\xC2':
       if (i + 1 < text.size() && text[i + 1] == '\xA0') {
         out += "&nbsp;";
@@ -259,7 +303,8 @@ void appendEscapedText(std::string& out, std::string_view text) {
         out += c;
       }
       break;
-    default: out += c;
+    default:
+      out += c;
     }
   }
 }
@@ -268,13 +313,27 @@ void appendEscapedAttribute(std::string& out, std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\n': out += "&#10;"; break;
-    case '\r': out += "&#13;"; break;
-    case '\t': out += "&#9;"; break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\n':
+      out += "&#10;";
+      break;
+    case '\r':
+      out += "&#13;";
+      break;
+    case '\t':
+      out += "&#9;";
+      break;
     case '\xC2':
       if (i + 1 < value.size() && value[i + 1] == '\xA0') {
         out += "&nbsp;";
@@ -283,7 +342,8 @@ void appendEscapedAttribute(std::string& out, std::string_view value) {
         out += c;
       }
       break;
-    default: out += c;
+    default:
+      out += c;
     }
   }
 }

@@ -32,7 +32,8 @@ struct NodeDeleter {
 } // namespace
 
 std::string renderMarkdownHtml(std::string_view markdown) {
-  if (markdown.empty()) return {};
+  if (markdown.empty())
+    return {};
   registerExtensions();
   std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(kOptions));
   for (const char* name : kExtensions) {
@@ -42,16 +43,17 @@ std::string renderMarkdownHtml(std::string_view markdown) {
   }
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   std::unique_ptr<cmark_node, NodeDeleter> root(cmark_parser_finish(parser.get()));
-  if (!root) return {};
-  char* html = cmark_render_html(root.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get()));
-  if (!html) return {};
+  if (!root)
+    return {};
+  char* html =
+      cmark_render_html(root.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get()));
+  if (!html)
+    return {};
   std::string out(html);
   std::free(html);
   return out;
 }
 
-Document readMarkdown(std::string_view markdown) {
-  return parseHtml(renderMarkdownHtml(markdown));
-}
+Document readMarkdown(std::string_view markdown) { return parseHtml(renderMarkdownHtml(markdown)); }
 
 } // namespace folio::content

@@ -25,38 +25,43 @@ std::size_t entityLength(std::string_view s, std::size_t i) {
   if (j < s.size() && s[j] == '#') {
     ++j;
     const bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
-    if (hex) ++j;
+    if (hex)
+      ++j;
     const std::size_t digitsStart = j;
-    while (j < s.size() && (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0
-                                : isAsciiDigit(s[j]))) {
+    while (j < s.size() &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0 : isAsciiDigit(s[j]))) {
       ++j;
     }
-    if (j == digitsStart || j - digitsStart > 8) return 0;
+    if (j == digitsStart || j - digitsStart > 8)
+      return 0;
   } else {
     const std::size_t nameStart = j;
-    while (j < s.size() && isAsciiAlnum(s[j])) ++j;
-    if (j == nameStart || !isAsciiAlpha(s[nameStart]) || j - nameStart > 32) return 0;
+    while (j < s.size() && isAsciiAlnum(s[j]))
+      ++j;
+    if (j == nameStart || !isAsciiAlpha(s[nameStart]) || j - nameStart > 32)
+      return 0;
   }
   return (j < s.size() && s[j] == ';') ? j + 1 - i : 0;
 }
 
 bool hasEntity(std::string_view s) {
   for (std::size_t i = s.find('&'); i != std::string_view::npos; i = s.find('&', i + 1)) {
-    if (entityLength(s, i) > 0) return true;
+    if (entityLength(s, i) > 0)
+      return true;
   }
   return false;
 }
 
 bool hasControl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 /// A link or image target the Markdown reader hands back unchanged (it percent-encodes
 /// anything else), written with parentheses escaped; nothing when it must stay HTML.
 std::optional<std::string> markdownDestination(std::string_view url) {
-  if (url.empty() || hasEntity(url)) return std::nullopt;
+  if (url.empty() || hasEntity(url))
+    return std::nullopt;
   std::string out;
   out.reserve(url.size() + 4);
   for (char c : url) {
@@ -70,8 +75,24 @@ std::optional<std::string> markdownDestination(std::string_view url) {
       out += '\\';
       out += c;
       break;
-    case '-': case '_': case '.': case '+': case '!': case '*': case '\'': case ',': case '%':
-    case '#': case '@': case '?': case '=': case ';': case ':': case '/': case '$': case '~':
+    case '-':
+    case '_':
+    case '.':
+    case '+':
+    case '!':
+    case '*':
+    case '\'':
+    case ',':
+    case '%':
+    case '#':
+    case '@':
+    case '?':
+    case '=':
+    case ';':
+    case ':':
+    case '/':
+    case '$':
+    case '~':
     case '&':
       out += c;
       break;
@@ -84,13 +105,15 @@ std::optional<std::string> markdownDestination(std::string_view url) {
 
 /// A link or image title in quotes; nothing when it must stay HTML.
 std::optional<std::string> markdownTitle(std::string_view title) {
-  if (title.empty()) return std::string();
+  if (title.empty())
+    return std::string();
   if (hasControl(title) || hasEntity(title) || title.find('\\') != std::string_view::npos) {
     return std::nullopt;
   }
   std::string out = " \"";
   for (char c : title) {
-    if (c == '"') out += '\\';
+    if (c == '"')
+      out += '\\';
     out += c;
   }
   out += '"';
@@ -111,9 +134,11 @@ std::size_t buildSpans(Span& parent, std::vector<const Mark*>& chain,
   const std::size_t depth = chain.size();
   while (i < inlines.size()) {
     const MarkSet& marks = inlines[i].marks;
-    if (marks.size() < depth) return i;
+    if (marks.size() < depth)
+      return i;
     for (std::size_t k = 0; k < depth; ++k) {
-      if (!(marks[k] == *chain[k])) return i;
+      if (!(marks[k] == *chain[k]))
+        return i;
     }
     if (marks.size() == depth) {
       Span leaf;
@@ -180,9 +205,9 @@ private:
     case NodeType::HardBreak: {
       // A break at the end of a block, before another break, or on an empty line is lost or
       // misread in Markdown's own form.
-      const bool raw = state_.atLineStart || !hasContent_ || index > lastContent_ ||
-                       (index + 1 < inlines_.size() &&
-                        inlines_[index + 1].type == NodeType::HardBreak);
+      const bool raw =
+          state_.atLineStart || !hasContent_ || index > lastContent_ ||
+          (index + 1 < inlines_.size() && inlines_[index + 1].type == NodeType::HardBreak);
       if (raw) {
         out += "<br>";
         state_.atLineStart = false;
@@ -233,7 +258,8 @@ private:
 
   std::string writeSpan(const Span& span, char prev) {
     const Mark& m = *span.mark;
-    if (m.type == MarkType::Code) return writeCode(span, prev);
+    if (m.type == MarkType::Code)
+      return writeCode(span, prev);
 
     std::optional<std::string> dest;
     std::optional<std::string> title;
@@ -243,7 +269,8 @@ private:
     }
     const bool markdownLink = dest && title;
     const bool savedBrackets = state_.inBrackets;
-    if (markdownLink) state_.inBrackets = true;
+    if (markdownLink)
+      state_.inBrackets = true;
     std::string inner = writeChildren(span, markdownLink ? '[' : '>');
     state_.inBrackets = savedBrackets;
 
@@ -329,9 +356,11 @@ private:
       const bool pad = !allSpaces && (content.front() == '`' || content.back() == '`' ||
                                       (content.front() == ' ' && content.back() == ' '));
       out = fence;
-      if (pad) out += ' ';
+      if (pad)
+        out += ' ';
       out += content;
-      if (pad) out += ' ';
+      if (pad)
+        out += ' ';
       out += fence;
     }
     state_.atLineStart = false;
@@ -351,7 +380,8 @@ private:
         i = 1;
       } else if (isAsciiDigit(c)) {
         std::size_t j = 0;
-        while (j < n && isAsciiDigit(s[j])) ++j;
+        while (j < n && isAsciiDigit(s[j]))
+          ++j;
         if (j < n && (s[j] == '.' || s[j] == ')') && (j + 1 == n || s[j + 1] == ' ')) {
           out.append(s.substr(0, j));
           out += '\\';
@@ -365,7 +395,13 @@ private:
       const char prev = i > 0 ? s[i - 1] : before;
       const char next = i + 1 < n ? s[i + 1] : '\0';
       switch (c) {
-      case '\\': case '*': case '_': case '`': case '[': case ']': case '|':
+      case '\\':
+      case '*':
+      case '_':
+      case '`':
+      case '[':
+      case ']':
+      case '|':
         out += '\\';
         out += c;
         break;
@@ -376,16 +412,19 @@ private:
         out += '<';
         break;
       case '&':
-        if (entityLength(s, i) > 0) out += '\\';
+        if (entityLength(s, i) > 0)
+          out += '\\';
         out += '&';
         break;
       case '~':
-        if (prev == '~' || next == '~') out += '\\';
+        if (prev == '~' || next == '~')
+          out += '\\';
         out += '~';
         break;
       case ':':
         // An autolink starts at the colon of "scheme://".
-        if (s.substr(i + 1, 2) == "//") out += '\\';
+        if (s.substr(i + 1, 2) == "//")
+          out += '\\';
         out += ':';
         break;
       case '.':
@@ -405,16 +444,19 @@ private:
         break;
       case '!':
         // Before a link's bracket, "!" would make it an image.
-        if (next == '\0' || next == '[') out += '\\';
+        if (next == '\0' || next == '[')
+          out += '\\';
         out += '!';
         break;
       case '^':
         // "[^" opens a footnote reference even with footnotes off.
-        if (prev == '[') out += '\\';
+        if (prev == '[')
+          out += '\\';
         out += '^';
         break;
       case '#':
-        if (state_.inHeading) out += '\\';
+        if (state_.inHeading)
+          out += '\\';
         out += '#';
         break;
       case '\xC2':
@@ -429,7 +471,8 @@ private:
         out += c;
       }
     }
-    if (n > 0) state_.atLineStart = false;
+    if (n > 0)
+      state_.atLineStart = false;
   }
 
   const std::vector<Node>& inlines_;
@@ -440,15 +483,14 @@ private:
 
 bool isEmptyTextBlock(const Node& block) { return block.children.empty(); }
 
-bool isRawAligned(const Node& block) {
-  return block.textAlign && *block.textAlign != Align::Left;
-}
+bool isRawAligned(const Node& block) { return block.textAlign && *block.textAlign != Align::Left; }
 
 /// True when the first line opens an HTML block by itself (a lone tag), which would swallow
 /// the rest of the paragraph as raw HTML.
 bool firstLineIsLoneTag(std::string_view markdown) {
   std::string_view line = markdown.substr(0, markdown.find('\n'));
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  while (!line.empty() && line.back() == ' ')
+    line.remove_suffix(1);
   return line.size() >= 2 && line.front() == '<' && line.find('>') == line.size() - 1;
 }
 
@@ -460,9 +502,11 @@ std::string indentLines(std::string_view body, std::string_view first, std::stri
   std::size_t pos = 0;
   while (pos <= body.size()) {
     std::size_t end = body.find('\n', pos);
-    if (end == std::string_view::npos) end = body.size();
+    if (end == std::string_view::npos)
+      end = body.size();
     const std::string_view line = body.substr(pos, end - pos);
-    if (!isFirst) out += '\n';
+    if (!isFirst)
+      out += '\n';
     if (line.empty()) {
       out += isFirst ? first.substr(0, first.find_last_not_of(' ') + 1) : emptyLine;
     } else {
@@ -492,7 +536,8 @@ public:
       const Node& block = blocks[i];
       BlockContext ctx = context;
       ctx.firstInItem = context.inListItem && i == 0;
-      if (i > 0) out += "\n\n";
+      if (i > 0)
+        out += "\n\n";
       if (block.type == NodeType::BulletList) {
         // Two lists in a row need different markers, or they read as one list.
         const bool follows = previous && previous->type == NodeType::BulletList;
@@ -517,14 +562,16 @@ public:
 
 private:
   std::string list(const Node& list, char bullet, char delimiter) {
-    const bool tight = std::all_of(list.children.begin(), list.children.end(), [](const Node& item) {
-      return item.children.size() == 1 && item.children[0].type == NodeType::Paragraph;
-    });
+    const bool tight =
+        std::all_of(list.children.begin(), list.children.end(), [](const Node& item) {
+          return item.children.size() == 1 && item.children[0].type == NodeType::Paragraph;
+        });
     std::string out;
     long number = list.start;
     for (std::size_t i = 0; i < list.children.size(); ++i) {
       const Node& item = list.children[i];
-      if (i > 0) out += tight ? "\n" : "\n\n";
+      if (i > 0)
+        out += tight ? "\n" : "\n\n";
       const std::string marker =
           bullet ? std::string(1, bullet) + "   " : fmt::format("{}{}  ", number++, delimiter);
       BlockContext ctx;
@@ -545,18 +592,24 @@ private:
   std::string writeBlock(const Node& block, const BlockContext& ctx) {
     switch (block.type) {
     case NodeType::Paragraph: {
-      if (isEmptyTextBlock(block)) return block.textAlign ? rawBlock(block) : "<p></p>";
-      if (isRawAligned(block)) return rawBlock(block);
+      if (isEmptyTextBlock(block))
+        return block.textAlign ? rawBlock(block) : "<p></p>";
+      if (isRawAligned(block))
+        return rawBlock(block);
       std::string md = InlineWriter(block.children, InlineState{}).write();
-      if (firstLineIsLoneTag(md)) return rawBlock(block);
+      if (firstLineIsLoneTag(md))
+        return rawBlock(block);
       return md;
     }
     case NodeType::Heading: {
-      const bool hasBreak = std::any_of(block.children.begin(), block.children.end(),
-                                        [](const Node& n) { return n.type == NodeType::HardBreak; });
-      if (isRawAligned(block) || hasBreak) return rawBlock(block);
+      const bool hasBreak =
+          std::any_of(block.children.begin(), block.children.end(),
+                      [](const Node& n) { return n.type == NodeType::HardBreak; });
+      if (isRawAligned(block) || hasBreak)
+        return rawBlock(block);
       std::string md(static_cast<std::size_t>(std::clamp(block.level, 1, 6)), '#');
-      if (block.children.empty()) return md;
+      if (block.children.empty())
+        return md;
       InlineState state;
       state.atLineStart = false;
       state.inHeading = true;
@@ -565,7 +618,8 @@ private:
       return md;
     }
     case NodeType::Blockquote: {
-      if (block.children.empty()) return ">";
+      if (block.children.empty())
+        return ">";
       return indentLines(blocks(block.children, {}), "> ", "> ", ">");
     }
     case NodeType::BulletList:
@@ -602,8 +656,10 @@ private:
     case NodeType::HorizontalRule:
       // Inside a list item the rule must not look like the item's own marker, and "---"
       // alone on a line is kept for the scene breaks between items' stories.
-      if (!ctx.inListItem) return "---";
-      if (ctx.firstInItem && ctx.itemMarker == '*') return "- - -";
+      if (!ctx.inListItem)
+        return "---";
+      if (ctx.firstInItem && ctx.itemMarker == '*')
+        return "- - -";
       return "***";
     case NodeType::Text:
     case NodeType::HardBreak:
@@ -620,7 +676,8 @@ private:
 
 std::string writeMarkdown(const Document& document) {
   const auto& blocks = document.blocks;
-  if (blocks.empty()) return {};
+  if (blocks.empty())
+    return {};
   if (blocks.size() == 1 && blocks[0].type == NodeType::Paragraph && blocks[0].children.empty() &&
       !blocks[0].textAlign) {
     return {};

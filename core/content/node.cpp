@@ -94,9 +94,12 @@ bool hasMark(const MarkSet& marks, MarkType type) {
 
 const char* alignName(Align align) {
   switch (align) {
-  case Align::Left: return "left";
-  case Align::Center: return "center";
-  case Align::Right: return "right";
+  case Align::Left:
+    return "left";
+  case Align::Center:
+    return "center";
+  case Align::Right:
+    return "right";
   }
   return "left";
 }

@@ -108,7 +108,9 @@ struct Node {
 
   bool operator==(const Node&) const = default;
 
-  bool isBlock() const { return type < NodeType::Text && !(type == NodeType::Image && inlineImage); }
+  bool isBlock() const {
+    return type < NodeType::Text && !(type == NodeType::Image && inlineImage);
+  }
   bool isTextBlock() const { return type == NodeType::Paragraph || type == NodeType::Heading; }
 };
 

@@ -13,9 +13,15 @@ void appendInlineText(std::string& out, const std::vector<Node>& inlines, const 
                       const char* atomText) {
   for (const Node& node : inlines) {
     switch (node.type) {
-    case NodeType::Text: out += node.text; break;
-    case NodeType::HardBreak: out += breakText; break;
-    default: out += atomText; break;
+    case NodeType::Text:
+      out += node.text;
+      break;
+    case NodeType::HardBreak:
+      out += breakText;
+      break;
+    default:
+      out += atomText;
+      break;
     }
   }
 }
@@ -67,7 +73,8 @@ std::string collapse(std::string_view raw) {
 } // namespace
 
 bool isWordSeparator(char32_t cp) {
-  if (cp < 0x80) return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f' || cp == '\v';
+  if (cp < 0x80)
+    return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f' || cp == '\v';
   return !isNoBreakSpace(cp) && u_isUWhiteSpace(static_cast<UChar32>(cp));
 }
 
@@ -88,8 +95,10 @@ std::string plainTextPreservingParagraphs(const Document& document) {
   std::string raw;
   bool first = true;
   forEachTextBlock(document.blocks, [&](const Node& block) {
-    if (block.type == NodeType::Image || block.type == NodeType::OrnamentBlock) return;
-    if (!first) raw += "\n\n";
+    if (block.type == NodeType::Image || block.type == NodeType::OrnamentBlock)
+      return;
+    if (!first)
+      raw += "\n\n";
     first = false;
     if (block.type == NodeType::CodeBlock) {
       raw += block.text;
@@ -108,20 +117,23 @@ std::string plainTextPreservingParagraphs(const Document& document) {
     const char32_t cp = utf8::next(raw, i);
     if (cp == '\n') {
       blank = false;
-      if (++newlines <= 2) out += '\n';
+      if (++newlines <= 2)
+        out += '\n';
       continue;
     }
     if (cp == ' ' || cp == '\t' || cp == 0xA0) {
       blank = true;
       continue;
     }
-    if (blank) out += ' ';
+    if (blank)
+      out += ' ';
     blank = false;
     newlines = 0;
     out.append(raw.substr(start, i - start));
   }
   const std::size_t begin = out.find_first_not_of(" \n");
-  if (begin == std::string::npos) return {};
+  if (begin == std::string::npos)
+    return {};
   const std::size_t end = out.find_last_not_of(" \n");
   return out.substr(begin, end + 1 - begin);
 }
@@ -134,15 +146,18 @@ int countWordsInText(std::string_view text) {
   while (i < text.size()) {
     const char32_t cp = utf8::next(text, i);
     if (isWordSeparator(cp)) {
-      if (inWord && wordHasText) ++words;
+      if (inWord && wordHasText)
+        ++words;
       inWord = false;
       wordHasText = false;
       continue;
     }
     inWord = true;
-    if (!isNoBreakSpace(cp)) wordHasText = true;
+    if (!isNoBreakSpace(cp))
+      wordHasText = true;
   }
-  if (inWord && wordHasText) ++words;
+  if (inWord && wordHasText)
+    ++words;
   return words;
 }
 

@@ -1,6 +1,5 @@
 #include "content/text_diff.h"
 
-
 #include <algorithm>
 
 namespace folio::content {
@@ -12,7 +11,8 @@ using Tokens = std::vector<std::string_view>;
 class ScriptBuilder {
 public:
   void add(DiffKind kind, std::size_t count) {
-    if (count == 0) return;
+    if (count == 0)
+      return;
     if (!runs_.empty() && runs_.back().kind == kind) {
       runs_.back().count += count;
     } else {
@@ -49,19 +49,23 @@ Snake middleSnake(const Tokens& a, std::ptrdiff_t aLo, std::ptrdiff_t aHi, const
       std::ptrdiff_t x = (k == -d || (k != d && F(k - 1) < F(k + 1))) ? F(k + 1) : F(k - 1) + 1;
       std::ptrdiff_t y = x - k;
       const std::ptrdiff_t x0 = x, y0 = y;
-      while (x < n && y < m && a[aLo + x] == b[bLo + y]) ++x, ++y;
+      while (x < n && y < m && a[aLo + x] == b[bLo + y])
+        ++x, ++y;
       F(k) = x;
       const std::ptrdiff_t kb = delta - k;
-      if (odd && kb >= -(d - 1) && kb <= d - 1 && F(k) + B(kb) >= n) return {x0, y0, x, y};
+      if (odd && kb >= -(d - 1) && kb <= d - 1 && F(k) + B(kb) >= n)
+        return {x0, y0, x, y};
     }
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && B(k - 1) < B(k + 1))) ? B(k + 1) : B(k - 1) + 1;
       std::ptrdiff_t y = x - k;
       const std::ptrdiff_t x0 = x, y0 = y;
-      while (x < n && y < m && a[aHi - 1 - x] == b[bHi - 1 - y]) ++x, ++y;
+      while (x < n && y < m && a[aHi - 1 - x] == b[bHi - 1 - y])
+        ++x, ++y;
       B(k) = x;
       const std::ptrdiff_t kf = delta - k;
-      if (!odd && kf >= -d && kf <= d && B(k) + F(kf) >= n) return {n - x, m - y, n - x0, m - y0};
+      if (!odd && kf >= -d && kf <= d && B(k) + F(kf) >= n)
+        return {n - x, m - y, n - x0, m - y0};
     }
   }
   return {0, 0, 0, 0}; // unreachable for non-empty inputs
@@ -71,9 +75,11 @@ void diffRange(const Tokens& a, std::ptrdiff_t aLo, std::ptrdiff_t aHi, const To
                std::ptrdiff_t bLo, std::ptrdiff_t bHi, ScriptBuilder& out,
                std::vector<std::ptrdiff_t>& vf, std::vector<std::ptrdiff_t>& vb) {
   std::ptrdiff_t prefix = 0;
-  while (aLo < aHi && bLo < bHi && a[aLo] == b[bLo]) ++aLo, ++bLo, ++prefix;
+  while (aLo < aHi && bLo < bHi && a[aLo] == b[bLo])
+    ++aLo, ++bLo, ++prefix;
   std::ptrdiff_t suffix = 0;
-  while (aLo < aHi && bLo < bHi && a[aHi - 1] == b[bHi - 1]) --aHi, --bHi, ++suffix;
+  while (aLo < aHi && bLo < bHi && a[aHi - 1] == b[bHi - 1])
+    --aHi, --bHi, ++suffix;
   out.add(DiffKind::Equal, static_cast<size_t>(prefix));
   if (aLo == aHi) {
     out.add(DiffKind::Insert, static_cast<size_t>(bHi - bLo));
@@ -90,7 +96,9 @@ void diffRange(const Tokens& a, std::ptrdiff_t aLo, std::ptrdiff_t aHi, const To
 
 constexpr std::string_view kBreak = "\n\n";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 /// Paragraphs: text between runs of two or more line breaks, trimmed; empty ones dropped.
 std::vector<std::string_view> paragraphsOf(std::string_view text) {
@@ -98,15 +106,20 @@ std::vector<std::string_view> paragraphsOf(std::string_view text) {
   std::size_t start = 0, i = 0;
   auto push = [&](std::size_t end) {
     std::string_view p = text.substr(start, end - start);
-    while (!p.empty() && isSpace(p.front())) p.remove_prefix(1);
-    while (!p.empty() && isSpace(p.back())) p.remove_suffix(1);
-    if (!p.empty()) out.push_back(p);
+    while (!p.empty() && isSpace(p.front()))
+      p.remove_prefix(1);
+    while (!p.empty() && isSpace(p.back()))
+      p.remove_suffix(1);
+    if (!p.empty())
+      out.push_back(p);
   };
   while (i < text.size()) {
     if (text[i] == '\n' || text[i] == '\r') {
       std::size_t j = i, breaks = 0;
-      while (j < text.size() && (text[j] == '\n' || text[j] == '\r' || text[j] == ' ' || text[j] == '\t')) {
-        if (text[j] == '\n') ++breaks;
+      while (j < text.size() &&
+             (text[j] == '\n' || text[j] == '\r' || text[j] == ' ' || text[j] == '\t')) {
+        if (text[j] == '\n')
+          ++breaks;
         ++j;
       }
       if (breaks >= 2) {
@@ -126,7 +139,8 @@ Tokens tokenize(std::string_view text, bool paragraphs) {
   Tokens tokens;
   bool firstParagraph = true;
   for (std::string_view p : paragraphsOf(text)) {
-    if (!firstParagraph) tokens.push_back(kBreak);
+    if (!firstParagraph)
+      tokens.push_back(kBreak);
     firstParagraph = false;
     if (paragraphs) {
       tokens.push_back(p);
@@ -134,10 +148,13 @@ Tokens tokenize(std::string_view text, bool paragraphs) {
     }
     std::size_t i = 0;
     while (i < p.size()) {
-      while (i < p.size() && isSpace(p[i])) ++i;
+      while (i < p.size() && isSpace(p[i]))
+        ++i;
       std::size_t j = i;
-      while (j < p.size() && !isSpace(p[j])) ++j;
-      if (j > i) tokens.push_back(p.substr(i, j - i));
+      while (j < p.size() && !isSpace(p[j]))
+        ++j;
+      if (j > i)
+        tokens.push_back(p.substr(i, j - i));
       i = j;
     }
   }
@@ -148,7 +165,8 @@ std::string joinTokens(const Tokens& tokens, std::size_t from, std::size_t count
   std::string out;
   for (std::size_t i = from; i < from + count; ++i) {
     const bool isBreak = tokens[i] == kBreak;
-    if (i > from && !isBreak && tokens[i - 1] != kBreak) out += ' ';
+    if (i > from && !isBreak && tokens[i - 1] != kBreak)
+      out += ' ';
     out += tokens[i];
   }
   return out;
@@ -173,19 +191,21 @@ std::size_t countWords(std::string_view text) {
 std::vector<DiffRun> diffTokens(const Tokens& a, const Tokens& b) {
   ScriptBuilder out;
   std::vector<std::ptrdiff_t> vf, vb;
-  diffRange(a, 0, static_cast<std::ptrdiff_t>(a.size()), b, 0, static_cast<std::ptrdiff_t>(b.size()),
-            out, vf, vb);
+  diffRange(a, 0, static_cast<std::ptrdiff_t>(a.size()), b, 0,
+            static_cast<std::ptrdiff_t>(b.size()), out, vf, vb);
   return out.take();
 }
 
-std::vector<DiffSegment> diffWords(std::string_view before, std::string_view after, bool paragraphMode) {
+std::vector<DiffSegment> diffWords(std::string_view before, std::string_view after,
+                                   bool paragraphMode) {
   Tokens a = tokenize(before, paragraphMode);
   Tokens b = tokenize(after, paragraphMode);
   if (!paragraphMode && (a.size() > kWordDiffTokenLimit || b.size() > kWordDiffTokenLimit)) {
     a = tokenize(before, true);
     b = tokenize(after, true);
   }
-  if (a == b) return {DiffSegment{DiffKind::Equal, joinTokens(a, 0, a.size())}};
+  if (a == b)
+    return {DiffSegment{DiffKind::Equal, joinTokens(a, 0, a.size())}};
 
   std::vector<DiffSegment> segments;
   std::size_t ia = 0, ib = 0;
@@ -213,8 +233,10 @@ DiffSummary summarizeDiff(const std::vector<DiffSegment>& segments) {
   DiffSummary summary;
   summary.unchanged = segments.size() == 1 && segments[0].kind == DiffKind::Equal;
   for (const auto& s : segments) {
-    if (s.kind == DiffKind::Insert) summary.insertedWords += countWords(s.text);
-    if (s.kind == DiffKind::Delete) summary.deletedWords += countWords(s.text);
+    if (s.kind == DiffKind::Insert)
+      summary.insertedWords += countWords(s.text);
+    if (s.kind == DiffKind::Delete)
+      summary.deletedWords += countWords(s.text);
   }
   return summary;
 }
@@ -223,9 +245,11 @@ std::string shortenEqualStretch(std::string_view text) {
   // Counted in characters, not bytes, so a cut never splits a letter.
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      starts.push_back(i);
   }
-  if (starts.size() <= 100) return std::string(text);
+  if (starts.size() <= 100)
+    return std::string(text);
   const std::size_t headEnd = starts[40];
   const std::size_t tailStart = starts[starts.size() - 40];
   return std::string(text.substr(0, headEnd)) + " [...] " + std::string(text.substr(tailStart));

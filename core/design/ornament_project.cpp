@@ -12,8 +12,8 @@
 namespace folio::design {
 namespace {
 
-constexpr const char* kOrnamentKeys[] = {"ornament",      "ornamentAbove", "ornamentBelow",
-                                         "ornamentLeft",  "ornamentRight", "cornerOrnament"};
+constexpr const char* kOrnamentKeys[] = {"ornament",     "ornamentAbove", "ornamentBelow",
+                                         "ornamentLeft", "ornamentRight", "cornerOrnament"};
 
 bool usesInContent(const std::vector<content::Node>& nodes, std::string_view id) {
   for (const content::Node& n : nodes) {
@@ -134,8 +134,7 @@ Outcome<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
 
 Outcome<GlobalToProject>
 bringGlobalOrnamentIntoProject(const OrnamentDefinition& global,
-                               const std::filesystem::path& appDataDir,
-                               std::string_view projectDir,
+                               const std::filesystem::path& appDataDir, std::string_view projectDir,
                                std::span<const OrnamentDefinition> custom) {
   using O = Outcome<GlobalToProject>;
   auto plan = importOrnamentFromGlobal(global, appDataDir);
@@ -190,7 +189,7 @@ std::vector<std::string> ornamentUsage(std::string_view id, const model::Manuscr
       addOnce(used, chapterPhrase(manuscript, *scene.chapterId));
     else
       addOnce(used, "Unassigned scene " + (scene.title.empty() ? std::string("(untitled)")
-                                                                : "\"" + scene.title + "\""));
+                                                               : "\"" + scene.title + "\""));
   }
   for (const model::Chapter& chapter : manuscript.chapters) {
     const Json& o = chapter.ornamentOverrides;

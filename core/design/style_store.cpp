@@ -60,8 +60,9 @@ Outcome<Json> checkedOverride(std::string_view target, std::string_view group,
     return R::failure("invalid_argument",
                       "\"" + std::string(group) + "\" is not a style property group.");
   if (!model.property(group, property))
-    return R::failure("invalid_argument", "\"" + std::string(property) + "\" is not a property of " +
-                                              std::string(group) + ".");
+    return R::failure("invalid_argument", "\"" + std::string(property) +
+                                              "\" is not a property of " + std::string(group) +
+                                              ".");
   if (value.is_null())
     return R::success(nullptr);
   Json normalized = normalizeStyleValue(group, property, value);
@@ -116,9 +117,9 @@ Json builtInClassic() {
     } catch (const Json::exception&) {
     }
   }
-  return createStyleTemplate("Classic", "",
-                             TemplateOptions{std::string(kClassicTemplateId), std::nullopt, true,
-                                             Json::array()});
+  return createStyleTemplate(
+      "Classic", "",
+      TemplateOptions{std::string(kClassicTemplateId), std::nullopt, true, Json::array()});
 }
 
 } // namespace
@@ -204,13 +205,13 @@ StyleLoadReport StyleStore::loadStyles(const StyleSource& source) {
   for (const StoredTemplate& file : source.files) {
     auto parsed = styleTemplateFromJson(file.value);
     if (!parsed.ok()) {
-      report.refused.push_back(
-          {file.path, "The style template " + file.path + " cannot be used: " + parsed.error.message});
+      report.refused.push_back({file.path, "The style template " + file.path +
+                                               " cannot be used: " + parsed.error.message});
       continue;
     }
     const std::string id = idOf(*parsed.value);
-    auto same = std::find_if(loaded.begin(), loaded.end(),
-                             [&](const Json& t) { return idOf(t) == id; });
+    auto same =
+        std::find_if(loaded.begin(), loaded.end(), [&](const Json& t) { return idOf(t) == id; });
     if (same != loaded.end()) {
       report.refused.push_back({file.path, "The style template " + file.path +
                                                " repeats the id of another template; it is "
@@ -233,7 +234,8 @@ StyleLoadReport StyleStore::loadStyles(const StyleSource& source) {
     report.warnings.push_back(u.message);
   // The chosen template may be the one that could not be read: keep the choice (and its
   // overrides) rather than switching the book to Classic behind the author's back.
-  if (active && *active != activeTemplateId_ && !unreadable_.empty() && isValidOrnamentId(*active)) {
+  if (active && *active != activeTemplateId_ && !unreadable_.empty() &&
+      isValidOrnamentId(*active)) {
     activeTemplateId_ = *active;
     auto unreadable = activeTemplateUnreadable();
     report.warnings.push_back("The book's style template (" + unreadable->path +
@@ -422,9 +424,9 @@ Outcome<bool> StyleStore::updateDefinition(std::string_view templateId,
   if (!updates.is_object())
     return refuse<bool>("invalid_argument", "The definition's changes must be an object.");
   const Json& definitions = (*t)["definitions"];
-  bool found = definitions.is_array() &&
-               std::any_of(definitions.begin(), definitions.end(),
-                           [&](const Json& d) { return idOf(d) == definitionId; });
+  bool found =
+      definitions.is_array() && std::any_of(definitions.begin(), definitions.end(),
+                                            [&](const Json& d) { return idOf(d) == definitionId; });
   if (!found)
     return refuse<bool>("not_found", "That style definition is not in the template.");
   if (auto name = updates.find("name"); name != updates.end() && !name->is_string())
@@ -499,7 +501,8 @@ Outcome<bool> StyleStore::setOverrides(std::string_view target, const Json& grou
     }
   }
   if (!StyleModel::shared().target(target))
-    return refuse<bool>("invalid_argument", "\"" + std::string(target) + "\" is not a style target.");
+    return refuse<bool>("invalid_argument",
+                        "\"" + std::string(target) + "\" is not a style target.");
   const std::string t(target);
   for (auto& [group, property, value] : changes) {
     if (value.is_null()) {

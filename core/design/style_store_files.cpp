@@ -153,8 +153,8 @@ Outcome<std::string> deleteStyleTemplateFile(StyleStore& store, storage::Project
     if (folder.protectedPaths.count(rel) == 0) {
       if (auto removed = storage::deleteFile(folder.root.string(), rel);
           !removed && !removed.error().is(storage::codes::kNotFound))
-        return Outcome<std::string>::failure(
-            "io_error", "The template was removed, but its file " + rel + " could not be deleted.");
+        return Outcome<std::string>::failure("io_error", "The template was removed, but its file " +
+                                                             rel + " could not be deleted.");
     }
   }
   return deleted;

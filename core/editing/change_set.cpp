@@ -4,7 +4,8 @@ namespace folio::editing {
 namespace {
 
 void mergeIds(std::set<std::string>& changed, std::set<std::string>& removed,
-              const std::set<std::string>& otherChanged, const std::set<std::string>& otherRemoved) {
+              const std::set<std::string>& otherChanged,
+              const std::set<std::string>& otherRemoved) {
   for (const std::string& id : otherRemoved) {
     changed.erase(id);
     removed.insert(id);
@@ -16,7 +17,8 @@ void mergeIds(std::set<std::string>& changed, std::set<std::string>& removed,
 }
 
 void putIds(nlohmann::json& out, const char* key, const std::set<std::string>& ids) {
-  if (!ids.empty()) out[key] = ids;
+  if (!ids.empty())
+    out[key] = ids;
 }
 
 } // namespace
@@ -43,7 +45,8 @@ void ChangeSet::merge(const ChangeSet& other) {
 
 nlohmann::json ChangeSet::toJson() const {
   nlohmann::json out = nlohmann::json::object();
-  if (reset) out["reset"] = true;
+  if (reset)
+    out["reset"] = true;
   putIds(out, "parts", parts);
   putIds(out, "chapters", chapters);
   putIds(out, "scenes", scenes);
@@ -52,11 +55,15 @@ nlohmann::json ChangeSet::toJson() const {
   putIds(out, "removedChapters", removedChapters);
   putIds(out, "removedScenes", removedScenes);
   putIds(out, "removedSections", removedSections);
-  if (partOrder) out["partOrder"] = true;
-  if (chapterOrder) out["chapterOrder"] = true;
+  if (partOrder)
+    out["partOrder"] = true;
+  if (chapterOrder)
+    out["chapterOrder"] = true;
   putIds(out, "fields", fields);
-  if (dirty) out["dirty"] = true;
-  if (navigation) out["navigation"] = true;
+  if (dirty)
+    out["dirty"] = true;
+  if (navigation)
+    out["navigation"] = true;
   return out;
 }
 

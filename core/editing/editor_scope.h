@@ -15,7 +15,8 @@ struct EditorState::Scope {
   Scope& operator=(const Scope&) = delete;
 
   template <class T> Edit<T> finish(Edit<T> edit) {
-    if (edit.ok()) complete(edit.changes);
+    if (edit.ok())
+      complete(edit.changes);
     return edit;
   }
 

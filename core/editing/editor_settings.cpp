@@ -12,7 +12,8 @@ namespace folio::editing {
 namespace {
 
 std::optional<std::string> emptyToNull(std::optional<std::string> value) {
-  if (value && value->empty()) return std::nullopt;
+  if (value && value->empty())
+    return std::nullopt;
   return value;
 }
 
@@ -38,7 +39,8 @@ Edit<> EditorState::updateProjectTitle(std::string title) {
 }
 
 Edit<> EditorState::updateProjectSubtitle(std::optional<std::string> subtitle) {
-  return projectEdit([&] { manuscript_.project.projectSubtitle = emptyToNull(std::move(subtitle)); });
+  return projectEdit(
+      [&] { manuscript_.project.projectSubtitle = emptyToNull(std::move(subtitle)); });
 }
 
 Edit<> EditorState::updateProjectAuthor(std::optional<std::string> author) {
@@ -50,7 +52,8 @@ Edit<> EditorState::updateProjectGenre(std::optional<std::string> genre) {
 }
 
 Edit<> EditorState::updateTrimSize(std::string trimSize) {
-  if (trimSize.empty()) return fail<Nothing>(codes::kInvalidArgument, "Choose a trim size.");
+  if (trimSize.empty())
+    return fail<Nothing>(codes::kInvalidArgument, "Choose a trim size.");
   if (!model::isTrimSize(trimSize)) {
     return fail<Nothing>(codes::kInvalidArgument,
                          "The trim size must be one of 5x8, 5.5x8.5, 6x9, a5 and us-letter.");
@@ -66,8 +69,8 @@ Edit<> EditorState::updateSceneHeaderOrder(std::optional<std::vector<std::string
   return projectEdit([&] { manuscript_.project.sceneHeaderOrder = std::move(order); });
 }
 
-Edit<> EditorState::updateSceneHeaderVisibility(
-    std::optional<std::map<std::string, bool>> visibility) {
+Edit<>
+EditorState::updateSceneHeaderVisibility(std::optional<std::map<std::string, bool>> visibility) {
   return projectEdit([&] { manuscript_.project.sceneHeaderVisibility = std::move(visibility); });
 }
 
@@ -79,7 +82,8 @@ Edit<> EditorState::updateProjectLabels(std::optional<model::StructuralLabels> l
   // Three empty labels mean "use the global labels", which only null expresses.
   if (labels) {
     auto blank = [](const std::optional<std::string>& l) { return !l || l->empty(); };
-    if (blank(labels->part) && blank(labels->chapter) && blank(labels->scene)) labels.reset();
+    if (blank(labels->part) && blank(labels->chapter) && blank(labels->scene))
+      labels.reset();
   }
   return projectEdit([&] { manuscript_.project.projectLabels = std::move(labels); });
 }
@@ -94,15 +98,16 @@ Edit<> EditorState::updateAutoBackup(const Json& changes) {
       backup.enabled = value.get<bool>();
     } else if (key == "directory" && value.is_string()) {
       backup.directory = value.get<std::string>();
-    } else if (key == "intervalMinutes" && value.is_number_integer() && value.get<long long>() >= 1 &&
-               value.get<long long>() <= 24 * 60) {
+    } else if (key == "intervalMinutes" && value.is_number_integer() &&
+               value.get<long long>() >= 1 && value.get<long long>() <= 24 * 60) {
       backup.intervalMinutes = value.get<int>();
     } else if (key == "maxBackups" && value.is_number_integer() && value.get<long long>() >= 1 &&
                value.get<long long>() <= 1000) {
       backup.maxBackups = value.get<int>();
     } else {
-      return fail<Nothing>(codes::kInvalidArgument,
-                           fmt::format("The auto-backup setting \"{}\" has an invalid value.", key));
+      return fail<Nothing>(
+          codes::kInvalidArgument,
+          fmt::format("The auto-backup setting \"{}\" has an invalid value.", key));
     }
   }
   return projectEdit([&] { settings_.autoBackup = backup; });
@@ -138,8 +143,10 @@ Edit<> EditorState::setAiResult(std::string_view key, Json value) {
                          fmt::format("\"{}\" is not an AI result of the project.", key));
   }
   return projectEdit([&] {
-    if (value.is_null()) settings_.aiResults.erase(std::string(key));
-    else settings_.aiResults[std::string(key)] = std::move(value);
+    if (value.is_null())
+      settings_.aiResults.erase(std::string(key));
+    else
+      settings_.aiResults[std::string(key)] = std::move(value);
   });
 }
 
@@ -167,8 +174,10 @@ Edit<> EditorState::addCustomOrnament(const Json& ornament) {
   Json& list = settings_.customOrnaments;
   const auto same = std::find_if(list.begin(), list.end(),
                                  [&](const Json& o) { return o["id"] == ornament["id"]; });
-  if (same != list.end()) *same = ornament;
-  else list.push_back(ornament);
+  if (same != list.end())
+    *same = ornament;
+  else
+    list.push_back(ornament);
   dirty_.customOrnamentsDirty = true;
   ornamentsStamp_ = stamp();
   recomputeDirty();
@@ -180,7 +189,8 @@ Edit<> EditorState::removeCustomOrnament(std::string_view id) {
   Json& list = settings_.customOrnaments;
   const auto it = std::find_if(list.begin(), list.end(),
                                [&](const Json& o) { return o["id"] == std::string(id); });
-  if (it == list.end()) return fail<Nothing>(codes::kNotFound, "That ornament no longer exists.");
+  if (it == list.end())
+    return fail<Nothing>(codes::kNotFound, "That ornament no longer exists.");
   list.erase(it);
   dirty_.customOrnamentsDirty = true;
   ornamentsStamp_ = stamp();
@@ -193,11 +203,14 @@ Edit<> EditorState::removeCustomOrnament(std::string_view id) {
 
 Edit<> EditorState::togglePartCollapsed(std::string_view partId) {
   Scope scope(*this);
-  if (!findPart(partId)) return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
+  if (!findPart(partId))
+    return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
   auto& ids = view_.collapsedPartIds;
   const auto it = std::find(ids.begin(), ids.end(), partId);
-  if (it != ids.end()) ids.erase(it);
-  else ids.emplace_back(partId);
+  if (it != ids.end())
+    ids.erase(it);
+  else
+    ids.emplace_back(partId);
   return scope.finish(Edit<>{});
 }
 
@@ -244,7 +257,8 @@ Edit<> EditorState::setFocusHighlight(std::string mode) {
 
 Edit<> EditorState::setActiveView(std::string view) {
   Scope scope(*this);
-  if (view.empty()) return fail<Nothing>(codes::kInvalidArgument, "Choose a view.");
+  if (view.empty())
+    return fail<Nothing>(codes::kInvalidArgument, "Choose a view.");
   selection_.activeView = std::move(view);
   return scope.finish(Edit<>{});
 }
@@ -252,15 +266,18 @@ Edit<> EditorState::setActiveView(std::string view) {
 Edit<> EditorState::setActiveRailItem(std::string item) {
   Scope scope(*this);
   const RailItem* rail = findRailItem(item);
-  if (!rail) return fail<Nothing>(codes::kInvalidArgument, fmt::format("\"{}\" is not a rail item.", item));
+  if (!rail)
+    return fail<Nothing>(codes::kInvalidArgument, fmt::format("\"{}\" is not a rail item.", item));
   if (item == selection_.activeRailItem && (!rail->hasDrawer || selection_.drawerOpen)) {
     // Clicking the active item closes its drawer; an item without a drawer does nothing.
-    if (rail->hasDrawer) selection_.drawerOpen = false;
+    if (rail->hasDrawer)
+      selection_.drawerOpen = false;
     return scope.finish(Edit<>{});
   }
-  const bool viewBelongs = std::find(rail->views.begin(), rail->views.end(),
-                                     selection_.activeView) != rail->views.end();
-  if (!viewBelongs) selection_.activeView = rail->defaultView;
+  const bool viewBelongs =
+      std::find(rail->views.begin(), rail->views.end(), selection_.activeView) != rail->views.end();
+  if (!viewBelongs)
+    selection_.activeView = rail->defaultView;
   selection_.activeRailItem = std::move(item);
   selection_.drawerOpen = rail->hasDrawer;
   return scope.finish(Edit<>{});
@@ -268,7 +285,8 @@ Edit<> EditorState::setActiveRailItem(std::string item) {
 
 Edit<> EditorState::navigateToView(std::string view) {
   Scope scope(*this);
-  if (view.empty()) return fail<Nothing>(codes::kInvalidArgument, "Choose a view.");
+  if (view.empty())
+    return fail<Nothing>(codes::kInvalidArgument, "Choose a view.");
   if (const RailItem* rail = railItemOfView(view)) {
     selection_.activeRailItem = rail->id;
     selection_.drawerOpen = rail->hasDrawer;
@@ -290,7 +308,8 @@ Edit<> EditorState::setSubTab(std::string_view field, std::string tab) {
     return fail<Nothing>(codes::kInvalidArgument,
                          fmt::format("\"{}\" is not a dashboard tab setting.", field));
   }
-  if (tab.empty()) return fail<Nothing>(codes::kInvalidArgument, "Choose a tab.");
+  if (tab.empty())
+    return fail<Nothing>(codes::kInvalidArgument, "Choose a tab.");
   it->second = std::move(tab);
   return scope.finish(Edit<>{});
 }
@@ -299,9 +318,12 @@ Edit<> EditorState::setSubTab(std::string_view field, std::string tab) {
 // Navigation history.
 
 bool EditorState::navigationTargetExists(const NavigationSnapshot& s) const {
-  if (s.activeChapterId && !findChapter(*s.activeChapterId)) return false;
-  if (s.activeSceneId && !findScene(*s.activeSceneId)) return false;
-  if (s.activeSectionId && !getSectionById(*s.activeSectionId)) return false;
+  if (s.activeChapterId && !findChapter(*s.activeChapterId))
+    return false;
+  if (s.activeSceneId && !findScene(*s.activeSceneId))
+    return false;
+  if (s.activeSectionId && !getSectionById(*s.activeSectionId))
+    return false;
   return true;
 }
 
@@ -311,11 +333,12 @@ void EditorState::applyNavigation(const NavigationSnapshot& s) {
   selection_.activeChapterId = s.activeChapterId;
   selection_.activeSceneId = s.activeSceneId;
   selection_.activeSectionId = s.activeSectionId;
-  selection_.activeSectionCategory =
-      s.activeSectionCategory ? model::parseSectionCategory(*s.activeSectionCategory)
-                              : std::nullopt;
+  selection_.activeSectionCategory = s.activeSectionCategory
+                                         ? model::parseSectionCategory(*s.activeSectionCategory)
+                                         : std::nullopt;
   for (auto& [field, tab] : selection_.subTabs) {
-    if (const auto it = s.subTabs.find(field); it != s.subTabs.end()) tab = it->second;
+    if (const auto it = s.subTabs.find(field); it != s.subTabs.end())
+      tab = it->second;
   }
   markNav();
 }
@@ -326,7 +349,8 @@ Edit<> EditorState::goBack() {
   const auto entry = history_.goBack(navigationSnapshot(), [this](const NavigationSnapshot& s) {
     return navigationTargetExists(s);
   });
-  if (entry) applyNavigation(*entry);
+  if (entry)
+    applyNavigation(*entry);
   return scope.finish(Edit<>{});
 }
 
@@ -336,7 +360,8 @@ Edit<> EditorState::goForward() {
   const auto entry = history_.goForward(navigationSnapshot(), [this](const NavigationSnapshot& s) {
     return navigationTargetExists(s);
   });
-  if (entry) applyNavigation(*entry);
+  if (entry)
+    applyNavigation(*entry);
   return scope.finish(Edit<>{});
 }
 

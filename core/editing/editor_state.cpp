@@ -16,7 +16,8 @@ Json optionalJson(const std::optional<std::string>& value) {
 
 template <class T> Json recordsJson(const std::vector<T>& records) {
   Json out = Json::array();
-  for (const T& record : records) out.push_back(model::toJson(record));
+  for (const T& record : records)
+    out.push_back(model::toJson(record));
   return out;
 }
 
@@ -30,7 +31,8 @@ Clock Clock::system() {
 }
 
 Selection::Selection() {
-  for (const auto& [field, tab] : defaultSubTabs()) subTabs[field] = tab;
+  for (const auto& [field, tab] : defaultSubTabs())
+    subTabs[field] = tab;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -49,7 +51,8 @@ void EditorState::Scope::complete(ChangeSet& changes) {
   const Json fieldsAfter = state.scalarFieldsJson();
   for (const auto& [key, value] : fieldsAfter.items()) {
     const auto before = fieldsBefore.find(key);
-    if (before == fieldsBefore.end() || *before != value) changes.fields.insert(key);
+    if (before == fieldsBefore.end() || *before != value)
+      changes.fields.insert(key);
   }
 
   const NavigationSnapshot navigationAfter = state.navigationSnapshot();
@@ -59,12 +62,14 @@ void EditorState::Scope::complete(ChangeSet& changes) {
         navigationAfter.activeView != navigationBefore.activeView ||
         navigationAfter.activeChapterId != navigationBefore.activeChapterId ||
         navigationAfter.activeSceneId != navigationBefore.activeSceneId;
-    if (savedSelectionChanged || state.view_ != viewBefore) state.markNav();
+    if (savedSelectionChanged || state.view_ != viewBefore)
+      state.markNav();
     if (navigationAfter != navigationBefore) {
       state.history_.noteChange(navigationBefore, state.clock_.monotonicMs());
     }
   }
-  if (state.history_.revision() != historyBefore) changes.navigation = true;
+  if (state.history_.revision() != historyBefore)
+    changes.navigation = true;
 
   const bool storedChange = changes.reset || changes.partOrder || changes.chapterOrder ||
                             !changes.fields.empty() || !changes.parts.empty() ||
@@ -72,8 +77,10 @@ void EditorState::Scope::complete(ChangeSet& changes) {
                             !changes.sections.empty() || !changes.removedParts.empty() ||
                             !changes.removedChapters.empty() || !changes.removedScenes.empty() ||
                             !changes.removedSections.empty();
-  if (storedChange || stamped) ++state.manifestRevision_;
-  if (state.dirty_ != dirtyBefore) changes.dirty = true;
+  if (storedChange || stamped)
+    ++state.manifestRevision_;
+  if (state.dirty_ != dirtyBefore)
+    changes.dirty = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,12 +95,18 @@ Edit<> EditorState::loadProject(const ProjectData& data) {
 
   model::Manuscript m;
   m.project = data.project;
-  if (stored.trimSize) m.project.trimSize = *stored.trimSize;
-  if (stored.facingPages) m.project.facingPages = *stored.facingPages;
-  if (stored.sceneHeaderOrder) m.project.sceneHeaderOrder = *stored.sceneHeaderOrder;
-  if (stored.sceneHeaderVisibility) m.project.sceneHeaderVisibility = *stored.sceneHeaderVisibility;
-  if (stored.showSceneNumbers) m.project.showSceneNumbers = *stored.showSceneNumbers;
-  if (stored.labels) m.project.projectLabels = *stored.labels;
+  if (stored.trimSize)
+    m.project.trimSize = *stored.trimSize;
+  if (stored.facingPages)
+    m.project.facingPages = *stored.facingPages;
+  if (stored.sceneHeaderOrder)
+    m.project.sceneHeaderOrder = *stored.sceneHeaderOrder;
+  if (stored.sceneHeaderVisibility)
+    m.project.sceneHeaderVisibility = *stored.sceneHeaderVisibility;
+  if (stored.showSceneNumbers)
+    m.project.showSceneNumbers = *stored.showSceneNumbers;
+  if (stored.labels)
+    m.project.projectLabels = *stored.labels;
   m.chapters = data.chapters;
   m.scenes = data.scenes;
   m.frontMatter = data.frontMatter;
@@ -104,7 +117,8 @@ Edit<> EditorState::loadProject(const ProjectData& data) {
     model::Part part = model::createPart("Part One", 0);
     part.createdAt = part.modifiedAt = clock_.now();
     for (model::Chapter& chapter : m.chapters) {
-      if (!chapter.partId) chapter.partId = part.id;
+      if (!chapter.partId)
+        chapter.partId = part.id;
     }
     m.parts.push_back(std::move(part));
   }
@@ -154,21 +168,24 @@ Edit<> EditorState::reset() {
 
 model::Part* EditorState::partById(std::string_view id) {
   for (model::Part& p : manuscript_.parts) {
-    if (p.id == id) return &p;
+    if (p.id == id)
+      return &p;
   }
   return nullptr;
 }
 
 model::Chapter* EditorState::chapterById(std::string_view id) {
   for (model::Chapter& c : manuscript_.chapters) {
-    if (c.id == id) return &c;
+    if (c.id == id)
+      return &c;
   }
   return nullptr;
 }
 
 model::Scene* EditorState::sceneById(std::string_view id) {
   for (model::Scene& s : manuscript_.scenes) {
-    if (s.id == id) return &s;
+    if (s.id == id)
+      return &s;
   }
   return nullptr;
 }
@@ -176,7 +193,8 @@ model::Scene* EditorState::sceneById(std::string_view id) {
 model::Section* EditorState::sectionById(std::string_view id) {
   for (auto* list : {&manuscript_.frontMatter, &manuscript_.backMatter}) {
     for (model::Section& s : *list) {
-      if (s.id == id) return &s;
+      if (s.id == id)
+        return &s;
     }
   }
   return nullptr;
@@ -203,24 +221,29 @@ std::vector<model::Section>& EditorState::sectionList(model::SectionCategory cat
 std::vector<model::Scene*> EditorState::scenesOf(const std::optional<std::string>& chapterId) {
   std::vector<model::Scene*> out;
   for (model::Scene& s : manuscript_.scenes) {
-    if (s.chapterId == chapterId) out.push_back(&s);
+    if (s.chapterId == chapterId)
+      out.push_back(&s);
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const model::Scene* a, const model::Scene* b) { return a->order < b->order; });
+  std::stable_sort(out.begin(), out.end(), [](const model::Scene* a, const model::Scene* b) {
+    return a->order < b->order;
+  });
   return out;
 }
 
 std::optional<std::string> EditorState::firstSceneOf(std::string_view chapterId) const {
   const auto scenes = model::getChapterScenes(manuscript_.scenes, chapterId);
-  if (scenes.empty()) return std::nullopt;
+  if (scenes.empty())
+    return std::nullopt;
   return scenes.front()->id;
 }
 
 std::optional<std::string>
 EditorState::directoryOf(const std::optional<std::string>& chapterId) const {
-  if (!chapterId) return std::string(kUnassignedDirectory);
+  if (!chapterId)
+    return std::string(kUnassignedDirectory);
   const model::Chapter* chapter = findChapter(*chapterId);
-  if (!chapter) return std::nullopt;
+  if (!chapter)
+    return std::nullopt;
   return chapter->dirname;
 }
 
@@ -238,7 +261,8 @@ const model::Section* EditorState::getActiveSection() const {
 
 int EditorState::getGlobalChapterIndex(std::string_view id) const {
   for (std::size_t i = 0; i < manuscript_.chapters.size(); ++i) {
-    if (manuscript_.chapters[i].id == id) return static_cast<int>(i);
+    if (manuscript_.chapters[i].id == id)
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -250,10 +274,12 @@ std::vector<const model::Scene*> EditorState::getScenesByChapter(std::string_vie
 std::vector<const model::Scene*> EditorState::getUnassignedScenes() const {
   std::vector<const model::Scene*> out;
   for (const model::Scene& s : manuscript_.scenes) {
-    if (!s.chapterId) out.push_back(&s);
+    if (!s.chapterId)
+      out.push_back(&s);
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const model::Scene* a, const model::Scene* b) { return a->order < b->order; });
+  std::stable_sort(out.begin(), out.end(), [](const model::Scene* a, const model::Scene* b) {
+    return a->order < b->order;
+  });
   return out;
 }
 
@@ -273,23 +299,26 @@ bool EditorState::shouldShowParts() const { return model::showPartRows(manuscrip
 
 long long EditorState::getTotalWordCount() const {
   long long total = 0;
-  for (const model::Scene& s : manuscript_.scenes) total += s.wordCount;
+  for (const model::Scene& s : manuscript_.scenes)
+    total += s.wordCount;
   return total;
 }
 
 long long EditorState::getChapterWordCount(std::string_view chapterId) const {
   long long total = 0;
   for (const model::Scene& s : manuscript_.scenes) {
-    if (s.chapterId && *s.chapterId == chapterId) total += s.wordCount;
+    if (s.chapterId && *s.chapterId == chapterId)
+      total += s.wordCount;
   }
   return total;
 }
 
 long long EditorState::getSectionGroupWordCount(model::SectionCategory category) const {
-  const auto& list = category == model::SectionCategory::Front ? manuscript_.frontMatter
-                                                               : manuscript_.backMatter;
+  const auto& list =
+      category == model::SectionCategory::Front ? manuscript_.frontMatter : manuscript_.backMatter;
   long long total = 0;
-  for (const model::Section& s : list) total += s.wordCount;
+  for (const model::Section& s : list)
+    total += s.wordCount;
   return total;
 }
 
@@ -297,7 +326,8 @@ long long EditorState::getSectionGroupWordCount(model::SectionCategory category)
 // Dirty bookkeeping.
 
 std::uint64_t EditorState::stamp() {
-  if (scope_) scope_->stamped = true;
+  if (scope_)
+    scope_->stamped = true;
   return manifestRevision_ + 1;
 }
 
@@ -339,9 +369,9 @@ void EditorState::markNav() {
 }
 
 void EditorState::recomputeDirty() {
-  const bool editedScene = std::any_of(
-      dirty_.dirtySceneIds.begin(), dirty_.dirtySceneIds.end(),
-      [&](const std::string& id) { return !dirty_.caretOnlySceneIds.count(id); });
+  const bool editedScene =
+      std::any_of(dirty_.dirtySceneIds.begin(), dirty_.dirtySceneIds.end(),
+                  [&](const std::string& id) { return !dirty_.caretOnlySceneIds.count(id); });
   dirty_.isDirty = editedScene || !dirty_.dirtyChapterMetaIds.empty() ||
                    !dirty_.dirtyPartIds.empty() || !dirty_.dirtySectionIds.empty() ||
                    dirty_.customOrnamentsDirty || dirty_.manifestDirty;
@@ -349,7 +379,8 @@ void EditorState::recomputeDirty() {
 
 Edit<> EditorState::markSceneDirty(std::string_view id) {
   Scope scope(*this);
-  if (!findScene(id)) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!findScene(id))
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   Edit<> edit;
   markScene(std::string(id), edit.changes);
   edit.changes.scenes.clear(); // the record itself did not change
@@ -396,7 +427,8 @@ Edit<> EditorState::markProjectJsonSaved(std::uint64_t revision) {
       ++it;
     }
   }
-  if (dirty_.manifestDirty && manifestStamp_ <= revision) dirty_.manifestDirty = false;
+  if (dirty_.manifestDirty && manifestStamp_ <= revision)
+    dirty_.manifestDirty = false;
   if (dirty_.customOrnamentsDirty && ornamentsStamp_ <= revision) {
     dirty_.customOrnamentsDirty = false;
   }
@@ -414,7 +446,8 @@ Edit<> EditorState::markProjectJsonSaved(std::uint64_t revision) {
 Edit<> EditorState::recordSceneFilename(std::string_view id, std::optional<std::string> filename) {
   Scope scope(*this);
   model::Scene* scene = sceneById(id);
-  if (!scene) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   Edit<> edit;
   if (scene->filename != filename) {
     scene->filename = std::move(filename);
@@ -426,7 +459,8 @@ Edit<> EditorState::recordSceneFilename(std::string_view id, std::optional<std::
 Edit<> EditorState::recordChapterDirname(std::string_view id, std::optional<std::string> dirname) {
   Scope scope(*this);
   model::Chapter* chapter = chapterById(id);
-  if (!chapter) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
+  if (!chapter)
+    return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   Edit<> edit;
   if (chapter->dirname != dirname) {
     chapter->dirname = std::move(dirname);
@@ -439,7 +473,8 @@ Edit<> EditorState::recordSectionFilename(std::string_view id,
                                           std::optional<std::string> filename) {
   Scope scope(*this);
   model::Section* section = sectionById(id);
-  if (!section) return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
+  if (!section)
+    return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
   Edit<> edit;
   if (section->filename != filename) {
     section->filename = std::move(filename);
@@ -459,14 +494,16 @@ std::vector<PendingFileRemoval> EditorState::takeReadyFileRemovals() {
     }
     if (removal.chapterId) {
       const model::Chapter* chapter = findChapter(*removal.chapterId);
-      if (!chapter || !chapter->dirname) continue;
+      if (!chapter || !chapter->dirname)
+        continue;
       removal.directory = *chapter->dirname;
     }
     const bool claimed = std::any_of(
         manuscript_.scenes.begin(), manuscript_.scenes.end(), [&](const model::Scene& s) {
           return s.filename == removal.filename && directoryOf(s.chapterId) == removal.directory;
         });
-    if (!claimed) ready.push_back(std::move(removal));
+    if (!claimed)
+      ready.push_back(std::move(removal));
   }
   fileRemovals_ = std::move(waiting);
   return ready;
@@ -492,7 +529,8 @@ NavigationSnapshot EditorState::navigationSnapshot() const {
 Json EditorState::scalarFieldsJson() const {
   Json out = model::toJson(manuscript_.project);
   const Json navigation = editing::toJson(navigationSnapshot());
-  for (const auto& [key, value] : navigation.items()) out[key] = value;
+  for (const auto& [key, value] : navigation.items())
+    out[key] = value;
   out["drawerOpen"] = selection_.drawerOpen;
   out["sidebarWidth"] = view_.sidebarWidth;
   out["sidebarCollapsed"] = view_.sidebarCollapsed;
@@ -531,9 +569,11 @@ Json dirtyJson(const DirtyState& d) {
 
 Json historyJson(const NavigationHistory& history) {
   Json back = Json::array();
-  for (const auto& entry : history.backStack()) back.push_back(toJson(entry));
+  for (const auto& entry : history.backStack())
+    back.push_back(toJson(entry));
   Json forward = Json::array();
-  for (const auto& entry : history.forwardStack()) forward.push_back(toJson(entry));
+  for (const auto& entry : history.forwardStack())
+    forward.push_back(toJson(entry));
   return Json{{"backStack", std::move(back)},
               {"forwardStack", std::move(forward)},
               {"canGoBack", !history.backStack().empty()},
@@ -555,13 +595,16 @@ Json EditorState::toJson() const {
 }
 
 Json EditorState::patchJson(const ChangeSet& changes) const {
-  if (changes.reset) return Json{{"reset", true}, {"state", toJson()}};
+  if (changes.reset)
+    return Json{{"reset", true}, {"state", toJson()}};
   Json out = Json::object();
   auto put = [&](const char* key, const std::set<std::string>& ids, auto find) {
-    if (ids.empty()) return;
+    if (ids.empty())
+      return;
     Json list = Json::array();
     for (const std::string& id : ids) {
-      if (const auto* record = find(id)) list.push_back(model::toJson(*record));
+      if (const auto* record = find(id))
+        list.push_back(model::toJson(*record));
     }
     out[key] = std::move(list);
   };
@@ -570,31 +613,41 @@ Json EditorState::patchJson(const ChangeSet& changes) const {
   put("scenes", changes.scenes, [&](const std::string& id) { return findScene(id); });
   put("sections", changes.sections, [&](const std::string& id) { return getSectionById(id); });
   Json removed = Json::object();
-  if (!changes.removedParts.empty()) removed["parts"] = changes.removedParts;
-  if (!changes.removedChapters.empty()) removed["chapters"] = changes.removedChapters;
-  if (!changes.removedScenes.empty()) removed["scenes"] = changes.removedScenes;
-  if (!changes.removedSections.empty()) removed["sections"] = changes.removedSections;
-  if (!removed.empty()) out["removed"] = std::move(removed);
+  if (!changes.removedParts.empty())
+    removed["parts"] = changes.removedParts;
+  if (!changes.removedChapters.empty())
+    removed["chapters"] = changes.removedChapters;
+  if (!changes.removedScenes.empty())
+    removed["scenes"] = changes.removedScenes;
+  if (!changes.removedSections.empty())
+    removed["sections"] = changes.removedSections;
+  if (!removed.empty())
+    out["removed"] = std::move(removed);
   if (changes.partOrder) {
     Json ids = Json::array();
-    for (const auto& p : manuscript_.parts) ids.push_back(p.id);
+    for (const auto& p : manuscript_.parts)
+      ids.push_back(p.id);
     out["partOrder"] = std::move(ids);
   }
   if (changes.chapterOrder) {
     Json ids = Json::array();
-    for (const auto& c : manuscript_.chapters) ids.push_back(c.id);
+    for (const auto& c : manuscript_.chapters)
+      ids.push_back(c.id);
     out["chapterOrder"] = std::move(ids);
   }
   if (!changes.fields.empty()) {
     const Json fields = scalarFieldsJson();
     Json values = Json::object();
     for (const std::string& key : changes.fields) {
-      if (fields.contains(key)) values[key] = fields[key];
+      if (fields.contains(key))
+        values[key] = fields[key];
     }
     out["fields"] = std::move(values);
   }
-  if (changes.dirty) out["dirty"] = dirtyJson(dirty_);
-  if (changes.navigation) out["navigation"] = historyJson(history_);
+  if (changes.dirty)
+    out["dirty"] = dirtyJson(dirty_);
+  if (changes.navigation)
+    out["navigation"] = historyJson(history_);
   return out;
 }
 

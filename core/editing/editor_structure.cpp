@@ -19,22 +19,25 @@ namespace {
 /// Merges `changes` into a record through its JSON form, so every key is checked by the
 /// record's own reader. Keys in `locked` are refused.
 template <class Record, class Parse>
-std::optional<EditError> mergeRecord(Record& record, const Json& changes, const char* name,
-                                     std::initializer_list<std::pair<const char*, const char*>> locked,
-                                     Parse parse) {
+std::optional<EditError>
+mergeRecord(Record& record, const Json& changes, const char* name,
+            std::initializer_list<std::pair<const char*, const char*>> locked, Parse parse) {
   if (!changes.is_object()) {
     return EditError{codes::kInvalidArgument, "The changes must be a JSON object."};
   }
   for (const auto& [key, why] : locked) {
     if (changes.contains(key)) {
-      return EditError{codes::kInvalidArgument,
-                       fmt::format("The {} field \"{}\" cannot be changed here{}.", name, key, why)};
+      return EditError{
+          codes::kInvalidArgument,
+          fmt::format("The {} field \"{}\" cannot be changed here{}.", name, key, why)};
     }
   }
   Json merged = model::toJson(record);
-  for (const auto& [key, value] : changes.items()) merged[key] = value;
+  for (const auto& [key, value] : changes.items())
+    merged[key] = value;
   auto parsed = parse(merged);
-  if (!parsed.ok()) return EditError{codes::kInvalidArgument, parsed.error};
+  if (!parsed.ok())
+    return EditError{codes::kInvalidArgument, parsed.error};
   record = std::move(*parsed.value);
   return std::nullopt;
 }
@@ -46,7 +49,8 @@ bool carriesTimestamp(const Json& changes, const char* key) {
 
 /// Moves the element at `from` to `to`, shifting the ones between (a drag in a list).
 template <class T> void arrayMove(std::vector<T>& list, std::size_t from, std::size_t to) {
-  if (from == to) return;
+  if (from == to)
+    return;
   T moved = std::move(list[from]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
@@ -54,7 +58,8 @@ template <class T> void arrayMove(std::vector<T>& list, std::size_t from, std::s
 
 std::vector<model::Section*> sortedSections(std::vector<model::Section>& list) {
   std::vector<model::Section*> out;
-  for (model::Section& s : list) out.push_back(&s);
+  for (model::Section& s : list)
+    out.push_back(&s);
   std::stable_sort(out.begin(), out.end(), [](const model::Section* a, const model::Section* b) {
     return a->order < b->order;
   });
@@ -62,8 +67,9 @@ std::vector<model::Section*> sortedSections(std::vector<model::Section>& list) {
 }
 
 void sortByOrder(std::vector<model::Section>& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const model::Section& a, const model::Section& b) { return a.order < b.order; });
+  std::stable_sort(list.begin(), list.end(), [](const model::Section& a, const model::Section& b) {
+    return a.order < b.order;
+  });
 }
 
 const char* categoryText(model::SectionCategory category) {
@@ -117,10 +123,12 @@ Edit<std::string> EditorState::insertNewChapter(std::optional<std::string> partI
 void EditorState::removeChapters(const std::set<std::string>& chapterIds, ChangeSet& changes,
                                  std::vector<std::string>& removedScenes) {
   std::vector<std::string> oldOrder;
-  for (const model::Chapter& c : manuscript_.chapters) oldOrder.push_back(c.id);
+  for (const model::Chapter& c : manuscript_.chapters)
+    oldOrder.push_back(c.id);
 
   for (const model::Scene& s : manuscript_.scenes) {
-    if (s.chapterId && chapterIds.count(*s.chapterId)) removedScenes.push_back(s.id);
+    if (s.chapterId && chapterIds.count(*s.chapterId))
+      removedScenes.push_back(s.id);
   }
   std::erase_if(manuscript_.scenes, [&](const model::Scene& s) {
     return s.chapterId && chapterIds.count(*s.chapterId);
@@ -148,11 +156,13 @@ void EditorState::reselectAfterChapterRemoval(const std::vector<std::string>& ol
     const auto at = std::find(oldOrder.begin(), oldOrder.end(), *active);
     std::optional<std::string> next;
     for (auto it = at; it != oldOrder.end() && !next; ++it) {
-      if (!removed.count(*it)) next = *it;
+      if (!removed.count(*it))
+        next = *it;
     }
     for (auto it = at; it != oldOrder.begin() && !next;) {
       --it;
-      if (!removed.count(*it)) next = *it;
+      if (!removed.count(*it))
+        next = *it;
     }
     selection_.activeChapterId = next;
     selection_.activeSceneId = next ? firstSceneOf(*next) : std::nullopt;
@@ -193,8 +203,7 @@ Edit<std::string> EditorState::addPart() {
     markPart(newPartId, changes);
   }
   changes.partOrder = true;
-  static_cast<void>(
-      insertNewChapter(newPartId, "chapter", manuscript_.chapters.size(), changes));
+  static_cast<void>(insertNewChapter(newPartId, "chapter", manuscript_.chapters.size(), changes));
   Edit<std::string> edit;
   edit.value = newPartId;
   edit.changes = std::move(changes);
@@ -204,11 +213,12 @@ Edit<std::string> EditorState::addPart() {
 Edit<> EditorState::updatePart(std::string_view id, const Json& changes) {
   Scope scope(*this);
   model::Part* part = partById(id);
-  if (!part) return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
+  if (!part)
+    return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
   model::Part updated = *part;
-  if (auto error = mergeRecord(updated, changes, "part",
-                               {{"id", ""}, {"order", "; drag the part instead"}},
-                               model::partFromJson)) {
+  if (auto error =
+          mergeRecord(updated, changes, "part", {{"id", ""}, {"order", "; drag the part instead"}},
+                      model::partFromJson)) {
     Edit<> edit;
     edit.error = std::move(error);
     return edit;
@@ -222,7 +232,8 @@ Edit<> EditorState::updatePart(std::string_view id, const Json& changes) {
 
 Edit<PartRemoval> EditorState::deletePart(std::string_view id) {
   Scope scope(*this);
-  if (!findPart(id)) return fail<PartRemoval>(codes::kNotFound, "That part no longer exists.");
+  if (!findPart(id))
+    return fail<PartRemoval>(codes::kNotFound, "That part no longer exists.");
   const std::string partId(id);
   Edit<PartRemoval> edit;
   std::set<std::string> chapterIds;
@@ -230,10 +241,12 @@ Edit<PartRemoval> EditorState::deletePart(std::string_view id) {
     if (c.partId == partId) {
       chapterIds.insert(c.id);
       edit.value.chapterIds.push_back(c.id);
-      if (c.dirname) edit.value.dirnames.push_back(*c.dirname);
+      if (c.dirname)
+        edit.value.dirnames.push_back(*c.dirname);
     }
   }
-  if (!chapterIds.empty()) removeChapters(chapterIds, edit.changes, edit.value.sceneIds);
+  if (!chapterIds.empty())
+    removeChapters(chapterIds, edit.changes, edit.value.sceneIds);
 
   std::erase_if(manuscript_.parts, [&](const model::Part& p) { return p.id == partId; });
   dirty_.dirtyPartIds.erase(partId);
@@ -267,14 +280,17 @@ Edit<std::string> EditorState::addChapter(std::optional<std::string> partId,
   }
   std::optional<std::string> target = partId;
   if (!target) {
-    if (const model::Chapter* active = getActiveChapter()) target = active->partId;
+    if (const model::Chapter* active = getActiveChapter())
+      target = active->partId;
   }
-  if (!target && !manuscript_.parts.empty()) target = manuscript_.parts.front().id;
+  if (!target && !manuscript_.parts.empty())
+    target = manuscript_.parts.front().id;
 
   std::size_t position = manuscript_.chapters.size();
   if (target) {
     for (std::size_t i = 0; i < manuscript_.chapters.size(); ++i) {
-      if (manuscript_.chapters[i].partId == target) position = i + 1;
+      if (manuscript_.chapters[i].partId == target)
+        position = i + 1;
     }
   }
   ChangeSet changes;
@@ -286,7 +302,8 @@ Edit<std::string> EditorState::addChapter(std::optional<std::string> partId,
 Edit<> EditorState::updateChapter(std::string_view id, const Json& changes) {
   Scope scope(*this);
   model::Chapter* chapter = chapterById(id);
-  if (!chapter) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
+  if (!chapter)
+    return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   model::Chapter updated = *chapter;
   if (auto error = mergeRecord(updated, changes, "chapter",
                                {{"id", ""}, {"_dirname", "; it follows the title when saved"}},
@@ -299,7 +316,8 @@ Edit<> EditorState::updateChapter(std::string_view id, const Json& changes) {
       !findPart(*updated.partId)) {
     return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
   }
-  if (!carriesTimestamp(changes, "modifiedAt")) updated.modifiedAt = clock_.now();
+  if (!carriesTimestamp(changes, "modifiedAt"))
+    updated.modifiedAt = clock_.now();
   *chapter = std::move(updated);
   Edit<> edit;
   markChapterMeta(chapter->id, edit.changes);
@@ -313,7 +331,8 @@ Edit<> EditorState::clearChapterOrnamentOverrides(std::string_view id) {
 Edit<> EditorState::replaceChapterOrnamentOverrides(std::string_view id, Json overrides) {
   Scope scope(*this);
   model::Chapter* chapter = chapterById(id);
-  if (!chapter) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
+  if (!chapter)
+    return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   chapter->ornamentOverrides = overrides.is_object() ? std::move(overrides) : Json(nullptr);
   chapter->modifiedAt = clock_.now();
   Edit<> edit;
@@ -324,7 +343,8 @@ Edit<> EditorState::replaceChapterOrnamentOverrides(std::string_view id, Json ov
 Edit<ChapterRemoval> EditorState::deleteChapter(std::string_view id) {
   Scope scope(*this);
   const model::Chapter* chapter = findChapter(id);
-  if (!chapter) return fail<ChapterRemoval>(codes::kNotFound, "That chapter no longer exists.");
+  if (!chapter)
+    return fail<ChapterRemoval>(codes::kNotFound, "That chapter no longer exists.");
   Edit<ChapterRemoval> edit;
   edit.value.dirname = chapter->dirname;
   removeChapters({std::string(id)}, edit.changes, edit.value.sceneIds);
@@ -336,7 +356,8 @@ Edit<> EditorState::reorderChapters(std::string_view activeId, std::string_view 
   const int from = getGlobalChapterIndex(activeId);
   const int to = getGlobalChapterIndex(overId);
   Edit<> edit;
-  if (activeId == overId || from < 0 || to < 0) return scope.finish(std::move(edit));
+  if (activeId == overId || from < 0 || to < 0)
+    return scope.finish(std::move(edit));
   arrayMove(manuscript_.chapters, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   edit.changes.chapterOrder = true;
   markManifest();
@@ -346,7 +367,8 @@ Edit<> EditorState::reorderChapters(std::string_view activeId, std::string_view 
 Edit<> EditorState::moveChapterToPart(std::string_view id, std::optional<std::string> partId) {
   Scope scope(*this);
   model::Chapter* chapter = chapterById(id);
-  if (!chapter) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
+  if (!chapter)
+    return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   if (partId && !findPart(*partId)) {
     return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
   }
@@ -361,7 +383,8 @@ Edit<> EditorState::moveChapterToPart(std::string_view id, std::optional<std::st
 Edit<> EditorState::moveChapterToPartEnd(std::string_view id, std::optional<std::string> partId) {
   Scope scope(*this);
   const int from = getGlobalChapterIndex(id);
-  if (from < 0) return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
+  if (from < 0)
+    return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   if (partId && !findPart(*partId)) {
     return fail<Nothing>(codes::kNotFound, "That part no longer exists.");
   }
@@ -376,7 +399,8 @@ Edit<> EditorState::moveChapterToPartEnd(std::string_view id, std::optional<std:
       found = true;
     }
   }
-  if (!found) position = chapters.size();
+  if (!found)
+    position = chapters.size();
   moved.partId = std::move(partId);
   moved.modifiedAt = clock_.now();
   const std::string movedId = moved.id;
@@ -418,7 +442,8 @@ Edit<std::string> EditorState::addScene(std::optional<std::string> chapterId,
     newOrder = static_cast<int>(siblings.size());
     if (insertAfterSceneId) {
       for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i]->id == *insertAfterSceneId) newOrder = static_cast<int>(i) + 1;
+        if (siblings[i]->id == *insertAfterSceneId)
+          newOrder = static_cast<int>(i) + 1;
       }
     }
   }
@@ -447,7 +472,8 @@ Edit<std::string> EditorState::addScene(std::optional<std::string> chapterId,
 Edit<> EditorState::updateScene(std::string_view id, const Json& changes) {
   Scope scope(*this);
   model::Scene* scene = sceneById(id);
-  if (!scene) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   model::Scene updated = *scene;
   if (auto error = mergeRecord(updated, changes, "scene",
                                {{"id", ""},
@@ -459,7 +485,8 @@ Edit<> EditorState::updateScene(std::string_view id, const Json& changes) {
     edit.error = std::move(error);
     return edit;
   }
-  if (!carriesTimestamp(changes, "modifiedAt")) updated.modifiedAt = clock_.now();
+  if (!carriesTimestamp(changes, "modifiedAt"))
+    updated.modifiedAt = clock_.now();
   *scene = std::move(updated);
   Edit<> edit;
   markScene(scene->id, edit.changes);
@@ -470,7 +497,8 @@ Edit<> EditorState::updateSceneContent(std::string_view id, std::string content,
                                        std::optional<int> wordCount) {
   Scope scope(*this);
   model::Scene* scene = sceneById(id);
-  if (!scene) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   if (wordCount && *wordCount < 0) {
     return fail<Nothing>(codes::kInvalidArgument, "A word count cannot be negative.");
   }
@@ -485,9 +513,11 @@ Edit<> EditorState::updateSceneContent(std::string_view id, std::string content,
 Edit<> EditorState::updateSceneCursorPos(std::string_view id, std::optional<long long> position) {
   Scope scope(*this);
   model::Scene* scene = sceneById(id);
-  if (!scene) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   Edit<> edit;
-  if (scene->lastCursorPos == position) return scope.finish(std::move(edit));
+  if (scene->lastCursorPos == position)
+    return scope.finish(std::move(edit));
   scene->lastCursorPos = position;
   // Written with the scene file, but not an edit: neither "Unsaved" nor a new modifiedAt
   // (analysis compares modification times to know whether the text changed).
@@ -503,7 +533,8 @@ Edit<> EditorState::updateSceneCursorPos(std::string_view id, std::optional<long
 Edit<SceneRemoval> EditorState::deleteScene(std::string_view id) {
   Scope scope(*this);
   const model::Scene* scene = findScene(id);
-  if (!scene) return fail<SceneRemoval>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<SceneRemoval>(codes::kNotFound, "That scene no longer exists.");
   Edit<SceneRemoval> edit;
   const std::optional<std::string> chapterId = scene->chapterId;
   edit.value.sceneId = scene->id;
@@ -548,7 +579,8 @@ Edit<> EditorState::moveSceneToChapter(std::string_view id, std::optional<std::s
                                        std::optional<int> insertIndex) {
   Scope scope(*this);
   model::Scene* scene = sceneById(id);
-  if (!scene) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (!scene)
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   if (chapterId && !findChapter(*chapterId)) {
     return fail<Nothing>(codes::kNotFound, "That chapter no longer exists.");
   }
@@ -583,7 +615,8 @@ Edit<> EditorState::moveSceneToChapter(std::string_view id, std::optional<std::s
 
 Edit<> EditorState::setActiveScene(std::optional<std::string> id) {
   Scope scope(*this);
-  if (id && !findScene(*id)) return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
+  if (id && !findScene(*id))
+    return fail<Nothing>(codes::kNotFound, "That scene no longer exists.");
   selection_.activeSceneId = std::move(id);
   markNav();
   return scope.finish(Edit<>{});
@@ -596,11 +629,13 @@ Edit<ReplaceSummary> EditorState::replaceInManuscript(std::string_view oldText,
     return fail<ReplaceSummary>(codes::kInvalidArgument, "The text to replace is not valid text.");
   }
   Edit<ReplaceSummary> edit;
-  if (oldText.empty()) return scope.finish(std::move(edit));
+  if (oldText.empty())
+    return scope.finish(std::move(edit));
   const std::string now = clock_.now();
   for (model::Scene& scene : manuscript_.scenes) {
     WordReplacement r = replaceWholeWordInHtml(scene.content, oldText, newText);
-    if (r.count == 0) continue;
+    if (r.count == 0)
+      continue;
     scene.content = std::move(r.html);
     scene.wordCount = content::countWordsInHtml(scene.content);
     scene.modifiedAt = now;
@@ -639,9 +674,9 @@ Edit<std::string> EditorState::addSection(model::SectionCategory category,
   const auto& types = category == model::SectionCategory::Front ? model::frontMatterTypes()
                                                                 : model::backMatterTypes();
   if (type && !model::isValidSectionType(*type, category)) {
-    return fail<std::string>(codes::kInvalidArgument,
-                             fmt::format("\"{}\" is not a section type of the {}.", *type,
-                                         categoryText(category)));
+    return fail<std::string>(
+        codes::kInvalidArgument,
+        fmt::format("\"{}\" is not a section type of the {}.", *type, categoryText(category)));
   }
   auto& list = sectionList(category);
   model::Section section =
@@ -661,7 +696,8 @@ Edit<std::string> EditorState::addSection(model::SectionCategory category,
 Edit<> EditorState::updateSection(std::string_view id, const Json& changes) {
   Scope scope(*this);
   model::Section* section = sectionById(id);
-  if (!section) return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
+  if (!section)
+    return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
   model::Section updated = *section;
   if (auto error = mergeRecord(updated, changes, "section",
                                {{"id", ""},
@@ -684,7 +720,8 @@ Edit<> EditorState::updateSectionContent(std::string_view id, std::string conten
                                          std::optional<int> wordCount) {
   Scope scope(*this);
   model::Section* section = sectionById(id);
-  if (!section) return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
+  if (!section)
+    return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
   if (wordCount && *wordCount < 0) {
     return fail<Nothing>(codes::kInvalidArgument, "A word count cannot be negative.");
   }
@@ -699,7 +736,8 @@ Edit<> EditorState::updateSectionContent(std::string_view id, std::string conten
 Edit<SectionRemoval> EditorState::deleteSection(std::string_view id) {
   Scope scope(*this);
   const model::Section* section = getSectionById(id);
-  if (!section) return fail<SectionRemoval>(codes::kNotFound, "That section no longer exists.");
+  if (!section)
+    return fail<SectionRemoval>(codes::kNotFound, "That section no longer exists.");
   Edit<SectionRemoval> edit;
   const model::SectionCategory category = section->category;
   const std::string sectionId = section->id;
@@ -764,7 +802,8 @@ Edit<> EditorState::setActiveSection(std::optional<std::string> id,
     return scope.finish(Edit<>{});
   }
   const model::Section* section = getSectionById(*id);
-  if (!section) return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
+  if (!section)
+    return fail<Nothing>(codes::kNotFound, "That section no longer exists.");
   if (category && *category != section->category) {
     return fail<Nothing>(codes::kInvalidArgument,
                          fmt::format("That section is not in the {}.", categoryText(*category)));

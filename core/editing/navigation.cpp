@@ -11,12 +11,14 @@ nlohmann::json optionalJson(const std::optional<std::string>& value) {
 
 void readOptional(const nlohmann::json& json, const char* key, std::optional<std::string>& out) {
   const auto it = json.find(key);
-  if (it != json.end() && it->is_string()) out = it->get<std::string>();
+  if (it != json.end() && it->is_string())
+    out = it->get<std::string>();
 }
 
 void pushBounded(std::deque<NavigationSnapshot>& stack, NavigationSnapshot snapshot) {
   stack.push_back(std::move(snapshot));
-  while (stack.size() > NavigationHistory::kMaxEntries) stack.pop_front();
+  while (stack.size() > NavigationHistory::kMaxEntries)
+    stack.pop_front();
 }
 
 } // namespace
@@ -28,14 +30,17 @@ nlohmann::json toJson(const NavigationSnapshot& s) {
                          {"activeSceneId", optionalJson(s.activeSceneId)},
                          {"activeSectionId", optionalJson(s.activeSectionId)},
                          {"activeSectionCategory", optionalJson(s.activeSectionCategory)}};
-  for (const auto& [field, tab] : s.subTabs) json[field] = tab;
+  for (const auto& [field, tab] : s.subTabs)
+    json[field] = tab;
   return json;
 }
 
 NavigationSnapshot navigationSnapshotFromJson(const nlohmann::json& json) {
   NavigationSnapshot s;
-  for (const auto& [field, tab] : defaultSubTabs()) s.subTabs[field] = tab;
-  if (!json.is_object()) return s;
+  for (const auto& [field, tab] : defaultSubTabs())
+    s.subTabs[field] = tab;
+  if (!json.is_object())
+    return s;
   if (auto it = json.find("activeView"); it != json.end() && it->is_string()) {
     s.activeView = it->get<std::string>();
   }
@@ -47,7 +52,8 @@ NavigationSnapshot navigationSnapshotFromJson(const nlohmann::json& json) {
   readOptional(json, "activeSectionId", s.activeSectionId);
   readOptional(json, "activeSectionCategory", s.activeSectionCategory);
   for (auto& [field, tab] : s.subTabs) {
-    if (auto it = json.find(field); it != json.end() && it->is_string()) tab = it->get<std::string>();
+    if (auto it = json.find(field); it != json.end() && it->is_string())
+      tab = it->get<std::string>();
   }
   return s;
 }
@@ -58,20 +64,24 @@ void NavigationHistory::noteChange(const NavigationSnapshot& before, std::int64_
 }
 
 bool NavigationHistory::flush(std::int64_t nowMs) {
-  if (!pending_ || nowMs < pendingDue_) return false;
+  if (!pending_ || nowMs < pendingDue_)
+    return false;
   NavigationSnapshot entry = std::move(*pending_);
   pending_.reset();
   return record(entry);
 }
 
 std::optional<std::int64_t> NavigationHistory::deadline() const {
-  if (!pending_) return std::nullopt;
+  if (!pending_)
+    return std::nullopt;
   return pendingDue_;
 }
 
 bool NavigationHistory::record(const NavigationSnapshot& snapshot) {
-  if (lastRecorded_ && *lastRecorded_ == snapshot) return false;
-  if (!back_.empty() && back_.back() == snapshot) return false;
+  if (lastRecorded_ && *lastRecorded_ == snapshot)
+    return false;
+  if (!back_.empty() && back_.back() == snapshot)
+    return false;
   lastRecorded_ = snapshot;
   pushBounded(back_, snapshot);
   forward_.clear();
@@ -86,7 +96,8 @@ NavigationHistory::travel(std::deque<NavigationSnapshot>& from, std::deque<Navig
                           const NavigationSnapshot& current,
                           const std::function<bool(const NavigationSnapshot&)>& isValid) {
   std::size_t index = from.size();
-  while (index > 0 && !isValid(from[index - 1])) --index;
+  while (index > 0 && !isValid(from[index - 1]))
+    --index;
   if (index == 0) {
     if (!from.empty()) {
       from.clear();
@@ -118,7 +129,8 @@ NavigationHistory::goForward(const NavigationSnapshot& current,
 }
 
 void NavigationHistory::clear() {
-  if (!back_.empty() || !forward_.empty()) ++revision_;
+  if (!back_.empty() || !forward_.empty())
+    ++revision_;
   back_.clear();
   forward_.clear();
   pending_.reset();

@@ -68,10 +68,10 @@ public:
 
 private:
   bool record(const NavigationSnapshot& snapshot);
-  std::optional<NavigationSnapshot> travel(std::deque<NavigationSnapshot>& from,
-                                           std::deque<NavigationSnapshot>& to,
-                                           const NavigationSnapshot& current,
-                                           const std::function<bool(const NavigationSnapshot&)>& isValid);
+  std::optional<NavigationSnapshot>
+  travel(std::deque<NavigationSnapshot>& from, std::deque<NavigationSnapshot>& to,
+         const NavigationSnapshot& current,
+         const std::function<bool(const NavigationSnapshot&)>& isValid);
 
   std::deque<NavigationSnapshot> back_;    // oldest first
   std::deque<NavigationSnapshot> forward_; // oldest first

@@ -28,24 +28,26 @@ const std::vector<RailItem>& railItems() {
 
 const RailItem* findRailItem(std::string_view id) {
   for (const RailItem& item : railItems()) {
-    if (item.id == id) return &item;
+    if (item.id == id)
+      return &item;
   }
   return nullptr;
 }
 
 const RailItem* railItemOfView(std::string_view view) {
   for (const RailItem& item : railItems()) {
-    if (std::find(item.views.begin(), item.views.end(), view) != item.views.end()) return &item;
+    if (std::find(item.views.begin(), item.views.end(), view) != item.views.end())
+      return &item;
   }
   return nullptr;
 }
 
 const std::map<std::string, std::string, std::less<>>& defaultSubTabs() {
   static const std::map<std::string, std::string, std::less<>> tabs = {
-      {"cardsActiveTab", "chapters"},      {"structureActiveTab", "summaries"},
-      {"pacingActiveTab", "heatmap"},      {"characterActiveTab", "timeline"},
-      {"continuityActiveTab", "overview"}, {"themeActiveTab", "frequency"},
-      {"tensionActiveTab", "curve"},       {"voiceActiveTab", "summary"},
+      {"cardsActiveTab", "chapters"},          {"structureActiveTab", "summaries"},
+      {"pacingActiveTab", "heatmap"},          {"characterActiveTab", "timeline"},
+      {"continuityActiveTab", "overview"},     {"themeActiveTab", "frequency"},
+      {"tensionActiveTab", "curve"},           {"voiceActiveTab", "summary"},
       {"keyFindingsActiveTab", "report-card"},
   };
   return tabs;

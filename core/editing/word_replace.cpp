@@ -27,7 +27,8 @@ struct Matcher {
 /// The code point that ends just before byte `pos` of valid UTF-8 `s`.
 char32_t codePointBefore(std::string_view s, std::size_t pos) {
   std::size_t start = pos - 1;
-  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+    --start;
   return content::utf8::next(s, start);
 }
 
@@ -38,12 +39,13 @@ std::vector<std::size_t> findMatches(std::string_view text, const Matcher& m) {
   while (from <= text.size()) {
     // The needle is valid UTF-8, so it can only be found at the start of a code point.
     const std::size_t at = text.find(m.needle, from);
-    if (at == std::string_view::npos) break;
+    if (at == std::string_view::npos)
+      break;
     const std::size_t end = at + m.needle.size();
     const bool startOk = !m.guardStart || at == 0 || !isWordCharacter(codePointBefore(text, at));
     std::size_t next = end;
-    const bool endOk = !m.guardEnd || end == text.size() ||
-                       !isWordCharacter(content::utf8::next(text, next));
+    const bool endOk =
+        !m.guardEnd || end == text.size() || !isWordCharacter(content::utf8::next(text, next));
     if (startOk && endOk) {
       out.push_back(at);
       from = end;
@@ -63,7 +65,8 @@ std::vector<Node> replaceInRun(std::vector<Node> run, Matcher& m) {
     text += node.text;
   }
   const std::vector<std::size_t> matches = findMatches(text, m);
-  if (matches.empty()) return run;
+  if (matches.empty())
+    return run;
   m.count += static_cast<int>(matches.size());
 
   std::vector<Node> out;
@@ -72,7 +75,8 @@ std::vector<Node> replaceInRun(std::vector<Node> run, Matcher& m) {
     for (std::size_t k = 0; k < run.size() && from < to; ++k) {
       const std::size_t nodeStart = starts[k];
       const std::size_t nodeEnd = nodeStart + run[k].text.size();
-      if (nodeEnd <= from || nodeStart >= to) continue;
+      if (nodeEnd <= from || nodeStart >= to)
+        continue;
       const std::size_t a = std::max(from, nodeStart);
       const std::size_t b = std::min(to, nodeEnd);
       out.push_back(content::text(text.substr(a, b - a), run[k].marks));
@@ -83,9 +87,11 @@ std::vector<Node> replaceInRun(std::vector<Node> run, Matcher& m) {
     for (std::size_t k = 0; k < run.size(); ++k) {
       const std::size_t nodeStart = starts[k];
       const std::size_t nodeEnd = nodeStart + run[k].text.size();
-      if (nodeEnd <= from || nodeStart >= to) continue;
+      if (nodeEnd <= from || nodeStart >= to)
+        continue;
       for (const content::Mark& mark : run[k].marks) {
-        if (!content::hasMark(marks, mark.type)) content::addMark(marks, mark);
+        if (!content::hasMark(marks, mark.type))
+          content::addMark(marks, mark);
       }
     }
     return marks;
@@ -108,8 +114,10 @@ void replaceInInlines(std::vector<Node>& inlines, Matcher& m) {
   std::vector<Node> out;
   std::vector<Node> run;
   auto flush = [&] {
-    if (run.empty()) return;
-    for (Node& node : replaceInRun(std::move(run), m)) out.push_back(std::move(node));
+    if (run.empty())
+      return;
+    for (Node& node : replaceInRun(std::move(run), m))
+      out.push_back(std::move(node));
     run.clear();
   };
   for (Node& node : inlines) {
@@ -128,20 +136,26 @@ void replaceInBlocks(std::vector<Node>& blocks, Matcher& m) {
   for (Node& block : blocks) {
     switch (block.type) {
     case NodeType::Paragraph:
-    case NodeType::Heading: replaceInInlines(block.children, m); break;
+    case NodeType::Heading:
+      replaceInInlines(block.children, m);
+      break;
     case NodeType::CodeBlock: {
       std::vector<Node> run;
       run.push_back(content::text(std::move(block.text)));
       std::vector<Node> replaced = replaceInRun(std::move(run), m);
       block.text.clear();
-      for (const Node& piece : replaced) block.text += piece.text;
+      for (const Node& piece : replaced)
+        block.text += piece.text;
       break;
     }
     case NodeType::Blockquote:
     case NodeType::BulletList:
     case NodeType::OrderedList:
-    case NodeType::ListItem: replaceInBlocks(block.children, m); break;
-    default: break;
+    case NodeType::ListItem:
+      replaceInBlocks(block.children, m);
+      break;
+    default:
+      break;
     }
   }
 }
@@ -149,10 +163,12 @@ void replaceInBlocks(std::vector<Node>& blocks, Matcher& m) {
 } // namespace
 
 bool isWordCharacter(char32_t cp) {
-  if (cp == '_') return true;
+  if (cp == '_')
+    return true;
   const auto c = static_cast<UChar32>(cp);
   const std::uint32_t mask = U_GET_GC_MASK(c);
-  if (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) return true;
+  if (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK))
+    return true;
   return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_hasBinaryProperty(c, UCHAR_JOIN_CONTROL);
 }
 
@@ -160,7 +176,8 @@ WordReplacement replaceWholeWordInHtml(std::string_view html, std::string_view n
                                        std::string_view replacement) {
   WordReplacement result;
   result.html = std::string(html);
-  if (needle.empty() || html.empty()) return result;
+  if (needle.empty() || html.empty())
+    return result;
   Matcher m;
   m.needle = needle;
   m.replacement = replacement;
@@ -169,7 +186,8 @@ WordReplacement replaceWholeWordInHtml(std::string_view html, std::string_view n
 
   content::Document doc = content::parseHtml(html);
   replaceInBlocks(doc.blocks, m);
-  if (m.count == 0) return result;
+  if (m.count == 0)
+    return result;
   // Reading the written tree back restores the tree's invariants (merged runs, no empty or
   // doubled spaces) that a replacement may have broken, and gives the canonical markup.
   result.html = content::writeHtml(content::parseHtml(content::writeHtml(doc)));

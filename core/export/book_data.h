@@ -76,9 +76,9 @@ struct ChapterData {
   std::string title;
   std::string headingLabel;
   std::string headingTitle;
-  std::string headingLayout = "inline";   // "inline" | "stacked"
+  std::string headingLayout = "inline"; // "inline" | "stacked"
   std::string headingSeparator = ":";
-  std::string headingTitlePage = "off";   // "off" | "verso" | "recto"
+  std::string headingTitlePage = "off"; // "off" | "verso" | "recto"
   std::string subtitle;
   std::optional<std::string> partId;
   std::string chapterType = "chapter";
@@ -104,13 +104,13 @@ struct SectionData {
 
 /// An ornament in use, with its image bytes when it is drawn from a file or SVG.
 struct OrnamentData {
-  std::string type;        // "glyph" | "svg" | "image" | …
+  std::string type; // "glyph" | "svg" | "image" | …
   std::string value;
   std::string previewText;
   double defaultSize = 1.0;
   /// Raw bytes of the image or the SVG text (not Base64); absent when there is none.
   std::optional<std::string> imageData;
-  std::string imageExt;    // lower case, e.g. "svg", "png"
+  std::string imageExt; // lower case, e.g. "svg", "png"
 };
 
 /// A picture placed in the content, ready for every writer: WebP already re-encoded as PNG.

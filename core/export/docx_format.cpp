@@ -16,14 +16,17 @@ namespace folio::exporting::docx {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    s.remove_suffix(1);
   return s;
 }
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -34,17 +37,22 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 std::size_t capitalsLength(std::string_view text, std::string_view scope, int wordCount) {
   if (scope == "firstWord") {
     std::size_t i = 0;
-    while (i < text.size() && !isSpace(text[i])) ++i;
+    while (i < text.size() && !isSpace(text[i]))
+      ++i;
     return i;
   }
   if (scope == "firstNWords") {
     int words = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-      while (i < text.size() && isSpace(text[i])) ++i;
-      if (i >= text.size()) break;
-      while (i < text.size() && !isSpace(text[i])) ++i;
-      if (++words == std::max(1, wordCount)) return i;
+      while (i < text.size() && isSpace(text[i]))
+        ++i;
+      if (i >= text.size())
+        break;
+      while (i < text.size() && !isSpace(text[i]))
+        ++i;
+      if (++words == std::max(1, wordCount))
+        return i;
     }
     return text.size();
   }
@@ -54,7 +62,8 @@ std::size_t capitalsLength(std::string_view text, std::string_view scope, int wo
     cut = std::min(cut, text.find(mark));
   }
   for (std::size_t i = 0; i < text.size() && i < cut; ++i) {
-    if ((text[i] == '.' || text[i] == '!' || text[i] == '?') && (i + 1 == text.size() || isSpace(text[i + 1]))) {
+    if ((text[i] == '.' || text[i] == '!' || text[i] == '?') &&
+        (i + 1 == text.size() || isSpace(text[i + 1]))) {
       return i + 1;
     }
   }
@@ -64,26 +73,32 @@ std::size_t capitalsLength(std::string_view text, std::string_view scope, int wo
 std::string firstFontFamily(std::string_view fontList) {
   std::string_view first = fontList.substr(0, fontList.find(','));
   first = trim(first);
-  if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"') && first.back() == first.front()) {
+  if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"') &&
+      first.back() == first.front()) {
     first = trim(first.substr(1, first.size() - 2));
   }
   const std::string key = lower(first);
-  if (key == "serif") return "Georgia";
-  if (key == "sans-serif") return "Arial";
-  if (key == "monospace") return "Courier New";
+  if (key == "serif")
+    return "Georgia";
+  if (key == "sans-serif")
+    return "Arial";
+  if (key == "monospace")
+    return "Courier New";
   return std::string(first);
 }
 
 bool isBoldWeight(std::string_view weight, int threshold) {
   weight = trim(weight);
-  if (lower(weight) == "bold") return true;
+  if (lower(weight) == "bold")
+    return true;
   auto number = design::numberValue(std::string(weight));
   return number && *number >= threshold;
 }
 
 std::optional<int> lengthTwips(std::string_view value, double emPoints) {
   auto length = design::parseLength(trim(value));
-  if (!length) return std::nullopt;
+  if (!length)
+    return std::nullopt;
   double twips = 0;
   if (length->unit == "em") {
     twips = length->number * emPoints * 20;
@@ -99,14 +114,17 @@ std::optional<int> lengthTwips(std::string_view value, double emPoints) {
 
 std::optional<double> fontSizePoints(std::string_view value, double emPoints) {
   auto twips = lengthTwips(value, emPoints);
-  if (!twips || *twips <= 0) return std::nullopt;
+  if (!twips || *twips <= 0)
+    return std::nullopt;
   return *twips / 20.0;
 }
 
 int letterSpacingTwips(std::string_view value, double targetPoints) {
   auto length = design::parseLength(trim(value));
-  if (!length) return 0;
-  if (length->unit == "em") return int(std::lround(length->number * targetPoints * 20));
+  if (!length)
+    return 0;
+  if (length->unit == "em")
+    return int(std::lround(length->number * targetPoints * 20));
   return int(std::lround(length->number * 20));
 }
 
@@ -114,7 +132,8 @@ std::string applyTextTransform(std::string_view text, std::string_view transform
   if (transform != "uppercase" && transform != "lowercase" && transform != "capitalize") {
     return std::string(text);
   }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
   if (transform == "uppercase") {
     u.toUpper(icu::Locale::getRoot());
   } else if (transform == "lowercase") {
@@ -146,7 +165,8 @@ std::string applyTextTransform(std::string_view text, std::string_view transform
 }
 
 std::string xmlSafe(std::string_view text) {
-  std::string valid = content::utf8::isValid(text) ? std::string(text) : content::utf8::sanitize(text);
+  std::string valid =
+      content::utf8::isValid(text) ? std::string(text) : content::utf8::sanitize(text);
   bool clean = true;
   for (unsigned char c : valid) {
     if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xEF) {
@@ -154,44 +174,53 @@ std::string xmlSafe(std::string_view text) {
       break;
     }
   }
-  if (clean) return valid;
+  if (clean)
+    return valid;
   std::string out;
   out.reserve(valid.size());
   for (std::size_t i = 0; i < valid.size();) {
     const std::size_t start = i;
     const char32_t cp = content::utf8::next(valid, i);
-    if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF) continue;
+    if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF)
+      continue;
     out.append(valid, start, i - start);
   }
   return out;
 }
 
 const Json* StyleReader::value(std::string_view group, std::string_view property) const {
-  if (!style) return nullptr;
+  if (!style)
+    return nullptr;
   const Json& groups = style->groups();
   auto g = groups.find(group);
-  if (g == groups.end() || !g->is_object()) return nullptr;
+  if (g == groups.end() || !g->is_object())
+    return nullptr;
   auto v = g->find(property);
-  if (v == g->end() || v->is_null()) return nullptr;
+  if (v == g->end() || v->is_null())
+    return nullptr;
   return &*v;
 }
 
-std::optional<std::string> StyleReader::str(std::string_view group, std::string_view property) const {
+std::optional<std::string> StyleReader::str(std::string_view group,
+                                            std::string_view property) const {
   const Json* v = value(group, property);
-  if (!v || !v->is_string()) return std::nullopt;
+  if (!v || !v->is_string())
+    return std::nullopt;
   return v->get<std::string>();
 }
 
 std::optional<double> StyleReader::num(std::string_view group, std::string_view property) const {
   const Json* v = value(group, property);
-  if (!v) return std::nullopt;
+  if (!v)
+    return std::nullopt;
   // Values typed "any JSON value" may come as numeric text.
   return design::numberValue(*v);
 }
 
 std::optional<bool> StyleReader::flag(std::string_view group, std::string_view property) const {
   const Json* v = value(group, property);
-  if (!v) return std::nullopt;
+  if (!v)
+    return std::nullopt;
   return design::booleanValue(*v);
 }
 

@@ -45,7 +45,8 @@ PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
 
   for (const PackageEntry& entry : entries) {
     zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
-    if (!source) return fail(zip_strerror(archive));
+    if (!source)
+      return fail(zip_strerror(archive));
     const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
@@ -57,7 +58,8 @@ PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
       return fail(zip_strerror(archive));
     }
   }
-  if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+  if (zip_close(archive) != 0)
+    return fail(zip_strerror(archive));
 
   PackageResult result;
   if (zip_source_open(buffer) != 0 || zip_source_seek(buffer, 0, SEEK_END) != 0) {
@@ -70,7 +72,8 @@ PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
   const zip_int64_t read = zip_source_read(buffer, result.bytes.data(), result.bytes.size());
   zip_source_close(buffer);
   zip_source_free(buffer);
-  if (read != size) return failure("short read of the packed document");
+  if (read != size)
+    return failure("short read of the packed document");
   return result;
 }
 

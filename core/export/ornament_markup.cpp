@@ -11,32 +11,43 @@ namespace folio::exporting {
 namespace {
 
 const OrnamentData* lookup(const OrnamentTable& ornaments, std::string_view id) {
-  if (id.empty()) return nullptr;
+  if (id.empty())
+    return nullptr;
   auto it = ornaments.find(id);
   return it == ornaments.end() ? nullptr : &it->second;
 }
 
 std::string spacingPart(const OrnamentMarkupRequest& r) {
-  if (r.spacing.empty()) return {};
-  if (r.position == "above") return "margin-bottom: " + r.spacing;
-  if (r.position == "below") return "margin-top: " + r.spacing;
+  if (r.spacing.empty())
+    return {};
+  if (r.position == "above")
+    return "margin-bottom: " + r.spacing;
+  if (r.position == "below")
+    return "margin-top: " + r.spacing;
   return "margin: " + r.spacing + " 0";
 }
 
 std::string flipPart(bool h, bool v) {
-  if (h && v) return "transform: scaleX(-1) scaleY(-1)";
-  if (h) return "transform: scaleX(-1)";
-  if (v) return "transform: scaleY(-1)";
+  if (h && v)
+    return "transform: scaleX(-1) scaleY(-1)";
+  if (h)
+    return "transform: scaleX(-1)";
+  if (v)
+    return "transform: scaleY(-1)";
   return {};
 }
 
 std::string wrapperStyle(const OrnamentMarkupRequest& r) {
   std::vector<std::string> parts;
-  if (auto s = spacingPart(r); !s.empty()) parts.push_back(std::move(s));
-  if (!r.horizontalSpacing.empty()) parts.push_back("margin-inline: " + r.horizontalSpacing);
-  if (auto f = flipPart(r.flipH, r.flipV); !f.empty()) parts.push_back(std::move(f));
+  if (auto s = spacingPart(r); !s.empty())
+    parts.push_back(std::move(s));
+  if (!r.horizontalSpacing.empty())
+    parts.push_back("margin-inline: " + r.horizontalSpacing);
+  if (auto f = flipPart(r.flipH, r.flipV); !f.empty())
+    parts.push_back(std::move(f));
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : "") + parts[i];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    out += (i ? "; " : "") + parts[i];
   return out;
 }
 
@@ -44,11 +55,15 @@ std::string ornamentElement(const OrnamentMarkupRequest& r, std::string_view sty
                             std::string_view inner, bool innerIsMarkup) {
   XmlWriter w(false);
   w.open(r.inlineSpan ? "span" : "div").attr("class", "ornament");
-  if (r.inlineSpan) w.attr("style", style.empty() ? std::string("color: inherit")
-                                                 : "color: inherit; " + std::string(style));
-  else if (!style.empty()) w.attr("style", style);
-  if (innerIsMarkup) w.raw(inner);
-  else w.text(inner);
+  if (r.inlineSpan)
+    w.attr("style",
+           style.empty() ? std::string("color: inherit") : "color: inherit; " + std::string(style));
+  else if (!style.empty())
+    w.attr("style", style);
+  if (innerIsMarkup)
+    w.raw(inner);
+  else
+    w.text(inner);
   return w.finish();
 }
 
@@ -57,29 +72,38 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 std::optional<std::string> ornamentSvg(const OrnamentData& ornament) {
-  if (ornament.type != "svg") return std::nullopt;
+  if (ornament.type != "svg")
+    return std::nullopt;
   const std::string* markup = nullptr;
-  if (ornament.imageData && !ornament.imageData->empty()) markup = &*ornament.imageData;
-  if (!markup) return std::nullopt;
+  if (ornament.imageData && !ornament.imageData->empty())
+    markup = &*ornament.imageData;
+  if (!markup)
+    return std::nullopt;
   auto clean = design::sanitizeSvg(*markup);
-  if (!clean.ok()) return std::nullopt;
+  if (!clean.ok())
+    return std::nullopt;
   return std::move(*clean.value);
 }
 
 std::string scaleSvgMarkup(std::string_view svg, double scale) {
   const auto start = svg.find("<svg");
-  if (start == std::string_view::npos) return std::string(svg);
+  if (start == std::string_view::npos)
+    return std::string(svg);
   const auto end = svg.find('>', start);
-  if (end == std::string_view::npos) return std::string(svg);
+  if (end == std::string_view::npos)
+    return std::string(svg);
   std::string out(svg);
   // Replace height first so the width's replacement does not move its position.
   for (std::string_view name : {std::string_view(" height=\""), std::string_view(" width=\"")}) {
     const auto at = out.find(name, start);
-    if (at == std::string::npos || at > end) continue;
+    if (at == std::string::npos || at > end)
+      continue;
     const std::size_t valueStart = at + name.size();
     std::size_t i = valueStart;
-    while (i < out.size() && isDigit(out[i])) ++i;
-    if (i == valueStart || i >= out.size() || out[i] != '"') continue;
+    while (i < out.size() && isDigit(out[i]))
+      ++i;
+    if (i == valueStart || i >= out.size() || out[i] != '"')
+      continue;
     const double value = std::stod(out.substr(valueStart, i - valueStart));
     const long scaled = std::lround(value * scale);
     out.replace(valueStart, i - valueStart, std::to_string(scaled));
@@ -87,16 +111,19 @@ std::string scaleSvgMarkup(std::string_view svg, double scale) {
   return out;
 }
 
-std::string generateOrnamentHtml(const OrnamentMarkupRequest& request, const OrnamentTable& ornaments,
-                                 const ImageAssets& images) {
+std::string generateOrnamentHtml(const OrnamentMarkupRequest& request,
+                                 const OrnamentTable& ornaments, const ImageAssets& images) {
   const OrnamentData* o = lookup(ornaments, request.id);
-  if (!o) return {};
+  if (!o)
+    return {};
   const double scale = request.size ? *request.size : (o->defaultSize > 0 ? o->defaultSize : 1.0);
 
   if (o->type == "image") {
     std::string src = o->value;
-    if (auto it = images.find(request.id); it != images.end()) src = it->second;
-    if (src.empty()) return {};
+    if (auto it = images.find(request.id); it != images.end())
+      src = it->second;
+    if (src.empty())
+      return {};
     XmlWriter w(false);
     w.open(request.inlineSpan ? "span" : "div").attr("class", "ornament");
     const std::string style = wrapperStyle(request);
@@ -113,29 +140,39 @@ std::string generateOrnamentHtml(const OrnamentMarkupRequest& request, const Orn
   }
   if (o->type == "svg") {
     auto svg = ornamentSvg(*o);
-    if (!svg) return {};
+    if (!svg)
+      return {};
     return ornamentElement(request, wrapperStyle(request), scaleSvgMarkup(*svg, scale), true);
   }
   const std::string& text = o->value.empty() ? o->previewText : o->value;
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   std::string style;
-  if (auto s = spacingPart(request); !s.empty()) style += s + ";";
-  if (!request.horizontalSpacing.empty()) style += "margin-inline: " + request.horizontalSpacing + ";";
-  if (scale != 1.0) style += " font-size: " + formatDecimal(scale, 4) + "em;";
-  if (auto f = flipPart(request.flipH, request.flipV); !f.empty()) style += " " + f + ";";
-  if (!style.empty() && style.front() == ' ') style.erase(0, 1);
+  if (auto s = spacingPart(request); !s.empty())
+    style += s + ";";
+  if (!request.horizontalSpacing.empty())
+    style += "margin-inline: " + request.horizontalSpacing + ";";
+  if (scale != 1.0)
+    style += " font-size: " + formatDecimal(scale, 4) + "em;";
+  if (auto f = flipPart(request.flipH, request.flipV); !f.empty())
+    style += " " + f + ";";
+  if (!style.empty() && style.front() == ' ')
+    style.erase(0, 1);
   return ornamentElement(request, style, text, false);
 }
 
 std::string generateCornerOrnamentHtml(std::string_view id, std::optional<double> size,
                                        const OrnamentTable& ornaments, const ImageAssets& images) {
-  if (id.empty()) return {};
+  if (id.empty())
+    return {};
   struct Corner {
     const char* name;
     bool h, v;
   };
-  static constexpr Corner corners[] = {
-      {"corner-tl", false, false}, {"corner-tr", true, false}, {"corner-bl", false, true}, {"corner-br", true, true}};
+  static constexpr Corner corners[] = {{"corner-tl", false, false},
+                                       {"corner-tr", true, false},
+                                       {"corner-bl", false, true},
+                                       {"corner-br", true, true}};
   std::string out;
   for (const Corner& c : corners) {
     OrnamentMarkupRequest request;
@@ -144,10 +181,12 @@ std::string generateCornerOrnamentHtml(std::string_view id, std::optional<double
     request.flipH = c.h;
     request.flipV = c.v;
     const std::string inner = generateOrnamentHtml(request, ornaments, images);
-    if (inner.empty()) continue;
+    if (inner.empty())
+      continue;
     XmlWriter w(false);
     w.open("div").attr("class", std::string("corner-ornament ") + c.name).raw(inner);
-    if (!out.empty()) out += "\n    ";
+    if (!out.empty())
+      out += "\n    ";
     out += w.finish();
   }
   return out;

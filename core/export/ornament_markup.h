@@ -37,8 +37,8 @@ std::optional<std::string> ornamentSvg(const OrnamentData& ornament);
 
 /// The markup, or the empty string when the id is empty or does not resolve in `ornaments`, or
 /// when the ornament has nothing to draw.
-std::string generateOrnamentHtml(const OrnamentMarkupRequest& request, const OrnamentTable& ornaments,
-                                 const ImageAssets& images = {});
+std::string generateOrnamentHtml(const OrnamentMarkupRequest& request,
+                                 const OrnamentTable& ornaments, const ImageAssets& images = {});
 
 /// The four corners (top left as drawn, top right flipped horizontally, bottom left vertically,
 /// bottom right both), each in a `div` with class `corner-ornament corner-…`; empty without an

@@ -32,8 +32,8 @@ std::vector<std::string> charactersOf(std::string_view text) {
     UChar32 c = 0;
     U8_NEXT(text.data(), i, length, c);
     if (c >= 0)
-      characters.emplace_back(text.substr(static_cast<std::size_t>(start),
-                                          static_cast<std::size_t>(i - start)));
+      characters.emplace_back(
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return characters;
 }

@@ -93,12 +93,16 @@ constexpr std::array kVerticallyPositioned{
 };
 
 bool isParagraphInheritor(std::string_view target) {
-  static constexpr std::array<std::string_view, 7> inheritors{
-      "first_paragraph",       "blockquote",        "h2",
-      "scene_header_title",    "scene_header_location", "scene_header_date",
-      "scene_header_timeline"};
+  static constexpr std::array<std::string_view, 7> inheritors{"first_paragraph",
+                                                              "blockquote",
+                                                              "h2",
+                                                              "scene_header_title",
+                                                              "scene_header_location",
+                                                              "scene_header_date",
+                                                              "scene_header_timeline"};
   for (auto t : inheritors)
-    if (t == target) return true;
+    if (t == target)
+      return true;
   return false;
 }
 
@@ -174,7 +178,8 @@ constexpr std::array kEbookOverrides{
 };
 
 const ResolvedStyle* styleOf(const StyleSheetSource& source, std::string_view target) {
-  if (!source.styles) return nullptr;
+  if (!source.styles)
+    return nullptr;
   auto it = source.styles->find(target);
   return it == source.styles->end() ? nullptr : &it->second;
 }
@@ -182,7 +187,8 @@ const ResolvedStyle* styleOf(const StyleSheetSource& source, std::string_view ta
 std::optional<std::string> nonEmpty(const ResolvedStyle& style, std::string_view group,
                                     std::string_view property) {
   auto value = style.string(group, property);
-  if (!value || value->empty()) return std::nullopt;
+  if (!value || value->empty())
+    return std::nullopt;
   return value;
 }
 
@@ -196,7 +202,8 @@ enum DeclGroups : unsigned { kTypography = 1, kSpacing = 2, kAlignment = 4, kAll
 Decls declarationsOf(const ResolvedStyle& style, bool withFontFamily, unsigned groups = kAll) {
   Decls out;
   auto add = [&](std::string_view name, std::string_view group, std::string_view property) {
-    if (auto v = nonEmpty(style, group, property)) out.emplace_back(name, *v);
+    if (auto v = nonEmpty(style, group, property))
+      out.emplace_back(name, *v);
   };
   if (groups & kTypography) {
     if (withFontFamily) {
@@ -218,29 +225,34 @@ Decls declarationsOf(const ResolvedStyle& style, bool withFontFamily, unsigned g
     add("text-indent", "spacing", "firstLineIndent");
     add("margin-bottom", "spacing", "paragraphSpacing");
   }
-  if (groups & kAlignment) add("text-align", "alignment", "textAlign");
+  if (groups & kAlignment)
+    add("text-align", "alignment", "textAlign");
   return out;
 }
 
 std::string joinDecls(const Decls& decls) {
   std::string out;
   for (std::size_t i = 0; i < decls.size(); ++i) {
-    if (i) out += ";\n";
+    if (i)
+      out += ";\n";
     out += "  " + decls[i].first + ": " + decls[i].second;
   }
-  if (!decls.empty()) out += ';';
+  if (!decls.empty())
+    out += ';';
   return out;
 }
 
 std::string rule(std::string_view selector, const Decls& decls) {
-  if (decls.empty()) return {};
+  if (decls.empty())
+    return {};
   return fmt::format("{} {{\n{}\n}}", selector, joinDecls(decls));
 }
 
 std::string fixedRules(std::span<const FixedRule> rules) {
   std::string out;
   for (const FixedRule& r : rules) {
-    if (!out.empty()) out += "\n\n";
+    if (!out.empty())
+      out += "\n\n";
     out += fmt::format("{} {{\n", r.selector);
     std::string_view rest = r.declarations;
     while (!rest.empty()) {
@@ -258,7 +270,8 @@ std::string fixedRules(std::span<const FixedRule> rules) {
 std::string joinParts(const std::vector<std::string>& parts, std::string_view sep = "\n\n") {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
+    if (i)
+      out += sep;
     out += parts[i];
   }
   return out;
@@ -266,22 +279,27 @@ std::string joinParts(const std::vector<std::string>& parts, std::string_view se
 
 /// A number read from a JSON number or numeric text; nothing otherwise.
 std::optional<double> numberFromJson(const Json& v) {
-  if (v.is_number()) return v.get<double>();
+  if (v.is_number())
+    return v.get<double>();
   if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return std::nullopt;
+    if (s.empty())
+      return std::nullopt;
     char* end = nullptr;
     const double d = std::strtod(s.c_str(), &end);
-    if (end && *end == '\0' && std::isfinite(d)) return d;
+    if (end && *end == '\0' && std::isfinite(d))
+      return d;
   }
   return std::nullopt;
 }
 
-std::string stackedRule(const ResolvedStyle* style, std::string_view selector,
-                        double defaultScale, bool partTitle) {
-  if (!style) return {};
+std::string stackedRule(const ResolvedStyle* style, std::string_view selector, double defaultScale,
+                        bool partTitle) {
+  if (!style)
+    return {};
   const Decls decls = declarationsOf(*style, true, kTypography | kAlignment);
-  if (decls.empty()) return {};
+  if (decls.empty())
+    return {};
   const std::string gap = [&] {
     auto g = nonEmpty(*style, "chapterHeading", "stackedGap");
     return g ? *g : std::string("6pt");
@@ -291,11 +309,13 @@ std::string stackedRule(const ResolvedStyle* style, std::string_view selector,
   std::string out = fmt::format("{} {{\n{}\n  text-indent: 0;\n", selector, joinDecls(decls));
   const auto size = nonEmpty(*style, "typography", "fontSize");
   if (partTitle) {
-    if (size) out += "  font-size: " + scaleFontSize(*size, scale) + ";\n";
+    if (size)
+      out += "  font-size: " + scaleFontSize(*size, scale) + ";\n";
     out += "  font-weight: normal;\n  margin-top: " + gap + ";\n";
   } else {
     out += "  margin-top: " + gap + ";\n";
-    if (size) out += "  font-size: " + scaleFontSize(*size, scale) + ";\n";
+    if (size)
+      out += "  font-size: " + scaleFontSize(*size, scale) + ";\n";
   }
   out += "  margin-bottom: 0;\n  page-break-after: avoid;\n}";
   return out;
@@ -304,7 +324,8 @@ std::string stackedRule(const ResolvedStyle* style, std::string_view selector,
 std::string attributionRule(const ResolvedStyle* style) {
   auto get = [&](std::string_view property, std::string_view fallback) {
     if (style)
-      if (auto v = nonEmpty(*style, "blockquoteAttribution", property)) return *v;
+      if (auto v = nonEmpty(*style, "blockquoteAttribution", property))
+        return *v;
     return std::string(fallback);
   };
   double top = 6;
@@ -312,7 +333,8 @@ std::string attributionRule(const ResolvedStyle* style) {
     if (auto m = nonEmpty(*style, "blockquoteAttribution", "attributionMarginTop")) {
       char* end = nullptr;
       const double d = std::strtod(m->c_str(), &end);
-      if (end != m->c_str() && std::isfinite(d) && d != 0) top = d;
+      if (end != m->c_str() && std::isfinite(d) && d != 0)
+        top = d;
     }
   }
   return fmt::format("/* Blockquote attribution */\nblockquote p.attribution {{\n  font-size: {};\n"
@@ -323,7 +345,8 @@ std::string attributionRule(const ResolvedStyle* style) {
 }
 
 const OrnamentData* findOrnament(const StyleSheetSource& source, std::string_view id) {
-  if (!source.ornaments || id.empty()) return nullptr;
+  if (!source.ornaments || id.empty())
+    return nullptr;
   auto it = source.ornaments->find(id);
   return it == source.ornaments->end() ? nullptr : &it->second;
 }
@@ -339,20 +362,25 @@ std::string sceneBreakRule(const StyleSheetSource& source) {
       if (const OrnamentData* o = findOrnament(source, *id)) {
         const std::string& text =
             (o->type == "svg" || o->type == "image") ? o->previewText : o->value;
-        if (!text.empty()) content = cssString(text);
-        const double scale =
-            style->number("ornamentation", "ornamentSize").value_or(o->defaultSize > 0 ? o->defaultSize : 1.0);
+        if (!text.empty())
+          content = cssString(text);
+        const double scale = style->number("ornamentation", "ornamentSize")
+                                 .value_or(o->defaultSize > 0 ? o->defaultSize : 1.0);
         size = formatDecimal(0.75 * scale, 4) + "em";
       }
     }
-    if (auto h = nonEmpty(*style, "ornamentation", "ornamentHorizontalAlignment")) align = *h;
+    if (auto h = nonEmpty(*style, "ornamentation", "ornamentHorizontalAlignment"))
+      align = *h;
     const bool flipH = style->boolean("ornamentation", "ornamentFlipH").value_or(false);
     const bool flipV = style->boolean("ornamentation", "ornamentFlipV").value_or(false);
     if (flipH || flipV) {
       transform = "\n  transform: ";
-      if (flipH) transform += "scaleX(-1)";
-      if (flipH && flipV) transform += ' ';
-      if (flipV) transform += "scaleY(-1)";
+      if (flipH)
+        transform += "scaleX(-1)";
+      if (flipH && flipV)
+        transform += ' ';
+      if (flipV)
+        transform += "scaleY(-1)";
       transform += ';';
     }
   }
@@ -363,17 +391,20 @@ std::string sceneBreakRule(const StyleSheetSource& source) {
 }
 
 std::string openingRules(const ResolvedStyle* style) {
-  if (!style) return {};
+  if (!style)
+    return {};
   const std::string_view g = "openingScene";
   std::vector<std::string> rules;
   const bool dropCap = style->boolean(g, "dropCapEnabled").value_or(false);
   if (dropCap) {
     const double lines = style->number(g, "dropCapLines").value_or(3);
     const auto gap = nonEmpty(*style, g, "dropCapSpacing").value_or("0.1em");
-    std::string r = fmt::format(".opening-paragraph::first-letter {{\n  -webkit-initial-letter: {0};\n"
-                                "  initial-letter: {0};\n  padding-right: {1};\n  font-weight: bold;\n",
-                                formatDecimal(lines), gap);
-    if (auto font = nonEmpty(*style, g, "dropCapFont")) r += "  font-family: " + *font + ";\n";
+    std::string r =
+        fmt::format(".opening-paragraph::first-letter {{\n  -webkit-initial-letter: {0};\n"
+                    "  initial-letter: {0};\n  padding-right: {1};\n  font-weight: bold;\n",
+                    formatDecimal(lines), gap);
+    if (auto font = nonEmpty(*style, g, "dropCapFont"))
+      r += "  font-family: " + *font + ";\n";
     r += '}';
     rules.push_back(std::move(r));
   } else if (style->boolean(g, "raisedInitialEnabled").value_or(false)) {
@@ -391,23 +422,28 @@ std::string openingRules(const ResolvedStyle* style) {
   if (style->boolean(g, "indentSuppression").value_or(false))
     rules.push_back(".opening-paragraph,\n.scene-opening {\n  text-indent: 0 !important;\n}");
   if (auto tracking = nonEmpty(*style, g, "openingLineTracking"))
-    rules.push_back(".opening-paragraph,\n.scene-opening {\n  letter-spacing: " + *tracking + ";\n}");
-  if (rules.empty()) return {};
+    rules.push_back(".opening-paragraph,\n.scene-opening {\n  letter-spacing: " + *tracking +
+                    ";\n}");
+  if (rules.empty())
+    return {};
   return "/* Opening scene treatments */\n" + joinParts(rules);
 }
 
 std::string titlePageRules(const ResolvedStyle* style) {
-  if (!style) return {};
+  if (!style)
+    return {};
   const std::string_view g = "titlePageElements";
   auto decls = [&](std::initializer_list<std::pair<std::string_view, std::string_view>> list) {
     Decls out;
     for (auto [name, property] : list)
-      if (auto v = nonEmpty(*style, g, property)) out.emplace_back(name, *v);
+      if (auto v = nonEmpty(*style, g, property))
+        out.emplace_back(name, *v);
     return out;
   };
   std::vector<std::string> rules;
   auto push = [&](std::string r) {
-    if (!r.empty()) rules.push_back(std::move(r));
+    if (!r.empty())
+      rules.push_back(std::move(r));
   };
   push(rule(".title-page .subtitle",
             decls({{"font-size", "subtitleFontSize"}, {"margin-top", "subtitleMarginTop"}})));
@@ -419,7 +455,8 @@ std::string titlePageRules(const ResolvedStyle* style) {
                                           {"margin-top", "bylineMarginTop"}})));
   if (auto m = nonEmpty(*style, g, "authorMarginTop"))
     push(".title-page .byline + .author {\n  margin-top: " + *m + ";\n}");
-  if (rules.empty()) return {};
+  if (rules.empty())
+    return {};
   return "/* Title page elements */\n" + joinParts(rules);
 }
 
@@ -428,13 +465,15 @@ std::string sectionBodyRules(const StyleSheetSource& source) {
   for (const TargetSelector& t : kSectionBodySelectors) {
     Decls decls{{"text-indent", "0"}};
     if (const ResolvedStyle* style = styleOf(source, t.target)) {
-      for (auto [name, property] : {std::pair<std::string_view, std::string_view>{"font-size", "fontSize"},
-                                    {"font-weight", "fontWeight"},
-                                    {"font-style", "fontStyle"},
-                                    {"text-align", "textAlign"},
-                                    {"line-height", "lineHeight"},
-                                    {"margin-top", "marginTop"}}) {
-        if (auto v = nonEmpty(*style, "sectionBody", property)) decls.emplace_back(name, *v);
+      for (auto [name, property] :
+           {std::pair<std::string_view, std::string_view>{"font-size", "fontSize"},
+            {"font-weight", "fontWeight"},
+            {"font-style", "fontStyle"},
+            {"text-align", "textAlign"},
+            {"line-height", "lineHeight"},
+            {"margin-top", "marginTop"}}) {
+        if (auto v = nonEmpty(*style, "sectionBody", property))
+          decls.emplace_back(name, *v);
       }
     }
     rules.push_back(rule(t.selector, decls));
@@ -452,7 +491,8 @@ std::string runningContentText(std::string_view text) {
       continue;
     }
     const char c = text[i++];
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\')
+      out += '\\';
     if (c == '\n' || c == '\r') {
       out += "\\a ";
       continue;
@@ -474,39 +514,48 @@ std::string runningHeadRules(const StyleSheetSource& source) {
                              Slot{"running_footer", "rightPage", "@bottom-right"}};
   for (const Slot& slot : slots) {
     const ResolvedStyle* style = styleOf(source, slot.target);
-    if (!style) continue;
+    if (!style)
+      continue;
     auto text = nonEmpty(*style, "runningContent", slot.property);
-    if (!text) continue;
+    if (!text)
+      continue;
     std::vector<std::string> typo;
-    for (auto [name, property] : {std::pair<std::string_view, std::string_view>{"font-family", "fontFamily"},
-                                  {"font-size", "fontSize"},
-                                  {"font-style", "fontStyle"},
-                                  {"text-transform", "textTransform"},
-                                  {"letter-spacing", "letterSpacing"}}) {
+    for (auto [name, property] :
+         {std::pair<std::string_view, std::string_view>{"font-family", "fontFamily"},
+          {"font-size", "fontSize"},
+          {"font-style", "fontStyle"},
+          {"text-transform", "textTransform"},
+          {"letter-spacing", "letterSpacing"}}) {
       if (auto v = nonEmpty(*style, "typography", property))
         typo.push_back(fmt::format("{}: {}", name, *v));
     }
     lines.push_back(fmt::format("  {} {{ content: {}; {} }}", slot.box, runningContentText(*text),
                                 joinParts(typo, "; ")));
   }
-  if (lines.empty()) return {};
+  if (lines.empty())
+    return {};
   return "/* Running headers/footers */\n@page {\n" + joinParts(lines, "\n") + "\n}";
 }
 
 std::string jsonText(const Json& v, std::string_view fallback) {
-  if (v.is_string() && !v.get_ref<const std::string&>().empty()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<long long>());
-  if (v.is_number()) return formatDecimal(v.get<double>(), 4);
+  if (v.is_string() && !v.get_ref<const std::string&>().empty())
+    return v.get<std::string>();
+  if (v.is_number_integer())
+    return std::to_string(v.get<long long>());
+  if (v.is_number())
+    return formatDecimal(v.get<double>(), 4);
   return std::string(fallback);
 }
 
 std::string printTypographyRule(const StyleSheetSource& source) {
   const ResolvedStyle* style = styleOf(source, "paragraph");
-  if (!style) return {};
+  if (!style)
+    return {};
   const Json& widows = style->raw("printTypography", "widows");
   const Json& orphans = style->raw("printTypography", "orphans");
   const Json& hyphenation = style->raw("printTypography", "hyphenation");
-  if (widows.is_null() && orphans.is_null() && hyphenation.is_null()) return {};
+  if (widows.is_null() && orphans.is_null() && hyphenation.is_null())
+    return {};
   std::string out = fmt::format("/* Print typography */\np {{\n  widows: {};\n  orphans: {};\n",
                                 jsonText(widows, "2"), jsonText(orphans, "2"));
   if (!hyphenation.is_null()) {
@@ -522,7 +571,8 @@ std::string verticalPositionRules(const StyleSheetSource& source, std::string_vi
   for (const TargetSelector& t : kVerticallyPositioned) {
     std::string align = "middle";
     if (const ResolvedStyle* style = styleOf(source, t.target))
-      if (auto v = nonEmpty(*style, "alignment", "verticalAlign")) align = *v;
+      if (auto v = nonEmpty(*style, "alignment", "verticalAlign"))
+        align = *v;
     if (exportTarget == "ebook") {
       if (align == "middle") {
         rules.push_back(fmt::format("{} {{\n  min-height: 100vh;\n  display: flex;\n"
@@ -545,22 +595,29 @@ std::string verticalPositionRules(const StyleSheetSource& source, std::string_vi
 std::string formatDecimal(double value, int decimals) {
   std::string s = fmt::format("{:.{}f}", value, decimals);
   if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+      s.pop_back();
+    if (!s.empty() && s.back() == '.')
+      s.pop_back();
   }
-  if (s == "-0") s = "0";
+  if (s == "-0")
+    s = "0";
   return s;
 }
 
 std::string scaleFontSize(std::string_view size, double scale) {
-  if (scale == 1.0) return std::string(size);
+  if (scale == 1.0)
+    return std::string(size);
   std::size_t i = 0;
-  while (i < size.size() && ((size[i] >= '0' && size[i] <= '9') || size[i] == '.')) ++i;
-  if (i == 0) return std::string(size);
+  while (i < size.size() && ((size[i] >= '0' && size[i] <= '9') || size[i] == '.'))
+    ++i;
+  if (i == 0)
+    return std::string(size);
   const std::string number(size.substr(0, i));
   char* end = nullptr;
   const double d = std::strtod(number.c_str(), &end);
-  if (end == number.c_str() || !std::isfinite(d)) return std::string(size);
+  if (end == number.c_str() || !std::isfinite(d))
+    return std::string(size);
   return formatDecimal(d * scale) + std::string(size.substr(i));
 }
 
@@ -582,11 +639,14 @@ std::string cssString(std::string_view text) {
 
 std::string generateTargetCss(const StyleSheetSource& source, std::string_view target) {
   const ResolvedStyle* style = styleOf(source, target);
-  if (!style) return {};
+  if (!style)
+    return {};
   std::string selector = "." + std::string(target);
   for (const TargetSelector& t : kTargetSelectors)
-    if (t.target == target) selector = std::string(t.selector);
-  const bool withFont = !isParagraphInheritor(target) || source.fontFamilyOverrides.contains(target);
+    if (t.target == target)
+      selector = std::string(t.selector);
+  const bool withFont =
+      !isParagraphInheritor(target) || source.fontFamilyOverrides.contains(target);
   return rule(selector, declarationsOf(*style, withFont));
 }
 
@@ -595,21 +655,25 @@ std::string generateStylesheet(const StyleSheetSource& source, std::string_view 
   {
     std::string chain = "Georgia, 'Times New Roman', serif";
     if (const ResolvedStyle* p = styleOf(source, "paragraph"))
-      if (auto family = nonEmpty(*p, "typography", "fontFamily")) chain = fontChain(*family);
-    parts.push_back(fmt::format("body {{\n  font-family: {};\n  font-size: 1em;\n  line-height: 1.5;\n"
-                                "  margin: 1em;\n  color: #1a1a1a;\n}}",
-                                chain));
+      if (auto family = nonEmpty(*p, "typography", "fontFamily"))
+        chain = fontChain(*family);
+    parts.push_back(
+        fmt::format("body {{\n  font-family: {};\n  font-size: 1em;\n  line-height: 1.5;\n"
+                    "  margin: 1em;\n  color: #1a1a1a;\n}}",
+                    chain));
   }
   parts.push_back(fixedRules(kContainerDefaults));
   {
     std::vector<std::string> rules;
     for (const TargetSelector& t : kTargetSelectors) {
       std::string r = generateTargetCss(source, t.target);
-      if (!r.empty()) rules.push_back(std::move(r));
+      if (!r.empty())
+        rules.push_back(std::move(r));
     }
     parts.push_back(joinParts(rules));
   }
-  parts.push_back(stackedRule(styleOf(source, "chapter_title"), ".stacked-heading-title", 1.0, false));
+  parts.push_back(
+      stackedRule(styleOf(source, "chapter_title"), ".stacked-heading-title", 1.0, false));
   parts.push_back(stackedRule(styleOf(source, "part_title"), ".stacked-part-title", 0.75, true));
   parts.push_back(attributionRule(styleOf(source, "blockquote")));
   parts.push_back(sceneBreakRule(source));
@@ -627,7 +691,8 @@ std::string generateStylesheet(const StyleSheetSource& source, std::string_view 
     parts.push_back(std::move(numberLine));
   }
   parts.push_back(fixedRules(kStructuralRules));
-  if (exportTarget == "ebook") parts.push_back(fixedRules(kEbookOverrides));
+  if (exportTarget == "ebook")
+    parts.push_back(fixedRules(kEbookOverrides));
   parts.push_back(verticalPositionRules(source, exportTarget));
   return joinParts(parts);
 }
@@ -640,7 +705,8 @@ std::string removeComments(std::string_view css) {
     const char c = css[i];
     if (c == '"' || c == '\'') {
       const std::size_t start = i++;
-      while (i < css.size() && css[i] != c) i += css[i] == '\\' ? 2 : 1;
+      while (i < css.size() && css[i] != c)
+        i += css[i] == '\\' ? 2 : 1;
       i = std::min(i + 1, css.size());
       out.append(css.substr(start, i - start));
     } else if (css.substr(i, 2) == "/*") {
@@ -663,7 +729,8 @@ std::vector<std::string> topLevelBlocks(std::string_view css) {
     const char c = css[i];
     if (c == '"' || c == '\'') {
       ++i;
-      while (i < css.size() && css[i] != c) i += css[i] == '\\' ? 2 : 1;
+      while (i < css.size() && css[i] != c)
+        i += css[i] == '\\' ? 2 : 1;
     } else if (c == '{') {
       ++depth;
     } else if (c == '}' && depth > 0 && --depth == 0) {
@@ -676,7 +743,8 @@ std::vector<std::string> topLevelBlocks(std::string_view css) {
 
 std::string trim(std::string_view s) {
   const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
+  if (b == std::string_view::npos)
+    return {};
   const auto e = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(b, e - b + 1));
 }
@@ -688,12 +756,14 @@ std::vector<std::string> splitDeclarations(std::string_view body) {
   for (std::size_t i = 0; i <= body.size(); ++i) {
     if (i < body.size() && (body[i] == '"' || body[i] == '\'')) {
       const char q = body[i++];
-      while (i < body.size() && body[i] != q) i += body[i] == '\\' ? 2 : 1;
+      while (i < body.size() && body[i] != q)
+        i += body[i] == '\\' ? 2 : 1;
       continue;
     }
     if (i == body.size() || body[i] == ';') {
       std::string d = trim(body.substr(start, i - start));
-      if (!d.empty()) out.push_back(std::move(d));
+      if (!d.empty())
+        out.push_back(std::move(d));
       start = i + 1;
     }
   }
@@ -706,34 +776,39 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 
 std::string declarationBlock(const std::vector<std::string>& decls) {
   std::string out = "{\n";
-  for (const std::string& d : decls) out += "  " + d + ";\n";
+  for (const std::string& d : decls)
+    out += "  " + d + ";\n";
   return out + "}";
 }
 
 } // namespace
 
-std::string generatePreviewStylesheet(const StyleSheetSource& source,
-                                      std::string_view exportTarget, std::string_view scope) {
+std::string generatePreviewStylesheet(const StyleSheetSource& source, std::string_view exportTarget,
+                                      std::string_view scope) {
   const std::string css = removeComments(generateStylesheet(source, exportTarget));
   std::vector<std::string> out;
   for (const std::string& rawBlock : topLevelBlocks(css)) {
     const std::string block = trim(rawBlock);
     const auto open = block.find('{');
     const std::string selectorText = trim(std::string_view(block).substr(0, open));
-    const std::string_view body =
-        std::string_view(block).substr(open + 1, block.size() - open - 2);
-    if (startsWith(selectorText, "@page")) continue;
+    const std::string_view body = std::string_view(block).substr(open + 1, block.size() - open - 2);
+    if (startsWith(selectorText, "@page"))
+      continue;
     if (startsWith(selectorText, "nav") && selectorText.size() > 3 &&
         (selectorText[3] == ' ' || selectorText[3] == ','))
       continue;
-    if (selectorText == "nav") continue;
+    if (selectorText == "nav")
+      continue;
     std::vector<std::string> decls;
     for (std::string& d : splitDeclarations(body)) {
-      if (selectorText == "body" && (startsWith(d, "margin") || startsWith(d, "color"))) continue;
-      if (startsWith(d, "page-break-")) continue;
+      if (selectorText == "body" && (startsWith(d, "margin") || startsWith(d, "color")))
+        continue;
+      if (startsWith(d, "page-break-"))
+        continue;
       decls.push_back(std::move(d));
     }
-    if (decls.empty()) continue;
+    if (decls.empty())
+      continue;
     if (selectorText == "body") {
       out.push_back(std::string(scope) + " " + declarationBlock(decls));
       continue;
@@ -744,10 +819,12 @@ std::string generatePreviewStylesheet(const StyleSheetSource& source,
       const auto comma = rest.find(',');
       const std::string one = trim(rest.substr(0, comma));
       if (!one.empty()) {
-        if (!selectors.empty()) selectors += ",\n";
+        if (!selectors.empty())
+          selectors += ",\n";
         selectors += std::string(scope) + " " + one;
       }
-      if (comma == std::string_view::npos) break;
+      if (comma == std::string_view::npos)
+        break;
       rest = rest.substr(comma + 1);
     }
     out.push_back(selectors + " " + declarationBlock(decls));
@@ -757,7 +834,8 @@ std::string generatePreviewStylesheet(const StyleSheetSource& source,
 
 Json resolvedToInlineStyle(const ResolvedStyle* style) {
   Json out = Json::object();
-  if (!style) return out;
+  if (!style)
+    return out;
   for (const auto& [name, value] : declarationsOf(*style, true)) {
     std::string key;
     bool upper = false;

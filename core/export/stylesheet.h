@@ -33,8 +33,7 @@ inline constexpr std::string_view kManuscriptPreviewScope = ".manuscript-preview
 
 /// The same sheet confined to a preview container: no page rules, no navigation rules, no page
 /// breaks, every selector prefixed with `scope`.
-std::string generatePreviewStylesheet(const StyleSheetSource& source,
-                                      std::string_view exportTarget,
+std::string generatePreviewStylesheet(const StyleSheetSource& source, std::string_view exportTarget,
                                       std::string_view scope = kManuscriptPreviewScope);
 
 /// The target's selector (its table entry, else "." + target) and its declarations as a rule;

@@ -26,8 +26,17 @@ std::string_view trim(std::string_view s) {
 /// Characters that open markup wherever they stand.
 bool alwaysEscaped(char c) {
   switch (c) {
-  case '#': case '$': case '*': case '@': case '[': case ']': case '_': case '`': case '<':
-  case '~': case '\\':
+  case '#':
+  case '$':
+  case '*':
+  case '@':
+  case '[':
+  case ']':
+  case '_':
+  case '`':
+  case '<':
+  case '~':
+  case '\\':
     return true;
   default:
     return false;
@@ -102,12 +111,24 @@ std::string escapeString(std::string_view text) {
   out.reserve(text.size() + 4);
   for (char c : text) {
     switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '"': out += "\\\""; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default: out += c; break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += c;
+      break;
     }
   }
   return out;
@@ -160,14 +181,22 @@ std::string cssFontToTypst(std::string_view family) {
 }
 
 std::string cssWeightToTypst(std::string_view weight) {
-  if (weight == "100") return "\"thin\"";
-  if (weight == "200") return "\"extralight\"";
-  if (weight == "300" || weight == "lighter") return "\"light\"";
-  if (weight == "400" || weight == "normal") return "\"regular\"";
-  if (weight == "500") return "\"medium\"";
-  if (weight == "600") return "\"semibold\"";
-  if (weight == "700" || weight == "bold") return "\"bold\"";
-  if (weight == "800" || weight == "900" || weight == "bolder") return "\"black\"";
+  if (weight == "100")
+    return "\"thin\"";
+  if (weight == "200")
+    return "\"extralight\"";
+  if (weight == "300" || weight == "lighter")
+    return "\"light\"";
+  if (weight == "400" || weight == "normal")
+    return "\"regular\"";
+  if (weight == "500")
+    return "\"medium\"";
+  if (weight == "600")
+    return "\"semibold\"";
+  if (weight == "700" || weight == "bold")
+    return "\"bold\"";
+  if (weight == "800" || weight == "900" || weight == "bolder")
+    return "\"black\"";
   return typstString(weight);
 }
 

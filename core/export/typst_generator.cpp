@@ -182,13 +182,12 @@ void writePage(std::string& out, const BookData& book) {
 
 void writeBodyText(std::string& out, const StyleView& paragraph, const std::string& leading) {
   auto align = paragraph.str("alignment", "textAlign");
-  out += "\n#set text(\n  font: " +
-         paragraph.font("(\"Georgia\", \"Times New Roman\", \"serif\")") +
-         ",\n  size: " + paragraph.str("typography", "fontSize", "11pt") +
-         ",\n  lang: \"en\",\n)\n\n#set par(\n  leading: " + leading +
-         ",\n  first-line-indent: (amount: " + paragraph.str("spacing", "firstLineIndent", "18pt") +
-         ", all: true),\n  justify: " + (!align || *align == "justify" ? "true" : "false") +
-         ",\n)\n";
+  out +=
+      "\n#set text(\n  font: " + paragraph.font("(\"Georgia\", \"Times New Roman\", \"serif\")") +
+      ",\n  size: " + paragraph.str("typography", "fontSize", "11pt") +
+      ",\n  lang: \"en\",\n)\n\n#set par(\n  leading: " + leading +
+      ",\n  first-line-indent: (amount: " + paragraph.str("spacing", "firstLineIndent", "18pt") +
+      ", all: true),\n  justify: " + (!align || *align == "justify" ? "true" : "false") + ",\n)\n";
   if (paragraph.isTrue("printTypography", "hyphenation"))
     out += "\n#set text(hyphenate: true)\n";
   // Typst measures paragraph spacing from the last baseline to the next line's cap height, as

@@ -56,8 +56,8 @@ HeadingOrnaments headingOrnaments(const StyleView& style, const OrnamentLibrary&
 
 /// Values of the chapter heading rule, from the chapter_title style.
 struct HeadingLook {
-  std::string font, size, weight, tracking, top, bottom, body, stackedTitle, gap, titleSize, h,
-      v, gapLeft, gapRight, gapAboveOrnament, gapBelowOrnament;
+  std::string font, size, weight, tracking, top, bottom, body, stackedTitle, gap, titleSize, h, v,
+      gapLeft, gapRight, gapAboveOrnament, gapBelowOrnament;
 };
 
 std::string bodyTransform(const StyleView& style, std::string_view expression) {
@@ -114,10 +114,10 @@ std::string headingRule(const HeadingLook& l, const HeadingOrnaments& o, bool fa
   } else {
     r += "  align(" + l.h + ")[#grid(\n    columns: (1fr, auto, 1fr),\n    column-gutter: (" +
          l.gapLeft + ", " + l.gapRight + "),\n    align: (right + " + l.v + ", center + " + l.v +
-         ", left + " + l.v + "),\n    " + o.left.value_or("[]") + ",\n    text(\n      font: " +
-         l.font + ",\n      size: " + l.size + ",\n      weight: " + l.weight +
-         ",\n      tracking: " + l.tracking + ",\n    )[#" + l.body + "],\n    " +
-         o.right.value_or("[]") + ",\n  )]";
+         ", left + " + l.v + "),\n    " + o.left.value_or("[]") +
+         ",\n    text(\n      font: " + l.font + ",\n      size: " + l.size +
+         ",\n      weight: " + l.weight + ",\n      tracking: " + l.tracking + ",\n    )[#" +
+         l.body + "],\n    " + o.right.value_or("[]") + ",\n  )]";
   }
   r += "\n  context {\n    if ch-stacked-mode.at(here()) {\n      let title = "
        "ch-stacked-title.at(here())\n      if title != none {\n        v(" +
@@ -223,7 +223,8 @@ void writeChapter(std::string& out, const ChapterData& chapter, const BookData& 
   out += "#chapter-title-state.update(" + typstString(text) + ")\n";
   const bool stackedTitle = stacked && !titlePart.empty();
   if (stackedTitle)
-    out += "#ch-stacked-title.update(" + typstString(titlePart) + ")\n#ch-stacked-mode.update(true)\n";
+    out +=
+        "#ch-stacked-title.update(" + typstString(titlePart) + ")\n#ch-stacked-mode.update(true)\n";
 
   // A chapter whose own ornaments differ from the book's gets its own heading rule, scoped to
   // its heading.
@@ -301,8 +302,8 @@ void writePartPage(std::string& out, const PartData& part, const BookData& book)
     out += "    #" + *o.above + "\n    #v(" +
            style.str("ornamentation", "ornamentSpacingBelow", "8pt") + ")\n";
   std::string textExpression = "text(\n        font: " + font + ",\n        size: " + size +
-                               ",\n        weight: " + weight + ",\n        tracking: " +
-                               tracking + ",\n        " + italic + ")[" + escapeMarkup(text) + "]";
+                               ",\n        weight: " + weight + ",\n        tracking: " + tracking +
+                               ",\n        " + italic + ")[" + escapeMarkup(text) + "]";
   if (!o.left && !o.right) {
     out += "    #" + textExpression;
   } else {

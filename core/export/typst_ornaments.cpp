@@ -41,8 +41,8 @@ std::string squareBox(double s) { return "box(width: " + em2(s) + ", height: " +
 
 std::string diamond(double s, std::string_view paint) {
   const double h = s / 2;
-  return squareBox(s) + "[#polygon(" + std::string(paint) + ", (" + em2(h) + ", 0em), (" +
-         em2(s) + ", " + em2(h) + "), (" + em2(h) + ", " + em2(s) + "), (0em, " + em2(h) + "))]";
+  return squareBox(s) + "[#polygon(" + std::string(paint) + ", (" + em2(h) + ", 0em), (" + em2(s) +
+         ", " + em2(h) + "), (" + em2(h) + ", " + em2(s) + "), (0em, " + em2(h) + "))]";
 }
 
 std::string star(double s, bool filled) {
@@ -106,20 +106,18 @@ std::string asterism(double s) {
   for (int i = 0; i < 3; ++i) {
     if (i)
       out += " ";
-    out += "#place(dx: " + em3(centres[i][0] * s) + " - " + em3(r) + ", dy: " +
-           em3(centres[i][1] * s) + " - " + em3(r) + ", circle(fill: black, radius: " + em3(r) +
-           "))";
+    out += "#place(dx: " + em3(centres[i][0] * s) + " - " + em3(r) +
+           ", dy: " + em3(centres[i][1] * s) + " - " + em3(r) +
+           ", circle(fill: black, radius: " + em3(r) + "))";
   }
   return out + "]";
 }
 
 std::string fleuron(double s, bool mirrored) {
-  std::vector<Vertex> shape{{0.48, 0.92, 0.04, -0.02, -0.04, -0.12},
-                            {0.18, 0.52, -0.02, 0.18, 0.02, -0.18},
-                            {0.30, 0.12, -0.12, 0.02, 0.15, -0.02},
-                            {0.78, 0.08, -0.10, -0.04, 0.08, 0.06},
-                            {0.82, 0.42, 0.04, -0.14, -0.04, 0.14},
-                            {0.58, 0.82, 0.08, -0.05, -0.06, 0.06}};
+  std::vector<Vertex> shape{
+      {0.48, 0.92, 0.04, -0.02, -0.04, -0.12}, {0.18, 0.52, -0.02, 0.18, 0.02, -0.18},
+      {0.30, 0.12, -0.12, 0.02, 0.15, -0.02},  {0.78, 0.08, -0.10, -0.04, 0.08, 0.06},
+      {0.82, 0.42, 0.04, -0.14, -0.04, 0.14},  {0.58, 0.82, 0.08, -0.05, -0.06, 0.06}};
   if (mirrored)
     for (Vertex& v : shape) {
       v.x = 1 - v.x;
@@ -168,8 +166,9 @@ std::string glyphExpression(std::string_view glyph, double s) {
   }
   if (oneOf(glyph, {"\u25BD", "\u25BC", "\u25BF"})) {
     const double k = 0.866 * s;
-    return "box(width: " + em3(s) + ", height: " + em3(k) + ")[#polygon(fill: black, (0em, 0em), (" +
-           em3(s) + ", 0em), (" + em3(s / 2) + ", " + em3(k) + "))]";
+    return "box(width: " + em3(s) + ", height: " + em3(k) +
+           ")[#polygon(fill: black, (0em, 0em), (" + em3(s) + ", 0em), (" + em3(s / 2) + ", " +
+           em3(k) + "))]";
   }
   if (glyph == "\u2605" || glyph == "\u2606")
     return star(s, glyph == "\u2605");
@@ -225,8 +224,8 @@ std::optional<std::string> resolveOrnamentTypst(std::string_view id, std::option
   const OrnamentData& entry = it->second;
   const double s = size.value_or(entry.defaultSize);
   if (entry.imageData)
-    return "image(" + typstString(ornamentImageFileName(id, entry)) + ", height: " + fixed(2 * s, 1) +
-           "em)";
+    return "image(" + typstString(ornamentImageFileName(id, entry)) +
+           ", height: " + fixed(2 * s, 1) + "em)";
   if (entry.type == "image") {
     if (entry.previewText.empty())
       return std::nullopt;
@@ -240,9 +239,9 @@ std::optional<std::string> resolveOrnamentTypst(std::string_view id, std::option
 }
 
 std::string withoutBlackPaint(std::string expression) {
-  for (std::string_view needle : {"fill: black, ", "fill: black", "stroke: 0.5pt + black, ",
-                                  "stroke: 0.5pt + black", "stroke: 1pt + black, ",
-                                  "stroke: 1pt + black", ", fill: black"})
+  for (std::string_view needle :
+       {"fill: black, ", "fill: black", "stroke: 0.5pt + black, ", "stroke: 0.5pt + black",
+        "stroke: 1pt + black, ", "stroke: 1pt + black", ", fill: black"})
     removeAll(expression, needle);
   return expression;
 }

@@ -93,28 +93,41 @@ void writeDropCap(std::string& out, const StyleView& style, std::string_view lea
          "\"baseline\")[M]).height\n"
          "\n"
          "      // Measure actual baseline-to-baseline distance (line pitch)\n"
-         "      let two-lines = measure(par(leading: " + l + ")[M\\ M])\n"
-         "      let one-line = measure(par(leading: " + l + ")[M])\n"
+         "      let two-lines = measure(par(leading: " +
+         l +
+         ")[M\\ M])\n"
+         "      let one-line = measure(par(leading: " +
+         l +
+         ")[M])\n"
          "      let line-pitch = two-lines.height - one-line.height\n\n"
          "      // Target height: cap spans from line 1 cap-height to line N baseline\n"
-         "      let target-h = (" + lines + " - 1) * line-pitch + body-ascent\n\n"
+         "      let target-h = (" +
+         lines +
+         " - 1) * line-pitch + body-ascent\n\n"
          "      // Compute cap font size: probe at 100pt, then scale proportionally\n"
          "      let probe-size = 100pt\n"
-         "      let probe = measure(text(size: probe-size, weight: \"bold\"" + font +
+         "      let probe = measure(text(size: probe-size, weight: \"bold\"" +
+         font +
          ", top-edge: \"cap-height\", bottom-edge: \"baseline\")[#first])\n"
          "      let cap-size = target-h.pt() / probe.height.pt() * probe-size\n\n"
-         "      let cap = text(size: cap-size, weight: \"bold\"" + font +
+         "      let cap = text(size: cap-size, weight: \"bold\"" +
+         font +
          ", top-edge: \"cap-height\", bottom-edge: \"baseline\")[#first]\n"
          "      let cap-w = measure(cap).width\n"
-         "      let gutter-w = measure(box(width: " + gap + ")).width\n\n"
+         "      let gutter-w = measure(box(width: " +
+         gap +
+         ")).width\n\n"
          "      // Column width for text beside the cap\n"
-         "      let col-w = " + width + "pt - cap-w - gutter-w\n\n"
+         "      let col-w = " +
+         width +
+         "pt - cap-w - gutter-w\n\n"
          "      // The words beside the cap: the longest run that fits in its lines, set with\n"
          "      // greedy breaks as the column sets them. The height only grows with the words,\n"
          "      // so doubling and then halving finds the run in a few measurements however long\n"
          "      // the paragraph is.\n"
          "      let words = rest.split(\" \")\n"
-         "      let fits(n) = measure(box(width: col-w)[#par(leading: " + l +
+         "      let fits(n) = measure(box(width: col-w)[#par(leading: " +
+         l +
          ", linebreaks: \"simple\")[#words.slice(0, n).join(\" \")]]).height <= target-h\n"
          "      let lo = 0\n"
          "      let hi = calc.min(words.len(), 8)\n"
@@ -135,17 +148,24 @@ void writeDropCap(std::string& out, const StyleView& style, std::string_view lea
          "      // Each word is set once: beside the cap, or in the paragraph that continues at\n"
          "      // full width below it and breaks across pages like any other. The last line\n"
          "      // beside the cap is justified as the interior line it is.\n"
-         "      set par(first-line-indent: 0pt, spacing: " + l + ")\n"
-         "      block(below: " + l + ", grid(\n"
+         "      set par(first-line-indent: 0pt, spacing: " +
+         l +
+         ")\n"
+         "      block(below: " +
+         l +
+         ", grid(\n"
          "        columns: (cap-w + gutter-w, 1fr),\n"
          "        column-gutter: 0pt,\n"
          "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n"
-         "        box(height: target-h)[#par(leading: " + l +
+         "        box(height: target-h)[#par(leading: " +
+         l +
          ", linebreaks: \"simple\")[#beside#if far.len() > 0 and par.justify "
          "{ linebreak(justify: true) }]],\n"
          "      ))\n"
          "      if far.len() > 0 {\n"
-         "        par(leading: " + l + ")[#far]\n"
+         "        par(leading: " +
+         l +
+         ")[#far]\n"
          "      }\n"
          "    }\n"
          "  } else {\n"
@@ -159,22 +179,21 @@ std::string sceneBreakDefinition(const BookData& book, std::string_view ornament
   const StyleView style = getStyle(book.styles, "scene_break");
   const std::string id =
       ornamentId.empty() ? style.str("ornamentation", "ornament", "") : std::string(ornamentId);
-  auto ornament = resolveOrnamentTypst(id, style.num("ornamentation", "ornamentSize"),
-                                       book.ornamentLibrary);
+  auto ornament =
+      resolveOrnamentTypst(id, style.num("ornamentation", "ornamentSize"), book.ornamentLibrary);
   // The ornament is a sticky block, kept on the page of the lines that follow it; its spacing
   // is the paragraph spacing it had as a line of its own.
   return "\n#let scene-break() = {\n  v(" + style.str("spacing", "marginTop", "12pt") +
          ")\n  context block(sticky: true, spacing: par.spacing, width: 100%, align(" +
          style.str("ornamentation", "ornamentHorizontalAlignment", "center") + ")[#" +
          ornament.value_or(threeDiamonds) + "])\n  v(" +
-         style.str("spacing", "marginBottom", "12pt") +
-         ")\n  par(first-line-indent: 0pt)[]\n}\n";
+         style.str("spacing", "marginBottom", "12pt") + ")\n  par(first-line-indent: 0pt)[]\n}\n";
 }
 
 void writeSceneHeaderDefinitions(std::string& out, const BookData& book) {
   const StyleView block = getStyle(book.styles, "scene_header");
   auto alignValue = block.str("alignment", "textAlign");
-  const std::string align = alignValue == "right"                          ? "right"
+  const std::string align = alignValue == "right"                      ? "right"
                             : (!alignValue || *alignValue == "center") ? "center"
                                                                        : "left";
   double lineHeight = 0;
@@ -187,8 +206,8 @@ void writeSceneHeaderDefinitions(std::string& out, const BookData& book) {
 
   // A sticky block: the header goes to the next page with the first lines of its scene
   // rather than end a page.
-  out += "\n#let scene-header-block(body) = {\n  v(" +
-         block.str("spacing", "marginTop", "18pt") + ")\n  set align(" + align +
+  out += "\n#let scene-header-block(body) = {\n  v(" + block.str("spacing", "marginTop", "18pt") +
+         ")\n  set align(" + align +
          ")\n  block(sticky: true, below: " + block.str("spacing", "marginBottom", "18pt") +
          ")[\n    #set par(leading: " + leading +
          ", first-line-indent: 0pt, justify: false)\n    #set text(font: " + block.font(garamond) +
@@ -207,9 +226,10 @@ void writeSceneHeaderDefinitions(std::string& out, const BookData& book) {
     std::string styleValue = style;
     if (lineStyle == "oblique" || lineStyle == "italic" || lineStyle == "normal")
       styleValue = "\"" + *lineStyle + "\"";
-    out += "\n#let " + std::string(name) + "(body) = {\n  set text(size: " +
-           line.str("typography", "fontSize", size) + ", weight: " + line.weight(weight) +
-           ", style: " + styleValue + ")\n  " + bodyTransform(line) + "\n}\n";
+    out += "\n#let " + std::string(name) +
+           "(body) = {\n  set text(size: " + line.str("typography", "fontSize", size) +
+           ", weight: " + line.weight(weight) + ", style: " + styleValue + ")\n  " +
+           bodyTransform(line) + "\n}\n";
   }
 }
 

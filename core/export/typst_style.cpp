@@ -22,8 +22,7 @@ const Json* StyleView::value(std::string_view group, std::string_view property) 
   return &*p;
 }
 
-std::optional<std::string> StyleView::str(std::string_view group,
-                                          std::string_view property) const {
+std::optional<std::string> StyleView::str(std::string_view group, std::string_view property) const {
   const Json* v = value(group, property);
   if (!v || !v->is_string())
     return std::nullopt;

@@ -170,8 +170,8 @@ class HunkMatcher {
 public:
   /// `anchored[k]`: output word k was paired by the diff with a book word. A book word may
   /// take it, but may not skip past it to pieces further on: that would be reordering.
-  HunkMatcher(const std::vector<Token>& output, const std::vector<bool>& anchored,
-              std::size_t from, std::size_t to)
+  HunkMatcher(const std::vector<Token>& output, const std::vector<bool>& anchored, std::size_t from,
+              std::size_t to)
       : output_(output), anchored_(anchored), next_(from), end_(to) {}
 
   /// How many of the book words from `at` (up to `end`) the pieces at or after the current
@@ -308,10 +308,9 @@ std::vector<content::DiffRun> anchoredDiff(const std::vector<std::string_view>& 
   // Longest chain increasing on both sides (patience sorting).
   std::vector<std::size_t> tails, previous(unique.size(), SIZE_MAX);
   for (std::size_t i = 0; i < unique.size(); ++i) {
-    auto at = std::lower_bound(tails.begin(), tails.end(), unique[i].second,
-                               [&](std::size_t t, std::size_t value) {
-                                 return unique[t].second < value;
-                               });
+    auto at = std::lower_bound(
+        tails.begin(), tails.end(), unique[i].second,
+        [&](std::size_t t, std::size_t value) { return unique[t].second < value; });
     if (at != tails.begin())
       previous[i] = *(at - 1);
     if (at == tails.end())
@@ -434,8 +433,7 @@ WordCheck checkWords(const std::vector<WordUnit>& units, std::string_view export
     auto mend = [&](const Span& range, std::vector<bool>& into) {
       // Rejoining looks at every output piece for every book word; past this size the hunk is
       // a wholesale loss, not a broken word, and is taken as lost.
-      const bool mendable =
-          (range.aTo - range.aFrom) * (range.bTo - range.bFrom) <= kMendableHunk;
+      const bool mendable = (range.aTo - range.aFrom) * (range.bTo - range.bFrom) <= kMendableHunk;
       HunkMatcher matcher(output, anchored, range.bFrom, range.bTo);
       std::size_t missed = 0;
       for (std::size_t i = range.aFrom; i < range.aTo;) {
@@ -452,9 +450,9 @@ WordCheck checkWords(const std::vector<WordUnit>& units, std::string_view export
     std::size_t missedAlone = 0;
     for (std::size_t h = s; h <= last; h += 2)
       missedAlone += mend(spans[h], alone);
-    const bool merge = last > s && missedAlone > 0 &&
-                       mend(Span{false, aFrom, aTo, spans[s].bFrom, spans[last].bTo}, together) <
-                           missedAlone;
+    const bool merge =
+        last > s && missedAlone > 0 &&
+        mend(Span{false, aFrom, aTo, spans[s].bFrom, spans[last].bTo}, together) < missedAlone;
     for (std::size_t h = s; h <= last; ++h) {
       const Span& span = spans[h];
       for (std::size_t i = span.aFrom, j = span.bFrom; i < span.aTo; ++i, ++j) {

@@ -31,25 +31,30 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
   } else {
     return 0;
   }
-  if (i + len > s.size()) return 0;
+  if (i + len > s.size())
+    return 0;
   for (std::size_t k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
+    if ((b & 0xC0) != 0x80)
+      return 0;
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
   return len;
 }
 
 bool allowedInXml(char32_t cp) {
-  if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
+  if (cp < 0x20)
+    return cp == 0x9 || cp == 0xA || cp == 0xD;
   return cp != 0xFFFE && cp != 0xFFFF;
 }
 
 } // namespace
 
 XmlWriter::XmlWriter(bool declaration) {
-  if (declaration) out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  if (declaration)
+    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
 void XmlWriter::appendEscaped(std::string& out, std::string_view value, bool attribute) {
@@ -65,28 +70,45 @@ void XmlWriter::appendEscaped(std::string& out, std::string_view value, bool att
       continue;
     }
     switch (cp) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
     case '"':
-      if (attribute) out += "&quot;";
-      else out += '"';
+      if (attribute)
+        out += "&quot;";
+      else
+        out += '"';
       break;
     case '\'':
-      if (attribute) out += "&apos;";
-      else out += '\'';
+      if (attribute)
+        out += "&apos;";
+      else
+        out += '\'';
       break;
     // Attribute-value normalisation would fold these into spaces; keep them as references.
     case '\t':
-      if (attribute) out += "&#9;";
-      else out += '\t';
+      if (attribute)
+        out += "&#9;";
+      else
+        out += '\t';
       break;
     case '\n':
-      if (attribute) out += "&#10;";
-      else out += '\n';
+      if (attribute)
+        out += "&#10;";
+      else
+        out += '\n';
       break;
-    case '\r': out += "&#13;"; break;
-    default: out.append(value.substr(i, len));
+    case '\r':
+      out += "&#13;";
+      break;
+    default:
+      out.append(value.substr(i, len));
     }
     i += len;
   }
@@ -100,7 +122,8 @@ std::string XmlWriter::escape(std::string_view value, bool attribute) {
 }
 
 bool XmlWriter::isValidName(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty())
+    return false;
   const char first = name.front();
   if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_'))
     return false;
@@ -108,8 +131,10 @@ bool XmlWriter::isValidName(std::string_view name) {
   for (char c : name) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '_' || c == '-' || c == '.' || c == ':';
-    if (!ok) return false;
-    if (c == ':') ++colons;
+    if (!ok)
+      return false;
+    if (c == ':')
+      ++colons;
   }
   return colons <= 1 && name.back() != ':';
 }
@@ -122,7 +147,8 @@ void XmlWriter::closeStartTag() {
 }
 
 XmlWriter& XmlWriter::open(std::string_view name) {
-  if (!isValidName(name)) throw std::invalid_argument("invalid XML element name");
+  if (!isValidName(name))
+    throw std::invalid_argument("invalid XML element name");
   closeStartTag();
   out_ += '<';
   out_.append(name);
@@ -132,8 +158,10 @@ XmlWriter& XmlWriter::open(std::string_view name) {
 }
 
 XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value) {
-  if (!startTagOpen_) throw std::logic_error("XML attribute outside a start tag");
-  if (!isValidName(name)) throw std::invalid_argument("invalid XML attribute name");
+  if (!startTagOpen_)
+    throw std::logic_error("XML attribute outside a start tag");
+  if (!isValidName(name))
+    throw std::invalid_argument("invalid XML attribute name");
   out_ += ' ';
   out_.append(name);
   out_ += "=\"";
@@ -143,7 +171,8 @@ XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value) {
 }
 
 XmlWriter& XmlWriter::close() {
-  if (stack_.empty()) throw std::logic_error("no XML element to close");
+  if (stack_.empty())
+    throw std::logic_error("no XML element to close");
   if (startTagOpen_) {
     out_ += "/>";
     startTagOpen_ = false;
@@ -164,7 +193,8 @@ XmlWriter& XmlWriter::text(std::string_view value) {
 
 XmlWriter& XmlWriter::element(std::string_view name, std::string_view value) {
   open(name);
-  if (!value.empty()) text(value);
+  if (!value.empty())
+    text(value);
   return close();
 }
 
@@ -181,7 +211,8 @@ XmlWriter& XmlWriter::newline() {
 }
 
 std::string XmlWriter::finish() {
-  while (!stack_.empty()) close();
+  while (!stack_.empty())
+    close();
   return std::move(out_);
 }
 

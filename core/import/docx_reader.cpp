@@ -125,7 +125,6 @@ char32_t symbolFontCharacter(unsigned code) {
   return it == kHigh.end() ? 0 : it->second;
 }
 
-
 struct Block {
   BlockKind kind = BlockKind::Paragraph;
   int headingLevel = 0;

@@ -139,10 +139,10 @@ void writeHtmlChildren(pugi::xml_node node, std::string& out) {
       if (name == "head" || name == "script" || name == "style")
         break;
       // The rule a notes section opens with is not a scene break.
-      if (name == "hr" && (hasNoteRole(node, "footnotes", "doc-endnotes") ||
-                           hasNoteRole(node, "endnotes", "doc-endnotes") ||
-                           hasNoteRole(node, "rearnotes", "doc-endnotes") ||
-                           hasClass(node, "footnotes"))) {
+      if (name == "hr" &&
+          (hasNoteRole(node, "footnotes", "doc-endnotes") ||
+           hasNoteRole(node, "endnotes", "doc-endnotes") ||
+           hasNoteRole(node, "rearnotes", "doc-endnotes") || hasClass(node, "footnotes"))) {
         break;
       }
       if (name == "a") {

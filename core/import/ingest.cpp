@@ -51,7 +51,8 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
     }
     content::utf8::append(out, cp);
   }
-  if (i < bytes.size()) content::utf8::append(out, 0xFFFD);
+  if (i < bytes.size())
+    content::utf8::append(out, 0xFFFD);
   return out;
 }
 
@@ -61,7 +62,8 @@ std::string decodeCp1252(std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     char32_t cp = b;
-    if (b >= 0x80 && b <= 0x9F) cp = kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD;
+    if (b >= 0x80 && b <= 0x9F)
+      cp = kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD;
     content::utf8::append(out, cp);
   }
   return out;
@@ -73,67 +75,83 @@ bool isManuscriptExtension(const std::string& ext) {
 }
 
 std::string uniqueName(const std::string& name, const std::set<std::string>& taken) {
-  if (!taken.count(name)) return name;
+  if (!taken.count(name))
+    return name;
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   for (int n = 2;; ++n) {
     std::string candidate = stem + "-" + std::to_string(n) + ext;
-    if (!taken.count(candidate)) return candidate;
+    if (!taken.count(candidate))
+      return candidate;
   }
 }
 
 bool isExternalTarget(std::string_view dest) {
-  return dest.empty() || dest.find("://") != std::string_view::npos || startsWithIgnoreCase(dest, "data:") ||
-         startsWithIgnoreCase(dest, "mailto:") || dest[0] == '/' || dest[0] == '#' || dest[0] == '\\' ||
-         (dest.size() > 1 && dest[1] == ':');
+  return dest.empty() || dest.find("://") != std::string_view::npos ||
+         startsWithIgnoreCase(dest, "data:") || startsWithIgnoreCase(dest, "mailto:") ||
+         dest[0] == '/' || dest[0] == '#' || dest[0] == '\\' || (dest.size() > 1 && dest[1] == ':');
 }
 
 } // namespace
 
 std::string extensionOf(std::string_view filename) {
   const std::size_t dot = filename.rfind('.');
-  if (dot == std::string_view::npos) return "";
+  if (dot == std::string_view::npos)
+    return "";
   return lower(filename.substr(dot + 1));
 }
 
 std::string decodeText(std::string_view bytes, bool& legacy) {
   legacy = false;
-  if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  else if (startsWith(bytes, "\xFF\xFE")) return decodeUtf16(bytes.substr(2), false);
-  else if (startsWith(bytes, "\xFE\xFF")) return decodeUtf16(bytes.substr(2), true);
-  if (content::utf8::isValid(bytes)) return std::string(bytes);
+  if (startsWith(bytes, "\xEF\xBB\xBF"))
+    bytes.remove_prefix(3);
+  else if (startsWith(bytes, "\xFF\xFE"))
+    return decodeUtf16(bytes.substr(2), false);
+  else if (startsWith(bytes, "\xFE\xFF"))
+    return decodeUtf16(bytes.substr(2), true);
+  if (content::utf8::isValid(bytes))
+    return std::string(bytes);
   legacy = true;
   return decodeCp1252(bytes);
 }
 
 std::string collectMarkdownImages(std::string_view markdown, const fs::path& baseFolder,
-                                  std::vector<storage::ImportImage>& images, std::vector<std::string>& warnings) {
+                                  std::vector<storage::ImportImage>& images,
+                                  std::vector<std::string>& warnings) {
   std::error_code ec;
   const fs::path root = fs::canonical(baseFolder, ec);
   std::set<std::string> taken;
-  for (const storage::ImportImage& image : images) taken.insert(image.fileName);
+  for (const storage::ImportImage& image : images)
+    taken.insert(image.fileName);
   std::map<std::string, std::string> nameByTarget;
 
   std::string out;
   std::size_t copied = 0;
-  for (std::size_t open = markdown.find("!["); open != std::string_view::npos; open = markdown.find("![", open + 2)) {
+  for (std::size_t open = markdown.find("!["); open != std::string_view::npos;
+       open = markdown.find("![", open + 2)) {
     const std::size_t close = markdown.find("](", open + 2);
-    if (close == std::string_view::npos) break;
-    if (markdown.substr(open, close - open).find('\n') != std::string_view::npos) continue;
+    if (close == std::string_view::npos)
+      break;
+    if (markdown.substr(open, close - open).find('\n') != std::string_view::npos)
+      continue;
     std::size_t start = close + 2;
     std::size_t end = start;
     if (start < markdown.size() && markdown[start] == '<') {
       ++start;
       end = markdown.find('>', start);
-      if (end == std::string_view::npos) continue;
+      if (end == std::string_view::npos)
+        continue;
     } else {
-      while (end < markdown.size() && !isSpace(markdown[end]) && markdown[end] != ')') ++end;
+      while (end < markdown.size() && !isSpace(markdown[end]) && markdown[end] != ')')
+        ++end;
     }
     std::string target(markdown.substr(start, end - start));
-    if (isExternalTarget(target)) continue;
+    if (isExternalTarget(target))
+      continue;
     std::string relative = target;
-    while (startsWith(relative, "./")) relative.erase(0, 2);
+    while (startsWith(relative, "./"))
+      relative.erase(0, 2);
 
     std::string name;
     if (auto known = nameByTarget.find(relative); known != nameByTarget.end()) {
@@ -152,7 +170,8 @@ std::string collectMarkdownImages(std::string_view markdown, const fs::path& bas
         continue;
       }
       storage::ImageFormat format{};
-      if (!storage::imageFormatForExtension(extensionOf(relative), format) || format == storage::ImageFormat::Svg) {
+      if (!storage::imageFormatForExtension(extensionOf(relative), format) ||
+          format == storage::ImageFormat::Svg) {
         fail("only PNG, JPEG, GIF and WebP pictures are brought in.");
         continue;
       }
@@ -221,7 +240,8 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
       file.content = std::move(read.markdown);
       std::set<std::string> seen;
       for (std::string& w : read.warnings) {
-        if (seen.insert(w).second) file.warnings.push_back(std::move(w));
+        if (seen.insert(w).second)
+          file.warnings.push_back(std::move(w));
       }
       file.images = std::move(read.images);
       file.extension = "md";
@@ -233,13 +253,16 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
       }
       bool legacy = false;
       file.content = decodeText(bytes.value(), legacy);
-      if (legacy) file.warnings.push_back(file.filename + " is not UTF-8 text; it was read as Windows-1252.");
+      if (legacy)
+        file.warnings.push_back(file.filename + " is not UTF-8 text; it was read as Windows-1252.");
       if (file.extension == "md" || file.extension == "markdown") {
         MetadataSplit split = splitMetadataBlock(file.content, file.filename);
-        if (split.warning) file.warnings.push_back(std::move(*split.warning));
+        if (split.warning)
+          file.warnings.push_back(std::move(*split.warning));
         hasMetadata = split.found;
         file.metadata = std::move(split.metadata);
-        file.content = collectMarkdownImages(split.body, path.parent_path(), file.images, file.warnings);
+        file.content =
+            collectMarkdownImages(split.body, path.parent_path(), file.images, file.warnings);
       }
     }
     // A file holding only a metadata block gives the book its title and author and no text.
@@ -273,12 +296,16 @@ FolderScan collectManuscriptFiles(const fs::path& folder) {
     const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (startsWith(name, ".")) {
-      if (entry.is_directory(ec) && !entry.is_symlink(ec)) it.disable_recursion_pending();
+      if (entry.is_directory(ec) && !entry.is_symlink(ec))
+        it.disable_recursion_pending();
       continue;
     }
-    if (entry.is_symlink(ec) && entry.is_directory(ec)) continue;
-    if (!entry.is_regular_file(ec)) continue;
-    if (isManuscriptExtension(extensionOf(name))) scan.files.push_back(entry.path());
+    if (entry.is_symlink(ec) && entry.is_directory(ec))
+      continue;
+    if (!entry.is_regular_file(ec))
+      continue;
+    if (isManuscriptExtension(extensionOf(name)))
+      scan.files.push_back(entry.path());
   }
   std::sort(scan.files.begin(), scan.files.end(),
             [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });

@@ -56,7 +56,9 @@ FolderScan collectManuscriptFiles(const std::filesystem::path& folder);
 /// Pictures a Markdown text refers to by a relative path inside `baseFolder`'s tree: each is
 /// read into `images` under a name not yet in `usedNames`, and the reference rewritten to
 /// assets/images/<name>. What cannot be brought in stays as written, with a warning.
-std::string collectMarkdownImages(std::string_view markdown, const std::filesystem::path& baseFolder,
-                                  std::vector<storage::ImportImage>& images, std::vector<std::string>& warnings);
+std::string collectMarkdownImages(std::string_view markdown,
+                                  const std::filesystem::path& baseFolder,
+                                  std::vector<storage::ImportImage>& images,
+                                  std::vector<std::string>& warnings);
 
 } // namespace folio::importing

@@ -13,33 +13,39 @@ using namespace text;
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonthNames{"january", "february", "march",     "april",   "may",      "june",
-                                                  "july",    "august",   "september", "october", "november", "december"};
-constexpr std::array<const char*, 12> kMonthAbbreviations{"jan", "feb", "mar", "apr",  "jun", "jul",
-                                                          "aug", "sep", "sept", "oct", "nov", "dec"};
+constexpr std::array<const char*, 12> kMonthNames{"january",   "february", "march",    "april",
+                                                  "may",       "june",     "july",     "august",
+                                                  "september", "october",  "november", "december"};
+constexpr std::array<const char*, 12> kMonthAbbreviations{
+    "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec"};
 constexpr std::array<const char*, 5> kSeasons{"spring", "summer", "autumn", "fall", "winter"};
 
 bool isMonth(std::string_view w) {
   for (const char* m : kMonthNames) {
-    if (w == m) return true;
+    if (w == m)
+      return true;
   }
   for (const char* m : kMonthAbbreviations) {
-    if (w == m) return true;
+    if (w == m)
+      return true;
   }
   return false;
 }
 
 bool isSeason(std::string_view w) {
   for (const char* s : kSeasons) {
-    if (w == s) return true;
+    if (w == s)
+      return true;
   }
   return false;
 }
 
 bool allDigits(std::string_view w, std::size_t min, std::size_t max) {
-  if (w.size() < min || w.size() > max) return false;
+  if (w.size() < min || w.size() > max)
+    return false;
   for (char c : w) {
-    if (!isDigit(c)) return false;
+    if (!isDigit(c))
+      return false;
   }
   return true;
 }
@@ -49,20 +55,24 @@ bool isDay(std::string_view w) { return allDigits(w, 1, 2); }
 
 /// Words of a date line; a comma may follow the second-to-last word only.
 bool dateWords(std::string_view line, std::vector<std::string>& words) {
-  for (std::string_view w : splitWords(line)) words.push_back(lower(w));
+  for (std::string_view w : splitWords(line))
+    words.push_back(lower(w));
   if (words.size() >= 2) {
     std::string& beforeYear = words[words.size() - 2];
-    if (endsWith(beforeYear, ",")) beforeYear.pop_back();
+    if (endsWith(beforeYear, ","))
+      beforeYear.pop_back();
   }
   for (const std::string& w : words) {
-    if (w.empty() || w.find(',') != std::string::npos) return false;
+    if (w.empty() || w.find(',') != std::string::npos)
+      return false;
   }
   return true;
 }
 
 std::string_view headingText(std::string_view t) {
   std::size_t i = 0;
-  while (i < t.size() && t[i] == '#') ++i;
+  while (i < t.size() && t[i] == '#')
+    ++i;
   return trim(t.substr(i));
 }
 
@@ -71,10 +81,17 @@ std::string escapeText(std::string_view s) {
   out.reserve(s.size());
   for (char c : s) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    default: out += c;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -83,17 +100,21 @@ std::string escapeText(std::string_view s) {
 std::string titleCaseWhenShouting(const std::string& s) {
   bool hasLetter = false;
   for (char c : s) {
-    if (isLower(c)) return s;
-    if (isUpper(c)) hasLetter = true;
+    if (isLower(c))
+      return s;
+    if (isUpper(c))
+      hasLetter = true;
   }
-  if (!hasLetter) return s;
+  if (!hasLetter)
+    return s;
   std::string out = lower(s);
   bool wordStart = true;
   for (char& c : out) {
     if (isSpace(c)) {
       wordStart = true;
     } else {
-      if (wordStart) c = toUpper(c);
+      if (wordStart)
+        c = toUpper(c);
       wordStart = false;
     }
   }
@@ -104,9 +125,11 @@ std::string titleCaseWhenShouting(const std::string& s) {
 
 std::optional<std::string> matchDateLine(std::string_view raw) {
   const std::string_view line = trim(raw);
-  if (line.empty() || line.size() > 80) return std::nullopt;
+  if (line.empty() || line.size() > 80)
+    return std::nullopt;
   std::vector<std::string> w;
-  if (!dateWords(line, w)) return std::nullopt;
+  if (!dateWords(line, w))
+    return std::nullopt;
   bool match = false;
   if (w.size() == 1) {
     if (isYear(w[0])) {
@@ -116,19 +139,23 @@ std::optional<std::string> matchDateLine(std::string_view raw) {
   } else if (w.size() == 2) {
     match = (isMonth(w[0]) || isSeason(w[0])) && isYear(w[1]);
   } else if (w.size() == 3) {
-    match = (isMonth(w[0]) && isDay(w[1]) && isYear(w[2])) || (isDay(w[0]) && isMonth(w[1]) && isYear(w[2])) ||
+    match = (isMonth(w[0]) && isDay(w[1]) && isYear(w[2])) ||
+            (isDay(w[0]) && isMonth(w[1]) && isYear(w[2])) ||
             (isSeason(w[0]) && w[1] == "of" && isYear(w[2]));
   }
-  if (!match) return std::nullopt;
+  if (!match)
+    return std::nullopt;
   return std::string(line);
 }
 
 std::optional<LocationDate> matchLocationDateLine(std::string_view raw) {
   const std::string_view line = trim(raw);
-  if (line.empty() || line.size() > 120) return std::nullopt;
+  if (line.empty() || line.size() > 120)
+    return std::nullopt;
   // The first separator with whitespace on both sides.
   for (std::size_t i = 1; i < line.size(); ++i) {
-    if (!isSpace(line[i - 1])) continue;
+    if (!isSpace(line[i - 1]))
+      continue;
     std::size_t sepLength = 0;
     for (std::string_view sep : {"\u2014", "\u2013", "-"}) {
       if (line.substr(i, sep.size()) == sep) {
@@ -136,12 +163,16 @@ std::optional<LocationDate> matchLocationDateLine(std::string_view raw) {
         break;
       }
     }
-    if (sepLength == 0 || i + sepLength >= line.size() || !isSpace(line[i + sepLength])) continue;
+    if (sepLength == 0 || i + sepLength >= line.size() || !isSpace(line[i + sepLength]))
+      continue;
     const std::string_view left = trim(line.substr(0, i));
     const std::string_view right = trim(line.substr(i + sepLength));
-    if (left.empty() || right.empty()) return std::nullopt;
-    if (matchDateLine(right)) return LocationDate{std::string(left), std::string(right)};
-    if (matchDateLine(left)) return LocationDate{std::string(right), std::string(left)};
+    if (left.empty() || right.empty())
+      return std::nullopt;
+    if (matchDateLine(right))
+      return LocationDate{std::string(left), std::string(right)};
+    if (matchDateLine(left))
+      return LocationDate{std::string(right), std::string(left)};
     return std::nullopt;
   }
   return std::nullopt;
@@ -154,7 +185,8 @@ SceneMetadata detectSceneMetadata(std::string_view sceneText, Format) {
   int examined = 0;
   for (std::size_t i = 0; i < lines.size() && examined < 3; ++i) {
     const std::string_view t = trim(lines[i]);
-    if (t.empty()) continue;
+    if (t.empty())
+      continue;
     ++examined;
     const std::size_t hashes = t.find_first_not_of('#');
     const bool subheading = (hashes == 2 || hashes == 3) && isSpace(t[hashes]);
@@ -188,17 +220,21 @@ SceneMetadata detectSceneMetadata(std::string_view sceneText, Format) {
       }
     }
     if (t.size() < 60 && t.size() >= 2 && t.front() == '(' && t.back() == ')') {
-      meta.timelineDate = meta.timelineDate ? *meta.timelineDate + " " + std::string(t) : std::string(t);
+      meta.timelineDate =
+          meta.timelineDate ? *meta.timelineDate + " " + std::string(t) : std::string(t);
       removed[i] = true;
       continue;
     }
     const char last = t.back();
-    if (t.size() > 100 || last == '.' || last == '!' || last == '?' || last == ',' || last == ';') break;
+    if (t.size() > 100 || last == '.' || last == '!' || last == '?' || last == ',' || last == ';')
+      break;
   }
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (removed[i]) continue;
-    if (kept.empty() && isBlank(lines[i])) continue;
+    if (removed[i])
+      continue;
+    if (kept.empty() && isBlank(lines[i]))
+      continue;
     kept.push_back(std::move(lines[i]));
   }
   meta.cleanedContent = convertOpeningCaps(joinLines(kept)).text;
@@ -211,14 +247,16 @@ std::string textToHtml(std::string_view text, Format format) {
     std::string block;
     const auto flush = [&] {
       const std::string_view t = trim(block);
-      if (!t.empty()) html += "<p>" + escapeText(t) + "</p>";
+      if (!t.empty())
+        html += "<p>" + escapeText(t) + "</p>";
       block.clear();
     };
     for (const std::string& line : splitLines(text)) {
       if (isBlank(line)) {
         flush();
       } else {
-        if (!block.empty()) block += '\n';
+        if (!block.empty())
+          block += '\n';
         block += line;
       }
     }
@@ -237,20 +275,24 @@ TitlePageCredits readTitlePageCredits(std::string_view text) {
   std::vector<std::string> lines;
   for (const std::string& raw : splitLines(text)) {
     std::string_view t = trim(raw);
-    while (!t.empty() && t[0] == '#') t.remove_prefix(1);
+    while (!t.empty() && t[0] == '#')
+      t.remove_prefix(1);
     std::string cleaned;
     for (char c : t) {
-      if (c != '*' && c != '_') cleaned += c;
+      if (c != '*' && c != '_')
+        cleaned += c;
     }
     cleaned = std::string(trim(cleaned));
-    if (!cleaned.empty()) lines.push_back(std::move(cleaned));
+    if (!cleaned.empty())
+      lines.push_back(std::move(cleaned));
   }
   TitlePageCredits credits;
   std::optional<std::size_t> byIndex;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string l = lower(lines[i]);
     if (l == "by") {
-      if (i + 1 < lines.size()) credits.author = lines[i + 1];
+      if (i + 1 < lines.size())
+        credits.author = lines[i + 1];
       byIndex = i;
       break;
     }
@@ -264,16 +306,20 @@ TitlePageCredits readTitlePageCredits(std::string_view text) {
     const std::string& candidate = lines[1];
     const std::string l = lower(candidate);
     const bool year = allDigits(candidate, 4, 4);
-    if (!year && !startsWith(l, "copyright") && !startsWith(l, "\u00a9") && !startsWith(l, "all rights reserved")) {
+    if (!year && !startsWith(l, "copyright") && !startsWith(l, "\u00a9") &&
+        !startsWith(l, "all rights reserved")) {
       credits.subtitle = candidate;
     }
   }
-  if (credits.author) credits.author = titleCaseWhenShouting(*credits.author);
-  if (credits.subtitle) credits.subtitle = titleCaseWhenShouting(*credits.subtitle);
+  if (credits.author)
+    credits.author = titleCaseWhenShouting(*credits.author);
+  if (credits.subtitle)
+    credits.subtitle = titleCaseWhenShouting(*credits.subtitle);
   return credits;
 }
 
-storage::ImportData mapToProjectData(const ParsedStructure& structure, Format format, const std::string& timestamp) {
+storage::ImportData mapToProjectData(const ParsedStructure& structure, Format format,
+                                     const std::string& timestamp) {
   storage::ImportData data;
   data.warnings = structure.warnings;
 
@@ -281,7 +327,8 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
   for (std::size_t i = 0; i < structure.parts.size(); ++i) {
     model::Part part;
     part.id = model::newId();
-    part.title = structure.parts[i].title.empty() ? "Part " + std::to_string(i + 1) : structure.parts[i].title;
+    part.title = structure.parts[i].title.empty() ? "Part " + std::to_string(i + 1)
+                                                  : structure.parts[i].title;
     part.order = static_cast<int>(i);
     part.createdAt = part.modifiedAt = timestamp;
     partIds.push_back(part.id);
@@ -291,9 +338,11 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
   for (const ParsedChapter& parsed : structure.chapters) {
     model::Chapter chapter;
     chapter.id = model::newId();
-    if (parsed.partIndex && *parsed.partIndex < partIds.size()) chapter.partId = partIds[*parsed.partIndex];
+    if (parsed.partIndex && *parsed.partIndex < partIds.size())
+      chapter.partId = partIds[*parsed.partIndex];
     chapter.title = parsed.title;
-    if (parsed.chapterType) chapter.chapterType = *parsed.chapterType;
+    if (parsed.chapterType)
+      chapter.chapterType = *parsed.chapterType;
     chapter.createdAt = chapter.modifiedAt = timestamp;
 
     std::vector<model::Scene> scenes;
@@ -303,18 +352,21 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
       scene.content = textToHtml(meta.cleanedContent, format);
       scene.wordCount = content::countWordsInHtml(scene.content);
       // A scene without words is dropped, unless it holds a picture: that would be lost.
-      if (scene.wordCount == 0 && scene.content.find("<img") == std::string::npos) continue;
+      if (scene.wordCount == 0 && scene.content.find("<img") == std::string::npos)
+        continue;
       scene.id = model::newId();
       scene.chapterId = chapter.id;
       scene.title = meta.title;
       scene.timelineDate = meta.timelineDate;
       scene.order = static_cast<int>(scenes.size());
       scene.createdAt = scene.modifiedAt = timestamp;
-      if (meta.locationName) data.sceneLocationNames[scene.id] = *meta.locationName;
+      if (meta.locationName)
+        data.sceneLocationNames[scene.id] = *meta.locationName;
       scenes.push_back(std::move(scene));
     }
     if (scenes.empty()) {
-      if (!parsed.chapterType) continue;
+      if (!parsed.chapterType)
+        continue;
       model::Scene empty;
       empty.id = model::newId();
       empty.chapterId = chapter.id;
@@ -322,11 +374,12 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
       scenes.push_back(std::move(empty));
     }
     data.chapters.push_back(std::move(chapter));
-    for (model::Scene& s : scenes) data.scenes.push_back(std::move(s));
+    for (model::Scene& s : scenes)
+      data.scenes.push_back(std::move(s));
   }
 
-  const auto mapSections = [&](const std::vector<ParsedSection>& parsed, model::SectionCategory category,
-                               std::vector<model::Section>& into) {
+  const auto mapSections = [&](const std::vector<ParsedSection>& parsed,
+                               model::SectionCategory category, std::vector<model::Section>& into) {
     for (const ParsedSection& p : parsed) {
       model::Section section;
       section.id = model::newId();
@@ -336,7 +389,8 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
       const bool display = isDisplayPage(p.type);
       const std::string text = display ? p.content : convertOpeningCaps(p.content).text;
       section.content = textToHtml(text, format);
-      if (!display) section.content = content::normalizeSectionHtml(section.content);
+      if (!display)
+        section.content = content::normalizeSectionHtml(section.content);
       section.wordCount = content::countWordsInHtml(section.content);
       section.order = static_cast<int>(into.size());
       section.createdAt = section.modifiedAt = timestamp;
@@ -347,7 +401,8 @@ storage::ImportData mapToProjectData(const ParsedStructure& structure, Format fo
   mapSections(structure.backMatter, model::SectionCategory::Back, data.backMatter);
 
   for (const ParsedSection& s : structure.frontMatter) {
-    if (s.type != "title-page") continue;
+    if (s.type != "title-page")
+      continue;
     const TitlePageCredits credits = readTitlePageCredits(s.content);
     data.author = credits.author;
     data.subtitle = credits.subtitle;

@@ -50,6 +50,7 @@ TitlePageCredits readTitlePageCredits(std::string_view text);
 bool isDisplayPage(std::string_view sectionType);
 
 /// One file's records. Every record gets `timestamp`.
-storage::ImportData mapToProjectData(const ParsedStructure& structure, Format format, const std::string& timestamp);
+storage::ImportData mapToProjectData(const ParsedStructure& structure, Format format,
+                                     const std::string& timestamp);
 
 } // namespace folio::importing

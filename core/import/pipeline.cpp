@@ -18,19 +18,22 @@ namespace {
 /// follow. Names already used by this file are reserved first so a rename never lands on one.
 void renameCollidingImages(IngestedFile& file, std::set<std::string>& taken) {
   std::set<std::string> reserved = taken;
-  for (const storage::ImportImage& image : file.images) reserved.insert(image.fileName);
+  for (const storage::ImportImage& image : file.images)
+    reserved.insert(image.fileName);
   for (storage::ImportImage& image : file.images) {
     if (!taken.count(image.fileName)) {
       taken.insert(image.fileName);
       continue;
     }
     const std::size_t dot = image.fileName.rfind('.');
-    const std::string stem = dot == std::string::npos ? image.fileName : image.fileName.substr(0, dot);
+    const std::string stem =
+        dot == std::string::npos ? image.fileName : image.fileName.substr(0, dot);
     const std::string ext = dot == std::string::npos ? "" : image.fileName.substr(dot);
     std::string renamed;
     for (int n = 2;; ++n) {
       renamed = stem + "-" + std::to_string(n) + ext;
-      if (!reserved.count(renamed)) break;
+      if (!reserved.count(renamed))
+        break;
     }
     text::replaceAll(file.content, "assets/images/" + image.fileName, "assets/images/" + renamed);
     reserved.insert(renamed);
@@ -48,13 +51,17 @@ ImportSummary summarize(const storage::ImportData& data) {
   s.scenes = static_cast<int>(data.scenes.size());
   s.frontMatter = static_cast<int>(data.frontMatter.size());
   s.backMatter = static_cast<int>(data.backMatter.size());
-  for (const model::Scene& scene : data.scenes) s.wordCount += scene.wordCount;
-  for (const model::Section& section : data.frontMatter) s.wordCount += section.wordCount;
-  for (const model::Section& section : data.backMatter) s.wordCount += section.wordCount;
+  for (const model::Scene& scene : data.scenes)
+    s.wordCount += scene.wordCount;
+  for (const model::Section& section : data.frontMatter)
+    s.wordCount += section.wordCount;
+  for (const model::Section& section : data.backMatter)
+    s.wordCount += section.wordCount;
   return s;
 }
 
-ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const ImportOptions& options) {
+ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths,
+                          const ImportOptions& options) {
   ImportOutcome outcome;
   const std::string timestamp = options.now ? options.now() : model::nowTimestamp();
   std::vector<storage::ImportData> perFile;
@@ -65,7 +72,8 @@ ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const
       outcome.error = "The import was cancelled.";
       return outcome;
     }
-    if (options.progress) options.progress(i, paths.size());
+    if (options.progress)
+      options.progress(i, paths.size());
     IngestResult ingested = ingestFiles({paths[i]});
     if (!ingested.ok()) {
       outcome.error = ingested.error;
@@ -75,12 +83,17 @@ ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const
     renameCollidingImages(file, imageNames);
     const Format format = detectFormat(file);
     const ParsedStructure structure =
-        text::isBlank(file.content) ? ParsedStructure{} : normalizeStructure(parseStructure(file.content, format), format);
+        text::isBlank(file.content)
+            ? ParsedStructure{}
+            : normalizeStructure(parseStructure(file.content, format), format);
     storage::ImportData data = mapToProjectData(structure, format, timestamp);
     // The metadata block is the file's own statement; a title page's lines are only read.
-    if (file.metadata.author) data.author = file.metadata.author;
-    if (file.metadata.subtitle) data.subtitle = file.metadata.subtitle;
-    if (file.metadata.title) data.suggestedTitle = file.metadata.title;
+    if (file.metadata.author)
+      data.author = file.metadata.author;
+    if (file.metadata.subtitle)
+      data.subtitle = file.metadata.subtitle;
+    if (file.metadata.title)
+      data.suggestedTitle = file.metadata.title;
     data.warnings.insert(data.warnings.begin(), file.warnings.begin(), file.warnings.end());
     data.images = std::move(file.images);
     perFile.push_back(std::move(data));
@@ -89,7 +102,8 @@ ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const
   std::set<std::string> seen;
   std::vector<std::string> warnings;
   for (std::string& w : outcome.data.warnings) {
-    if (seen.insert(w).second) warnings.push_back(std::move(w));
+    if (seen.insert(w).second)
+      warnings.push_back(std::move(w));
   }
   outcome.data.warnings = std::move(warnings);
   outcome.summary = summarize(outcome.data);

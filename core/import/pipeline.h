@@ -39,7 +39,8 @@ struct ImportOutcome {
   bool ok() const { return error.empty(); }
 };
 
-ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths, const ImportOptions& options = {});
+ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths,
+                          const ImportOptions& options = {});
 
 /// Every manuscript file below `folder`; none found gives an empty book and the single warning
 /// "No importable files found in the selected folder.".

@@ -16,40 +16,52 @@ struct Keyword {
   const char* type;
 };
 
-constexpr std::array kFrontKeywords{
-    Keyword{"title page", "title-page"},      Keyword{"copyright", "copyright"},
-    Keyword{"dedication", "dedication"},      Keyword{"epigraph", "epigraph"},
-    Keyword{"preface", "preface"},            Keyword{"foreword", "foreword"},
-    Keyword{"acknowledgments", "acknowledgments"}, Keyword{"acknowledgements", "acknowledgments"},
-    Keyword{"table of contents", "table-of-contents"}};
+constexpr std::array kFrontKeywords{Keyword{"title page", "title-page"},
+                                    Keyword{"copyright", "copyright"},
+                                    Keyword{"dedication", "dedication"},
+                                    Keyword{"epigraph", "epigraph"},
+                                    Keyword{"preface", "preface"},
+                                    Keyword{"foreword", "foreword"},
+                                    Keyword{"acknowledgments", "acknowledgments"},
+                                    Keyword{"acknowledgements", "acknowledgments"},
+                                    Keyword{"table of contents", "table-of-contents"}};
 
-constexpr std::array kBackKeywords{
-    Keyword{"afterword", "afterword"},   Keyword{"about the author", "about-author"},
-    Keyword{"about author", "about-author"}, Keyword{"notes", "notes"},
-    Keyword{"endnotes", "notes"},        Keyword{"bibliography", "bibliography"},
-    Keyword{"references", "bibliography"}, Keyword{"appendix", "appendices"},
-    Keyword{"appendices", "appendices"}};
+constexpr std::array kBackKeywords{Keyword{"afterword", "afterword"},
+                                   Keyword{"about the author", "about-author"},
+                                   Keyword{"about author", "about-author"},
+                                   Keyword{"notes", "notes"},
+                                   Keyword{"endnotes", "notes"},
+                                   Keyword{"bibliography", "bibliography"},
+                                   Keyword{"references", "bibliography"},
+                                   Keyword{"appendix", "appendices"},
+                                   Keyword{"appendices", "appendices"}};
 
-constexpr std::array kChapterTypes{Keyword{"prelude", "prelude"},       Keyword{"prologue", "prologue"},
-                                   Keyword{"interlude", "interlude"},   Keyword{"epilogue", "epilogue"},
-                                   Keyword{"conclusion", "conclusion"}, Keyword{"postlude", "postlude"},
+constexpr std::array kChapterTypes{Keyword{"prelude", "prelude"},
+                                   Keyword{"prologue", "prologue"},
+                                   Keyword{"interlude", "interlude"},
+                                   Keyword{"epilogue", "epilogue"},
+                                   Keyword{"conclusion", "conclusion"},
+                                   Keyword{"postlude", "postlude"},
                                    Keyword{"coda", "coda"}};
 
 std::string_view withoutHashes(std::string_view line) {
   std::size_t i = 0;
-  while (i < line.size() && line[i] == '#') ++i;
+  while (i < line.size() && line[i] == '#')
+    ++i;
   return trim(line.substr(i));
 }
 
 std::size_t hashCount(std::string_view line) {
   std::size_t i = 0;
-  while (i < line.size() && line[i] == '#') ++i;
+  while (i < line.size() && line[i] == '#')
+    ++i;
   return i;
 }
 
 /// "<WORD><whitespace><word character>…" in capitals, as plain text writes headings.
 bool isCapitalHeading(std::string_view t, std::string_view word) {
-  if (!startsWith(t, word) || t.size() <= word.size() || !isSpace(t[word.size()])) return false;
+  if (!startsWith(t, word) || t.size() <= word.size() || !isSpace(t[word.size()]))
+    return false;
   const std::string_view rest = trimStart(t.substr(word.size()));
   return !rest.empty() && isWordChar(rest[0]);
 }
@@ -57,7 +69,8 @@ bool isCapitalHeading(std::string_view t, std::string_view word) {
 /// "#"s, whitespace and then `word` in any case.
 bool isHashedWordHeading(std::string_view t, std::size_t maxHashes, std::string_view word) {
   const std::size_t hashes = hashCount(t);
-  if (hashes == 0 || hashes > maxHashes || hashes >= t.size() || !isSpace(t[hashes])) return false;
+  if (hashes == 0 || hashes > maxHashes || hashes >= t.size() || !isSpace(t[hashes]))
+    return false;
   return startsWithIgnoreCase(trimStart(t.substr(hashes)), word);
 }
 
@@ -68,18 +81,24 @@ std::optional<std::string> partHeadingTitle(std::string_view t, Format format) {
   } else if (format != Format::Plaintext && isHashedWordHeading(t, 2, "part")) {
     title = std::string(withoutHashes(t));
   }
-  if (title && !extractPartNumber(*title)) return std::nullopt;
+  if (title && !extractPartNumber(*title))
+    return std::nullopt;
   return title;
 }
 
 std::optional<std::string> chapterHeadingTitle(std::string_view t, Format format) {
-  if (isCapitalHeading(t, "CHAPTER")) return std::string(format == Format::Plaintext ? t : withoutHashes(t));
-  if (format == Format::Plaintext) return std::nullopt;
-  if (isHashedWordHeading(t, 3, "chapter")) return std::string(withoutHashes(t));
-  if (hashCount(t) == 1 && t.size() > 1 && isSpace(t[1])) return std::string(withoutHashes(t));
+  if (isCapitalHeading(t, "CHAPTER"))
+    return std::string(format == Format::Plaintext ? t : withoutHashes(t));
+  if (format == Format::Plaintext)
+    return std::nullopt;
+  if (isHashedWordHeading(t, 3, "chapter"))
+    return std::string(withoutHashes(t));
+  if (hashCount(t) == 1 && t.size() > 1 && isSpace(t[1]))
+    return std::string(withoutHashes(t));
   if (startsWithIgnoreCase(t, "chapter") && t.size() > 7 && isSpace(t[7])) {
     const std::string_view rest = trimStart(t.substr(7));
-    if (!rest.empty() && isDigit(rest[0])) return std::string(t);
+    if (!rest.empty() && isDigit(rest[0]))
+      return std::string(t);
   }
   return std::nullopt;
 }
@@ -96,14 +115,17 @@ struct Segment {
 
 std::string keywordKey(std::string_view title) {
   std::string_view t = trimStart(title);
-  while (!t.empty() && t[0] == '#') t.remove_prefix(1);
+  while (!t.empty() && t[0] == '#')
+    t.remove_prefix(1);
   return lower(trim(t));
 }
 
-template <class Table> std::optional<KeywordMatch> findKeyword(const Table& table, std::string_view title) {
+template <class Table>
+std::optional<KeywordMatch> findKeyword(const Table& table, std::string_view title) {
   const std::string key = keywordKey(title);
   for (const Keyword& k : table) {
-    if (startsWith(key, k.keyword)) return KeywordMatch{k.keyword, k.type};
+    if (startsWith(key, k.keyword))
+      return KeywordMatch{k.keyword, k.type};
   }
   return std::nullopt;
 }
@@ -111,7 +133,8 @@ template <class Table> std::optional<KeywordMatch> findKeyword(const Table& tabl
 /// The title without its leading chapter-type keyword and the separator after it.
 std::string titleAfterKeyword(std::string_view title, std::string_view keyword) {
   std::string_view t = trimStart(title);
-  while (!t.empty() && t[0] == '#') t.remove_prefix(1);
+  while (!t.empty() && t[0] == '#')
+    t.remove_prefix(1);
   t = trimStart(t);
   t = trimStart(t.substr(std::min(keyword.size(), t.size())));
   for (std::string_view sep : {"-", "\u2013", "\u2014", ":"}) {
@@ -127,7 +150,8 @@ int countLooseWords(std::string_view text) {
   std::string cleaned;
   cleaned.reserve(text.size());
   for (char c : text) {
-    if (std::string_view("#>_*[]()").find(c) == std::string_view::npos) cleaned += c;
+    if (std::string_view("#>_*[]()").find(c) == std::string_view::npos)
+      cleaned += c;
   }
   return static_cast<int>(splitWords(cleaned).size());
 }
@@ -170,40 +194,55 @@ KeywordSplit extractKeywordSections(std::string_view text) {
 
 std::optional<KeywordMatch> matchKeyword(KeywordTable table, std::string_view title) {
   switch (table) {
-  case KeywordTable::FrontMatter: return findKeyword(kFrontKeywords, title);
-  case KeywordTable::BackMatter: return findKeyword(kBackKeywords, title);
-  case KeywordTable::ChapterType: return findKeyword(kChapterTypes, title);
+  case KeywordTable::FrontMatter:
+    return findKeyword(kFrontKeywords, title);
+  case KeywordTable::BackMatter:
+    return findKeyword(kBackKeywords, title);
+  case KeywordTable::ChapterType:
+    return findKeyword(kChapterTypes, title);
   }
   return std::nullopt;
 }
 
 std::optional<ClassifiedSection> classifyContent(std::string_view text) {
   const int words = countLooseWords(text);
-  if (words > 200) return std::nullopt;
+  if (words > 200)
+    return std::nullopt;
   std::vector<std::string> sampleLines;
   bool hasHeading = false;
   for (const std::string& raw : splitLines(text)) {
     std::string_view line = trim(raw);
-    if (isMarkdownHeading(line)) hasHeading = true;
-    if (line.empty() || sampleLines.size() >= 5) continue;
-    while (!line.empty() && (line[0] == '#' || line[0] == '>')) line.remove_prefix(1);
+    if (isMarkdownHeading(line))
+      hasHeading = true;
+    if (line.empty() || sampleLines.size() >= 5)
+      continue;
+    while (!line.empty() && (line[0] == '#' || line[0] == '>'))
+      line.remove_prefix(1);
     sampleLines.push_back(lower(trim(line)));
   }
   std::string sample;
   for (const std::string& line : sampleLines) {
-    if (!sample.empty()) sample += ' ';
+    if (!sample.empty())
+      sample += ' ';
     sample += line;
   }
-  const auto has = [&](std::string_view needle) { return sample.find(needle) != std::string::npos; };
-  if (has("copyright") || has("\u00a9") || has("all rights reserved")) return ClassifiedSection{false, "copyright"};
-  if (has("dedicated to")) return ClassifiedSection{false, "dedication"};
-  if (has("about the author") || has("learn more about")) return ClassifiedSection{true, "about-author"};
+  const auto has = [&](std::string_view needle) {
+    return sample.find(needle) != std::string::npos;
+  };
+  if (has("copyright") || has("\u00a9") || has("all rights reserved"))
+    return ClassifiedSection{false, "copyright"};
+  if (has("dedicated to"))
+    return ClassifiedSection{false, "dedication"};
+  if (has("about the author") || has("learn more about"))
+    return ClassifiedSection{true, "about-author"};
   if (!sampleLines.empty() && startsWith(sampleLines[0], "dear")) {
     const std::string_view rest = std::string_view(sampleLines[0]).substr(4);
     const std::string_view word = trimStart(rest);
-    if (rest.size() > word.size() && !word.empty() && isWordChar(word[0])) return ClassifiedSection{true, "authors-note"};
+    if (rest.size() > word.size() && !word.empty() && isWordChar(word[0]))
+      return ClassifiedSection{true, "authors-note"};
   }
-  if (words < 20 && hasHeading) return ClassifiedSection{false, "title-page"};
+  if (words < 20 && hasHeading)
+    return ClassifiedSection{false, "title-page"};
   return std::nullopt;
 }
 
@@ -212,7 +251,8 @@ std::vector<std::string> splitIntoScenes(std::string_view body) {
   std::vector<std::string> current;
   const auto flush = [&] {
     std::string scene(trim(joinLines(current)));
-    if (!scene.empty()) scenes.push_back(std::move(scene));
+    if (!scene.empty())
+      scenes.push_back(std::move(scene));
     current.clear();
   };
   for (std::string& line : splitLines(body)) {
@@ -223,12 +263,14 @@ std::vector<std::string> splitIntoScenes(std::string_view body) {
     }
   }
   flush();
-  if (scenes.empty()) scenes.emplace_back();
+  if (scenes.empty())
+    scenes.emplace_back();
   return scenes;
 }
 
 ParsedStructure parseStructure(std::string_view rawContent, Format format) {
-  const std::string content = format == Format::Ulysses ? stripUlyssesAnnotations(rawContent) : std::string(rawContent);
+  const std::string content =
+      format == Format::Ulysses ? stripUlyssesAnnotations(rawContent) : std::string(rawContent);
   ParsedStructure out;
 
   std::vector<Segment> segments(1);
@@ -256,7 +298,8 @@ ParsedStructure parseStructure(std::string_view rawContent, Format format) {
       out.parts.push_back({segment.title});
       partIndex = out.parts.size() - 1;
       if (!isBlank(body)) {
-        addUntitled(body, "Content under part heading \"" + segment.title + "\" was placed in an untitled chapter.");
+        addUntitled(body, "Content under part heading \"" + segment.title +
+                              "\" was placed in an untitled chapter.");
       }
       break;
     case HeadingKind::Chapter:
@@ -278,19 +321,24 @@ ParsedStructure parseStructure(std::string_view rawContent, Format format) {
       }
       break;
     case HeadingKind::None:
-      if (isBlank(body)) break;
+      if (isBlank(body))
+        break;
       if (auto section = classifyContent(body)) {
-        (section->back ? out.backMatter : out.frontMatter).push_back({section->type, std::string(trim(body))});
+        (section->back ? out.backMatter : out.frontMatter)
+            .push_back({section->type, std::string(trim(body))});
       } else if (out.chapters.empty() && !inBackMatter) {
         KeywordSplit split = extractKeywordSections(body);
         if (!split.sections.empty()) {
-          for (ParsedSection& s : split.sections) out.frontMatter.push_back(std::move(s));
+          for (ParsedSection& s : split.sections)
+            out.frontMatter.push_back(std::move(s));
           if (!split.remaining.empty()) {
-            addUntitled(split.remaining, "Some content before the first chapter heading could not be classified and "
-                                         "was placed in an untitled chapter.");
+            addUntitled(split.remaining,
+                        "Some content before the first chapter heading could not be classified and "
+                        "was placed in an untitled chapter.");
           }
         } else {
-          addUntitled(body, "Content before the first chapter heading was placed in an untitled chapter.");
+          addUntitled(
+              body, "Content before the first chapter heading was placed in an untitled chapter.");
         }
       } else {
         addUntitled(body, "Unclassified content was placed in an untitled chapter.");
@@ -301,18 +349,23 @@ ParsedStructure parseStructure(std::string_view rawContent, Format format) {
 
   if (out.chapters.empty() && out.frontMatter.empty() && out.backMatter.empty()) {
     out.chapters.push_back({"", splitIntoScenes(content), std::nullopt, std::nullopt});
-    out.warnings.push_back("No chapter headings were detected. All content was placed in a single untitled chapter.");
+    out.warnings.push_back(
+        "No chapter headings were detected. All content was placed in a single untitled chapter.");
   }
   return out;
 }
 
 ParsedStructure normalizeStructure(ParsedStructure structure, Format format) {
-  for (ParsedSection& s : structure.frontMatter) s.content = normalizeImportedText(s.content, format);
-  for (ParsedSection& s : structure.backMatter) s.content = normalizeImportedText(s.content, format);
-  for (ParsedPart& p : structure.parts) p.title = normalizeTitle(p.title);
+  for (ParsedSection& s : structure.frontMatter)
+    s.content = normalizeImportedText(s.content, format);
+  for (ParsedSection& s : structure.backMatter)
+    s.content = normalizeImportedText(s.content, format);
+  for (ParsedPart& p : structure.parts)
+    p.title = normalizeTitle(p.title);
   for (ParsedChapter& c : structure.chapters) {
     c.title = normalizeTitle(c.title);
-    for (std::string& scene : c.scenes) scene = normalizeImportedText(scene, format);
+    for (std::string& scene : c.scenes)
+      scene = normalizeImportedText(scene, format);
   }
   return structure;
 }

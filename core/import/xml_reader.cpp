@@ -9,7 +9,6 @@
 namespace folio::importing {
 namespace {
 
-
 /// UTF-16 text (recognised by its byte order mark or by the "<" of the declaration) as UTF-8,
 /// so the prolog check below reads every document in one encoding. Nothing for other input.
 std::optional<std::string> utf16AsUtf8(std::string_view bytes) {

@@ -26,29 +26,30 @@ constexpr std::array<TypeInfo, 8> kNamedTypes = {{
 
 const TypeInfo* namedType(std::string_view type) {
   for (const auto& info : kNamedTypes) {
-    if (info.type == type) return &info;
+    if (info.type == type)
+      return &info;
   }
   return nullptr;
 }
 
 constexpr std::array<std::string_view, 20> kOnes = {
-    "",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-    "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
-    "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen"};
-constexpr std::array<std::string_view, 10> kTens = {"",      "",      "Twenty",  "Thirty",
-                                                    "Forty", "Fifty", "Sixty",   "Seventy",
-                                                    "Eighty", "Ninety"};
+    "",         "One",     "Two",     "Three",     "Four",     "Five",    "Six",
+    "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
+    "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+constexpr std::array<std::string_view, 10> kTens = {
+    "", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
 constexpr std::array<std::string_view, 20> kOrdinalOnes = {
-    "",           "First",      "Second",      "Third",      "Fourth",    "Fifth",
-    "Sixth",      "Seventh",    "Eighth",      "Ninth",      "Tenth",     "Eleventh",
-    "Twelfth",    "Thirteenth", "Fourteenth",  "Fifteenth",  "Sixteenth", "Seventeenth",
-    "Eighteenth", "Nineteenth"};
-constexpr std::array<std::string_view, 6> kOrdinalTens = {"",          "",          "Twentieth",
+    "",           "First",     "Second",    "Third",       "Fourth",     "Fifth",     "Sixth",
+    "Seventh",    "Eighth",    "Ninth",     "Tenth",       "Eleventh",   "Twelfth",   "Thirteenth",
+    "Fourteenth", "Fifteenth", "Sixteenth", "Seventeenth", "Eighteenth", "Nineteenth"};
+constexpr std::array<std::string_view, 6> kOrdinalTens = {"",          "",         "Twentieth",
                                                           "Thirtieth", "Fortieth", "Fiftieth"};
 
 std::string spelledOut(int n) {
-  if (n == 100) return "One Hundred";
-  if (n < 20) return std::string(kOnes[static_cast<std::size_t>(n)]);
+  if (n == 100)
+    return "One Hundred";
+  if (n < 20)
+    return std::string(kOnes[static_cast<std::size_t>(n)]);
   std::string out(kTens[static_cast<std::size_t>(n / 10)]);
   if (n % 10 != 0) {
     out += '-';
@@ -58,8 +59,10 @@ std::string spelledOut(int n) {
 }
 
 std::string ordinalWords(int n) {
-  if (n < 20) return std::string(kOrdinalOnes[static_cast<std::size_t>(n)]);
-  if (n % 10 == 0) return std::string(kOrdinalTens[static_cast<std::size_t>(n / 10)]);
+  if (n < 20)
+    return std::string(kOrdinalOnes[static_cast<std::size_t>(n)]);
+  if (n % 10 == 0)
+    return std::string(kOrdinalTens[static_cast<std::size_t>(n / 10)]);
   return std::string(kTens[static_cast<std::size_t>(n / 10)]) + "-" +
          std::string(kOrdinalOnes[static_cast<std::size_t>(n % 10)]);
 }
@@ -68,19 +71,35 @@ std::string ordinalWords(int n) {
 std::string_view ordinalSuffix(int n) {
   const int abs = std::abs(n);
   const int lastTwo = abs % 100;
-  if (lastTwo >= 11 && lastTwo <= 13) return "th";
+  if (lastTwo >= 11 && lastTwo <= 13)
+    return "th";
   switch (abs % 10) {
-  case 1: return "st";
-  case 2: return "nd";
-  case 3: return "rd";
-  default: return "th";
+  case 1:
+    return "st";
+  case 2:
+    return "nd";
+  case 3:
+    return "rd";
+  default:
+    return "th";
   }
 }
 
 std::string roman(int n) {
   static constexpr std::array<std::pair<int, std::string_view>, 13> kNumerals = {{
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"},
+      {1000, "M"},
+      {900, "CM"},
+      {500, "D"},
+      {400, "CD"},
+      {100, "C"},
+      {90, "XC"},
+      {50, "L"},
+      {40, "XL"},
+      {10, "X"},
+      {9, "IX"},
+      {5, "V"},
+      {4, "IV"},
+      {1, "I"},
   }};
   std::string out;
   for (const auto& [value, numeral] : kNumerals) {
@@ -93,8 +112,10 @@ std::string roman(int n) {
 }
 
 std::string joinWords(std::string_view a, std::string_view b) {
-  if (a.empty()) return std::string(b);
-  if (b.empty()) return std::string(a);
+  if (a.empty())
+    return std::string(b);
+  if (b.empty())
+    return std::string(a);
   std::string out(a);
   out += ' ';
   out += b;
@@ -104,21 +125,24 @@ std::string joinWords(std::string_view a, std::string_view b) {
 /// The label line of a numbered heading, shared by chapters and parts.
 std::string numberedLabel(const std::string& label, int index, const HeadingConfig& config) {
   std::string number;
-  if (config.showNumber && index > 0) number = formatChapterNumber(index, config.numberingStyle);
+  if (config.showNumber && index > 0)
+    number = formatChapterNumber(index, config.numberingStyle);
   if (!config.showLabel) {
     return number.empty() ? std::string() : config.numberPrefix + number + config.numberSuffix;
   }
-  if (number.empty()) return label;
-  if (config.numberingStyle == "ordinal") return joinWords(number, label);
+  if (number.empty())
+    return label;
+  if (config.numberingStyle == "ordinal")
+    return joinWords(number, label);
   return joinWords(label, number);
 }
 
 } // namespace
 
 const std::vector<std::string>& chapterTypes() {
-  static const std::vector<std::string> types = {"chapter",  "foreword",   "prelude",
-                                                 "prologue", "interlude",  "epilogue",
-                                                 "conclusion", "postlude", "coda"};
+  static const std::vector<std::string> types = {"chapter",    "foreword",  "prelude",
+                                                 "prologue",   "interlude", "epilogue",
+                                                 "conclusion", "postlude",  "coda"};
   return types;
 }
 
@@ -127,12 +151,14 @@ bool isNumberedType(std::string_view chapterType) {
 }
 
 std::optional<std::string> chapterTypeLabel(std::string_view chapterType) {
-  if (const TypeInfo* info = namedType(chapterType)) return std::string(info->label);
+  if (const TypeInfo* info = namedType(chapterType))
+    return std::string(info->label);
   return std::nullopt;
 }
 
 std::optional<std::string> chapterTypeShortLabel(std::string_view chapterType) {
-  if (const TypeInfo* info = namedType(chapterType)) return std::string(info->shortLabel);
+  if (const TypeInfo* info = namedType(chapterType))
+    return std::string(info->shortLabel);
   return std::nullopt;
 }
 
@@ -140,8 +166,10 @@ int getNumberedIndex(const std::vector<Chapter>& chapters, std::string_view chap
   int index = 0;
   for (const Chapter& chapter : chapters) {
     const bool numbered = isNumberedType(chapter.chapterType);
-    if (numbered) ++index;
-    if (chapter.id == chapterId) return numbered ? index : -1;
+    if (numbered)
+      ++index;
+    if (chapter.id == chapterId)
+      return numbered ? index : -1;
   }
   return -1;
 }
@@ -175,21 +203,26 @@ std::string getChapterHeading(const Chapter& chapter, int numberedIndex,
 }
 
 std::string formatChapterNumber(int index, std::string_view style) {
-  if (style == "none") return {};
+  if (style == "none")
+    return {};
   if (style == "romanUpper" || style == "romanLower") {
-    if (index < 1 || index > 3999) return std::to_string(index);
+    if (index < 1 || index > 3999)
+      return std::to_string(index);
     std::string out = roman(index);
     if (style == "romanLower") {
-      for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+      for (char& c : out)
+        c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
   }
   if (style == "spelledOut") {
-    if (index < 1 || index > 100) return std::to_string(index);
+    if (index < 1 || index > 100)
+      return std::to_string(index);
     return spelledOut(index);
   }
   if (style == "ordinal") {
-    if (index < 1 || index > 50) return std::to_string(index) + std::string(ordinalSuffix(index));
+    if (index < 1 || index > 50)
+      return std::to_string(index) + std::string(ordinalSuffix(index));
     return ordinalWords(index);
   }
   return std::to_string(index);
@@ -204,14 +237,17 @@ HeadingConfig HeadingConfig::forParts() {
 }
 
 HeadingConfig headingConfigFromJson(const nlohmann::json& json, HeadingConfig config) {
-  if (!json.is_object()) return config;
+  if (!json.is_object())
+    return config;
   auto text = [&](const char* key, std::string& out) {
     const auto it = json.find(key);
-    if (it != json.end() && it->is_string()) out = it->get<std::string>();
+    if (it != json.end() && it->is_string())
+      out = it->get<std::string>();
   };
   auto flag = [&](const char* key, bool& out) {
     const auto it = json.find(key);
-    if (it != json.end() && it->is_boolean()) out = it->get<bool>();
+    if (it != json.end() && it->is_boolean())
+      out = it->get<bool>();
   };
   text("numberingStyle", config.numberingStyle);
   flag("showLabel", config.showLabel);
@@ -226,8 +262,7 @@ HeadingConfig headingConfigFromJson(const nlohmann::json& json, HeadingConfig co
 }
 
 StructuredHeading getStructuredHeading(const Chapter& chapter, int numberedIndex,
-                                       const ResolvedLabels& labels,
-                                       const HeadingConfig& config) {
+                                       const ResolvedLabels& labels, const HeadingConfig& config) {
   StructuredHeading heading;
   heading.layout = config.layout;
   heading.separator = config.separator;
@@ -254,8 +289,10 @@ StructuredHeading getStructuredPartHeading(const Part& part, int partIndex,
 
 std::string composeInlineHeading(std::string_view label, std::string_view title,
                                  std::string_view separator) {
-  if (title.empty()) return std::string(label);
-  if (label.empty()) return std::string(title);
+  if (title.empty())
+    return std::string(label);
+  if (label.empty())
+    return std::string(title);
   std::string out(label);
   if (separator.empty()) {
     out += ' ';

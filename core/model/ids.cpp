@@ -16,11 +16,13 @@ std::string newId() {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     // The kernel source behind random_device is cryptographic on the platforms we ship.
     std::random_device device;
-    for (auto& b : bytes) b = static_cast<unsigned char>(device());
+    for (auto& b : bytes)
+      b = static_cast<unsigned char>(device());
   }
   std::string id(kIdLength, '\0');
   // 64 symbols: the low six bits of a uniform byte are uniform, so no symbol is favoured.
-  for (std::size_t i = 0; i < kIdLength; ++i) id[i] = kIdAlphabet[bytes[i] & 63];
+  for (std::size_t i = 0; i < kIdLength; ++i)
+    id[i] = kIdAlphabet[bytes[i] & 63];
   return id;
 }
 
@@ -51,30 +53,34 @@ std::string nowTimestamp() { return formatTimestamp(std::chrono::system_clock::n
 
 std::optional<TimePoint> parseTimestamp(std::string_view s) {
   auto digits = [&](std::size_t pos, std::size_t count) -> std::optional<int> {
-    if (pos + count > s.size()) return std::nullopt;
+    if (pos + count > s.size())
+      return std::nullopt;
     int value = 0;
     for (std::size_t i = pos; i < pos + count; ++i) {
-      if (s[i] < '0' || s[i] > '9') return std::nullopt;
+      if (s[i] < '0' || s[i] > '9')
+        return std::nullopt;
       value = value * 10 + (s[i] - '0');
     }
     return value;
   };
-  if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
-      s[16] != ':') {
+  if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') {
     return std::nullopt;
   }
   const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
   const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  if (!year || !month || !day || !hour || !minute || !second)
+    return std::nullopt;
   int ms = 0;
   std::size_t pos = 19;
   if (s[pos] == '.') {
     const auto frac = digits(pos + 1, 3);
-    if (!frac) return std::nullopt;
+    if (!frac)
+      return std::nullopt;
     ms = *frac;
     pos += 4;
   }
-  if (pos + 1 != s.size() || s[pos] != 'Z') return std::nullopt;
+  if (pos + 1 != s.size() || s[pos] != 'Z')
+    return std::nullopt;
   if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
       *second > 60) {
     return std::nullopt;
@@ -90,7 +96,8 @@ std::optional<TimePoint> parseTimestamp(std::string_view s) {
   // timegm normalises 31 February into March; a real date survives the trip unchanged.
   std::tm check{};
   gmtime_r(&t, &check);
-  if (check.tm_mday != *day || check.tm_mon != *month - 1) return std::nullopt;
+  if (check.tm_mday != *day || check.tm_mon != *month - 1)
+    return std::nullopt;
   return std::chrono::system_clock::from_time_t(t) + std::chrono::milliseconds(ms);
 }
 

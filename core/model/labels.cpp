@@ -5,9 +5,12 @@ namespace {
 
 const std::optional<std::string>& field(const StructuralLabels& labels, LabelKey key) {
   switch (key) {
-  case LabelKey::Part: return labels.part;
-  case LabelKey::Chapter: return labels.chapter;
-  case LabelKey::Scene: return labels.scene;
+  case LabelKey::Part:
+    return labels.part;
+  case LabelKey::Chapter:
+    return labels.chapter;
+  case LabelKey::Scene:
+    return labels.scene;
   }
   return labels.part;
 }
@@ -16,8 +19,14 @@ bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || isAsciiUpper(c); }
 bool isVowel(char c) {
   switch (c | 0x20) {
-  case 'a': case 'e': case 'i': case 'o': case 'u': return true;
-  default: return false;
+  case 'a':
+  case 'e':
+  case 'i':
+  case 'o':
+  case 'u':
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -25,9 +34,12 @@ bool isVowel(char c) {
 
 std::string_view defaultLabel(LabelKey key) {
   switch (key) {
-  case LabelKey::Part: return "Part";
-  case LabelKey::Chapter: return "Chapter";
-  case LabelKey::Scene: return "Scene";
+  case LabelKey::Part:
+    return "Part";
+  case LabelKey::Chapter:
+    return "Chapter";
+  case LabelKey::Scene:
+    return "Scene";
   }
   return "Part";
 }
@@ -35,9 +47,11 @@ std::string_view defaultLabel(LabelKey key) {
 std::string resolveLabel(LabelKey key, const std::optional<StructuralLabels>& projectLabels,
                          const std::optional<StructuralLabels>& globalLabels) {
   for (const auto* layer : {&projectLabels, &globalLabels}) {
-    if (!layer->has_value()) continue;
+    if (!layer->has_value())
+      continue;
     const auto& value = field(**layer, key);
-    if (value && !value->empty()) return *value;
+    if (value && !value->empty())
+      return *value;
   }
   return std::string(defaultLabel(key));
 }
@@ -50,17 +64,20 @@ ResolvedLabels resolveLabels(const std::optional<StructuralLabels>& projectLabel
 }
 
 std::string pluralize(std::string_view label) {
-  if (label.empty()) return {};
+  if (label.empty())
+    return {};
   const char last = label.back();
   // Capitals stay capitals: "ACT" -> "ACTS".
   bool allUpper = isAsciiUpper(last);
   for (char c : label) {
-    if (isAsciiLetter(c) && !isAsciiUpper(c)) allUpper = false;
+    if (isAsciiLetter(c) && !isAsciiUpper(c))
+      allUpper = false;
   }
   auto suffix = [&](std::string_view lower) {
     std::string s(lower);
     if (allUpper) {
-      for (char& c : s) c = static_cast<char>(c - 'a' + 'A');
+      for (char& c : s)
+        c = static_cast<char>(c - 'a' + 'A');
     }
     return s;
   };
@@ -72,10 +89,10 @@ std::string pluralize(std::string_view label) {
     return out + suffix("ies");
   }
   const bool sibilant =
-      isAsciiLetter(last) && (lastLower == 's' || lastLower == 'x' || lastLower == 'z' ||
-                              ((lastLower == 'h') && label.size() >= 2 &&
-                               ((label[label.size() - 2] | 0x20) == 'c' ||
-                                (label[label.size() - 2] | 0x20) == 's')));
+      isAsciiLetter(last) &&
+      (lastLower == 's' || lastLower == 'x' || lastLower == 'z' ||
+       ((lastLower == 'h') && label.size() >= 2 &&
+        ((label[label.size() - 2] | 0x20) == 'c' || (label[label.size() - 2] | 0x20) == 's')));
   return out + suffix(sibilant ? "es" : "s");
 }
 
@@ -92,18 +109,23 @@ const std::vector<GenrePreset>& genrePresets() {
 
 nlohmann::json toJson(const StructuralLabels& labels) {
   nlohmann::json json = nlohmann::json::object();
-  if (labels.part) json["part"] = *labels.part;
-  if (labels.chapter) json["chapter"] = *labels.chapter;
-  if (labels.scene) json["scene"] = *labels.scene;
+  if (labels.part)
+    json["part"] = *labels.part;
+  if (labels.chapter)
+    json["chapter"] = *labels.chapter;
+  if (labels.scene)
+    json["scene"] = *labels.scene;
   return json;
 }
 
 StructuralLabels labelsFromJson(const nlohmann::json& json) {
   StructuralLabels labels;
-  if (!json.is_object()) return labels;
+  if (!json.is_object())
+    return labels;
   auto read = [&](const char* key, std::optional<std::string>& out) {
     const auto it = json.find(key);
-    if (it != json.end() && it->is_string()) out = it->get<std::string>();
+    if (it != json.end() && it->is_string())
+      out = it->get<std::string>();
   };
   read("part", labels.part);
   read("chapter", labels.chapter);

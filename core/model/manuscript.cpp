@@ -6,23 +6,28 @@ namespace folio::model {
 namespace {
 
 void apply(std::optional<std::string>& running, const std::optional<std::string>& value) {
-  if (value && !value->empty()) running = value;
+  if (value && !value->empty())
+    running = value;
 }
 
 } // namespace
 
 const std::vector<std::string>& purposeTags() {
   static const std::vector<std::string> tags = {
-      "Introduction", "Rising Action", "Climax",        "Falling Action", "Resolution",
-      "Exposition",   "Subplot",       "Flashback",     "Dream Sequence"};
+      "Introduction", "Rising Action", "Climax",    "Falling Action", "Resolution",
+      "Exposition",   "Subplot",       "Flashback", "Dream Sequence"};
   return tags;
 }
 
 std::string getManuscriptType(long long wordCount) {
-  if (wordCount < 1'000) return "Flash Fiction";
-  if (wordCount < 7'500) return "Short Story";
-  if (wordCount < 17'500) return "Novelette";
-  if (wordCount < 40'000) return "Novella";
+  if (wordCount < 1'000)
+    return "Flash Fiction";
+  if (wordCount < 7'500)
+    return "Short Story";
+  if (wordCount < 17'500)
+    return "Novelette";
+  if (wordCount < 40'000)
+    return "Novella";
   return "Novel";
 }
 
@@ -30,7 +35,8 @@ std::vector<const Scene*> getChapterScenes(const std::vector<Scene>& scenes,
                                            std::string_view chapterId) {
   std::vector<const Scene*> out;
   for (const Scene& scene : scenes) {
-    if (scene.chapterId && *scene.chapterId == chapterId) out.push_back(&scene);
+    if (scene.chapterId && *scene.chapterId == chapterId)
+      out.push_back(&scene);
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const Scene* a, const Scene* b) { return a->order < b->order; });
@@ -51,9 +57,11 @@ std::vector<const Scene*> getGlobalSceneOrder(const std::vector<Chapter>& chapte
 std::vector<ChapterGroup> getChaptersByPart(const std::vector<Chapter>& chapters,
                                             const std::vector<Part>& parts) {
   auto findPart = [&](const std::optional<std::string>& id) -> const Part* {
-    if (!id) return nullptr;
+    if (!id)
+      return nullptr;
     for (const Part& part : parts) {
-      if (part.id == *id) return &part;
+      if (part.id == *id)
+        return &part;
     }
     return nullptr;
   };
@@ -85,9 +93,10 @@ bool showPartRows(const std::vector<Part>& parts) { return parts.size() > 1; }
 
 SceneContext getEffectiveSceneContext(const std::vector<Scene>& scenes, std::string_view sceneId) {
   SceneContext context;
-  const auto target = std::find_if(scenes.begin(), scenes.end(),
-                                   [&](const Scene& s) { return s.id == sceneId; });
-  if (target == scenes.end()) return context;
+  const auto target =
+      std::find_if(scenes.begin(), scenes.end(), [&](const Scene& s) { return s.id == sceneId; });
+  if (target == scenes.end())
+    return context;
   if (!target->chapterId) {
     apply(context.locationId, target->locationId);
     apply(context.timelineDate, target->timelineDate);
@@ -98,7 +107,8 @@ SceneContext getEffectiveSceneContext(const std::vector<Scene>& scenes, std::str
     apply(context.locationId, scene->locationId);
     apply(context.timelineDate, scene->timelineDate);
     apply(context.timelineLabel, scene->timelineLabel);
-    if (scene == &*target) break;
+    if (scene == &*target)
+      break;
   }
   return context;
 }

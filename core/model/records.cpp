@@ -13,7 +13,8 @@ namespace {
 class FieldReader {
 public:
   FieldReader(const Json& json, std::string_view record) : json_(json), record_(record) {
-    if (!json_.is_object()) error_ = fmt::format("A {} must be a JSON object.", record_);
+    if (!json_.is_object())
+      error_ = fmt::format("A {} must be a JSON object.", record_);
   }
 
   bool ok() const { return error_.empty(); }
@@ -21,55 +22,70 @@ public:
 
   void string(const char* key, std::string& out) {
     if (const Json* v = find(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "a string");
+      if (v->is_string())
+        out = v->get<std::string>();
+      else
+        fail(key, "a string");
     }
   }
 
   void optionalString(const char* key, std::optional<std::string>& out) {
     if (const Json* v = find(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "a string or null");
+      if (v->is_string())
+        out = v->get<std::string>();
+      else
+        fail(key, "a string or null");
     }
   }
 
   void integer(const char* key, int& out) {
     if (const Json* v = find(key)) {
-      if (v->is_number_integer()) out = v->get<int>();
+      if (v->is_number_integer())
+        out = v->get<int>();
       else if (v->is_number_float() && v->get<double>() == static_cast<int>(v->get<double>()))
         out = static_cast<int>(v->get<double>());
-      else fail(key, "a whole number");
+      else
+        fail(key, "a whole number");
     }
   }
 
   void optionalInteger(const char* key, std::optional<long long>& out) {
     if (const Json* v = find(key)) {
-      if (v->is_number_integer()) out = v->get<long long>();
-      else if (v->is_number_float()) out = static_cast<long long>(v->get<double>());
-      else fail(key, "a whole number or null");
+      if (v->is_number_integer())
+        out = v->get<long long>();
+      else if (v->is_number_float())
+        out = static_cast<long long>(v->get<double>());
+      else
+        fail(key, "a whole number or null");
     }
   }
 
   void optionalNumber(const char* key, std::optional<double>& out) {
     if (const Json* v = find(key)) {
-      if (v->is_number()) out = v->get<double>();
-      else fail(key, "a number or null");
+      if (v->is_number())
+        out = v->get<double>();
+      else
+        fail(key, "a number or null");
     }
   }
 
   void boolean(const char* key, bool& out) {
     if (const Json* v = find(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else fail(key, "true or false");
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        fail(key, "true or false");
     }
   }
 
   void stringList(const char* key, std::vector<std::string>& out) {
     if (const Json* v = find(key)) {
-      if (!v->is_array()) return fail(key, "a list of strings");
+      if (!v->is_array())
+        return fail(key, "a list of strings");
       out.clear();
       for (const Json& item : *v) {
-        if (!item.is_string()) return fail(key, "a list of strings");
+        if (!item.is_string())
+          return fail(key, "a list of strings");
         out.push_back(item.get<std::string>());
       }
     }
@@ -85,10 +101,12 @@ public:
 
   void visibility(const char* key, std::optional<std::map<std::string, bool>>& out) {
     if (const Json* v = find(key)) {
-      if (!v->is_object()) return fail(key, "an object of true and false values");
+      if (!v->is_object())
+        return fail(key, "an object of true and false values");
       std::map<std::string, bool> map;
       for (const auto& [field, value] : v->items()) {
-        if (!value.is_boolean()) return fail(key, "an object of true and false values");
+        if (!value.is_boolean())
+          return fail(key, "an object of true and false values");
         map[field] = value.get<bool>();
       }
       out = std::move(map);
@@ -110,9 +128,11 @@ public:
 
   Json extras() const {
     Json extra = Json::object();
-    if (!json_.is_object()) return extra;
+    if (!json_.is_object())
+      return extra;
     for (const auto& [key, value] : json_.items()) {
-      if (!known_.count(key)) extra[key] = value;
+      if (!known_.count(key))
+        extra[key] = value;
     }
     return extra;
   }
@@ -121,9 +141,11 @@ private:
   /// The value at `key`, or null when it is missing or null (the field keeps its default).
   const Json* find(const char* key) {
     known_.insert(key);
-    if (!ok()) return nullptr;
+    if (!ok())
+      return nullptr;
     const auto it = json_.find(key);
-    if (it == json_.end() || it->is_null()) return nullptr;
+    if (it == json_.end() || it->is_null())
+      return nullptr;
     return &*it;
   }
 
@@ -173,16 +195,20 @@ void putOptional(Json& json, const char* key, const std::optional<std::string>& 
 }
 
 void mergeExtra(Json& json, const Json& extra) {
-  if (!extra.is_object()) return;
+  if (!extra.is_object())
+    return;
   for (const auto& [key, value] : extra.items()) {
-    if (!json.contains(key)) json[key] = value;
+    if (!json.contains(key))
+      json[key] = value;
   }
 }
 
 Json visibilityJson(const std::optional<std::map<std::string, bool>>& map) {
-  if (!map) return nullptr;
+  if (!map)
+    return nullptr;
   Json json = Json::object();
-  for (const auto& [key, value] : *map) json[key] = value;
+  for (const auto& [key, value] : *map)
+    json[key] = value;
   return json;
 }
 
@@ -220,8 +246,10 @@ const char* sectionCategoryName(SectionCategory category) {
 }
 
 std::optional<SectionCategory> parseSectionCategory(std::string_view name) {
-  if (name == "front") return SectionCategory::Front;
-  if (name == "back") return SectionCategory::Back;
+  if (name == "front")
+    return SectionCategory::Front;
+  if (name == "back")
+    return SectionCategory::Back;
   return std::nullopt;
 }
 
@@ -352,7 +380,8 @@ Parsed<Chapter> chapterFromJson(const Json& json) {
     r.optionalString("partId", c.partId);
     r.string("title", c.title);
     r.string("chapterType", c.chapterType);
-    if (c.chapterType.empty()) c.chapterType = "chapter";
+    if (c.chapterType.empty())
+      c.chapterType = "chapter";
     r.string("synopsis", c.synopsis);
     r.string("status", c.status);
     r.optionalString("pov", c.pov);
@@ -446,13 +475,16 @@ Parsed<ProjectInfo> projectInfoFromJson(const Json& json) {
   r.boolean("facingPages", p.facingPages);
   Json labels = nullptr;
   r.value("projectLabels", labels);
-  if (labels.is_object()) p.projectLabels = labelsFromJson(labels);
+  if (labels.is_object())
+    p.projectLabels = labelsFromJson(labels);
   r.optionalStringList("sceneHeaderOrder", p.sceneHeaderOrder);
   r.visibility("sceneHeaderVisibility", p.sceneHeaderVisibility);
   r.boolean("showSceneNumbers", p.showSceneNumbers);
   Parsed<ProjectInfo> result;
-  if (r.ok()) result.value = std::move(p);
-  else result.error = r.error();
+  if (r.ok())
+    result.value = std::move(p);
+  else
+    result.error = r.error();
   return result;
 }
 

@@ -15,7 +15,8 @@ void appendUtf8(std::string& out, UChar32 cp) {
   int32_t length = 0;
   UBool error = false;
   U8_APPEND(reinterpret_cast<uint8_t*>(buffer), length, U8_MAX_LENGTH, cp, error);
-  if (!error) out.append(buffer, static_cast<std::size_t>(length));
+  if (!error)
+    out.append(buffer, static_cast<std::size_t>(length));
 }
 
 /// Decodes `text`, replacing ill-formed sequences with U+FFFD.
@@ -36,14 +37,17 @@ std::vector<UChar32> codePoints(std::string_view text) {
 std::optional<std::string> inheritedBefore(const Scene& scene, const std::vector<Scene>& scenes,
                                            std::optional<std::string> SceneContext::*field) {
   // The context of the scene before this one in its chapter.
-  if (!scene.chapterId) return std::nullopt;
+  if (!scene.chapterId)
+    return std::nullopt;
   const auto chapterScenes = getChapterScenes(scenes, *scene.chapterId);
   const Scene* previous = nullptr;
   for (const Scene* s : chapterScenes) {
-    if (s->id == scene.id) break;
+    if (s->id == scene.id)
+      break;
     previous = s;
   }
-  if (!previous) return std::nullopt;
+  if (!previous)
+    return std::nullopt;
   return getEffectiveSceneContext(scenes, previous->id).*field;
 }
 
@@ -53,19 +57,27 @@ bool present(const std::optional<std::string>& value) { return value && !value->
 
 const char* headerFieldName(HeaderField field) {
   switch (field) {
-  case HeaderField::Title: return "title";
-  case HeaderField::Location: return "location";
-  case HeaderField::Timeline: return "timeline";
-  case HeaderField::Date: return "date";
+  case HeaderField::Title:
+    return "title";
+  case HeaderField::Location:
+    return "location";
+  case HeaderField::Timeline:
+    return "timeline";
+  case HeaderField::Date:
+    return "date";
   }
   return "title";
 }
 
 std::optional<HeaderField> parseHeaderField(std::string_view name) {
-  if (name == "title") return HeaderField::Title;
-  if (name == "location") return HeaderField::Location;
-  if (name == "timeline") return HeaderField::Timeline;
-  if (name == "date") return HeaderField::Date;
+  if (name == "title")
+    return HeaderField::Title;
+  if (name == "location")
+    return HeaderField::Location;
+  if (name == "timeline")
+    return HeaderField::Timeline;
+  if (name == "date")
+    return HeaderField::Date;
   return std::nullopt;
 }
 
@@ -75,9 +87,10 @@ const std::vector<HeaderField>& defaultHeaderOrder() {
   return order;
 }
 
-std::vector<HeaderField> getEffectiveHeaderOrder(
-    const std::optional<std::vector<std::string>>& projectOrder) {
-  if (!projectOrder) return defaultHeaderOrder();
+std::vector<HeaderField>
+getEffectiveHeaderOrder(const std::optional<std::vector<std::string>>& projectOrder) {
+  if (!projectOrder)
+    return defaultHeaderOrder();
   std::vector<HeaderField> order;
   for (const std::string& name : *projectOrder) {
     const auto field = parseHeaderField(name);
@@ -88,13 +101,15 @@ std::vector<HeaderField> getEffectiveHeaderOrder(
   return order;
 }
 
-HeaderVisibility getEffectiveHeaderVisibility(
-    const std::optional<std::map<std::string, bool>>& projectVisibility) {
+HeaderVisibility
+getEffectiveHeaderVisibility(const std::optional<std::map<std::string, bool>>& projectVisibility) {
   HeaderVisibility visibility;
-  for (HeaderField field : defaultHeaderOrder()) visibility[field] = true;
+  for (HeaderField field : defaultHeaderOrder())
+    visibility[field] = true;
   if (projectVisibility) {
     for (const auto& [name, visible] : *projectVisibility) {
-      if (const auto field = parseHeaderField(name)) visibility[*field] = visible;
+      if (const auto field = parseHeaderField(name))
+        visibility[*field] = visible;
     }
   }
   return visibility;
@@ -107,21 +122,25 @@ std::vector<HeaderLine> resolveSceneHeaderLines(const Scene& scene,
                                                 const HeaderVisibility& visibility) {
   std::vector<HeaderLine> lines;
   auto name = [&](const std::optional<std::string>& id) -> std::optional<std::string> {
-    if (!present(id) || !locationNames) return std::nullopt;
+    if (!present(id) || !locationNames)
+      return std::nullopt;
     auto found = locationNames(*id);
     return present(found) ? found : std::nullopt;
   };
   for (HeaderField field : order) {
     const auto it = visibility.find(field);
-    if (it != visibility.end() && !it->second) continue;
+    if (it != visibility.end() && !it->second)
+      continue;
     std::optional<std::string> value;
     switch (field) {
     case HeaderField::Title:
-      if (!scene.title.empty()) value = scene.title;
+      if (!scene.title.empty())
+        value = scene.title;
       break;
     case HeaderField::Location:
       value = name(scene.locationId);
-      if (!value) value = name(inheritedBefore(scene, scenes, &SceneContext::locationId));
+      if (!value)
+        value = name(inheritedBefore(scene, scenes, &SceneContext::locationId));
       break;
     case HeaderField::Timeline:
       value = present(scene.timelineLabel)
@@ -134,13 +153,15 @@ std::vector<HeaderLine> resolveSceneHeaderLines(const Scene& scene,
                   : inheritedBefore(scene, scenes, &SceneContext::timelineDate);
       break;
     }
-    if (present(value)) lines.push_back({field, toTitleCase(*value)});
+    if (present(value))
+      lines.push_back({field, toTitleCase(*value)});
   }
   return lines;
 }
 
 std::vector<HeaderLine> dropHiddenHeaderLines(std::vector<HeaderLine> lines, const Scene& scene) {
-  if (!scene.headerVisibility) return lines;
+  if (!scene.headerVisibility)
+    return lines;
   std::erase_if(lines, [&](const HeaderLine& line) {
     const auto it = scene.headerVisibility->find(headerFieldName(line.field));
     return it != scene.headerVisibility->end() && !it->second;
@@ -150,14 +171,16 @@ std::vector<HeaderLine> dropHiddenHeaderLines(std::vector<HeaderLine> lines, con
 
 std::vector<HeaderLine> deduplicateHeaderLines(const std::vector<HeaderLine>& current,
                                                const std::vector<HeaderLine>* previous) {
-  if (!previous) return current;
+  if (!previous)
+    return current;
   std::vector<HeaderLine> out;
   for (const HeaderLine& line : current) {
     if (line.field != HeaderField::Title) {
       const auto same = std::find_if(previous->begin(), previous->end(), [&](const HeaderLine& p) {
         return p.field == line.field && p.value == line.value;
       });
-      if (same != previous->end()) continue;
+      if (same != previous->end())
+        continue;
     }
     out.push_back(line);
   }
@@ -172,7 +195,8 @@ std::string toTitleCase(std::string_view value) {
     hasUpper = hasUpper || u_isUUppercase(cp);
     hasLower = hasLower || u_isULowercase(cp);
   }
-  if (hasUpper && hasLower) return std::string(value);
+  if (hasUpper && hasLower)
+    return std::string(value);
   std::string out;
   out.reserve(value.size());
   bool wordStart = true;

@@ -25,11 +25,11 @@ const std::vector<HeaderField>& defaultHeaderOrder();
 using HeaderVisibility = std::map<HeaderField, bool>;
 
 /// The project's order (unknown names skipped, repeats dropped), else the default.
-std::vector<HeaderField> getEffectiveHeaderOrder(
-    const std::optional<std::vector<std::string>>& projectOrder);
+std::vector<HeaderField>
+getEffectiveHeaderOrder(const std::optional<std::vector<std::string>>& projectOrder);
 /// The project's visibility (fields it does not mention stay visible), else all visible.
-HeaderVisibility getEffectiveHeaderVisibility(
-    const std::optional<std::map<std::string, bool>>& projectVisibility);
+HeaderVisibility
+getEffectiveHeaderVisibility(const std::optional<std::map<std::string, bool>>& projectVisibility);
 
 struct HeaderLine {
   HeaderField field;

@@ -44,7 +44,8 @@ std::string getSectionLabel(std::string_view type) {
       {"authors-note", "Author's Note"},
   }};
   for (const auto& [slug, label] : kLabels) {
-    if (slug == type) return std::string(label);
+    if (slug == type)
+      return std::string(label);
   }
   std::string out;
   bool wordStart = true;

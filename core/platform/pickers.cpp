@@ -28,20 +28,25 @@ std::string parentOf(const std::string& path) {
 void walkImportable(const fs::path& dir, std::vector<std::string>& out) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) return;
+  if (ec)
+    return;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
+    if (ec)
+      return;
     const std::string name = it->path().filename().string();
-    if (name.starts_with(".")) continue;
+    if (name.starts_with("."))
+      continue;
     std::error_code entryError;
     fs::file_status own = it->symlink_status(entryError);
-    if (entryError) continue;
+    if (entryError)
+      continue;
     if (fs::is_directory(own)) {
       walkImportable(it->path(), out);
       continue;
     }
     // A linked file is read like any other; a linked folder is not entered (it may loop).
-    if (!fs::is_regular_file(it->status(entryError)) || entryError) continue;
+    if (!fs::is_regular_file(it->status(entryError)) || entryError)
+      continue;
     const std::string ext = ascii::lower(it->path().extension().string());
     if (ext == ".md" || ext == ".markdown" || ext == ".docx" || ext == ".epub") {
       out.push_back(normalizePath(it->path().string()));
@@ -65,7 +70,8 @@ constexpr ExportDialog kExportDialogs[] = {
 
 const ExportDialog& exportDialog(ExportFormat format) {
   for (const ExportDialog& dialog : kExportDialogs) {
-    if (dialog.format == format) return dialog;
+    if (dialog.format == format)
+      return dialog;
   }
   return kExportDialogs[0];
 }
@@ -80,7 +86,8 @@ bool endsWithExtension(const std::string& name, std::string_view extension) {
 
 std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
   for (const ExportDialog& dialog : kExportDialogs) {
-    if (name == dialog.name) return dialog.format;
+    if (name == dialog.name)
+      return dialog.format;
   }
   return std::nullopt;
 }
@@ -103,7 +110,8 @@ void sortForPeople(std::vector<std::string>& names) {
   std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
     UErrorCode cmp = U_ZERO_ERROR;
     auto order = collator->compareUTF8(a, b, cmp);
-    if (U_FAILURE(cmp)) return a < b;
+    if (U_FAILURE(cmp))
+      return a < b;
     return order == UCOL_LESS;
   });
 }
@@ -120,7 +128,8 @@ Pickers::Pickers(RecentProjects& recent, DialogHost* dialogs)
 
 DialogHost* Pickers::host(const char* failureLog) {
   DialogHost* dialogs = dialogs_.load();
-  if (!dialogs) std::cerr << failureLog << " no dialogs are available in this mode\n";
+  if (!dialogs)
+    std::cerr << failureLog << " no dialogs are available in this mode\n";
   return dialogs;
 }
 
@@ -128,10 +137,12 @@ std::optional<std::string> Pickers::openProjectDirectory() {
   const char* log = "Failed to open directory:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen =
         dialogs->openDirectory({"Select Project Directory", recent_.getLastProjectDirectory(), {}});
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     std::string path = normalizePath(*chosen);
     recent_.setLastProjectDirectory(parentOf(path));
     recent_.addRecentProject(path);
@@ -146,10 +157,12 @@ std::optional<std::string> Pickers::openContainerDirectory() {
   const char* log = "Failed to open container directory:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen =
         dialogs->openDirectory({"Select Project Location", recent_.getLastProjectDirectory(), {}});
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     std::string path = normalizePath(*chosen);
     recent_.setLastProjectDirectory(path);
     return path;
@@ -159,13 +172,16 @@ std::optional<std::string> Pickers::openContainerDirectory() {
   }
 }
 
-std::optional<std::string> Pickers::single(
-    const char* failureLog, const std::function<std::optional<std::string>(DialogHost&)>& show) {
+std::optional<std::string>
+Pickers::single(const char* failureLog,
+                const std::function<std::optional<std::string>(DialogHost&)>& show) {
   try {
     DialogHost* dialogs = host(failureLog);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen = show(*dialogs);
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     return normalizePath(*chosen);
   } catch (const std::exception& e) {
     std::cerr << failureLog << ' ' << e.what() << '\n';
@@ -182,7 +198,8 @@ std::optional<std::string> Pickers::openArchiveFile() {
 
 std::optional<std::string> Pickers::openRestoreLocation() {
   return single("Failed to choose restore location:", [this](DialogHost& dialogs) {
-    return dialogs.openDirectory({"Select Restore Location", recent_.getLastProjectDirectory(), {}});
+    return dialogs.openDirectory(
+        {"Select Restore Location", recent_.getLastProjectDirectory(), {}});
   });
 }
 
@@ -196,14 +213,17 @@ std::optional<std::vector<std::string>> Pickers::openFilesForImport() {
   const char* log = "Failed to open files for import:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen =
         dialogs->openFiles({"Import Manuscript",
                             recent_.getLastImportDirectory(),
                             {{"Manuscripts", {"md", "markdown", "txt", "docx", "epub"}}}});
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     std::vector<std::string> paths;
-    for (const auto& p : *chosen) paths.push_back(normalizePath(p));
+    for (const auto& p : *chosen)
+      paths.push_back(normalizePath(p));
     recent_.setLastImportDirectory(parentOf(paths.front()));
     return paths;
   } catch (const std::exception& e) {
@@ -214,7 +234,8 @@ std::optional<std::vector<std::string>> Pickers::openFilesForImport() {
 
 std::optional<std::vector<std::string>> Pickers::openFolderForImport() {
   auto folder = openImportFolder();
-  if (!folder) return std::nullopt;
+  if (!folder)
+    return std::nullopt;
   return collectImportableFiles(*folder);
 }
 
@@ -222,7 +243,8 @@ std::optional<std::string> Pickers::openImportFolder() {
   auto folder = single("Failed to open folder for import:", [this](DialogHost& dialogs) {
     return dialogs.openDirectory({"Import Folder", recent_.getLastImportDirectory(), {}});
   });
-  if (folder) recent_.setLastImportDirectory(parentOf(*folder));
+  if (folder)
+    recent_.setLastImportDirectory(parentOf(*folder));
   return folder;
 }
 
@@ -230,11 +252,13 @@ std::optional<std::string> Pickers::openImageFile() {
   const char* log = "Failed to open image file:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen = dialogs->openFile({"Import Ornament Image",
                                      std::nullopt,
                                      {{"Images", {"svg", "png", "jpg", "jpeg", "webp"}}}});
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     return normalizePath(*chosen);
   } catch (const std::exception& e) {
     std::cerr << log << ' ' << e.what() << '\n';
@@ -246,7 +270,8 @@ std::optional<std::string> Pickers::openResearchFile() {
   const char* log = "Failed to open research file:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen = dialogs->openFile({"Add Research File",
                                      std::nullopt,
                                      {{"All Supported",
@@ -256,7 +281,8 @@ std::optional<std::string> Pickers::openResearchFile() {
                                       {"Images", {"png", "jpg", "jpeg", "webp", "gif", "svg"}},
                                       {"Web Archives", {"html", "htm", "mhtml"}},
                                       {"Text Files", {"txt", "md", "rtf"}}}});
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     return normalizePath(*chosen);
   } catch (const std::exception& e) {
     std::cerr << log << ' ' << e.what() << '\n';
@@ -268,9 +294,11 @@ std::optional<std::string> Pickers::chooseSavePath(const DialogRequest& request)
   const char* log = "Failed to choose a save path:";
   try {
     DialogHost* dialogs = host(log);
-    if (!dialogs) return std::nullopt;
+    if (!dialogs)
+      return std::nullopt;
     auto chosen = dialogs->saveFile(request);
-    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!chosen || chosen->empty())
+      return std::nullopt;
     return normalizePath(*chosen);
   } catch (const std::exception& e) {
     std::cerr << log << ' ' << e.what() << '\n';
@@ -279,22 +307,25 @@ std::optional<std::string> Pickers::chooseSavePath(const DialogRequest& request)
 }
 
 std::optional<std::string> Pickers::chooseExportPath(ExportFormat format,
-                                                    const std::string& fileName) {
+                                                     const std::string& fileName) {
   const ExportDialog& dialog = exportDialog(format);
   const std::string extension = dialog.name;
   // The suggestion comes from the page; it names a file and never leads elsewhere.
   std::string name = isSafeSegment(fileName) && !fileName.starts_with(".") ? fileName : "untitled";
-  if (!endsWithExtension(name, extension)) name += "." + extension;
+  if (!endsWithExtension(name, extension))
+    name += "." + extension;
 
   std::optional<std::string> folder = recent_.getLastProjectDirectory();
   if (!folder) {
-    if (const char* home = std::getenv("HOME"); home && *home) folder = normalizePath(home);
+    if (const char* home = std::getenv("HOME"); home && *home)
+      folder = normalizePath(home);
   }
   const std::string suggested = folder ? (fs::path(*folder) / name).string() : name;
   auto chosen = single("Failed to choose a save path:", [&](DialogHost& dialogs) {
     return dialogs.saveFile({dialog.title, suggested, {{dialog.filterName, {extension}}}});
   });
-  if (!chosen) return std::nullopt;
+  if (!chosen)
+    return std::nullopt;
   // Dialogs that were not told a default suffix answer the name as typed.
   if (!endsWithExtension(fs::path(*chosen).filename().string(), extension)) {
     *chosen += "." + extension;

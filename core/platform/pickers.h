@@ -64,8 +64,9 @@ public:
 private:
   DialogHost* host(const char* failureLog);
   /// One dialog with the shared failure handling: cancel, no host and failures answer nothing.
-  std::optional<std::string> single(const char* failureLog,
-                                    const std::function<std::optional<std::string>(DialogHost&)>& show);
+  std::optional<std::string>
+  single(const char* failureLog,
+         const std::function<std::optional<std::string>(DialogHost&)>& show);
 
   RecentProjects& recent_;
   std::atomic<DialogHost*> dialogs_;

@@ -15,22 +15,26 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string storedPath(const OrderedJson& entry) {
-  if (!entry.is_object()) return {};
+  if (!entry.is_object())
+    return {};
   auto it = entry.find("path");
-  if (it == entry.end() || !it->is_string()) return {};
+  if (it == entry.end() || !it->is_string())
+    return {};
   return normalizePath(it->get<std::string>());
 }
 
 std::int64_t storedLastOpened(const OrderedJson& entry) {
   auto it = entry.find("lastOpened");
-  if (it == entry.end() || !it->is_number()) return 0;
+  if (it == entry.end() || !it->is_number())
+    return 0;
   return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
                                : it->get<std::int64_t>();
 }
 
 OrderedJson storedList(SettingsStore& settings) {
   auto list = settings.get(kRecentProjectsKey);
-  if (!list || !list->is_array()) return OrderedJson::array();
+  if (!list || !list->is_array())
+    return OrderedJson::array();
   return *list;
 }
 
@@ -38,7 +42,8 @@ OrderedJson storedList(SettingsStore& settings) {
 
 OrderedJson RecentProject::toJson() const {
   OrderedJson out = {{"path", path}, {"lastOpened", lastOpened}};
-  if (title) out["title"] = *title;
+  if (title)
+    out["title"] = *title;
   return out;
 }
 
@@ -49,14 +54,17 @@ void RecentProjects::addRecentProject(std::string_view path) {
   std::lock_guard lock(mutex_);
   try {
     const std::string normalized = normalizePath(path);
-    if (normalized.empty()) return;
+    if (normalized.empty())
+      return;
     OrderedJson list = storedList(settings_);
     OrderedJson next = OrderedJson::array();
     next.push_back({{"path", normalized}, {"lastOpened", now_()}});
     for (const auto& entry : list) {
-      if (storedPath(entry) != normalized) next.push_back(entry);
+      if (storedPath(entry) != normalized)
+        next.push_back(entry);
     }
-    while (next.size() > kMaxRecentProjects) next.erase(next.size() - 1);
+    while (next.size() > kMaxRecentProjects)
+      next.erase(next.size() - 1);
     settings_.set(kRecentProjectsKey, std::move(next));
   } catch (const std::exception& e) {
     std::cerr << "Failed to store recent project: " << e.what() << '\n';
@@ -69,7 +77,8 @@ std::vector<RecentProject> RecentProjects::getRecentProjects() {
     std::map<std::string, std::size_t> index;
     for (const auto& entry : storedList(settings_)) {
       std::string path = storedPath(entry);
-      if (path.empty()) continue;
+      if (path.empty())
+        continue;
       RecentProject project{path, storedLastOpened(entry), std::nullopt};
       if (auto t = entry.find("title"); t != entry.end() && t->is_string())
         project.title = t->get<std::string>();
@@ -97,9 +106,11 @@ void RecentProjects::removeRecentProject(std::string_view path) {
     OrderedJson list = storedList(settings_);
     OrderedJson next = OrderedJson::array();
     for (const auto& entry : list) {
-      if (storedPath(entry) != normalized) next.push_back(entry);
+      if (storedPath(entry) != normalized)
+        next.push_back(entry);
     }
-    if (next.size() != list.size()) settings_.set(kRecentProjectsKey, std::move(next));
+    if (next.size() != list.size())
+      settings_.set(kRecentProjectsKey, std::move(next));
   } catch (const std::exception& e) {
     std::cerr << "Failed to remove recent project: " << e.what() << '\n';
   }
@@ -117,7 +128,8 @@ void RecentProjects::updateRecentProjectTitle(std::string_view path, std::string
         changed = true;
       }
     }
-    if (changed) settings_.set(kRecentProjectsKey, std::move(list));
+    if (changed)
+      settings_.set(kRecentProjectsKey, std::move(list));
   } catch (const std::exception& e) {
     std::cerr << "Failed to update project title: " << e.what() << '\n';
   }
@@ -125,16 +137,19 @@ void RecentProjects::updateRecentProjectTitle(std::string_view path, std::string
 
 std::optional<std::string> RecentProjects::getLastProjectHandle() {
   auto list = getRecentProjects();
-  if (list.empty()) return std::nullopt;
+  if (list.empty())
+    return std::nullopt;
   return list.front().path;
 }
 
 std::optional<std::string> RecentProjects::reopenProject(std::string_view path) {
   try {
     auto folder = checkAbsolutePath(path);
-    if (!folder) return std::nullopt;
+    if (!folder)
+      return std::nullopt;
     std::error_code ec;
-    if (!fs::is_regular_file(folder.value() / "project.json", ec)) return std::nullopt;
+    if (!fs::is_regular_file(folder.value() / "project.json", ec))
+      return std::nullopt;
     const std::string normalized = normalizePath(path);
     addRecentProject(normalized);
     return normalized;
@@ -146,14 +161,16 @@ std::optional<std::string> RecentProjects::reopenProject(std::string_view path) 
 
 std::optional<std::string> RecentProjects::reopenLastProject() {
   auto last = getLastProjectHandle();
-  if (!last) return std::nullopt;
+  if (!last)
+    return std::nullopt;
   return reopenProject(*last);
 }
 
 std::optional<std::string> RecentProjects::stringSetting(const char* key, const char* failureLog) {
   try {
     auto value = settings_.get(key);
-    if (!value || !value->is_string() || value->get<std::string>().empty()) return std::nullopt;
+    if (!value || !value->is_string() || value->get<std::string>().empty())
+      return std::nullopt;
     return value->get<std::string>();
   } catch (const std::exception& e) {
     std::cerr << failureLog << ' ' << e.what() << '\n';
@@ -187,9 +204,11 @@ void RecentProjects::setLastImportDirectory(std::string_view path) {
 
 Result<std::string> RecentProjects::createProjectDirectory(std::string_view path) {
   auto folder = checkAbsolutePath(path);
-  if (!folder) return folder.error();
+  if (!folder)
+    return folder.error();
   const std::string normalized = normalizePath(path);
-  if (auto made = createDirectories(folder.value(), normalized); !made) return made.error();
+  if (auto made = createDirectories(folder.value(), normalized); !made)
+    return made.error();
   addRecentProject(normalized);
   return normalized;
 }

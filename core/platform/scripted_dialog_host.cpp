@@ -53,7 +53,8 @@ std::optional<std::vector<std::string>> ScriptedDialogHost::next(Kind kind,
 
 std::optional<std::string> ScriptedDialogHost::nextOne(Kind kind, const DialogRequest& request) {
   auto paths = next(kind, request);
-  if (!paths || paths->empty()) return std::nullopt;
+  if (!paths || paths->empty())
+    return std::nullopt;
   return paths->front();
 }
 

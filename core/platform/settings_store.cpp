@@ -33,7 +33,8 @@ SettingsStore::~SettingsStore() {
 }
 
 void SettingsStore::ensureLoaded() {
-  if (loaded_) return;
+  if (loaded_)
+    return;
   loaded_ = true;
   const std::string shown = displayPath(file_.filename());
   auto text = readTextFile(file_, shown);
@@ -63,7 +64,8 @@ std::optional<OrderedJson> SettingsStore::get(std::string_view key) {
   std::lock_guard lock(mutex_);
   ensureLoaded();
   auto it = data_.find(key);
-  if (it == data_.end()) return std::nullopt;
+  if (it == data_.end())
+    return std::nullopt;
   return *it;
 }
 
@@ -81,7 +83,8 @@ bool SettingsStore::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   ensureLoaded();
   auto it = data_.find(key);
-  if (it == data_.end()) return false;
+  if (it == data_.end())
+    return false;
   data_.erase(it);
   changed();
   return true;
@@ -96,7 +99,8 @@ OrderedJson SettingsStore::snapshot() {
 void SettingsStore::changed() {
   ++version_;
   lastChange_ = Clock::now();
-  if (!firstUnsaved_) firstUnsaved_ = lastChange_;
+  if (!firstUnsaved_)
+    firstUnsaved_ = lastChange_;
   if (!savePending_ && !stopping_) {
     savePending_ = true;
     queue_.post([this] { saveWhenQuiet(); });
@@ -107,10 +111,12 @@ void SettingsStore::saveWhenQuiet() {
   {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (stopping_ || !firstUnsaved_) break;
+      if (stopping_ || !firstUnsaved_)
+        break;
       const auto deadline =
           std::min(lastChange_ + options_.saveDelay, *firstUnsaved_ + options_.maxSaveDelay);
-      if (Clock::now() >= deadline) break;
+      if (Clock::now() >= deadline)
+        break;
       wake_.wait_until(lock, deadline);
     }
     savePending_ = false;
@@ -127,7 +133,8 @@ Status SettingsStore::writePending() {
   bool keepBadFile;
   {
     std::lock_guard lock(mutex_);
-    if (!loaded_ || savedVersion_ == version_) return {};
+    if (!loaded_ || savedVersion_ == version_)
+      return {};
     text = serializeJson(data_);
     version = version_;
     keepBadFile = keepBadFile_;
@@ -158,7 +165,8 @@ Status SettingsStore::writePending() {
   }
   lastError_.reset();
   savedVersion_ = std::max(savedVersion_, version);
-  if (savedVersion_ == version_) firstUnsaved_.reset();
+  if (savedVersion_ == version_)
+    firstUnsaved_.reset();
   return {};
 }
 

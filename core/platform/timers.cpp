@@ -15,13 +15,18 @@ std::int64_t ThreadTimers::nowMs() {
       .count();
 }
 
-std::chrono::system_clock::time_point ThreadTimers::wallNow() { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point ThreadTimers::wallNow() {
+  return std::chrono::system_clock::now();
+}
 
-void ThreadTimers::schedule(const std::string& key, std::int64_t delayMs, std::function<void()> task) {
+void ThreadTimers::schedule(const std::string& key, std::int64_t delayMs,
+                            std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    tasks_[key] = Entry{nowMs() + std::max<std::int64_t>(0, delayMs), ++generation_, std::move(task)};
+    if (stopping_)
+      return;
+    tasks_[key] =
+        Entry{nowMs() + std::max<std::int64_t>(0, delayMs), ++generation_, std::move(task)};
   }
   wake_.notify_all();
 }
@@ -43,7 +48,8 @@ void ThreadTimers::stop() {
     tasks_.clear();
   }
   wake_.notify_all();
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    thread_.join();
 }
 
 void ThreadTimers::run() {
@@ -69,13 +75,15 @@ void ThreadTimers::run() {
   }
 }
 
-ManualTimers::ManualTimers(std::chrono::system_clock::time_point wallStart) : wallStart_(wallStart) {}
+ManualTimers::ManualTimers(std::chrono::system_clock::time_point wallStart)
+    : wallStart_(wallStart) {}
 
 std::chrono::system_clock::time_point ManualTimers::wallNow() {
   return wallStart_ + std::chrono::milliseconds(now_);
 }
 
-void ManualTimers::schedule(const std::string& key, std::int64_t delayMs, std::function<void()> task) {
+void ManualTimers::schedule(const std::string& key, std::int64_t delayMs,
+                            std::function<void()> task) {
   tasks_[key] = Entry{now_ + std::max<std::int64_t>(0, delayMs), ++sequence_, std::move(task)};
 }
 
@@ -84,13 +92,15 @@ void ManualTimers::advance(std::int64_t ms) {
   for (;;) {
     auto next = tasks_.end();
     for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-      if (it->second.due > end) continue;
+      if (it->second.due > end)
+        continue;
       if (next == tasks_.end() || it->second.due < next->second.due ||
           (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
         next = it;
       }
     }
-    if (next == tasks_.end()) break;
+    if (next == tasks_.end())
+      break;
     now_ = std::max(now_, next->second.due);
     std::function<void()> task = std::move(next->second.task);
     tasks_.erase(next);

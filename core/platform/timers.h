@@ -22,7 +22,8 @@ public:
   /// Wall-clock time (for backup names and stored timestamps).
   virtual std::chrono::system_clock::time_point wallNow() = 0;
   /// Runs `task` once after `delayMs`, replacing a pending task of the same key.
-  virtual void schedule(const std::string& key, std::int64_t delayMs, std::function<void()> task) = 0;
+  virtual void schedule(const std::string& key, std::int64_t delayMs,
+                        std::function<void()> task) = 0;
   virtual void cancel(const std::string& key) = 0;
   virtual bool pending(const std::string& key) = 0;
 };
@@ -62,8 +63,9 @@ private:
 /// Hand-driven time for tests: nothing runs until advance() passes a task's due time.
 class ManualTimers final : public Timers {
 public:
-  explicit ManualTimers(std::chrono::system_clock::time_point wallStart =
-                            std::chrono::system_clock::time_point(std::chrono::seconds(1'780'000'000)));
+  explicit ManualTimers(
+      std::chrono::system_clock::time_point wallStart =
+          std::chrono::system_clock::time_point(std::chrono::seconds(1'780'000'000)));
 
   std::int64_t nowMs() override { return now_; }
   std::chrono::system_clock::time_point wallNow() override;

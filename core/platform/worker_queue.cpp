@@ -5,8 +5,10 @@
 namespace folio::app {
 
 WorkerQueue::WorkerQueue(std::string name, unsigned threads) : name_(std::move(name)) {
-  if (threads == 0) threads = 1;
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  if (threads == 0)
+    threads = 1;
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.emplace_back([this] { run(); });
 }
 
 WorkerQueue::~WorkerQueue() { shutdown(); }
@@ -14,7 +16,8 @@ WorkerQueue::~WorkerQueue() { shutdown(); }
 void WorkerQueue::post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (stopping_)
+      return;
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
@@ -28,12 +31,14 @@ void WorkerQueue::drain() {
 void WorkerQueue::shutdown() {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ && threads_.empty()) return;
+    if (stopping_ && threads_.empty())
+      return;
     stopping_ = true;
   }
   wake_.notify_all();
   for (auto& t : threads_) {
-    if (t.joinable()) t.join();
+    if (t.joinable())
+      t.join();
   }
   threads_.clear();
 }
@@ -44,7 +49,8 @@ void WorkerQueue::run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return; // stopping and nothing left
+      if (tasks_.empty())
+        return; // stopping and nothing left
       task = std::move(tasks_.front());
       tasks_.pop_front();
       ++busy_;
@@ -59,7 +65,8 @@ void WorkerQueue::run() {
     {
       std::lock_guard lock(mutex_);
       --busy_;
-      if (tasks_.empty() && busy_ == 0) idle_.notify_all();
+      if (tasks_.empty() && busy_ == 0)
+        idle_.notify_all();
     }
   }
 }

@@ -40,8 +40,8 @@ struct ArchiveLimits {
 /// Unpacks `archivePath` into `target`, which must not exist or be an empty folder. Entries
 /// whose path is absolute or has a ".." segment are skipped; nothing is written outside
 /// `target`, and links are never created. A restore that fails part-way leaves what it wrote.
-Status restoreArchiveInto(const std::filesystem::path& archivePath, const std::filesystem::path& target,
-                          const ArchiveLimits& limits = {});
+Status restoreArchiveInto(const std::filesystem::path& archivePath,
+                          const std::filesystem::path& target, const ArchiveLimits& limits = {});
 
 /// The restore of the menu: a new folder named after the archive inside `destinationDir`.
 /// Fails with `A folder named "<name>" already exists at this location.` when it exists.

@@ -12,9 +12,12 @@ bool unreserved(unsigned char c) {
 }
 
 int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -22,7 +25,8 @@ int hexValue(char c) {
 
 Result<std::string> getAssetUrl(std::string_view projectDir, std::string_view path) {
   auto resolved = resolveProjectPath(projectDir, path);
-  if (!resolved) return resolved.error();
+  if (!resolved)
+    return resolved.error();
   std::string url = kAssetUrlPrefix;
   for (unsigned char c : path) {
     if (unreserved(c) || c == '/') {
@@ -35,7 +39,8 @@ Result<std::string> getAssetUrl(std::string_view projectDir, std::string_view pa
 }
 
 Result<ProjectPath> resolveAssetUrlPath(std::string_view projectDir, std::string_view urlPath) {
-  while (!urlPath.empty() && urlPath.front() == '/') urlPath.remove_prefix(1);
+  while (!urlPath.empty() && urlPath.front() == '/')
+    urlPath.remove_prefix(1);
   std::string decoded;
   for (std::size_t i = 0; i < urlPath.size(); ++i) {
     if (urlPath[i] == '%') {

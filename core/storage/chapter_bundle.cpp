@@ -54,21 +54,26 @@ nlohmann::json ChapterBundle::toJson() const {
 }
 
 nlohmann::json ChapterBundleError::toJson() const {
-  if (kind == "invalid_path") return {{"kind", kind}, {"detail", detail}};
-  if (kind == "not_a_directory") return {{"kind", kind}, {"path", path}};
+  if (kind == "invalid_path")
+    return {{"kind", kind}, {"detail", detail}};
+  if (kind == "not_a_directory")
+    return {{"kind", kind}, {"path", path}};
   return {{"kind", kind}, {"path", path}, {"error", error}};
 }
 
 std::string ChapterBundleError::message() const {
-  if (kind == "invalid_path") return detail;
-  if (kind == "not_a_directory") return fmt::format("Not a directory: {}", path);
+  if (kind == "invalid_path")
+    return detail;
+  if (kind == "not_a_directory")
+    return fmt::format("Not a directory: {}", path);
   return fmt::format("Could not read {}: {}", path, error);
 }
 
 ChapterBundleOutcome readChapterBundle(std::string_view projectPath,
                                        std::string_view chapterDirname) {
   // 1-3: the arguments themselves.
-  if (chapterDirname.empty()) return invalidPath("chapter_dirname is empty");
+  if (chapterDirname.empty())
+    return invalidPath("chapter_dirname is empty");
   if (chapterDirname.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
       chapterDirname.find("..") != std::string_view::npos ||
       fs::path(std::string(chapterDirname)).is_absolute()) {
@@ -77,7 +82,8 @@ ChapterBundleOutcome readChapterBundle(std::string_view projectPath,
   }
   const fs::path project{std::string(projectPath)};
   for (const auto& component : project) {
-    if (component == "..") return invalidPath("project_path contains parent-dir traversal");
+    if (component == "..")
+      return invalidPath("project_path contains parent-dir traversal");
   }
   if (projectPath.find('\0') != std::string_view::npos)
     return invalidPath("project_path contains a NUL character");
@@ -85,10 +91,12 @@ ChapterBundleOutcome readChapterBundle(std::string_view projectPath,
   // 4-6: resolve and contain.
   std::error_code ec;
   const fs::path root = fs::canonical(project, ec);
-  if (ec) return invalidPath("canonicalize project_path failed: " + systemErrorText(ec.value()));
+  if (ec)
+    return invalidPath("canonicalize project_path failed: " + systemErrorText(ec.value()));
   const fs::path chapter =
       fs::canonical(project / "content" / "body" / std::string(chapterDirname), ec);
-  if (ec) return invalidPath("canonicalize chapter dir failed: " + systemErrorText(ec.value()));
+  if (ec)
+    return invalidPath("canonicalize chapter dir failed: " + systemErrorText(ec.value()));
   if (!isWithin(root, chapter))
     return invalidPath("chapter dir resolves outside project root (symlink escape?)");
   if (!fs::is_directory(chapter, ec))
@@ -112,9 +120,11 @@ ChapterBundleOutcome readChapterBundle(std::string_view projectPath,
         "read_dir_failed", {}, displayPath(chapter), systemErrorText(ec.value())};
   std::vector<Entry> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+    if (ec)
+      break;
     std::string name = displayPath(it->path().filename());
-    if (name.size() >= 3 && name.ends_with(".md")) entries.push_back({std::move(name), it->path()});
+    if (name.size() >= 3 && name.ends_with(".md"))
+      entries.push_back({std::move(name), it->path()});
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });

@@ -26,14 +26,16 @@ Result<std::vector<std::string>> listEntries(std::string_view projectDir, std::s
   if (path.empty()) {
     auto r = canonicalProjectRoot(projectDir);
     if (!r) {
-      if (r.error().is(codes::kNotFound)) return std::vector<std::string>{};
+      if (r.error().is(codes::kNotFound))
+        return std::vector<std::string>{};
       return r.error();
     }
     root = dir = r.value();
   } else {
     auto r = resolveProjectPath(projectDir, path);
     if (!r) {
-      if (r.error().is(codes::kNotFound)) return std::vector<std::string>{};
+      if (r.error().is(codes::kNotFound))
+        return std::vector<std::string>{};
       return r.error();
     }
     root = r.value().root;
@@ -43,20 +45,25 @@ Result<std::vector<std::string>> listEntries(std::string_view projectDir, std::s
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return std::vector<std::string>{};
+    if (ec == std::errc::no_such_file_or_directory)
+      return std::vector<std::string>{};
     return systemError(ec.value(), "list", shown);
   }
   std::vector<std::string> names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return systemError(ec.value(), "list", shown);
+    if (ec)
+      return systemError(ec.value(), "list", shown);
     const fs::directory_entry& entry = *it;
     std::error_code entryError;
     fs::file_status st = entry.symlink_status(entryError);
-    if (entryError) continue;
+    if (entryError)
+      continue;
     if (fs::is_symlink(st)) {
-      if (!checkEntryInside(root, entry.path(), entry.path().filename().string())) continue;
+      if (!checkEntryInside(root, entry.path(), entry.path().filename().string()))
+        continue;
       st = entry.status(entryError);
-      if (entryError) continue;
+      if (entryError)
+        continue;
     }
     bool keep = false;
     switch (kind) {
@@ -70,7 +77,8 @@ Result<std::vector<std::string>> listEntries(std::string_view projectDir, std::s
       keep = !fs::is_regular_file(st);
       break;
     }
-    if (keep) names.push_back(displayPath(entry.path().filename()));
+    if (keep)
+      names.push_back(displayPath(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -84,19 +92,22 @@ std::string serializeJson(const OrderedJson& value) {
 
 Result<std::string> readFile(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   return readTextFile(r.value().path, path);
 }
 
 Status writeFile(std::string_view projectDir, std::string_view path, std::string_view content) {
   auto r = resolveProjectPath(projectDir, path);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   return atomicWriteFile(r.value().path, content, path);
 }
 
 Result<std::string> readBinaryFile(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   return readFileBytes(r.value().path, path);
 }
 
@@ -107,7 +118,8 @@ Status writeBinaryFile(std::string_view projectDir, std::string_view path, std::
 Result<bool> fileExists(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path);
   if (!r) {
-    if (r.error().is(codes::kNotFound) || r.error().is(codes::kNotADirectory)) return false;
+    if (r.error().is(codes::kNotFound) || r.error().is(codes::kNotADirectory))
+      return false;
     return r.error();
   }
   std::error_code ec;
@@ -116,7 +128,8 @@ Result<bool> fileExists(std::string_view projectDir, std::string_view path) {
 
 Status ensureDirectory(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   return createDirectories(r.value().path, path);
 }
 
@@ -136,12 +149,14 @@ Result<std::vector<std::string>> listDirectories(std::string_view projectDir,
 
 Status deleteFile(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path, LinkPolicy::ActOnLink);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   if (::unlink(r.value().path.c_str()) != 0) {
     // Linux reports EISDIR for a folder, POSIX allows EPERM.
     std::error_code ec;
     int error = errno;
-    if (fs::is_directory(fs::symlink_status(r.value().path, ec))) error = EISDIR;
+    if (fs::is_directory(fs::symlink_status(r.value().path, ec)))
+      error = EISDIR;
     return systemError(error, "delete", path);
   }
   return {};
@@ -149,42 +164,53 @@ Status deleteFile(std::string_view projectDir, std::string_view path) {
 
 Status deleteDirectory(std::string_view projectDir, std::string_view path) {
   auto r = resolveProjectPath(projectDir, path, LinkPolicy::ActOnLink);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   const fs::path& target = r.value().path;
   std::error_code ec;
   fs::file_status st = fs::symlink_status(target, ec);
-  if (st.type() == fs::file_type::not_found) return systemError(ENOENT, "delete", path);
-  if (ec) return systemError(ec.value(), "delete", path);
+  if (st.type() == fs::file_type::not_found)
+    return systemError(ENOENT, "delete", path);
+  if (ec)
+    return systemError(ec.value(), "delete", path);
   if (fs::is_symlink(st)) {
-    if (::unlink(target.c_str()) != 0) return systemError(errno, "delete", path);
+    if (::unlink(target.c_str()) != 0)
+      return systemError(errno, "delete", path);
     return {};
   }
-  if (!fs::is_directory(st)) return systemError(ENOTDIR, "delete", path);
+  if (!fs::is_directory(st))
+    return systemError(ENOTDIR, "delete", path);
   // remove_all never follows symbolic links: a link inside goes, its target stays.
   fs::remove_all(target, ec);
-  if (ec) return systemError(ec.value(), "delete", path);
+  if (ec)
+    return systemError(ec.value(), "delete", path);
   return {};
 }
 
 Status renameEntry(std::string_view projectDir, std::string_view oldPath,
                    std::string_view newPath) {
   auto from = resolveProjectPath(projectDir, oldPath, LinkPolicy::ActOnLink);
-  if (!from) return from.error();
+  if (!from)
+    return from.error();
   auto to = resolveUnderRoot(from.value().root, newPath, LinkPolicy::ActOnLink);
-  if (!to) return to.error();
+  if (!to)
+    return to.error();
   if (::rename(from.value().path.c_str(), to.value().path.c_str()) != 0) {
     return systemError(errno, "rename", oldPath);
   }
-  if (auto s = syncDirectory(to.value().path.parent_path()); !s) return s;
+  if (auto s = syncDirectory(to.value().path.parent_path()); !s)
+    return s;
   if (from.value().path.parent_path() != to.value().path.parent_path()) {
-    if (auto s = syncDirectory(from.value().path.parent_path()); !s) return s;
+    if (auto s = syncDirectory(from.value().path.parent_path()); !s)
+      return s;
   }
   return {};
 }
 
 Result<OrderedJson> readProjectJson(std::string_view projectDir) {
   auto text = readFile(projectDir, kProjectFileName);
-  if (!text) return text.error();
+  if (!text)
+    return text.error();
   try {
     return OrderedJson::parse(text.value());
   } catch (const OrderedJson::parse_error& e) {
@@ -199,7 +225,8 @@ Status writeProjectJson(std::string_view projectDir, const OrderedJson& project)
 
 Status writeAbsoluteText(std::string_view path, std::string_view text) {
   auto p = checkAbsolutePath(path);
-  if (!p) return p.error();
+  if (!p)
+    return p.error();
   return atomicWriteFile(p.value(), text, displayPath(p.value()));
 }
 
@@ -209,7 +236,8 @@ Status writeAbsoluteBinary(std::string_view path, std::string_view bytes) {
 
 bool directoryExists(std::string_view path) {
   auto p = checkAbsolutePath(path);
-  if (!p) return false;
+  if (!p)
+    return false;
   std::error_code ec;
   return fs::is_directory(p.value(), ec) && !ec;
 }
@@ -217,29 +245,36 @@ bool directoryExists(std::string_view path) {
 namespace {
 
 Status copyTree(const fs::path& from, const fs::path& to, CopyReport& report) {
-  if (auto made = createDirectories(to, displayPath(to)); !made) return made;
+  if (auto made = createDirectories(to, displayPath(to)); !made)
+    return made;
   std::error_code ec;
   fs::directory_iterator it(from, ec);
-  if (ec) return systemError(ec.value(), "copy", displayPath(from));
+  if (ec)
+    return systemError(ec.value(), "copy", displayPath(from));
   std::vector<fs::directory_entry> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return systemError(ec.value(), "copy", displayPath(from));
+    if (ec)
+      return systemError(ec.value(), "copy", displayPath(from));
     entries.push_back(*it);
   }
   for (const auto& entry : entries) {
     fs::file_status st = entry.symlink_status(ec);
-    if (ec) return systemError(ec.value(), "copy", displayPath(entry.path()));
+    if (ec)
+      return systemError(ec.value(), "copy", displayPath(entry.path()));
     const fs::path target = to / entry.path().filename();
     if (fs::is_symlink(st)) {
       std::cerr << "[copyDirectoryRecursive] not copying the symbolic link "
                 << displayPath(entry.path()) << '\n';
       report.skippedLinks.push_back(displayPath(entry.path()));
     } else if (fs::is_directory(st)) {
-      if (auto s = copyTree(entry.path(), target, report); !s) return s;
+      if (auto s = copyTree(entry.path(), target, report); !s)
+        return s;
     } else if (fs::is_regular_file(st)) {
       auto bytes = readFileBytes(entry.path(), displayPath(entry.path()));
-      if (!bytes) return bytes.error();
-      if (auto s = atomicWriteFile(target, bytes.value(), displayPath(target)); !s) return s;
+      if (!bytes)
+        return bytes.error();
+      if (auto s = atomicWriteFile(target, bytes.value(), displayPath(target)); !s)
+        return s;
       ++report.files;
     } else {
       std::cerr << "[copyDirectoryRecursive] not copying the special file "
@@ -253,16 +288,20 @@ Status copyTree(const fs::path& from, const fs::path& to, CopyReport& report) {
 
 Result<CopyReport> copyDirectoryRecursive(std::string_view source, std::string_view destination) {
   auto from = checkAbsolutePath(source);
-  if (!from) return from.error();
+  if (!from)
+    return from.error();
   auto to = checkAbsolutePath(destination);
-  if (!to) return to.error();
+  if (!to)
+    return to.error();
   std::error_code ec;
   fs::path canonicalFrom = fs::canonical(from.value(), ec);
-  if (ec) return systemError(ec.value(), "copy", displayPath(from.value()));
+  if (ec)
+    return systemError(ec.value(), "copy", displayPath(from.value()));
   if (!fs::is_directory(canonicalFrom, ec))
     return systemError(ENOTDIR, "copy", displayPath(from.value()));
   fs::path canonicalTo = fs::weakly_canonical(to.value(), ec);
-  if (ec) return systemError(ec.value(), "copy into", displayPath(to.value()));
+  if (ec)
+    return systemError(ec.value(), "copy into", displayPath(to.value()));
   if (isWithin(canonicalFrom, canonicalTo)) {
     return Error{
         codes::kInvalidPath,
@@ -271,7 +310,8 @@ Result<CopyReport> copyDirectoryRecursive(std::string_view source, std::string_v
         "destination inside source"};
   }
   CopyReport report;
-  if (auto s = copyTree(canonicalFrom, canonicalTo, report); !s) return s.error();
+  if (auto s = copyTree(canonicalFrom, canonicalTo, report); !s)
+    return s.error();
   return report;
 }
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 namespace folio::storage {
 namespace {
@@ -16,9 +16,20 @@ namespace {
 /// including the no-break spaces and the byte-order mark that pasted titles carry.
 bool isSlugSpace(char32_t c) {
   switch (c) {
-  case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-  case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-  case 0x3000: case 0xFEFF:
+  case ' ':
+  case '\t':
+  case '\n':
+  case '\v':
+  case '\f':
+  case '\r':
+  case 0x00A0:
+  case 0x1680:
+  case 0x2028:
+  case 0x2029:
+  case 0x202F:
+  case 0x205F:
+  case 0x3000:
+  case 0xFEFF:
     return true;
   default:
     return c >= 0x2000 && c <= 0x200A;
@@ -40,7 +51,8 @@ std::string lowerCase(std::string_view text) {
   std::string out;
   if (ascii) {
     out.reserve(text.size());
-    for (char c : text) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char c : text)
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return out;
   }
   const std::string valid = content::utf8::sanitize(text);
@@ -73,15 +85,18 @@ std::string slugify(std::string_view text) {
       out += '-';
       pendingDash = false;
     }
-    if (c < 0x80 && isSlugChar(static_cast<char>(c))) out += static_cast<char>(c);
+    if (c < 0x80 && isSlugChar(static_cast<char>(c)))
+      out += static_cast<char>(c);
   }
   std::string collapsed;
   collapsed.reserve(out.size());
   for (char c : out) {
-    if (c == '-' && (collapsed.empty() || collapsed.back() == '-')) continue;
+    if (c == '-' && (collapsed.empty() || collapsed.back() == '-'))
+      continue;
     collapsed += c;
   }
-  while (!collapsed.empty() && collapsed.back() == '-') collapsed.pop_back();
+  while (!collapsed.empty() && collapsed.back() == '-')
+    collapsed.pop_back();
   return collapsed;
 }
 
@@ -93,17 +108,20 @@ bool isStoredName(std::string_view name) {
 std::string firstFreeName(const std::string& base, std::string_view extension,
                           const NameTaken& taken) {
   std::string name = base + std::string(extension);
-  for (int n = 2; taken && taken(name); ++n) name = fmt::format("{}-{}{}", base, n, extension);
+  for (int n = 2; taken && taken(name); ++n)
+    name = fmt::format("{}-{}{}", base, n, extension);
   return name;
 }
 
 std::string chapterDirBaseName(std::string_view title, std::string_view chapterType) {
   std::string base = slugify(title);
-  if (base.empty()) base = slugify(chapterType.empty() ? std::string_view("chapter") : chapterType);
+  if (base.empty())
+    base = slugify(chapterType.empty() ? std::string_view("chapter") : chapterType);
   if (base.empty() && isStoredName(chapterType) && chapterType != "_unassigned") {
     base = std::string(chapterType);
   }
-  if (base.empty()) base = "chapter";
+  if (base.empty())
+    base = "chapter";
   return base;
 }
 
@@ -114,24 +132,28 @@ std::string chapterDirName(std::string_view title, std::string_view chapterType,
 
 std::string sceneFileName(int order, std::string_view title) {
   std::string slug = slugify(title);
-  if (slug.empty()) slug = "untitled";
+  if (slug.empty())
+    slug = "untitled";
   return orderPrefix(order) + slug + ".md";
 }
 
 std::string sectionFileName(int order, std::string_view type) {
   std::string slug = slugify(type);
-  if (slug.empty()) slug = "section";
+  if (slug.empty())
+    slug = "section";
   return orderPrefix(order) + slug + ".md";
 }
 
 std::string sideRecordFileName(std::string_view name, std::string_view fallback,
                                const std::optional<std::string>& current, const NameTaken& taken) {
   std::string base = slugify(name);
-  if (base.empty()) base = std::string(fallback);
+  if (base.empty())
+    base = std::string(fallback);
   if (current && !(taken && taken(*current))) {
     const std::string_view cur = *current;
     const std::string exact = base + ".json";
-    if (cur == exact) return *current;
+    if (cur == exact)
+      return *current;
     // base-N.json with N >= 2 is the same name after a clash.
     const std::string prefix = base + "-";
     if (cur.size() > prefix.size() + 5 && cur.substr(0, prefix.size()) == prefix &&
@@ -148,7 +170,8 @@ std::string sideRecordFileName(std::string_view name, std::string_view fallback,
 
 Result<std::string> notebookFileName(std::string_view title, std::string_view id) {
   std::string slug = slugify(title);
-  if (slug.empty()) slug = "item";
+  if (slug.empty())
+    slug = "item";
   const std::string name = fmt::format("{}-{}.json", slug, id.substr(0, 6));
   if (id.empty() || !isStoredName(name)) {
     return Error{codes::kInvalidPath, "The notebook item's id cannot be used as a file name.",
@@ -178,7 +201,8 @@ Result<std::string> templateFileName(std::string_view id) {
 std::string titleFromDirname(std::string_view dirname) {
   std::string spaced(dirname);
   for (char& c : spaced) {
-    if (c == '-') c = ' ';
+    if (c == '-')
+      c = ' ';
   }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(content::utf8::sanitize(spaced));
   bool wordStart = true;
@@ -189,7 +213,8 @@ std::string titleFromDirname(std::string_view dirname) {
       wordStart = true;
     } else if (wordStart) {
       const UChar32 upper = u_toupper(c);
-      if (upper != c) u.replace(i, width, icu::UnicodeString(upper));
+      if (upper != c)
+        u.replace(i, width, icu::UnicodeString(upper));
       wordStart = false;
     }
     i += U16_LENGTH(u.char32At(i));

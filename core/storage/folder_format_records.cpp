@@ -22,7 +22,8 @@ OrderedJson normalizeNumbers(OrderedJson value) {
     return value;
   }
   if (value.is_object() || value.is_array()) {
-    for (auto& item : value) item = normalizeNumbers(std::move(item));
+    for (auto& item : value)
+      item = normalizeNumbers(std::move(item));
   }
   return value;
 }
@@ -31,32 +32,42 @@ namespace {
 
 template <class A, class B> bool equalJson(const A& a, const B& b) {
   if (a.is_number() && b.is_number()) {
-    if (a.is_number_float() || b.is_number_float()) return a.template get<double>() == b.template get<double>();
+    if (a.is_number_float() || b.is_number_float())
+      return a.template get<double>() == b.template get<double>();
     if (a.is_number_unsigned() || b.is_number_unsigned()) {
-      if (a.is_number_integer() && !a.is_number_unsigned() && a.template get<std::int64_t>() < 0) return false;
-      if (b.is_number_integer() && !b.is_number_unsigned() && b.template get<std::int64_t>() < 0) return false;
+      if (a.is_number_integer() && !a.is_number_unsigned() && a.template get<std::int64_t>() < 0)
+        return false;
+      if (b.is_number_integer() && !b.is_number_unsigned() && b.template get<std::int64_t>() < 0)
+        return false;
       return a.template get<std::uint64_t>() == b.template get<std::uint64_t>();
     }
     return a.template get<std::int64_t>() == b.template get<std::int64_t>();
   }
-  if (a.type() != b.type()) return false;
+  if (a.type() != b.type())
+    return false;
   if (a.is_object()) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+      return false;
     for (auto it = a.begin(); it != a.end(); ++it) {
       const auto found = b.find(it.key());
-      if (found == b.end() || !equalJson(it.value(), *found)) return false;
+      if (found == b.end() || !equalJson(it.value(), *found))
+        return false;
     }
     return true;
   }
   if (a.is_array()) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+      return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!equalJson(a[i], b[i])) return false;
+      if (!equalJson(a[i], b[i]))
+        return false;
     }
     return true;
   }
-  if (a.is_string()) return a.template get_ref<const std::string&>() == b.template get_ref<const std::string&>();
-  if (a.is_boolean()) return a.template get<bool>() == b.template get<bool>();
+  if (a.is_string())
+    return a.template get_ref<const std::string&>() == b.template get_ref<const std::string&>();
+  if (a.is_boolean())
+    return a.template get<bool>() == b.template get<bool>();
   return a.is_null();
 }
 
@@ -66,12 +77,14 @@ bool sameJson(const Json& a, const OrderedJson& b) { return equalJson(a, b); }
 bool sameJson(const OrderedJson& a, const OrderedJson& b) { return equalJson(a, b); }
 
 OrderedJson keepOriginal(const Json& current, const OrderedJson* original) {
-  if (original && sameJson(current, *original)) return *original;
+  if (original && sameJson(current, *original))
+    return *original;
   return normalizeNumbers(OrderedJson(current));
 }
 
 const OrderedJson* member(const OrderedJson* object, std::string_view key) {
-  if (!object || !object->is_object()) return nullptr;
+  if (!object || !object->is_object())
+    return nullptr;
   const auto it = object->find(key);
   return it == object->end() ? nullptr : &*it;
 }
@@ -81,13 +94,15 @@ OrderedJson placeKeys(std::vector<OwnedKey> owned, const OrderedJson* original,
   OrderedJson out = OrderedJson::object();
   if (!unknown.is_object() || unknown.empty()) {
     for (OwnedKey& k : owned) {
-      if (k.value) out[k.key] = std::move(*k.value);
+      if (k.value)
+        out[k.key] = std::move(*k.value);
     }
     return out;
   }
   auto ownedAt = [&](std::string_view key) -> const OwnedKey* {
     for (const OwnedKey& k : owned) {
-      if (k.key == key) return &k;
+      if (k.key == key)
+        return &k;
     }
     return nullptr;
   };
@@ -97,39 +112,48 @@ OrderedJson placeKeys(std::vector<OwnedKey> owned, const OrderedJson* original,
     std::string anchor;
     for (const auto& [key, value] : original->items()) {
       const OwnedKey* k = ownedAt(key);
-      if (k && k->value) anchor = key;
-      else if (!k && unknown.contains(key)) after.emplace_back(anchor, key);
+      if (k && k->value)
+        anchor = key;
+      else if (!k && unknown.contains(key))
+        after.emplace_back(anchor, key);
     }
   }
   auto putUnknownAfter = [&](std::string_view anchor) {
     for (const auto& [a, key] : after) {
-      if (a == anchor) out[key] = unknown[key];
+      if (a == anchor)
+        out[key] = unknown[key];
     }
   };
   putUnknownAfter("");
   for (OwnedKey& k : owned) {
-    if (!k.value) continue;
+    if (!k.value)
+      continue;
     out[k.key] = std::move(*k.value);
     putUnknownAfter(k.key);
   }
   for (const auto& [key, value] : unknown.items()) {
-    const bool placed = std::any_of(after.begin(), after.end(), [&](const auto& p) { return p.second == key; });
-    if (!placed && !ownedAt(key)) out[key] = value;
+    const bool placed =
+        std::any_of(after.begin(), after.end(), [&](const auto& p) { return p.second == key; });
+    if (!placed && !ownedAt(key))
+      out[key] = value;
   }
   return out;
 }
 
 OrderedJson unknownFromExtra(const Json& extra, const OrderedJson* original) {
   OrderedJson out = OrderedJson::object();
-  if (!extra.is_object() || extra.empty()) return out;
+  if (!extra.is_object() || extra.empty())
+    return out;
   if (original && original->is_object()) {
     for (const auto& [key, value] : original->items()) {
       const auto it = extra.find(key);
-      if (it != extra.end()) out[key] = keepOriginal(*it, &value);
+      if (it != extra.end())
+        out[key] = keepOriginal(*it, &value);
     }
   }
   for (const auto& [key, value] : extra.items()) {
-    if (!out.contains(key)) out[key] = normalizeNumbers(OrderedJson(value));
+    if (!out.contains(key))
+      out[key] = normalizeNumbers(OrderedJson(value));
   }
   return out;
 }
@@ -153,8 +177,10 @@ public:
   /// A string by meaning: quoted or plain text, numbers and booleans as they were written.
   std::optional<std::string> text(std::string_view key) {
     const OrderedJson* v = get(key);
-    if (!v || v->is_null()) return std::nullopt;
-    if (v->is_string()) return v->get<std::string>();
+    if (!v || v->is_null())
+      return std::nullopt;
+    if (v->is_string())
+      return v->get<std::string>();
     if (v->is_number() || v->is_boolean()) {
       const auto it = m_.scalarText.find(key);
       return it != m_.scalarText.end() ? it->second : v->dump();
@@ -183,17 +209,21 @@ public:
   std::vector<std::string> stringList(std::string_view key) {
     std::vector<std::string> out;
     const OrderedJson* v = get(key);
-    if (!v || !v->is_array()) return out;
+    if (!v || !v->is_array())
+      return out;
     for (const OrderedJson& item : *v) {
-      if (item.is_string()) out.push_back(item.get<std::string>());
-      else if (item.is_number() || item.is_boolean()) out.push_back(item.dump());
+      if (item.is_string())
+        out.push_back(item.get<std::string>());
+      else if (item.is_number() || item.is_boolean())
+        out.push_back(item.dump());
     }
     return out;
   }
 
   std::optional<double> number(std::string_view key) {
     const OrderedJson* v = get(key);
-    if (v && v->is_number()) return v->get<double>();
+    if (v && v->is_number())
+      return v->get<double>();
     return std::nullopt;
   }
 
@@ -202,7 +232,8 @@ public:
   Json extras() const {
     Json out = Json::object();
     for (const auto& [key, value] : m_.value.items()) {
-      if (!used_.count(key)) out[key] = Json(value);
+      if (!used_.count(key))
+        out[key] = Json(value);
     }
     return out;
   }
@@ -213,43 +244,54 @@ private:
 };
 
 bool isFalsy(const Json& v) {
-  if (v.is_null()) return true;
-  if (v.is_boolean()) return !v.get<bool>();
-  if (v.is_number()) return v.get<double>() == 0;
-  if (v.is_string()) return v.get_ref<const std::string&>().empty();
-  if (v.is_array()) return v.empty();
+  if (v.is_null())
+    return true;
+  if (v.is_boolean())
+    return !v.get<bool>();
+  if (v.is_number())
+    return v.get<double>() == 0;
+  if (v.is_string())
+    return v.get_ref<const std::string&>().empty();
+  if (v.is_array())
+    return v.empty();
   return false;
 }
 
 /// The rule of most keys: written unless empty, null, false-y or an empty list.
 std::optional<OrderedJson> unlessFalsy(const Json& value, const OrderedJson* original) {
-  if (isFalsy(value)) return std::nullopt;
+  if (isFalsy(value))
+    return std::nullopt;
   return keepOriginal(value, original);
 }
 
 std::optional<OrderedJson> unlessEmpty(const std::string& value) {
-  if (value.empty()) return std::nullopt;
+  if (value.empty())
+    return std::nullopt;
   return OrderedJson(value);
 }
 
 std::optional<OrderedJson> unlessEmpty(const std::optional<std::string>& value) {
-  if (!value || value->empty()) return std::nullopt;
+  if (!value || value->empty())
+    return std::nullopt;
   return OrderedJson(*value);
 }
 
 std::optional<OrderedJson> stringList(const std::vector<std::string>& list) {
-  if (list.empty()) return std::nullopt;
+  if (list.empty())
+    return std::nullopt;
   return OrderedJson(list);
 }
 
 std::optional<OrderedJson> number(const std::optional<double>& value) {
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   return normalizeNumbers(OrderedJson(*value));
 }
 
 Json visibilityJson(const std::map<std::string, bool>& map) {
   Json out = Json::object();
-  for (const auto& [k, v] : map) out[k] = v;
+  for (const auto& [k, v] : map)
+    out[k] = v;
   return out;
 }
 
@@ -264,10 +306,12 @@ model::Chapter chapterFromMeta(const YamlMapping& meta) {
   c.id = f.string("id");
   c.title = f.string("title");
   c.chapterType = f.string("chapterType");
-  if (c.chapterType.empty()) c.chapterType = "chapter";
+  if (c.chapterType.empty())
+    c.chapterType = "chapter";
   c.synopsis = f.string("synopsis");
   c.status = f.string("status");
-  if (c.status.empty()) c.status = "draft";
+  if (c.status.empty())
+    c.status = "draft";
   c.pov = f.text("pov");
   c.timelineDate = f.text("timelineDate");
   c.arcSummary = f.value("arcSummary");
@@ -323,10 +367,10 @@ OrderedJson chapterMetaJson(const model::Chapter& c, const OrderedJson* original
       {"pacing", unlessFalsy(c.pacing, orig("pacing"))},
       {"continuityFlags", unlessFalsy(c.continuityFlags, orig("continuityFlags"))},
       {"continuityFacts", unlessFalsy(c.continuityFacts, orig("continuityFacts"))},
-      {"characterTracking",
-       c.characterTracking.is_object() && !c.characterTracking.empty()
-           ? std::optional<OrderedJson>(keepOriginal(c.characterTracking, orig("characterTracking")))
-           : std::nullopt},
+      {"characterTracking", c.characterTracking.is_object() && !c.characterTracking.empty()
+                                ? std::optional<OrderedJson>(
+                                      keepOriginal(c.characterTracking, orig("characterTracking")))
+                                : std::nullopt},
       {"narrativeVoice", unlessFalsy(c.narrativeVoice, orig("narrativeVoice"))},
       {"tone", unlessFalsy(c.tone, orig("tone"))},
       {"pacingClassification", unlessFalsy(c.pacingClassification, orig("pacingClassification"))},
@@ -341,11 +385,13 @@ OrderedJson chapterMetaJson(const model::Chapter& c, const OrderedJson* original
   };
   // The older name of tensionPlot is read once and then written under the new name.
   owned.push_back({"tensionCurve", std::nullopt});
-  if (c.extra.contains("tensionCurve")) owned.pop_back();
+  if (c.extra.contains("tensionCurve"))
+    owned.pop_back();
   return placeKeys(std::move(owned), original, unknownFromExtra(c.extra, original));
 }
 
-model::Chapter synthesizedChapter(std::string id, std::string_view dirname, const std::string& now) {
+model::Chapter synthesizedChapter(std::string id, std::string_view dirname,
+                                  const std::string& now) {
   model::Chapter c;
   c.id = std::move(id);
   c.title = titleFromDirname(dirname);
@@ -367,7 +413,8 @@ model::Scene sceneFromFile(const YamlMapping& fm, std::string_view body) {
   s.title = f.string("title");
   s.synopsis = f.string("synopsis");
   s.status = f.string("status");
-  if (s.status.empty()) s.status = "draft";
+  if (s.status.empty())
+    s.status = "draft";
   s.pov = f.text("pov");
   s.locationId = f.text("locationId");
   s.timelineDate = f.text("timelineDate");
@@ -379,7 +426,8 @@ model::Scene sceneFromFile(const YamlMapping& fm, std::string_view body) {
   if (const OrderedJson* v = f.get("headerVisibility"); v && v->is_object()) {
     std::map<std::string, bool> map;
     for (const auto& [key, value] : v->items()) {
-      if (value.is_boolean()) map[key] = value.get<bool>();
+      if (value.is_boolean())
+        map[key] = value.get<bool>();
     }
     s.headerVisibility = std::move(map);
   }
@@ -399,7 +447,8 @@ model::Scene sceneFromFile(const YamlMapping& fm, std::string_view body) {
   s.createdAt = f.string("created");
   s.modifiedAt = f.string("modified");
   // Where the scene stands comes from project.json; the text is the body.
-  for (const char* derived : {"chapterId", "order", "content", "_filename"}) f.ignore(derived);
+  for (const char* derived : {"chapterId", "order", "content", "_filename"})
+    f.ignore(derived);
   s.extra = f.extras();
 
   s.content = content::markdownToHtml(body);
@@ -418,7 +467,8 @@ OrderedJson sceneFrontMatterJson(const model::Scene& s, const OrderedJson* origi
     visibility = keepOriginal(visibilityJson(*s.headerVisibility), orig("headerVisibility"));
   }
   std::optional<OrderedJson> cursor;
-  if (s.lastCursorPos) cursor = OrderedJson(*s.lastCursorPos);
+  if (s.lastCursorPos)
+    cursor = OrderedJson(*s.lastCursorPos);
   std::vector<OwnedKey> owned = {
       {"id", OrderedJson(s.id)},
       {"title", OrderedJson(s.title)},
@@ -467,7 +517,8 @@ model::Section sectionFromFile(const YamlMapping& fm, std::string_view body) {
   const std::optional<double> words = f.number("wordCount");
   s.createdAt = f.string("created");
   s.modifiedAt = f.string("modified");
-  for (const char* derived : {"order", "content", "_filename"}) f.ignore(derived);
+  for (const char* derived : {"order", "content", "_filename"})
+    f.ignore(derived);
   s.extra = f.extras();
   s.content = content::markdownToHtml(body);
   if (words && std::isfinite(*words) && *words >= 1 && *words < 2147483647.0) {

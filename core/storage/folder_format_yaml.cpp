@@ -28,9 +28,11 @@ constexpr std::size_t kMaxNodes = 1'000'000;
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool allOf(std::string_view s, bool (*pred)(char)) {
-  if (s.empty()) return false;
+  if (s.empty())
+    return false;
   for (char c : s) {
-    if (!pred(c)) return false;
+    if (!pred(c))
+      return false;
   }
   return true;
 }
@@ -43,32 +45,42 @@ bool isHexDigit(char c) {
 /// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
 bool isCoreFloat(std::string_view s) {
   std::size_t i = 0;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+    ++i;
   std::size_t intDigits = 0;
-  while (i < s.size() && isAsciiDigit(s[i])) ++i, ++intDigits;
+  while (i < s.size() && isAsciiDigit(s[i]))
+    ++i, ++intDigits;
   std::size_t fracDigits = 0;
   bool dot = false;
   if (i < s.size() && s[i] == '.') {
     dot = true;
     ++i;
-    while (i < s.size() && isAsciiDigit(s[i])) ++i, ++fracDigits;
+    while (i < s.size() && isAsciiDigit(s[i]))
+      ++i, ++fracDigits;
   }
-  if (intDigits == 0 && (!dot || fracDigits == 0)) return false;
+  if (intDigits == 0 && (!dot || fracDigits == 0))
+    return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+      ++i;
     std::size_t expDigits = 0;
-    while (i < s.size() && isAsciiDigit(s[i])) ++i, ++expDigits;
-    if (expDigits == 0) return false;
+    while (i < s.size() && isAsciiDigit(s[i]))
+      ++i, ++expDigits;
+    if (expDigits == 0)
+      return false;
   }
   return i == s.size();
 }
 
 /// The value of a plain scalar under the core schema.
 OrderedJson resolvePlain(const std::string& s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL")
+    return nullptr;
+  if (s == "true" || s == "True" || s == "TRUE")
+    return true;
+  if (s == "false" || s == "False" || s == "FALSE")
+    return false;
   std::string_view v = s;
   bool negative = false;
   std::string_view unsignedPart = v;
@@ -78,8 +90,8 @@ OrderedJson resolvePlain(const std::string& s) {
   }
   if (allOf(unsignedPart, isAsciiDigit)) {
     std::int64_t value = 0;
-    const auto r = std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(),
-                                   value);
+    const auto r =
+        std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
     if (r.ec == std::errc() && r.ptr == unsignedPart.data() + unsignedPart.size()) {
       return negative ? -value : value;
     }
@@ -91,21 +103,25 @@ OrderedJson resolvePlain(const std::string& s) {
     if (allOf(digits, base == 8 ? isOctalDigit : isHexDigit)) {
       std::int64_t value = 0;
       const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-      if (r.ec == std::errc()) return value;
+      if (r.ec == std::errc())
+        return value;
     }
   }
   if (isCoreFloat(v)) {
     double value = 0;
     const auto r = std::from_chars(v.data() + (v[0] == '+' ? 1 : 0), v.data() + v.size(), value);
-    if (r.ec == std::errc() && std::isfinite(value)) return value;
+    if (r.ec == std::errc() && std::isfinite(value))
+      return value;
   }
   // .inf and .nan have no JSON form; they stay the text they were.
   return s;
 }
 
 OrderedJson resolveTagged(const std::string& tag, const std::string& value) {
-  if (tag == "?") return resolvePlain(value);
-  if (tag == "!" || tag == "tag:yaml.org,2002:str") return value;
+  if (tag == "?")
+    return resolvePlain(value);
+  if (tag == "!" || tag == "tag:yaml.org,2002:str")
+    return value;
   if (tag == "tag:yaml.org,2002:null" || tag == "tag:yaml.org,2002:bool" ||
       tag == "tag:yaml.org,2002:int" || tag == "tag:yaml.org,2002:float") {
     return resolvePlain(value);
@@ -123,26 +139,31 @@ public:
   void OnDocumentEnd() override {}
 
   void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override {
-    if (expectingKey()) return setKey("null");
+    if (expectingKey())
+      return setKey("null");
     complete(nullptr, anchor, std::string());
   }
 
   void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
     const auto it = anchors_.find(anchor);
-    if (it == anchors_.end()) return fail("An alias names no anchor.");
+    if (it == anchors_.end())
+      return fail("An alias names no anchor.");
     if (expectingKey()) {
-      if (!it->second.is_string()) return fail("A mapping key must be a plain value.");
+      if (!it->second.is_string())
+        return fail("A mapping key must be a plain value.");
       return setKey(it->second.get<std::string>());
     }
     nodes_ += sizes_[anchor];
-    if (nodes_ > kMaxNodes) return fail("The YAML expands to too many values.");
+    if (nodes_ > kMaxNodes)
+      return fail("The YAML expands to too many values.");
     complete(it->second, YAML::NullAnchor, std::nullopt);
   }
 
   void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     if (expectingKey()) {
-      if (anchor != YAML::NullAnchor) anchors_[anchor] = value, sizes_[anchor] = 1;
+      if (anchor != YAML::NullAnchor)
+        anchors_[anchor] = value, sizes_[anchor] = 1;
       return setKey(value);
     }
     complete(resolveTagged(tag, value), anchor, value);
@@ -150,7 +171,8 @@ public:
 
   void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
-    if (expectingKey()) return fail("A mapping key must be a plain value.");
+    if (expectingKey())
+      return fail("A mapping key must be a plain value.");
     stack_.push_back(Frame{OrderedJson::array(), false, std::nullopt, anchor, nodes_});
   }
 
@@ -158,7 +180,8 @@ public:
 
   void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value) override {
-    if (expectingKey()) return fail("A mapping key must be a plain value.");
+    if (expectingKey())
+      return fail("A mapping key must be a plain value.");
     stack_.push_back(Frame{OrderedJson::object(), true, std::nullopt, anchor, nodes_});
   }
 
@@ -178,7 +201,8 @@ private:
   void setKey(std::string key) { stack_.back().key = std::move(key); }
 
   void fail(std::string message) {
-    if (error.empty()) error = std::move(message);
+    if (error.empty())
+      error = std::move(message);
     throw std::runtime_error("yaml");
   }
 
@@ -193,7 +217,8 @@ private:
   }
 
   void complete(OrderedJson value, YAML::anchor_t anchor, std::optional<std::string> text) {
-    if (++nodes_ > kMaxNodes) fail("The YAML expands to too many values.");
+    if (++nodes_ > kMaxNodes)
+      fail("The YAML expands to too many values.");
     if (anchor != YAML::NullAnchor) {
       anchors_[anchor] = value;
       sizes_[anchor] = 1;
@@ -204,8 +229,10 @@ private:
     }
     Frame& top = stack_.back();
     if (top.isMap) {
-      if (stack_.size() == 1 && text) scalarText[*top.key] = *text;
-      else if (stack_.size() == 1) scalarText.erase(*top.key);
+      if (stack_.size() == 1 && text)
+        scalarText[*top.key] = *text;
+      else if (stack_.size() == 1)
+        scalarText.erase(*top.key);
       top.value[*top.key] = std::move(value);
       top.key.reset();
     } else {
@@ -225,11 +252,14 @@ private:
 bool isReservedWord(std::string_view s) {
   // Every word YAML 1.1 or 1.2 reads as null or a boolean, in any letter case.
   static const char* const words[] = {"y", "n", "yes", "no", "on", "off", "true", "false", "null"};
-  if (s.size() > 5) return false;
+  if (s.size() > 5)
+    return false;
   std::string lower;
-  for (char c : s) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : s)
+    lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   for (const char* w : words) {
-    if (lower == w) return true;
+    if (lower == w)
+      return true;
   }
   return s == "<<" || s == "=";
 }
@@ -237,9 +267,12 @@ bool isReservedWord(std::string_view s) {
 /// Code points that no YAML scalar may hold literally (or that a YAML 1.1 reader takes as a
 /// line break): they force double quotes and escapes.
 bool needsEscape(char32_t c) {
-  if (c < 0x20) return c != '\t';
-  if (c == 0x7F) return true;
-  if (c >= 0x80 && c <= 0x9F) return true;
+  if (c < 0x20)
+    return c != '\t';
+  if (c == 0x7F)
+    return true;
+  if (c >= 0x80 && c <= 0x9F)
+    return true;
   return c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
 }
 
@@ -250,13 +283,18 @@ bool plainStartOk(char c) {
 }
 
 bool canBePlain(std::string_view s) {
-  if (s.empty() || !plainStartOk(s.front()) || isReservedWord(s)) return false;
-  if (s.back() == ' ' || s.back() == ':') return false;
+  if (s.empty() || !plainStartOk(s.front()) || isReservedWord(s))
+    return false;
+  if (s.back() == ' ' || s.back() == ':')
+    return false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '\t' || c == '\n' || c == '\r') return false;
-    if (c == ':' && i + 1 < s.size() && s[i + 1] == ' ') return false;
-    if (c == '#' && i > 0 && s[i - 1] == ' ') return false;
+    if (c == '\t' || c == '\n' || c == '\r')
+      return false;
+    if (c == ':' && i + 1 < s.size() && s[i + 1] == ' ')
+      return false;
+    if (c == '#' && i > 0 && s[i - 1] == ' ')
+      return false;
   }
   // A non-ASCII first character could be a space separator some readers trim.
   const char32_t first = content::utf8::first(s);
@@ -278,12 +316,24 @@ std::string doubleQuoted(std::string_view s) {
   while (i < s.size()) {
     const char32_t c = content::utf8::next(s, i);
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case 0: out += "\\0"; break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case 0:
+      out += "\\0";
+      break;
     default:
       if (needsEscape(c)) {
         out += c < 0x100 ? fmt::format("\\x{:02X}", static_cast<unsigned>(c))
@@ -300,8 +350,10 @@ std::string doubleQuoted(std::string_view s) {
 std::string singleQuoted(std::string_view s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "''";
-    else out += c;
+    if (c == '\'')
+      out += "''";
+    else
+      out += c;
   }
   out += '\'';
   return out;
@@ -311,16 +363,20 @@ bool hasEscapes(std::string_view s, bool allowNewline) {
   std::size_t i = 0;
   while (i < s.size()) {
     const char32_t c = content::utf8::next(s, i);
-    if (c == '\n' && allowNewline) continue;
-    if (c == '\n' || needsEscape(c)) return true;
+    if (c == '\n' && allowNewline)
+      continue;
+    if (c == '\n' || needsEscape(c))
+      return true;
   }
   return false;
 }
 
 /// A string on one line after "key: ".
 std::string inlineString(std::string_view s) {
-  if (hasEscapes(s, false)) return doubleQuoted(s);
-  if (canBePlain(s)) return std::string(s);
+  if (hasEscapes(s, false))
+    return doubleQuoted(s);
+  if (canBePlain(s))
+    return std::string(s);
   return singleQuoted(s);
 }
 
@@ -328,16 +384,20 @@ std::string inlineString(std::string_view s) {
 /// indentation: no character that needs escaping, some text on a line, the first text line not
 /// starting with a space (it would set the indentation), and no line of only blanks.
 bool fitsLiteralBlock(std::string_view s) {
-  if (hasEscapes(s, true)) return false;
+  if (hasEscapes(s, true))
+    return false;
   bool seenText = false;
   std::size_t start = 0;
   while (start <= s.size()) {
     std::size_t end = s.find('\n', start);
-    if (end == std::string_view::npos) end = s.size();
+    if (end == std::string_view::npos)
+      end = s.size();
     const std::string_view line = s.substr(start, end - start);
     if (!line.empty()) {
-      if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
-      if (!seenText && (line.front() == ' ' || line.front() == '\t')) return false;
+      if (line.find_first_not_of(" \t") == std::string_view::npos)
+        return false;
+      if (!seenText && (line.front() == ' ' || line.front() == '\t'))
+        return false;
       seenText = true;
     }
     start = end + 1;
@@ -346,9 +406,11 @@ bool fitsLiteralBlock(std::string_view s) {
 }
 
 std::string formatNumber(const OrderedJson& value) {
-  if (value.is_number_integer()) return value.dump();
+  if (value.is_number_integer())
+    return value.dump();
   const double d = value.get<double>();
-  if (!std::isfinite(d)) return std::isnan(d) ? ".nan" : (d < 0 ? "-.inf" : ".inf");
+  if (!std::isfinite(d))
+    return std::isnan(d) ? ".nan" : (d < 0 ? "-.inf" : ".inf");
   if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
     return fmt::format("{}", static_cast<long long>(d));
   }
@@ -357,13 +419,18 @@ std::string formatNumber(const OrderedJson& value) {
 
 std::string scalarText(const OrderedJson& value) {
   switch (value.type()) {
-  case OrderedJson::value_t::null: return "null";
-  case OrderedJson::value_t::boolean: return value.get<bool>() ? "true" : "false";
+  case OrderedJson::value_t::null:
+    return "null";
+  case OrderedJson::value_t::boolean:
+    return value.get<bool>() ? "true" : "false";
   case OrderedJson::value_t::number_integer:
   case OrderedJson::value_t::number_unsigned:
-  case OrderedJson::value_t::number_float: return formatNumber(value);
-  case OrderedJson::value_t::string: return inlineString(value.get_ref<const std::string&>());
-  default: return "null";
+  case OrderedJson::value_t::number_float:
+    return formatNumber(value);
+  case OrderedJson::value_t::string:
+    return inlineString(value.get_ref<const std::string&>());
+  default:
+    return "null";
   }
 }
 
@@ -377,7 +444,8 @@ void writeValue(std::string& out, const OrderedJson& value, int indent);
 
 void writeLiteral(std::string& out, std::string_view s, int indent) {
   std::size_t trailing = 0;
-  while (trailing < s.size() && s[s.size() - 1 - trailing] == '\n') ++trailing;
+  while (trailing < s.size() && s[s.size() - 1 - trailing] == '\n')
+    ++trailing;
   out += trailing == 0 ? "|-" : trailing == 1 ? "|" : "|+";
   out += '\n';
   const std::string pad(static_cast<std::size_t>(indent), ' ');
@@ -385,14 +453,17 @@ void writeLiteral(std::string& out, std::string_view s, int indent) {
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
+    if (end == std::string_view::npos)
+      end = body.size();
     const std::string_view line = body.substr(start, end - start);
-    if (!line.empty()) out += pad;
+    if (!line.empty())
+      out += pad;
     out += line;
     out += '\n';
     start = end + 1;
   }
-  for (std::size_t i = 1; i < trailing; ++i) out += '\n';
+  for (std::size_t i = 1; i < trailing; ++i)
+    out += '\n';
 }
 
 /// What follows "key:" or "- ": the value and its line break. Collections start on the next
@@ -408,7 +479,8 @@ void writeAfterIndicator(std::string& out, const OrderedJson& value, int indent)
     out += " {}\n";
   } else if (value.is_array()) {
     out += " []\n";
-  } else if (value.is_string() && value.get_ref<const std::string&>().find('\n') != std::string::npos &&
+  } else if (value.is_string() &&
+             value.get_ref<const std::string&>().find('\n') != std::string::npos &&
              fitsLiteralBlock(value.get_ref<const std::string&>())) {
     out += ' ';
     writeLiteral(out, value.get_ref<const std::string&>(), indent);
@@ -456,7 +528,8 @@ void writeValue(std::string& out, const OrderedJson& value, int indent) {
 
 Result<YamlMapping> parseYamlMapping(std::string_view text) {
   YamlMapping out;
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return out;
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return out;
   JsonBuilder builder;
   try {
     std::istringstream stream{std::string(text)};
@@ -467,7 +540,8 @@ Result<YamlMapping> parseYamlMapping(std::string_view text) {
   } catch (const std::exception&) {
     return Error{codes::kInvalidJson, "The YAML could not be read.", builder.error};
   }
-  if (!builder.root || builder.root->is_null()) return out;
+  if (!builder.root || builder.root->is_null())
+    return out;
   if (!builder.root->is_object()) {
     return Error{codes::kInvalidJson, "The YAML is not a mapping of keys to values.",
                  "top level is not a mapping"};
@@ -479,7 +553,8 @@ Result<YamlMapping> parseYamlMapping(std::string_view text) {
 
 std::string writeYamlMapping(const OrderedJson& mapping) {
   std::string out;
-  if (mapping.is_object()) writeValue(out, mapping, 0);
+  if (mapping.is_object())
+    writeValue(out, mapping, 0);
   return out;
 }
 
@@ -488,14 +563,18 @@ FrontMatterText splitFrontMatter(std::string_view text) {
     const auto isSpace = [](char c) {
       return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+      s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+      s.remove_suffix(1);
     return std::string(s);
   };
   FrontMatterText out;
   std::size_t yamlStart = 0;
-  if (text.substr(0, 4) == "---\n") yamlStart = 4;
-  else if (text.substr(0, 5) == "---\r\n") yamlStart = 5;
+  if (text.substr(0, 4) == "---\n")
+    yamlStart = 4;
+  else if (text.substr(0, 5) == "---\r\n")
+    yamlStart = 5;
   if (yamlStart == 0) {
     out.body = trim(text);
     return out;
@@ -504,7 +583,8 @@ FrontMatterText splitFrontMatter(std::string_view text) {
   std::size_t close = std::string_view::npos;
   std::size_t yamlEnd = 0;
   auto closesAt = [&](std::size_t pos) {
-    if (text.substr(pos, 3) != "---") return false;
+    if (text.substr(pos, 3) != "---")
+      return false;
     const std::size_t after = pos + 3;
     return after == text.size() || text[after] == '\n' ||
            (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n');
@@ -529,8 +609,10 @@ FrontMatterText splitFrontMatter(std::string_view text) {
   out.framed = true;
   out.yaml = std::string(text.substr(yamlStart, yamlEnd - yamlStart));
   std::size_t bodyStart = close + 3;
-  if (bodyStart < text.size() && text[bodyStart] == '\r') ++bodyStart;
-  if (bodyStart < text.size() && text[bodyStart] == '\n') ++bodyStart;
+  if (bodyStart < text.size() && text[bodyStart] == '\r')
+    ++bodyStart;
+  if (bodyStart < text.size() && text[bodyStart] == '\n')
+    ++bodyStart;
   out.body = trim(text.substr(std::min(bodyStart, text.size())));
   return out;
 }

@@ -16,17 +16,17 @@ namespace {
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 Error unsafePath(std::string_view path) {
-  return {codes::kInvalidPath,
-          fmt::format("The path \"{}\" is not a safe path inside the project.",
-                      printablePath(path)),
-          "unsafe path segment"};
+  return {
+      codes::kInvalidPath,
+      fmt::format("The path \"{}\" is not a safe path inside the project.", printablePath(path)),
+      "unsafe path segment"};
 }
 
 Error outsideProject(std::string_view shownPath) {
-  return {codes::kInvalidPath,
-          fmt::format("The path \"{}\" leads outside the project folder.",
-                      printablePath(shownPath)),
-          "resolves outside the project root"};
+  return {
+      codes::kInvalidPath,
+      fmt::format("The path \"{}\" leads outside the project folder.", printablePath(shownPath)),
+      "resolves outside the project root"};
 }
 
 } // namespace
@@ -34,19 +34,24 @@ Error outsideProject(std::string_view shownPath) {
 std::string normalizePath(std::string_view path) {
   std::string out(path);
   for (char& c : out) {
-    if (c == '\\') c = '/';
+    if (c == '\\')
+      c = '/';
   }
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  while (out.size() > 1 && out.back() == '/')
+    out.pop_back();
   return out;
 }
 
 bool isSafeSegment(std::string_view segment) {
-  if (segment.empty() || segment == "." || segment == "..") return false;
+  if (segment.empty() || segment == "." || segment == "..")
+    return false;
   for (char c : segment) {
-    if (c == '/' || c == '\\' || c == '\0') return false;
+    if (c == '/' || c == '\\' || c == '\0')
+      return false;
 #ifdef _WIN32
     // A drive prefix ("C:") or an alternate data stream would leave the folder on Windows.
-    if (c == ':') return false;
+    if (c == ':')
+      return false;
 #endif
   }
   return true;
@@ -56,18 +61,22 @@ bool isWithin(const fs::path& root, const fs::path& candidate) {
   auto r = root.begin();
   auto c = candidate.begin();
   for (; r != root.end(); ++r, ++c) {
-    if (r->empty()) continue; // a trailing separator on the root
-    if (c == candidate.end() || *r != *c) return false;
+    if (r->empty())
+      continue; // a trailing separator on the root
+    if (c == candidate.end() || *r != *c)
+      return false;
   }
   return true;
 }
 
 bool isStrictlyWithin(const fs::path& root, const fs::path& candidate) {
-  if (!isWithin(root, candidate)) return false;
+  if (!isWithin(root, candidate))
+    return false;
   auto depth = [](const fs::path& p) {
     std::size_t n = 0;
     for (const auto& part : p) {
-      if (!part.empty()) ++n;
+      if (!part.empty())
+        ++n;
     }
     return n;
   };
@@ -83,32 +92,37 @@ Status checkRelativePath(std::string_view relative) {
     std::size_t slash = relative.find('/', start);
     std::string_view segment = relative.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!isSafeSegment(segment)) return unsafePath(relative);
-    if (slash == std::string_view::npos) break;
+    if (!isSafeSegment(segment))
+      return unsafePath(relative);
+    if (slash == std::string_view::npos)
+      break;
     start = slash + 1;
   }
   return {};
 }
 
 Result<fs::path> checkAbsolutePath(std::string_view path) {
-  if (path.empty()) return Error{codes::kInvalidPath, "The path is empty.", "empty path"};
-  if (path.find('\0') != std::string_view::npos) return unsafePath(path);
+  if (path.empty())
+    return Error{codes::kInvalidPath, "The path is empty.", "empty path"};
+  if (path.find('\0') != std::string_view::npos)
+    return unsafePath(path);
   fs::path p(normalizePath(path));
   if (!p.is_absolute()) {
-    return Error{
-        codes::kInvalidPath,
-        fmt::format("The path \"{}\" is not an absolute path.", printablePath(path)),
-        "relative path"};
+    return Error{codes::kInvalidPath,
+                 fmt::format("The path \"{}\" is not an absolute path.", printablePath(path)),
+                 "relative path"};
   }
   for (const auto& part : p) {
-    if (part == "." || part == "..") return unsafePath(path);
+    if (part == "." || part == "..")
+      return unsafePath(path);
   }
   return p;
 }
 
 Result<fs::path> canonicalProjectRoot(std::string_view projectDir) {
   auto checked = checkAbsolutePath(projectDir);
-  if (!checked) return checked.error();
+  if (!checked)
+    return checked.error();
   std::error_code ec;
   fs::path root = fs::canonical(checked.value(), ec);
   if (ec) {
@@ -129,33 +143,41 @@ Result<fs::path> canonicalProjectRoot(std::string_view projectDir) {
 
 Result<ProjectPath> resolveUnderRoot(const fs::path& root, std::string_view relative,
                                      LinkPolicy policy) {
-  if (auto checked = checkRelativePath(relative); !checked) return checked.error();
+  if (auto checked = checkRelativePath(relative); !checked)
+    return checked.error();
   fs::path joined = root / fs::path(std::string(relative));
   std::error_code ec;
   if (policy == LinkPolicy::Follow) {
     fs::path resolved = fs::weakly_canonical(joined, ec);
-    if (ec) return systemError(ec.value(), "open", relative);
-    if (!isStrictlyWithin(root, resolved)) return outsideProject(relative);
+    if (ec)
+      return systemError(ec.value(), "open", relative);
+    if (!isStrictlyWithin(root, resolved))
+      return outsideProject(relative);
     return ProjectPath{root, resolved, std::string(relative)};
   }
   fs::path parent = fs::weakly_canonical(joined.parent_path(), ec);
-  if (ec) return systemError(ec.value(), "open", relative);
-  if (!isWithin(root, parent)) return outsideProject(relative);
+  if (ec)
+    return systemError(ec.value(), "open", relative);
+  if (!isWithin(root, parent))
+    return outsideProject(relative);
   return ProjectPath{root, parent / joined.filename(), std::string(relative)};
 }
 
 Result<ProjectPath> resolveProjectPath(std::string_view projectDir, std::string_view relative,
                                        LinkPolicy policy) {
   auto root = canonicalProjectRoot(projectDir);
-  if (!root) return root.error();
+  if (!root)
+    return root.error();
   return resolveUnderRoot(root.value(), relative, policy);
 }
 
 Status checkEntryInside(const fs::path& root, const fs::path& entry, std::string_view shownPath) {
   std::error_code ec;
   fs::path resolved = fs::canonical(entry, ec);
-  if (ec) return systemError(ec.value(), "open", shownPath);
-  if (!isStrictlyWithin(root, resolved)) return outsideProject(shownPath);
+  if (ec)
+    return systemError(ec.value(), "open", shownPath);
+  if (!isStrictlyWithin(root, resolved))
+    return outsideProject(shownPath);
   return {};
 }
 

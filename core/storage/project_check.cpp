@@ -14,7 +14,8 @@ namespace {
 
 OrderedJson problemsJson(const std::vector<FileProblem>& problems) {
   OrderedJson out = OrderedJson::array();
-  for (const FileProblem& p : problems) out.push_back({{"path", p.path}, {"message", p.message}});
+  for (const FileProblem& p : problems)
+    out.push_back({{"path", p.path}, {"message", p.message}});
   return out;
 }
 
@@ -24,10 +25,12 @@ OrderedJson countsJson(const LoadedProject& loaded) {
   int unassigned = 0;
   for (const model::Scene& s : d.scenes) {
     words += s.wordCount;
-    if (!s.chapterId) ++unassigned;
+    if (!s.chapterId)
+      ++unassigned;
   }
   for (const auto* list : {&d.frontMatter, &d.backMatter}) {
-    for (const model::Section& s : *list) words += s.wordCount;
+    for (const model::Section& s : *list)
+      words += s.wordCount;
   }
   OrderedJson counts = OrderedJson::object();
   counts["parts"] = d.parts ? d.parts->size() : 0;
@@ -64,7 +67,8 @@ CheckResult checkProject(std::string_view projectDir, bool resave) {
   auto loaded = loadProjectFolder(dir, options);
   if (!loaded) {
     report["error"] = loaded.error().message;
-    if (!loaded.error().detail.empty()) report["detail"] = loaded.error().detail;
+    if (!loaded.error().detail.empty())
+      report["detail"] = loaded.error().detail;
     return result;
   }
   LoadedProject& project = loaded.value();
@@ -75,7 +79,8 @@ CheckResult checkProject(std::string_view projectDir, bool resave) {
   report["unreadableFiles"] = problemsJson(load.unreadableFiles);
   report["rejectedPaths"] = problemsJson(load.rejectedPaths);
   report["manifestProblems"] = load.manifestProblems;
-  if (load.interruptedTransaction) report["interruptedTransaction"] = *load.interruptedTransaction;
+  if (load.interruptedTransaction)
+    report["interruptedTransaction"] = *load.interruptedTransaction;
   OrderedJson timings = load.phases;
   timings["totalSync"] = load.totalSyncMs;
   timings["loadNewFormat_diag"] = summarizeLoadNewFormatDiag(load.chapterRecords);
@@ -107,7 +112,8 @@ CheckResult checkProject(std::string_view projectDir, bool resave) {
   resaveJson["written"] = saved.written;
   resaveJson["removed"] = saved.removed;
   resaveJson["warnings"] = saved.warnings;
-  if (saved.error) resaveJson["error"] = saved.error->message;
+  if (saved.error)
+    resaveJson["error"] = saved.error->message;
   report["resave"] = std::move(resaveJson);
   report["ok"] = saved.ok();
   result.exitCode = saved.ok() ? 0 : 1;

@@ -81,10 +81,10 @@ struct ProjectFolder {
   std::map<std::string, OrderedJson, std::less<>> sectionEntries;
 
   /// Entries kept without a record.
-  std::vector<KeptEntry> keptBodyEntries;    // chapter entries and unknown items of the body
-  std::vector<KeptEntry> keptSceneEntries;   // parentId: the chapter
-  std::vector<KeptEntry> keptFrontEntries;   // front-matter entries
-  std::vector<KeptEntry> keptBackEntries;    // back-matter entries
+  std::vector<KeptEntry> keptBodyEntries;  // chapter entries and unknown items of the body
+  std::vector<KeptEntry> keptSceneEntries; // parentId: the chapter
+  std::vector<KeptEntry> keptFrontEntries; // front-matter entries
+  std::vector<KeptEntry> keptBackEntries;  // back-matter entries
   /// Chapters whose `_meta.yaml` exists but could not be read: it is never written over and
   /// the folder is never renamed until a later open reads it.
   std::set<std::string, std::less<>> unreadableMetaChapterIds;

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 OrderedJson statsOf(std::vector<double> values) {
-  if (values.empty()) return OrderedJson{{"medianMs", 0}, {"p95Ms", 0}, {"maxMs", 0}};
+  if (values.empty())
+    return OrderedJson{{"medianMs", 0}, {"p95Ms", 0}, {"maxMs", 0}};
   std::sort(values.begin(), values.end());
   const auto rank = [&](double p) {
     const double n = static_cast<double>(values.size());
@@ -48,17 +49,20 @@ OrderedJson statsOf(std::vector<double> values) {
 /// Indices of the `n` largest values, descending; ties keep input order.
 std::vector<std::size_t> slowest(const std::vector<double>& values, std::size_t n) {
   std::vector<std::size_t> order(values.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
-  if (order.size() > n) order.resize(n);
+  if (order.size() > n)
+    order.resize(n);
   return order;
 }
 
 } // namespace
 
 OrderedJson summarizeLoadNewFormatDiag(const std::vector<ChapterLoadRecord>& records) {
-  if (records.empty()) return nullptr;
+  if (records.empty())
+    return nullptr;
   std::vector<double> chapterTotals;
   std::vector<double> readTimes;
   std::vector<const ChapterLoadRecord::SceneRead*> reads;
@@ -81,7 +85,8 @@ OrderedJson summarizeLoadNewFormatDiag(const std::vector<ChapterLoadRecord>& rec
   OrderedJson slowestReads = OrderedJson::array();
   for (std::size_t i : slowest(readTimes, 10)) {
     OrderedJson read{{"path", reads[i]->path}, {"ms", reads[i]->ms}};
-    if (reads[i]->failed) read["failed"] = true;
+    if (reads[i]->failed)
+      read["failed"] = true;
     slowestReads.push_back(std::move(read));
   }
   return OrderedJson{{"chapterCount", records.size()},
@@ -101,9 +106,12 @@ std::string percentDecode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
     return -1;
   };
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -124,8 +132,10 @@ std::string hrefEscape(std::string_view path) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/!$&'()*+,;=:@";
   std::string out;
   for (char c : path) {
-    if (safe.find(c) != std::string_view::npos) out += c;
-    else out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    if (safe.find(c) != std::string_view::npos)
+      out += c;
+    else
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
   }
   return out;
 }
@@ -142,11 +152,13 @@ std::optional<std::string> relativeInside(const fs::path& absolute, const fs::pa
   } else {
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(normal, ec);
-    if (ec || !isStrictlyWithin(root, resolved)) return std::nullopt;
+    if (ec || !isStrictlyWithin(root, resolved))
+      return std::nullopt;
     inside = resolved;
   }
   std::string rel = inside.lexically_relative(root).generic_string();
-  if (!checkRelativePath(rel)) return std::nullopt;
+  if (!checkRelativePath(rel))
+    return std::nullopt;
   return hrefEscape(rel);
 }
 
@@ -165,11 +177,13 @@ void rewriteImages(std::vector<content::Node>& nodes, const fs::path& root, bool
 /// The content with image sources inside the project made project-relative; nothing when no
 /// source changes.
 std::optional<std::string> withRelativeImages(const std::string& html, const fs::path& root) {
-  if (html.find("<img") == std::string::npos) return std::nullopt;
+  if (html.find("<img") == std::string::npos)
+    return std::nullopt;
   content::Document doc = content::parseHtml(html);
   bool changed = false;
   rewriteImages(doc.blocks, root, changed);
-  if (!changed) return std::nullopt;
+  if (!changed)
+    return std::nullopt;
   return content::writeHtml(doc);
 }
 
@@ -178,13 +192,16 @@ std::optional<std::string> withRelativeImages(const std::string& html, const fs:
 std::optional<std::string> projectRelativeImageSource(std::string_view src, const fs::path& root) {
   if (startsWith(src, kAssetUrlPrefix)) {
     std::string rel = percentDecode(src.substr(std::string_view(kAssetUrlPrefix).size()));
-    if (!checkRelativePath(rel)) return std::nullopt;
+    if (!checkRelativePath(rel))
+      return std::nullopt;
     return hrefEscape(rel);
   }
   if (startsWith(src, "file://")) {
     std::string_view rest = src.substr(7);
-    if (startsWith(rest, "localhost/")) rest.remove_prefix(9);
-    if (!startsWith(rest, "/")) return std::nullopt;
+    if (startsWith(rest, "localhost/"))
+      rest.remove_prefix(9);
+    if (!startsWith(rest, "/"))
+      return std::nullopt;
     return relativeInside(fs::path(percentDecode(rest)), root);
   }
   if (startsWith(src, "/") && !startsWith(src, "//")) {
@@ -210,7 +227,8 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 std::optional<std::string> stringMember(const OrderedJson& object, const char* key) {
   const OrderedJson* v = member(&object, key);
-  if (v && v->is_string() && !v->get_ref<const std::string&>().empty()) return v->get<std::string>();
+  if (v && v->is_string() && !v->get_ref<const std::string&>().empty())
+    return v->get<std::string>();
   return std::nullopt;
 }
 
@@ -226,7 +244,9 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 }
 
 /// Why a file could not be read, in a few words ("Permission denied", the parser's message).
-std::string reasonOf(const Error& error) { return error.detail.empty() ? error.message : error.detail; }
+std::string reasonOf(const Error& error) {
+  return error.detail.empty() ? error.message : error.detail;
+}
 
 /// One file with front matter, read and parsed, or why it could not be.
 struct FrontMatterRead {
@@ -253,10 +273,11 @@ FrontMatterRead readFrontMatterFile(const fs::path& root, const std::string& rel
   } else {
     auto yaml = parseYamlMapping(split.yaml);
     if (!yaml) {
-      std::cerr << "Failed to parse YAML frontmatter: " << rel << ": " << yaml.error().detail << '\n';
-      out.error = Error{codes::kInvalidJson,
-                        fmt::format("The front matter of {} is not valid YAML.", rel),
-                        yaml.error().detail};
+      std::cerr << "Failed to parse YAML frontmatter: " << rel << ": " << yaml.error().detail
+                << '\n';
+      out.error =
+          Error{codes::kInvalidJson, fmt::format("The front matter of {} is not valid YAML.", rel),
+                yaml.error().detail};
       return out;
     }
     out.frontMatter = std::move(yaml.value());
@@ -351,9 +372,8 @@ void readChapter(ChapterJob& job, const fs::path& root, const std::string& now) 
   } else {
     job.chapter = synthesizedChapter(entryId, job.dir, now);
     if (dirMissing) {
-      job.problems.warnings.push_back(
-          fmt::format("The chapter folder {} is missing; its chapter was made up from its name.",
-                      dirRel));
+      job.problems.warnings.push_back(fmt::format(
+          "The chapter folder {} is missing; its chapter was made up from its name.", dirRel));
     } else if (!meta.error || meta.error->is(codes::kNotFound)) {
       job.problems.warnings.push_back(
           fmt::format("{} is missing; the chapter was made up from its folder name.", metaRel));
@@ -394,8 +414,10 @@ void readChapter(ChapterJob& job, const fs::path& root, const std::string& now) 
     } else {
       LoadedScene loaded;
       loaded.scene = sceneFromFile(*read.frontMatter, read.body);
-      if (loaded.scene.id.empty()) loaded.scene.id = stringMember(sj.entry, "id").value_or("");
-      if (auto fixed = withRelativeImages(loaded.scene.content, root)) loaded.scene.content = *fixed;
+      if (loaded.scene.id.empty())
+        loaded.scene.id = stringMember(sj.entry, "id").value_or("");
+      if (auto fixed = withRelativeImages(loaded.scene.content, root))
+        loaded.scene.content = *fixed;
       loaded.scene.order = static_cast<int>(sj.index);
       loaded.scene.filename = sj.file;
       loaded.frontMatter = std::move(read.frontMatter->value);
@@ -413,8 +435,9 @@ void readChapter(ChapterJob& job, const fs::path& root, const std::string& now) 
     if (auto names = listDirectory(root.string(), dirRel); names) {
       for (const std::string& name : names.value()) {
         if (endsWith(name, ".md") && !named.count(name)) {
-          job.problems.warnings.push_back(fmt::format(
-              "{}/{} is not named in project.json; it is not part of the manuscript.", dirRel, name));
+          job.problems.warnings.push_back(
+              fmt::format("{}/{} is not named in project.json; it is not part of the manuscript.",
+                          dirRel, name));
         }
       }
     }
@@ -424,34 +447,43 @@ void readChapter(ChapterJob& job, const fs::path& root, const std::string& now) 
 
 void runJobs(std::vector<ChapterJob>& jobs, const fs::path& root, const std::string& now,
              int threads) {
-  std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads)
-                                    : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::size_t workers = threads > 0
+                            ? static_cast<std::size_t>(threads)
+                            : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   workers = std::min(workers, jobs.size());
   if (workers <= 1) {
-    for (ChapterJob& job : jobs) readChapter(job, root, now);
+    for (ChapterJob& job : jobs)
+      readChapter(job, root, now);
     return;
   }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) readChapter(jobs[i], root, now);
+    for (std::size_t i = next++; i < jobs.size(); i = next++)
+      readChapter(jobs[i], root, now);
   };
   std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+  for (std::size_t i = 1; i < workers; ++i)
+    pool.emplace_back(work);
   work();
-  for (std::thread& t : pool) t.join();
+  for (std::thread& t : pool)
+    t.join();
 }
 
 void merge(LoadReport& report, ProjectFolder& folder, Problems& p) {
-  for (auto& w : p.warnings) report.warnings.push_back(std::move(w));
-  for (auto& u : p.unreadable) report.unreadableFiles.push_back(std::move(u));
-  for (auto& r : p.rejected) report.rejectedPaths.push_back(std::move(r));
+  for (auto& w : p.warnings)
+    report.warnings.push_back(std::move(w));
+  for (auto& u : p.unreadable)
+    report.unreadableFiles.push_back(std::move(u));
+  for (auto& r : p.rejected)
+    report.rejectedPaths.push_back(std::move(r));
   folder.protectedPaths.insert(p.protectedPaths.begin(), p.protectedPaths.end());
 }
 
 class ManifestLoader {
 public:
   ManifestLoader(LoadedProject& out, const LoadOptions& options, std::string now)
-      : out_(out), folder_(out.folder), report_(out.report), options_(options), now_(std::move(now)) {}
+      : out_(out), folder_(out.folder), report_(out.report), options_(options),
+        now_(std::move(now)) {}
 
   void run() {
     const OrderedJson& manifest = folder_.manifest;
@@ -472,7 +504,8 @@ public:
     readSections(member(structure, "frontMatter"), model::SectionCategory::Front);
     readSections(member(structure, "backMatter"), model::SectionCategory::Back);
     dropDuplicateScenes();
-    if (!parts_.empty()) out_.data.parts = std::move(parts_);
+    if (!parts_.empty())
+      out_.data.parts = std::move(parts_);
   }
 
 private:
@@ -538,7 +571,8 @@ private:
     parts_.push_back(std::move(part));
   }
 
-  void queueChapter(const OrderedJson& entry, std::optional<std::string> partId, std::size_t index) {
+  void queueChapter(const OrderedJson& entry, std::optional<std::string> partId,
+                    std::size_t index) {
     const OrderedJson* dir = member(&entry, "dir");
     const std::string dirText = dir && dir->is_string() ? dir->get<std::string>() : std::string();
     auto keep = [&] { folder_.keptBodyEntries.push_back(KeptEntry{partId, index, entry}); };
@@ -598,24 +632,28 @@ private:
       }
       model::Chapter chapter = std::move(job.chapter);
       const std::string entryId = stringMember(job.entry, "id").value_or("");
-      if (chapter.id.empty()) chapter.id = entryId;
+      if (chapter.id.empty())
+        chapter.id = entryId;
       if (!entryId.empty() && chapter.id != entryId) {
-        report_.warnings.push_back(fmt::format(
-            "The chapter in {} has the id {} in _meta.yaml but {} in project.json; the first is used.",
-            job.dir, chapter.id, entryId));
+        report_.warnings.push_back(fmt::format("The chapter in {} has the id {} in _meta.yaml but "
+                                               "{} in project.json; the first is used.",
+                                               job.dir, chapter.id, entryId));
       }
       if (chapter.id.empty() || chapterIds.count(chapter.id)) {
-        const std::string fresh = !entryId.empty() && !chapterIds.count(entryId) ? entryId : model::newId();
-        report_.warnings.push_back(fmt::format("The chapter in {} {}; it now has the id {}.", job.dir,
-                                               chapter.id.empty() ? "has no id" : "repeats another chapter's id",
-                                               fresh));
+        const std::string fresh =
+            !entryId.empty() && !chapterIds.count(entryId) ? entryId : model::newId();
+        report_.warnings.push_back(
+            fmt::format("The chapter in {} {}; it now has the id {}.", job.dir,
+                        chapter.id.empty() ? "has no id" : "repeats another chapter's id", fresh));
         chapter.id = fresh;
       }
       chapterIds.insert(chapter.id);
       chapter.partId = job.partId;
       chapter.dirname = job.dir;
-      if (job.meta) folder_.chapterMeta[chapter.id] = std::move(*job.meta);
-      if (job.metaUnreadable) folder_.unreadableMetaChapterIds.insert(chapter.id);
+      if (job.meta)
+        folder_.chapterMeta[chapter.id] = std::move(*job.meta);
+      if (job.metaUnreadable)
+        folder_.unreadableMetaChapterIds.insert(chapter.id);
       folder_.chapterEntries[chapter.id] = job.entry;
       for (KeptEntry& kept : job.keptScenes) {
         kept.parentId = chapter.id;
@@ -624,7 +662,8 @@ private:
       for (const SceneJob& sj : job.scenes) {
         folder_.knownSceneFiles.insert("content/body/" + job.dir + "/" + sj.file);
       }
-      for (LoadedScene& loaded : job.loaded) addScene(std::move(loaded), chapter.id);
+      for (LoadedScene& loaded : job.loaded)
+        addScene(std::move(loaded), chapter.id);
       out_.data.chapters.push_back(std::move(chapter));
       out_.report.chapterRecords.push_back(std::move(job.record));
     }
@@ -639,7 +678,8 @@ private:
     loaded.scene.chapterId = std::move(chapterId);
     const std::string id = loaded.scene.id;
     folder_.sceneFrontMatter[id] = std::move(loaded.frontMatter);
-    if (!loaded.entry.is_null()) folder_.sceneEntries[id] = std::move(loaded.entry);
+    if (!loaded.entry.is_null())
+      folder_.sceneEntries[id] = std::move(loaded.entry);
     out_.data.scenes.push_back(std::move(loaded.scene));
   }
 
@@ -648,18 +688,22 @@ private:
     auto names = listDirectory(folder_.root.string(), dirRel);
     if (!names) {
       folder_.protectedPaths.insert(dirRel);
-      if (names.error().is(codes::kInvalidPath)) report_.rejectedPaths.push_back({dirRel, names.error().message});
-      else report_.unreadableFiles.push_back({dirRel, names.error().message});
+      if (names.error().is(codes::kInvalidPath))
+        report_.rejectedPaths.push_back({dirRel, names.error().message});
+      else
+        report_.unreadableFiles.push_back({dirRel, names.error().message});
       return;
     }
     int index = 0;
     for (const std::string& name : names.value()) {
-      if (!endsWith(name, ".md") || name.front() == '.') continue;
+      if (!endsWith(name, ".md") || name.front() == '.')
+        continue;
       const std::string rel = dirRel + "/" + name;
       const int order = index++;
       if (!isStoredName(name)) {
         folder_.protectedPaths.insert(rel);
-        report_.rejectedPaths.push_back({rel, fmt::format("The file name {} cannot be used.", rel)});
+        report_.rejectedPaths.push_back(
+            {rel, fmt::format("The file name {} cannot be used.", rel)});
         continue;
       }
       folder_.knownSceneFiles.insert(rel);
@@ -674,7 +718,8 @@ private:
       }
       LoadedScene loaded;
       loaded.scene = sceneFromFile(*read.frontMatter, read.body);
-      if (auto fixed = withRelativeImages(loaded.scene.content, folder_.root)) loaded.scene.content = *fixed;
+      if (auto fixed = withRelativeImages(loaded.scene.content, folder_.root))
+        loaded.scene.content = *fixed;
       loaded.scene.order = order;
       loaded.scene.filename = name;
       loaded.frontMatter = std::move(read.frontMatter->value);
@@ -686,7 +731,8 @@ private:
   void readSections(const OrderedJson* list, model::SectionCategory category) {
     const bool front = category == model::SectionCategory::Front;
     const std::string listName = front ? "frontMatter" : "backMatter";
-    if (!list) return;
+    if (!list)
+      return;
     if (!list->is_array()) {
       problem(fmt::format("structure.{} in project.json is not a list.", listName));
       return;
@@ -719,22 +765,27 @@ private:
         if (read.error->is(codes::kInvalidPath)) {
           report_.rejectedPaths.push_back({rel, read.error->message});
         } else {
-          std::cerr << "Failed to load section file: " << shown << " (" << read.error->detail << ")\n";
+          std::cerr << "Failed to load section file: " << shown << " (" << read.error->detail
+                    << ")\n";
           report_.unreadableFiles.push_back(
-              {rel, fmt::format("Failed to load section file: {} ({})", shown, reasonOf(*read.error))});
+              {rel,
+               fmt::format("Failed to load section file: {} ({})", shown, reasonOf(*read.error))});
         }
         continue;
       }
       model::Section section = sectionFromFile(*read.frontMatter, read.body);
-      if (section.id.empty()) section.id = stringMember(entry, "id").value_or("");
+      if (section.id.empty())
+        section.id = stringMember(entry, "id").value_or("");
       if (section.id.empty() || !ids.insert(section.id).second) {
         section.id = model::newId();
         ids.insert(section.id);
         report_.warnings.push_back(fmt::format(
             "The section file {} has no id of its own; it now has the id {}.", rel, section.id));
       }
-      if (section.type.empty()) section.type = stringMember(entry, "type").value_or("");
-      if (auto fixed = withRelativeImages(section.content, folder_.root)) section.content = *fixed;
+      if (section.type.empty())
+        section.type = stringMember(entry, "type").value_or("");
+      if (auto fixed = withRelativeImages(section.content, folder_.root))
+        section.content = *fixed;
       section.category = category;
       section.order = static_cast<int>(i);
       section.filename = fileText;
@@ -749,8 +800,10 @@ private:
   void dropDuplicateScenes() {
     std::vector<model::Scene>& scenes = out_.data.scenes;
     std::map<std::string, std::size_t> last;
-    for (std::size_t i = 0; i < scenes.size(); ++i) last[scenes[i].id] = i;
-    if (last.size() == scenes.size()) return;
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+      last[scenes[i].id] = i;
+    if (last.size() == scenes.size())
+      return;
     std::vector<model::Scene> kept;
     kept.reserve(last.size());
     for (std::size_t i = 0; i < scenes.size(); ++i) {
@@ -760,10 +813,11 @@ private:
       }
       const model::Scene& survivor = scenes[last[scenes[i].id]];
       const std::string dropped = sceneRel(scenes[i]);
-      report_.warnings.push_back(fmt::format(
-          "The scene {} is named twice; {} is used and {} is ignored.", scenes[i].id,
-          sceneRel(survivor), dropped));
-      if (dropped != sceneRel(survivor)) folder_.protectedPaths.insert(dropped);
+      report_.warnings.push_back(
+          fmt::format("The scene {} is named twice; {} is used and {} is ignored.", scenes[i].id,
+                      sceneRel(survivor), dropped));
+      if (dropped != sceneRel(survivor))
+        folder_.protectedPaths.insert(dropped);
     }
     scenes = std::move(kept);
   }
@@ -772,7 +826,8 @@ private:
     std::string dir = "_unassigned";
     if (scene.chapterId) {
       for (const model::Chapter& c : out_.data.chapters) {
-        if (c.id == *scene.chapterId && c.dirname) dir = *c.dirname;
+        if (c.id == *scene.chapterId && c.dirname)
+          dir = *c.dirname;
       }
     }
     return "content/body/" + dir + "/" + scene.filename.value_or("");
@@ -790,12 +845,14 @@ private:
 };
 
 void readProjectInfo(const OrderedJson& manifest, model::ProjectInfo& info) {
-  if (auto id = stringMember(manifest, "id")) info.projectId = *id;
+  if (auto id = stringMember(manifest, "id"))
+    info.projectId = *id;
   if (const OrderedJson* title = member(&manifest, "title"); title && title->is_string()) {
     info.projectTitle = title->get<std::string>();
   }
   auto optional = [&](const char* key, std::optional<std::string>& out) {
-    if (const OrderedJson* v = member(&manifest, key); v && v->is_string()) out = v->get<std::string>();
+    if (const OrderedJson* v = member(&manifest, key); v && v->is_string())
+      out = v->get<std::string>();
   };
   optional("subtitle", info.projectSubtitle);
   optional("author", info.projectAuthor);
@@ -807,7 +864,8 @@ void readProjectInfo(const OrderedJson& manifest, model::ProjectInfo& info) {
 Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadOptions& options) {
   const auto start = SteadyClock::now();
   auto root = canonicalProjectRoot(projectDir);
-  if (!root) return root.error();
+  if (!root)
+    return root.error();
   LoadedProject out;
   out.loadId = model::newId();
   out.folder.root = root.value();
@@ -826,14 +884,16 @@ Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadO
     report.phases["readInterruptedTxn"] = msSince(t);
     if (report.interruptedTransaction) {
       const OrderedJson* op = member(&*report.interruptedTransaction, "operation");
-      report.warnings.push_back(fmt::format(
-          "Interrupted transaction: {}", op && op->is_string() ? op->get<std::string>() : "unknown"));
+      report.warnings.push_back(
+          fmt::format("Interrupted transaction: {}",
+                      op && op->is_string() ? op->get<std::string>() : "unknown"));
     }
   }
   {
     const auto t = SteadyClock::now();
     auto manifest = readProjectJson(dir);
-    if (!manifest) return manifest.error();
+    if (!manifest)
+      return manifest.error();
     if (!manifest.value().is_object()) {
       return Error{codes::kInvalidJson, "Could not read project.json: it is not a JSON object.",
                    "top level is not an object"};
@@ -846,8 +906,10 @@ Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadO
     ManifestLoader(out, options, now).run();
     readProjectInfo(out.folder.manifest, out.data.project);
     if (const OrderedJson* settings = member(&out.folder.manifest, "settings")) {
-      if (settings->is_object()) out.data.settings = Json(*settings);
-      else report.manifestProblems.push_back("\"settings\" in project.json is not an object.");
+      if (settings->is_object())
+        out.data.settings = Json(*settings);
+      else
+        report.manifestProblems.push_back("\"settings\" in project.json is not an object.");
     }
     report.phases["loadNewFormat"] = msSince(t);
   }
@@ -863,7 +925,8 @@ OrderedJson loadTimingRow(const LoadedProject& loaded, const std::string& timest
   row["totalSync"] = loaded.report.totalSyncMs;
   row["sceneCount"] = loaded.data.scenes.size();
   row["chapterCount"] = loaded.data.chapters.size();
-  for (const auto& [phase, ms] : loaded.report.phases.items()) row[phase] = ms;
+  for (const auto& [phase, ms] : loaded.report.phases.items())
+    row[phase] = ms;
   row["loadNewFormat_diag"] = summarizeLoadNewFormatDiag(loaded.report.chapterRecords);
   return row;
 }
@@ -875,7 +938,8 @@ void recordLoadTimings(const fs::path& root, const OrderedJson& row) {
   if (auto text = readFile(dir, path); text) {
     try {
       OrderedJson parsed = OrderedJson::parse(text.value());
-      if (parsed.is_array()) rows = std::move(parsed);
+      if (parsed.is_array())
+        rows = std::move(parsed);
     } catch (const OrderedJson::parse_error&) {
       // A damaged timings file only costs the history.
     }
@@ -885,14 +949,17 @@ void recordLoadTimings(const fs::path& root, const OrderedJson& row) {
   if (id) {
     for (OrderedJson& existing : rows) {
       if (existing.is_object() && member(&existing, "loadId") && existing["loadId"] == *id) {
-        for (const auto& [key, value] : row.items()) existing[key] = value;
+        for (const auto& [key, value] : row.items())
+          existing[key] = value;
         merged = true;
         break;
       }
     }
   }
-  if (!merged) rows.push_back(row);
-  while (rows.size() > kMaxLoadTimingRows) rows.erase(rows.begin());
+  if (!merged)
+    rows.push_back(row);
+  while (rows.size() > kMaxLoadTimingRows)
+    rows.erase(rows.begin());
   if (auto s = writeFile(dir, path, serializeJson(rows)); !s) {
     std::cerr << "[loadProject] could not record load timings: " << s.error().detail << '\n';
   }

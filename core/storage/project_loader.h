@@ -35,7 +35,8 @@ struct LoadedProject {
 /// Loads the project at `projectDir` (an absolute path). Fails only when the folder or
 /// project.json cannot be read or project.json is not a JSON object; every other problem is in
 /// the report.
-Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadOptions& options = {});
+Result<LoadedProject> loadProjectFolder(std::string_view projectDir,
+                                        const LoadOptions& options = {});
 
 /// The writes that follow an open: the `assets/ornaments` folder when it is missing, and this
 /// load's row in the timings file. Failures are ignored.

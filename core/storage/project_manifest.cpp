@@ -16,7 +16,8 @@ namespace {
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -24,11 +25,13 @@ std::string lower(std::string_view s) {
 /// The keys of `original` that `owned` does not name, in their order.
 OrderedJson unknownOf(const OrderedJson* original, const std::vector<OwnedKey>& owned) {
   OrderedJson out = OrderedJson::object();
-  if (!original || !original->is_object()) return out;
+  if (!original || !original->is_object())
+    return out;
   for (const auto& [key, value] : original->items()) {
-    const bool isOwned = std::any_of(owned.begin(), owned.end(),
-                                     [&](const OwnedKey& k) { return k.key == key; });
-    if (!isOwned) out[key] = value;
+    const bool isOwned =
+        std::any_of(owned.begin(), owned.end(), [&](const OwnedKey& k) { return k.key == key; });
+    if (!isOwned)
+      out[key] = value;
   }
   return out;
 }
@@ -64,14 +67,17 @@ std::string sectionFileOf(const model::Section& section) {
 
 OrderedJson sceneEntries(const editing::EditorState& state, const ProjectFolder& folder,
                          std::vector<const model::Scene*> scenes) {
-  std::stable_sort(scenes.begin(), scenes.end(),
-                   [](const model::Scene* a, const model::Scene* b) { return a->order < b->order; });
+  std::stable_sort(scenes.begin(), scenes.end(), [](const model::Scene* a, const model::Scene* b) {
+    return a->order < b->order;
+  });
   OrderedJson list = OrderedJson::array();
   std::set<std::string> seen;
   for (const model::Scene* s : scenes) {
-    if (!seen.insert(s->id).second) continue;
-    std::vector<OwnedKey> owned = {
-        {"type", OrderedJson("scene")}, {"id", OrderedJson(s->id)}, {"file", OrderedJson(sceneFileOf(*s))}};
+    if (!seen.insert(s->id).second)
+      continue;
+    std::vector<OwnedKey> owned = {{"type", OrderedJson("scene")},
+                                   {"id", OrderedJson(s->id)},
+                                   {"file", OrderedJson(sceneFileOf(*s))}};
     list.push_back(withUnknown(std::move(owned), entryOf(folder.sceneEntries, s->id)));
   }
   (void)state;
@@ -83,49 +89,52 @@ using ScenesByChapter = std::unordered_map<std::string, std::vector<const model:
 OrderedJson chapterEntry(const editing::EditorState& state, const ProjectFolder& folder,
                          const model::Chapter& chapter, const ScenesByChapter& byChapter) {
   const auto found = byChapter.find(chapter.id);
-  OrderedJson children = sceneEntries(state, folder,
-                                      found == byChapter.end() ? std::vector<const model::Scene*>()
-                                                               : found->second);
+  OrderedJson children = sceneEntries(
+      state, folder, found == byChapter.end() ? std::vector<const model::Scene*>() : found->second);
   std::vector<const KeptEntry*> kept;
   for (const KeptEntry& k : folder.keptSceneEntries) {
-    if (k.parentId == chapter.id) kept.push_back(&k);
+    if (k.parentId == chapter.id)
+      kept.push_back(&k);
   }
   insertKept(children, kept);
-  const std::string dir = chapter.dirname ? *chapter.dirname : newChapterDirname(state, folder, chapter);
+  const std::string dir =
+      chapter.dirname ? *chapter.dirname : newChapterDirname(state, folder, chapter);
   std::vector<OwnedKey> owned = {{"type", OrderedJson("chapter")},
-                                       {"id", OrderedJson(chapter.id)},
-                                       {"dir", OrderedJson(dir)},
-                                       {"children", std::move(children)}};
+                                 {"id", OrderedJson(chapter.id)},
+                                 {"dir", OrderedJson(dir)},
+                                 {"children", std::move(children)}};
   return withUnknown(std::move(owned), entryOf(folder.chapterEntries, chapter.id));
 }
 
 OrderedJson partEntry(const model::Part& part, const ProjectFolder& folder, OrderedJson children) {
   const OrderedJson* original = entryOf(folder.partEntries, part.id);
   std::vector<OwnedKey> owned = {{"type", OrderedJson("part")},
-                                       {"id", OrderedJson(part.id)},
-                                       {"title", OrderedJson(part.title)},
-                                       {"createdAt", OrderedJson(part.createdAt)},
-                                       {"modifiedAt", OrderedJson(part.modifiedAt)},
-                                       {"children", std::move(children)}};
+                                 {"id", OrderedJson(part.id)},
+                                 {"title", OrderedJson(part.title)},
+                                 {"createdAt", OrderedJson(part.createdAt)},
+                                 {"modifiedAt", OrderedJson(part.modifiedAt)},
+                                 {"children", std::move(children)}};
   return placeKeys(std::move(owned), original, unknownFromExtra(part.extra, original));
 }
 
 OrderedJson sectionEntries(const std::vector<model::Section>& sections, const ProjectFolder& folder,
                            const std::vector<KeptEntry>& keptEntries) {
   std::vector<const model::Section*> sorted;
-  for (const model::Section& s : sections) sorted.push_back(&s);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const model::Section* a, const model::Section* b) {
-    return a->order < b->order;
-  });
+  for (const model::Section& s : sections)
+    sorted.push_back(&s);
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [](const model::Section* a, const model::Section* b) { return a->order < b->order; });
   OrderedJson list = OrderedJson::array();
   for (const model::Section* s : sorted) {
     std::vector<OwnedKey> owned = {{"type", OrderedJson(s->type)},
-                                         {"id", OrderedJson(s->id)},
-                                         {"file", OrderedJson(sectionFileOf(*s))}};
+                                   {"id", OrderedJson(s->id)},
+                                   {"file", OrderedJson(sectionFileOf(*s))}};
     list.push_back(withUnknown(std::move(owned), entryOf(folder.sectionEntries, s->id)));
   }
   std::vector<const KeptEntry*> kept;
-  for (const KeptEntry& k : keptEntries) kept.push_back(&k);
+  for (const KeptEntry& k : keptEntries)
+    kept.push_back(&k);
   insertKept(list, kept);
   return list;
 }
@@ -135,17 +144,20 @@ OrderedJson bodyJson(const editing::EditorState& state, const ProjectFolder& fol
   OrderedJson body = OrderedJson::array();
   ScenesByChapter byChapter;
   for (const model::Scene& scene : m.scenes) {
-    if (scene.chapterId) byChapter[*scene.chapterId].push_back(&scene);
+    if (scene.chapterId)
+      byChapter[*scene.chapterId].push_back(&scene);
   }
   std::set<std::string> insertedParts;
   auto chaptersOfPart = [&](const std::string& partId) {
     OrderedJson children = OrderedJson::array();
     for (const model::Chapter& c : m.chapters) {
-      if (c.partId == partId) children.push_back(chapterEntry(state, folder, c, byChapter));
+      if (c.partId == partId)
+        children.push_back(chapterEntry(state, folder, c, byChapter));
     }
     std::vector<const KeptEntry*> kept;
     for (const KeptEntry& k : folder.keptBodyEntries) {
-      if (k.parentId == partId) kept.push_back(&k);
+      if (k.parentId == partId)
+        kept.push_back(&k);
     }
     insertKept(children, kept);
     return children;
@@ -159,12 +171,14 @@ OrderedJson bodyJson(const editing::EditorState& state, const ProjectFolder& fol
     }
   }
   for (const model::Part& p : m.parts) {
-    if (insertedParts.insert(p.id).second) body.push_back(partEntry(p, folder, chaptersOfPart(p.id)));
+    if (insertedParts.insert(p.id).second)
+      body.push_back(partEntry(p, folder, chaptersOfPart(p.id)));
   }
   // Kept top-level entries, and kept entries of parts that no longer exist, at the top level.
   std::vector<const KeptEntry*> kept;
   for (const KeptEntry& k : folder.keptBodyEntries) {
-    if (!k.parentId || !state.findPart(*k.parentId)) kept.push_back(&k);
+    if (!k.parentId || !state.findPart(*k.parentId))
+      kept.push_back(&k);
   }
   insertKept(body, kept);
   std::vector<const model::Scene*> unassigned = state.getUnassignedScenes();
@@ -176,12 +190,24 @@ OrderedJson bodyJson(const editing::EditorState& state, const ProjectFolder& fol
 }
 
 const std::vector<std::string>& aiOwnedKeys() {
-  static const std::vector<std::string> keys = {
-      "voice",         "insightsSummaries",        "continuityVerification", "skipCostConfirm",
-      "proofreadDisabledCategories", "blurbs",     "blurbAnalysis",          "coverBrief",
-      "coverConcepts", "approvedCoverId",          "coverOverlaySettings",   "epubCoverSaved",
-      "backCoverOverlaySettings",    "backCoverBackground", "backCoverImage",
-      "spineOverlaySettings",        "spineBackground",     "spineDimensions"};
+  static const std::vector<std::string> keys = {"voice",
+                                                "insightsSummaries",
+                                                "continuityVerification",
+                                                "skipCostConfirm",
+                                                "proofreadDisabledCategories",
+                                                "blurbs",
+                                                "blurbAnalysis",
+                                                "coverBrief",
+                                                "coverConcepts",
+                                                "approvedCoverId",
+                                                "coverOverlaySettings",
+                                                "epubCoverSaved",
+                                                "backCoverOverlaySettings",
+                                                "backCoverBackground",
+                                                "backCoverImage",
+                                                "spineOverlaySettings",
+                                                "spineBackground",
+                                                "spineDimensions"};
   return keys;
 }
 
@@ -192,14 +218,34 @@ bool isPassThroughSetting(std::string_view key) {
 }
 
 const std::vector<std::string>& settingsKeyOrder() {
-  static const std::vector<std::string> keys = {
-      "ai",                  "trimSize",          "facingPages",        "spellCheckEnabled",
-      "continuousScrollEnabled", "sceneMarkersEnabled", "sceneHeaderOrder", "sceneHeaderVisibility",
-      "showSceneNumbers",    "sidebarWidth",      "sidebarCollapsed",   "collapsedPartIds",
-      "expandedNavGroup",    "typewriterScrolling", "focusHighlight",   "activeView",
-      "activeChapterId",     "activeSceneId",     "labels",             "activeTemplateId",
-      "styleOverrides",      "customOrnaments",   "notebookFolders",    "plotGrid",
-      "writingGoals",        "autoBackup",        "cloudSync",          "cloudSyncWarningSnoozed"};
+  static const std::vector<std::string> keys = {"ai",
+                                                "trimSize",
+                                                "facingPages",
+                                                "spellCheckEnabled",
+                                                "continuousScrollEnabled",
+                                                "sceneMarkersEnabled",
+                                                "sceneHeaderOrder",
+                                                "sceneHeaderVisibility",
+                                                "showSceneNumbers",
+                                                "sidebarWidth",
+                                                "sidebarCollapsed",
+                                                "collapsedPartIds",
+                                                "expandedNavGroup",
+                                                "typewriterScrolling",
+                                                "focusHighlight",
+                                                "activeView",
+                                                "activeChapterId",
+                                                "activeSceneId",
+                                                "labels",
+                                                "activeTemplateId",
+                                                "styleOverrides",
+                                                "customOrnaments",
+                                                "notebookFolders",
+                                                "plotGrid",
+                                                "writingGoals",
+                                                "autoBackup",
+                                                "cloudSync",
+                                                "cloudSyncWarningSnoozed"};
   return keys;
 }
 
@@ -227,9 +273,12 @@ OrderedJson buildSettingsJson(const editing::EditorState& state, const OrderedJs
       owned.push_back({key, std::move(ai)});
     } else if (isPassThroughSetting(key)) {
       const OrderedJson* stored = member(original, key);
-      if (stored) owned.push_back({key, *stored});
-      else if (key == "activeTemplateId") owned.push_back({key, OrderedJson("builtin-classic")});
-      else owned.push_back({key, std::nullopt});
+      if (stored)
+        owned.push_back({key, *stored});
+      else if (key == "activeTemplateId")
+        owned.push_back({key, OrderedJson("builtin-classic")});
+      else
+        owned.push_back({key, std::nullopt});
     } else {
       const auto it = ed.find(key);
       owned.push_back({key, it == ed.end() ? std::nullopt
@@ -272,16 +321,21 @@ OrderedJson buildProjectJson(const editing::EditorState& state, const ProjectFol
 std::optional<std::string> emptyStateRefusal(const editing::EditorState& state,
                                              const std::filesystem::path& root) {
   const model::Manuscript& m = state.manuscript();
-  if (!m.chapters.empty() || !m.scenes.empty()) return std::nullopt;
+  if (!m.chapters.empty() || !m.scenes.empty())
+    return std::nullopt;
   auto entries = listDirectories(root.string(), "content/body");
-  if (!entries) return std::nullopt;
+  if (!entries)
+    return std::nullopt;
   std::size_t count = 0;
   for (const std::string& name : entries.value()) {
-    if (name == "_unassigned") continue;
-    if (name.size() >= 3 && name.substr(name.size() - 3) == ".md") continue;
+    if (name == "_unassigned")
+      continue;
+    if (name.size() >= 3 && name.substr(name.size() - 3) == ".md")
+      continue;
     ++count;
   }
-  if (count == 0) return std::nullopt;
+  if (count == 0)
+    return std::nullopt;
   return fmt::format(
       "Refusing to save project.json: in-memory state has 0 chapters and 0 scenes, but {} "
       "chapter director{} exist{} on disk. This indicates the editor state was reset without "
@@ -294,7 +348,8 @@ std::string newChapterDirname(const editing::EditorState& state, const ProjectFo
                               const model::Chapter& chapter) {
   std::set<std::string> taken{"_unassigned"};
   for (const model::Chapter& other : state.manuscript().chapters) {
-    if (other.id != chapter.id && other.dirname) taken.insert(lower(*other.dirname));
+    if (other.id != chapter.id && other.dirname)
+      taken.insert(lower(*other.dirname));
   }
   for (const KeptEntry& k : folder.keptBodyEntries) {
     if (const OrderedJson* dir = member(&k.entry, "dir"); dir && dir->is_string()) {
@@ -303,7 +358,8 @@ std::string newChapterDirname(const editing::EditorState& state, const ProjectFo
   }
   if (auto onDisk = listDirectories(folder.root.string(), "content/body"); onDisk) {
     for (const std::string& name : onDisk.value()) {
-      if (!chapter.dirname || lower(name) != lower(*chapter.dirname)) taken.insert(lower(name));
+      if (!chapter.dirname || lower(name) != lower(*chapter.dirname))
+        taken.insert(lower(name));
     }
   }
   auto isTaken = [&](const std::string& name) { return taken.count(lower(name)) > 0; };
@@ -311,7 +367,8 @@ std::string newChapterDirname(const editing::EditorState& state, const ProjectFo
   if (chapter.dirname && !isTaken(*chapter.dirname)) {
     // The current folder stays while the title still gives it (with or without a suffix).
     const std::string& cur = *chapter.dirname;
-    if (cur == base) return cur;
+    if (cur == base)
+      return cur;
     const std::string prefix = base + "-";
     if (cur.size() > prefix.size() && cur.compare(0, prefix.size(), prefix) == 0) {
       const std::string number = cur.substr(prefix.size());

@@ -18,17 +18,28 @@ namespace fs = std::filesystem;
 
 const char* sideKindName(SideKind kind) {
   switch (kind) {
-  case SideKind::Character: return "character";
-  case SideKind::Location: return "location";
-  case SideKind::Relationships: return "relationships";
-  case SideKind::Comments: return "comments";
-  case SideKind::StoryBible: return "storyBible";
-  case SideKind::Dictionary: return "dictionary";
-  case SideKind::AiSuggestions: return "aiSuggestions";
-  case SideKind::ProofreadCache: return "proofreadCache";
-  case SideKind::StyleTemplate: return "styleTemplate";
-  case SideKind::NotebookItem: return "notebookItem";
-  case SideKind::ChatConversation: return "chatConversation";
+  case SideKind::Character:
+    return "character";
+  case SideKind::Location:
+    return "location";
+  case SideKind::Relationships:
+    return "relationships";
+  case SideKind::Comments:
+    return "comments";
+  case SideKind::StoryBible:
+    return "storyBible";
+  case SideKind::Dictionary:
+    return "dictionary";
+  case SideKind::AiSuggestions:
+    return "aiSuggestions";
+  case SideKind::ProofreadCache:
+    return "proofreadCache";
+  case SideKind::StyleTemplate:
+    return "styleTemplate";
+  case SideKind::NotebookItem:
+    return "notebookItem";
+  case SideKind::ChatConversation:
+    return "chatConversation";
   }
   return "unknown";
 }
@@ -48,7 +59,8 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -71,13 +83,15 @@ public:
   void file(SideKind kind, const std::string& path) {
     auto resolved = resolveUnderRoot(folder_.root, path);
     if (!resolved) {
-      if (resolved.error().is(codes::kNotFound)) return;
+      if (resolved.error().is(codes::kNotFound))
+        return;
       reject(path, resolved.error());
       return;
     }
     auto text = readTextFile(resolved.value().path, path);
     if (!text) {
-      if (text.error().is(codes::kNotFound)) return;
+      if (text.error().is(codes::kNotFound))
+        return;
       unreadable(path, text.error().message);
       return;
     }
@@ -111,7 +125,8 @@ public:
       return;
     }
     for (const std::string& name : names.value()) {
-      if (!endsWith(name, ".json") || name.front() == '.') continue;
+      if (!endsWith(name, ".json") || name.front() == '.')
+        continue;
       if (!isStoredName(name)) {
         report_.rejectedPaths.push_back(
             {dir + "/" + name, fmt::format("The file name {}/{} cannot be used.", dir, name)});
@@ -139,22 +154,25 @@ private:
 std::optional<OrderedJson> ordered(const OrderedJson& value, const std::vector<OwnedKey>& owned) {
   OrderedJson unknown = OrderedJson::object();
   for (const auto& [key, item] : value.items()) {
-    const bool isOwned = std::any_of(owned.begin(), owned.end(),
-                                     [&](const OwnedKey& k) { return k.key == key; });
-    if (!isOwned) unknown[key] = item;
+    const bool isOwned =
+        std::any_of(owned.begin(), owned.end(), [&](const OwnedKey& k) { return k.key == key; });
+    if (!isOwned)
+      unknown[key] = item;
   }
   return placeKeys(owned, &value, unknown);
 }
 
 std::optional<OrderedJson> get(const OrderedJson& value, const char* key) {
   const auto it = value.find(key);
-  if (it == value.end()) return std::nullopt;
+  if (it == value.end())
+    return std::nullopt;
   return *it;
 }
 
 std::vector<OwnedKey> keysOf(const OrderedJson& value, std::initializer_list<const char*> keys) {
   std::vector<OwnedKey> owned;
-  for (const char* key : keys) owned.push_back({key, get(value, key)});
+  for (const char* key : keys)
+    owned.push_back({key, get(value, key)});
   return owned;
 }
 
@@ -163,16 +181,21 @@ std::vector<OwnedKey> keysOf(const OrderedJson& value, std::initializer_list<con
 void timestampKeys(const OrderedJson& value, std::vector<OwnedKey>& owned) {
   std::vector<std::string> consumed;
   for (OwnedKey& k : owned) {
-    if (k.value) continue;
-    const char* older = k.key == "created" ? "createdAt" : k.key == "modified" ? "modifiedAt" : nullptr;
-    if (!older) continue;
+    if (k.value)
+      continue;
+    const char* older = k.key == "created"    ? "createdAt"
+                        : k.key == "modified" ? "modifiedAt"
+                                              : nullptr;
+    if (!older)
+      continue;
     if (auto v = get(value, older)) {
       k.value = std::move(v);
       consumed.emplace_back(older);
     }
   }
   // Owned without a value: the older key is not written back beside the newer one.
-  for (std::string& key : consumed) owned.push_back({std::move(key), std::nullopt});
+  for (std::string& key : consumed)
+    owned.push_back({std::move(key), std::nullopt});
 }
 
 std::string sideFolderOf(SideKind kind) {
@@ -182,24 +205,30 @@ std::string sideFolderOf(SideKind kind) {
 } // namespace
 
 std::optional<OrderedJson> canonicalSideValue(SideKind kind, const OrderedJson& value) {
-  if (!value.is_object()) return std::nullopt;
+  if (!value.is_object())
+    return std::nullopt;
   switch (kind) {
   case SideKind::Character: {
     auto owned = keysOf(value, {"id", "type", "name", "aliases", "created", "modified", "source",
                                 "confirmed", "scope", "profile", "appearances", "lastAnalyzedAt",
                                 "aiSummary", "aiObservations", "aiAliases"});
     for (OwnedKey& k : owned) {
-      if (k.key == "type" && !k.value) k.value = "character";
-      if (k.key == "source" && (!k.value || k.value->is_null())) k.value = "user-created";
-      if (k.key == "confirmed") k.value = !(k.value && *k.value == false);
+      if (k.key == "type" && !k.value)
+        k.value = "character";
+      if (k.key == "source" && (!k.value || k.value->is_null()))
+        k.value = "user-created";
+      if (k.key == "confirmed")
+        k.value = !(k.value && *k.value == false);
     }
     timestampKeys(value, owned);
     return ordered(value, owned);
   }
   case SideKind::Location: {
-    auto owned = keysOf(value, {"id", "type", "name", "description", "created", "modified", "scope"});
+    auto owned =
+        keysOf(value, {"id", "type", "name", "description", "created", "modified", "scope"});
     for (OwnedKey& k : owned) {
-      if (k.key == "type" && !k.value) k.value = "location";
+      if (k.key == "type" && !k.value)
+        k.value = "location";
     }
     timestampKeys(value, owned);
     return ordered(value, owned);
@@ -219,9 +248,9 @@ std::optional<OrderedJson> canonicalSideValue(SideKind kind, const OrderedJson& 
   case SideKind::ProofreadCache:
     return ordered(value, keysOf(value, {"version", "styleCache"}));
   case SideKind::NotebookItem:
-    return ordered(value, keysOf(value, {"id", "title", "content", "tags", "linkedSceneIds",
-                                         "folderId", "order", "createdAt", "modifiedAt",
-                                         "itemType", "attachment"}));
+    return ordered(value,
+                   keysOf(value, {"id", "title", "content", "tags", "linkedSceneIds", "folderId",
+                                  "order", "createdAt", "modifiedAt", "itemType", "attachment"}));
   case SideKind::ChatConversation:
     return ordered(value, keysOf(value, {"id", "title", "createdAt", "modifiedAt", "messages"}));
   case SideKind::StyleTemplate: {
@@ -261,8 +290,10 @@ void loadSideFiles(ProjectFolder& folder, LoadReport& report) {
       return;
     }
     for (const std::string& dir : dirs.value()) {
-      if (dir == "chat" || !isStoredName(dir)) continue;
-      load.folder(SideKind::NotebookItem, "knowledge/" + dir, "Failed to list knowledge directory:");
+      if (dir == "chat" || !isStoredName(dir))
+        continue;
+      load.folder(SideKind::NotebookItem, "knowledge/" + dir,
+                  "Failed to list knowledge directory:");
     }
   });
   timed("loadChatConversations", [&] {
@@ -285,19 +316,24 @@ SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
   auto takenIn = [&](const std::string& dir, const SideFile* except) {
     std::set<std::string> taken;
     for (const SideFile& f : folder.sideFiles) {
-      if (&f != except && dirName(f.path) == dir) taken.insert(lower(baseName(f.path)));
+      if (&f != except && dirName(f.path) == dir)
+        taken.insert(lower(baseName(f.path)));
     }
     for (const std::string& p : folder.protectedPaths) {
-      if (dirName(p) == dir) taken.insert(lower(baseName(p)));
+      if (dirName(p) == dir)
+        taken.insert(lower(baseName(p)));
     }
     return taken;
   };
 
   for (SideFile& file : folder.sideFiles) {
-    if (!everything && !file.dirty) continue;
-    if (folder.protectedPaths.count(file.path)) continue;
+    if (!everything && !file.dirty)
+      continue;
+    if (folder.protectedPaths.count(file.path))
+      continue;
     const std::optional<OrderedJson> content = canonicalSideValue(file.kind, file.value);
-    if (!content) continue;
+    if (!content)
+      continue;
 
     std::string target = file.path;
     if (file.kind == SideKind::Character || file.kind == SideKind::Location) {
@@ -306,11 +342,12 @@ SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
       const OrderedJson* name = member(&file.value, "name");
       const std::string nameText = name && name->is_string() ? name->get<std::string>() : "";
       std::optional<std::string> current;
-      if (dirName(file.path) == dir) current = baseName(file.path);
+      if (dirName(file.path) == dir)
+        current = baseName(file.path);
       target = dir + "/" +
-               sideRecordFileName(nameText,
-                                  file.kind == SideKind::Character ? "character" : "location",
-                                  current, [&](const std::string& n) { return taken.count(lower(n)) > 0; });
+               sideRecordFileName(
+                   nameText, file.kind == SideKind::Character ? "character" : "location", current,
+                   [&](const std::string& n) { return taken.count(lower(n)) > 0; });
     }
     if (auto s = writeFile(root, target, serializeJson(normalizeNumbers(*content))); !s) {
       result.error = s.error();

@@ -108,7 +108,8 @@ public:
   template <class T> void take(editing::Edit<T> edit) { r_.changes.merge(edit.changes); }
 
   void fail(const Error& error) {
-    if (!r_.error) r_.error = error;
+    if (!r_.error)
+      r_.error = error;
   }
 
   bool isProtected(const std::string& rel) const { return f_.protectedPaths.count(rel) > 0; }
@@ -118,7 +119,8 @@ public:
 
   void chapterMeta(const std::string& id) {
     const model::Chapter* chapter = s_.findChapter(id);
-    if (!chapter) return;
+    if (!chapter)
+      return;
     if (f_.unreadableMetaChapterIds.count(id)) {
       r_.warnings.push_back(fmt::format(
           "The metadata of chapter \"{}\" was not saved: its _meta.yaml could not be read when "
@@ -136,8 +138,8 @@ public:
         if (auto renamed = renameEntry(root_, oldRel, newRel); !renamed) {
           std::cerr << "Failed to rename chapter dir: " << *chapter->dirname << " → " << target
                     << " (" << renamed.error().detail << ")\n";
-          r_.warnings.push_back(fmt::format("The folder {} could not be renamed to {}.",
-                                            *chapter->dirname, target));
+          r_.warnings.push_back(
+              fmt::format("The folder {} could not be renamed to {}.", *chapter->dirname, target));
           effective = *chapter->dirname;
         } else {
           movePrefix(f_.knownSceneFiles, oldRel + "/", newRel + "/");
@@ -148,9 +150,11 @@ public:
       effective = *chapter->dirname;
     }
     const std::string metaRel = "content/body/" + effective + "/_meta.yaml";
-    if (isProtected(metaRel)) return;
+    if (isProtected(metaRel))
+      return;
     const OrderedJson meta = chapterMetaJson(*chapter, originalOf(f_.chapterMeta, id));
-    if (auto s = writeFile(root_, metaRel, writeYamlMapping(meta)); !s) return fail(s.error());
+    if (auto s = writeFile(root_, metaRel, writeYamlMapping(meta)); !s)
+      return fail(s.error());
     r_.written.push_back(metaRel);
     f_.chapterMeta[id] = meta;
     take(s_.recordChapterDirname(id, effective));
@@ -161,13 +165,16 @@ public:
   // Scenes.
 
   std::optional<std::string> directoryOf(const model::Scene& scene) {
-    if (!scene.chapterId) return std::string(editing::kUnassignedDirectory);
+    if (!scene.chapterId)
+      return std::string(editing::kUnassignedDirectory);
     const model::Chapter* chapter = s_.findChapter(*scene.chapterId);
-    if (!chapter) return std::nullopt;
+    if (!chapter)
+      return std::nullopt;
     if (!chapter->dirname) {
       chapterMeta(chapter->id);
       chapter = s_.findChapter(*scene.chapterId);
-      if (!chapter) return std::nullopt;
+      if (!chapter)
+        return std::nullopt;
       if (!chapter->dirname) {
         // A chapter whose metadata cannot be written yet still needs a folder for its scenes.
         const std::string dir = newChapterDirname(s_, f_, *chapter);
@@ -183,18 +190,22 @@ public:
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
     for (const std::string& id : ids) {
       const model::Scene* scene = s_.findScene(id);
-      if (!scene) continue;
+      if (!scene)
+        continue;
       const std::optional<std::string> dir = directoryOf(*scene);
-      if (!ok()) return;
+      if (!ok())
+        return;
       if (!dir) {
-        r_.warnings.push_back(fmt::format("The scene \"{}\" belongs to no chapter and was not saved.",
-                                          scene->title));
+        r_.warnings.push_back(
+            fmt::format("The scene \"{}\" belongs to no chapter and was not saved.", scene->title));
         continue;
       }
       auto group = std::find_if(groups.begin(), groups.end(),
                                 [&](const auto& g) { return g.first == *dir; });
-      if (group == groups.end()) groups.push_back({*dir, {id}});
-      else group->second.push_back(id);
+      if (group == groups.end())
+        groups.push_back({*dir, {id}});
+      else
+        group->second.push_back(id);
     }
     std::set<std::string> movedAway;
     for (const editing::PendingFileRemoval& removal : s_.pendingFileRemovals()) {
@@ -202,7 +213,8 @@ public:
     }
     for (const auto& [dir, groupIds] : groups) {
       writeSceneGroup(dir, groupIds, movedAway);
-      if (!ok()) return;
+      if (!ok())
+        return;
     }
   }
 
@@ -210,39 +222,49 @@ public:
                        const std::set<std::string>& movedAway) {
     const std::string dirRel = "content/body/" + dir;
     if (dir == editing::kUnassignedDirectory) {
-      if (auto s = ensureDirectory(root_, dirRel); !s) return fail(s.error());
+      if (auto s = ensureDirectory(root_, dirRel); !s)
+        return fail(s.error());
     }
     const std::set<std::string> inGroup(ids.begin(), ids.end());
     std::set<std::string> otherNames; // files of scenes in this folder that are not written now
     for (const model::Scene& scene : s_.manuscript().scenes) {
-      if (inGroup.count(scene.id) || !scene.filename || movedAway.count(scene.id)) continue;
+      if (inGroup.count(scene.id) || !scene.filename || movedAway.count(scene.id))
+        continue;
       const bool here = scene.chapterId ? (s_.findChapter(*scene.chapterId) &&
                                            s_.findChapter(*scene.chapterId)->dirname == dir)
                                         : dir == editing::kUnassignedDirectory;
-      if (here) otherNames.insert(*scene.filename);
+      if (here)
+        otherNames.insert(*scene.filename);
     }
     std::vector<const model::Scene*> sorted;
-    for (const std::string& id : ids) sorted.push_back(s_.findScene(id));
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const model::Scene* a, const model::Scene* b) { return a->order < b->order; });
+    for (const std::string& id : ids)
+      sorted.push_back(s_.findScene(id));
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const model::Scene* a, const model::Scene* b) { return a->order < b->order; });
     std::vector<PlannedWrite> writes;
     std::set<std::string> currents;
     for (const model::Scene* scene : sorted) {
       PlannedWrite w{scene->id, std::nullopt, sceneFileName(scene->order, scene->title)};
-      if (scene->filename && !movedAway.count(scene->id)) w.current = *scene->filename;
-      if (w.current) currents.insert(*w.current);
+      if (scene->filename && !movedAway.count(scene->id))
+        w.current = *scene->filename;
+      if (w.current)
+        currents.insert(*w.current);
       writes.push_back(std::move(w));
     }
     const NameTaken taken = [&](const std::string& name) {
       const std::string rel = dirRel + "/" + name;
-      if (isProtected(rel) || otherNames.count(name)) return true;
-      if (currents.count(name) || f_.knownSceneFiles.count(rel)) return false;
+      if (isProtected(rel) || otherNames.count(name))
+        return true;
+      if (currents.count(name) || f_.knownSceneFiles.count(rel))
+        return false;
       auto exists = fileExists(root_, rel);
       return !exists || exists.value(); // a file this project does not know is left alone
     };
     for (const PlannedWrite& w : orderWrites(std::move(writes), taken)) {
       writeScene(w.id, dir, w.target);
-      if (!ok()) return;
+      if (!ok())
+        return;
     }
   }
 
@@ -252,7 +274,8 @@ public:
     const OrderedJson fm = sceneFrontMatterJson(*scene, originalOf(f_.sceneFrontMatter, id));
     const std::string text =
         joinFrontMatter(writeYamlMapping(fm), content::htmlToMarkdown(scene->content));
-    if (auto s = writeFile(root_, rel, text); !s) return fail(s.error());
+    if (auto s = writeFile(root_, rel, text); !s)
+      return fail(s.error());
     r_.written.push_back(rel);
     f_.sceneFrontMatter[id] = fm;
     f_.knownSceneFiles.insert(rel);
@@ -274,23 +297,32 @@ public:
       std::vector<const model::Section*> group;
       std::set<std::string> otherNames;
       for (const model::Section& section : list) {
-        if (wanted.count(section.id)) group.push_back(&section);
-        else if (section.filename) otherNames.insert(*section.filename);
+        if (wanted.count(section.id))
+          group.push_back(&section);
+        else if (section.filename)
+          otherNames.insert(*section.filename);
       }
-      if (group.empty()) continue;
-      if (auto s = ensureDirectory(root_, dirRel); !s) return fail(s.error());
-      std::stable_sort(group.begin(), group.end(),
-                       [](const model::Section* a, const model::Section* b) { return a->order < b->order; });
+      if (group.empty())
+        continue;
+      if (auto s = ensureDirectory(root_, dirRel); !s)
+        return fail(s.error());
+      std::stable_sort(
+          group.begin(), group.end(),
+          [](const model::Section* a, const model::Section* b) { return a->order < b->order; });
       std::vector<PlannedWrite> writes;
       std::set<std::string> currents;
       for (const model::Section* section : group) {
-        writes.push_back({section->id, section->filename, sectionFileName(section->order, section->type)});
-        if (section->filename) currents.insert(*section->filename);
+        writes.push_back(
+            {section->id, section->filename, sectionFileName(section->order, section->type)});
+        if (section->filename)
+          currents.insert(*section->filename);
       }
       const NameTaken taken = [&](const std::string& name) {
         const std::string rel = dirRel + "/" + name;
-        if (isProtected(rel) || otherNames.count(name)) return true;
-        if (currents.count(name)) return false;
+        if (isProtected(rel) || otherNames.count(name))
+          return true;
+        if (currents.count(name))
+          return false;
         auto exists = fileExists(root_, rel);
         return !exists || exists.value();
       };
@@ -298,23 +330,26 @@ public:
       for (const PlannedWrite& w : orderWrites(std::move(writes), taken)) {
         const model::Section* section = s_.getSectionById(w.id);
         const std::string rel = dirRel + "/" + w.target;
-        const OrderedJson fm = sectionFrontMatterJson(*section, originalOf(f_.sectionFrontMatter, w.id));
+        const OrderedJson fm =
+            sectionFrontMatterJson(*section, originalOf(f_.sectionFrontMatter, w.id));
         const std::string text =
             joinFrontMatter(writeYamlMapping(fm), content::htmlToMarkdown(section->content));
-        if (auto s = writeFile(root_, rel, text); !s) return fail(s.error());
+        if (auto s = writeFile(root_, rel, text); !s)
+          return fail(s.error());
         r_.written.push_back(rel);
         f_.sectionFrontMatter[w.id] = fm;
-        if (w.current && *w.current != w.target) previous.push_back(*w.current);
+        if (w.current && *w.current != w.target)
+          previous.push_back(*w.current);
         take(s_.recordSectionFilename(w.id, w.target));
         take(s_.markSectionClean(w.id));
       }
       // Old names go once every section of the list has its new file, unless one took it over.
       for (const std::string& name : previous) {
-        const bool claimed = std::any_of(list.begin(), list.end(), [&](const model::Section& s) {
-          return s.filename == name;
-        });
+        const bool claimed = std::any_of(
+            list.begin(), list.end(), [&](const model::Section& s) { return s.filename == name; });
         const std::string rel = dirRel + "/" + name;
-        if (claimed || isProtected(rel)) continue;
+        if (claimed || isProtected(rel))
+          continue;
         removeFile(rel, "Failed to delete section file:");
       }
     }
@@ -335,18 +370,23 @@ public:
 
   void cleanup(const std::string& chapterId) {
     const model::Chapter* chapter = s_.findChapter(chapterId);
-    if (!chapter || !chapter->dirname) return;
+    if (!chapter || !chapter->dirname)
+      return;
     const std::string dirRel = "content/body/" + *chapter->dirname;
     auto names = listDirectory(root_, dirRel);
-    if (!names) return; // a missing or unlistable folder has nothing to clean
+    if (!names)
+      return; // a missing or unlistable folder has nothing to clean
     std::set<std::string> keep;
     for (const model::Scene* scene : s_.getScenesByChapter(chapterId)) {
-      if (scene->filename) keep.insert(*scene->filename);
+      if (scene->filename)
+        keep.insert(*scene->filename);
     }
     for (const std::string& name : names.value()) {
-      if (!endsWith(name, ".md") || keep.count(name)) continue;
+      if (!endsWith(name, ".md") || keep.count(name))
+        continue;
       const std::string rel = dirRel + "/" + name;
-      if (isProtected(rel)) continue;
+      if (isProtected(rel))
+        continue;
       if (f_.knownSceneFiles.count(rel) || isCopyOfKnownScene(rel)) {
         removeFile(rel, "Failed to delete scene file:");
       }
@@ -357,20 +397,25 @@ public:
   /// names a scene id): a leftover of an interrupted save.
   bool isCopyOfKnownScene(const std::string& rel) {
     auto text = readFile(root_, rel);
-    if (!text) return false;
+    if (!text)
+      return false;
     const FrontMatterText split = splitFrontMatter(text.value());
-    if (!split.framed) return false;
+    if (!split.framed)
+      return false;
     auto yaml = parseYamlMapping(split.yaml);
-    if (!yaml) return false;
+    if (!yaml)
+      return false;
     const OrderedJson* id = member(&yaml.value().value, "id");
     return id && id->is_string() && s_.findScene(id->get<std::string>()) != nullptr;
   }
 
   void pendingRemovals() {
     for (const editing::PendingFileRemoval& removal : s_.takeReadyFileRemovals()) {
-      if (!isStoredName(removal.directory) || !isStoredName(removal.filename)) continue;
+      if (!isStoredName(removal.directory) || !isStoredName(removal.filename))
+        continue;
       const std::string rel = "content/body/" + removal.directory + "/" + removal.filename;
-      if (isProtected(rel)) continue;
+      if (isProtected(rel))
+        continue;
       removeFile(rel, "Failed to delete scene file:");
     }
   }
@@ -383,7 +428,8 @@ public:
     r_.written.insert(r_.written.end(), side.written.begin(), side.written.end());
     r_.removed.insert(r_.removed.end(), side.removed.begin(), side.removed.end());
     r_.warnings.insert(r_.warnings.end(), side.warnings.begin(), side.warnings.end());
-    if (side.error) fail(*side.error);
+    if (side.error)
+      fail(*side.error);
   }
 
   void manifest(const std::string& modified) {
@@ -393,7 +439,8 @@ public:
     }
     const std::uint64_t revision = s_.projectJsonRevision();
     OrderedJson json = buildProjectJson(s_, f_, modified);
-    if (auto s = writeProjectJson(root_, json); !s) return fail(s.error());
+    if (auto s = writeProjectJson(root_, json); !s)
+      return fail(s.error());
     r_.written.push_back(kProjectFileName);
     f_.manifest = std::move(json);
     take(s_.markProjectJsonSaved(revision));
@@ -407,32 +454,39 @@ public:
     const editing::DirtyState dirty = s_.dirty();
     std::vector<std::string> chapterIds;
     for (const model::Chapter& c : m.chapters) {
-      if (everything || dirty.dirtyChapterMetaIds.count(c.id)) chapterIds.push_back(c.id);
+      if (everything || dirty.dirtyChapterMetaIds.count(c.id))
+        chapterIds.push_back(c.id);
     }
     for (const std::string& id : chapterIds) {
       chapterMeta(id);
-      if (!ok()) return;
+      if (!ok())
+        return;
     }
     std::vector<std::string> sceneIds;
     std::set<std::string> touchedChapters;
     for (const model::Scene& sc : m.scenes) {
       if (everything || dirty.dirtySceneIds.count(sc.id)) {
         sceneIds.push_back(sc.id);
-        if (sc.chapterId) touchedChapters.insert(*sc.chapterId);
+        if (sc.chapterId)
+          touchedChapters.insert(*sc.chapterId);
       }
     }
     scenes(sceneIds);
-    if (!ok()) return;
+    if (!ok())
+      return;
     std::vector<std::string> sectionIds;
     for (const auto* list : {&m.frontMatter, &m.backMatter}) {
       for (const model::Section& sec : *list) {
-        if (everything || dirty.dirtySectionIds.count(sec.id)) sectionIds.push_back(sec.id);
+        if (everything || dirty.dirtySectionIds.count(sec.id))
+          sectionIds.push_back(sec.id);
       }
     }
     sections(sectionIds);
-    if (!ok()) return;
+    if (!ok())
+      return;
     for (const model::Chapter& c : s_.manuscript().chapters) {
-      if (everything || touchedChapters.count(c.id)) cleanup(c.id);
+      if (everything || touchedChapters.count(c.id))
+        cleanup(c.id);
     }
     pendingRemovals();
   }
@@ -450,27 +504,35 @@ std::string modifiedNow(const SaveOptions& options) {
 
 } // namespace
 
-SaveReport saveProject(ProjectFolder& folder, editing::EditorState& state, const SaveOptions& options) {
+SaveReport saveProject(ProjectFolder& folder, editing::EditorState& state,
+                       const SaveOptions& options) {
   SaveReport report;
   Writer w(folder, state, report);
   w.records(options.everything);
-  if (w.ok()) w.sideFiles(options.everything);
-  if (w.ok()) w.manifest(modifiedNow(options));
-  if (!w.ok()) std::cerr << "Failed to save project: " << report.error->message << '\n';
+  if (w.ok())
+    w.sideFiles(options.everything);
+  if (w.ok())
+    w.manifest(modifiedNow(options));
+  if (!w.ok())
+    std::cerr << "Failed to save project: " << report.error->message << '\n';
   return report;
 }
 
-SaveReport saveDirty(ProjectFolder& folder, editing::EditorState& state, const SaveOptions& options) {
+SaveReport saveDirty(ProjectFolder& folder, editing::EditorState& state,
+                     const SaveOptions& options) {
   SaveReport report;
   const editing::DirtyState& dirty = state.dirty();
   const bool anything = dirty.isDirty || dirty.navDirty || !dirty.dirtySceneIds.empty() ||
                         !dirty.dirtyChapterMetaIds.empty() || !dirty.dirtySectionIds.empty() ||
                         !state.pendingFileRemovals().empty();
-  if (!anything && !options.everything) return report;
+  if (!anything && !options.everything)
+    return report;
   Writer w(folder, state, report);
   w.records(options.everything);
-  if (w.ok()) w.manifest(modifiedNow(options));
-  if (!w.ok()) std::cerr << "Autosave failed: " << report.error->message << '\n';
+  if (w.ok())
+    w.manifest(modifiedNow(options));
+  if (!w.ok())
+    std::cerr << "Autosave failed: " << report.error->message << '\n';
   return report;
 }
 
@@ -489,7 +551,8 @@ SaveReport saveChapterMeta(ProjectFolder& folder, editing::EditorState& state,
   return report;
 }
 
-SaveReport saveScene(ProjectFolder& folder, editing::EditorState& state, const std::string& sceneId) {
+SaveReport saveScene(ProjectFolder& folder, editing::EditorState& state,
+                     const std::string& sceneId) {
   SaveReport report;
   Writer(folder, state, report).scenes({sceneId});
   return report;

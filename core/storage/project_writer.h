@@ -62,7 +62,8 @@ SaveReport saveProjectJson(ProjectFolder& folder, editing::EditorState& state,
 /// Single records, for the lifecycle's own steps.
 SaveReport saveChapterMeta(ProjectFolder& folder, editing::EditorState& state,
                            const std::string& chapterId);
-SaveReport saveScene(ProjectFolder& folder, editing::EditorState& state, const std::string& sceneId);
+SaveReport saveScene(ProjectFolder& folder, editing::EditorState& state,
+                     const std::string& sceneId);
 SaveReport saveSection(ProjectFolder& folder, editing::EditorState& state,
                        const std::string& sectionId);
 SaveReport cleanupChapterDirectory(ProjectFolder& folder, editing::EditorState& state,

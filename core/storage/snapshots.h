@@ -65,23 +65,26 @@ public:
 
   /// Puts a copy of the scene first in its list, prunes to 20 (never the new one) and marks the
   /// scene dirty.
-  Snapshot createSnapshot(const model::Scene& scene, std::optional<std::string> label = std::nullopt,
+  Snapshot createSnapshot(const model::Scene& scene,
+                          std::optional<std::string> label = std::nullopt,
                           std::string trigger = "manual");
   bool deleteSnapshot(const std::string& sceneId, const std::string& snapshotId);
   /// An empty or unchanged label changes nothing.
-  bool renameSnapshot(const std::string& sceneId, const std::string& snapshotId, const std::string& label);
+  bool renameSnapshot(const std::string& sceneId, const std::string& snapshotId,
+                      const std::string& label);
   /// Snapshots the scene's current text ("Before restore: " + label, "auto-before-restore"),
   /// never pruning the snapshot being restored, and answers the content to put back.
-  std::optional<SnapshotRestore> restoreSnapshot(const std::string& snapshotId,
-                                                 const std::function<const model::Scene*(const std::string&)>& findScene);
+  std::optional<SnapshotRestore>
+  restoreSnapshot(const std::string& snapshotId,
+                  const std::function<const model::Scene*(const std::string&)>& findScene);
 
   void setActiveSnapshot(std::optional<std::string> id) { activeSnapshotId_ = std::move(id); }
   const std::optional<std::string>& activeSnapshotId() const { return activeSnapshotId_; }
   void setDiffMode(std::string mode) { diffMode_ = mode == "paragraph" ? "paragraph" : "word"; }
   const std::string& diffMode() const { return diffMode_; }
   /// The snapshot's text against the scene's current plain text; nothing for an unknown id.
-  std::optional<std::vector<content::DiffSegment>> computeDiff(const std::string& snapshotId,
-                                                               const std::string& currentPlainText) const;
+  std::optional<std::vector<content::DiffSegment>>
+  computeDiff(const std::string& snapshotId, const std::string& currentPlainText) const;
 
   std::size_t getSnapshotCount(const std::string& sceneId) const;
   const std::vector<Snapshot>& snapshots(const std::string& sceneId) const;
@@ -90,7 +93,8 @@ public:
 
   /// Reads the scene's snapshots from disk once per session; unreadable files are skipped and
   /// named in the answer.
-  Result<std::vector<std::string>> loadSnapshots(const std::string& sceneId, const std::string& projectPath);
+  Result<std::vector<std::string>> loadSnapshots(const std::string& sceneId,
+                                                 const std::string& projectPath);
   /// Deletes queued files, then writes every dirty scene's snapshots and index.json.
   Status saveDirtySnapshots(const std::string& projectPath);
   void removeSnapshotsForScene(const std::string& sceneId);

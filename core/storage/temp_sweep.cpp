@@ -24,15 +24,19 @@ std::size_t sweepFolder(const fs::path& dir, bool recursive) {
   std::size_t removed = 0;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) return 0;
+  if (ec)
+    return 0;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+    if (ec)
+      break;
     std::error_code entryError;
     fs::file_status st = it->symlink_status(entryError);
-    if (entryError) continue;
+    if (entryError)
+      continue;
     const std::string name = it->path().filename().string();
     if (fs::is_regular_file(st) && isLeftoverTempName(name)) {
-      if (::unlink(it->path().c_str()) == 0) ++removed;
+      if (::unlink(it->path().c_str()) == 0)
+        ++removed;
     } else if (recursive && fs::is_directory(st) && !name.starts_with(".")) {
       removed += sweepFolder(it->path(), true);
     }
@@ -45,7 +49,8 @@ std::size_t sweepFolder(const fs::path& dir, bool recursive) {
 std::size_t cleanupStaleTempFiles(std::string_view projectDir,
                                   const std::optional<std::vector<std::string>>& scanSubdirs) {
   auto root = canonicalProjectRoot(projectDir);
-  if (!root) return 0;
+  if (!root)
+    return 0;
   std::size_t removed = sweepFolder(root.value(), false);
   for (const std::string& sub : scanSubdirs ? *scanSubdirs : defaultSweepSubdirs()) {
     auto dir = resolveUnderRoot(root.value(), sub);

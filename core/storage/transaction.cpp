@@ -21,7 +21,8 @@ Status beginTransaction(std::string_view projectDir, const OrderedJson& metadata
   marker["startedAt"] = model::nowTimestamp();
   if (metadata.is_object()) {
     for (const auto& [key, value] : metadata.items()) {
-      if (key != "startedAt") marker[key] = value;
+      if (key != "startedAt")
+        marker[key] = value;
     }
   }
   return writeFile(projectDir, kTransactionMarkerName, serializeJson(marker));
@@ -29,9 +30,11 @@ Status beginTransaction(std::string_view projectDir, const OrderedJson& metadata
 
 Status endTransaction(std::string_view projectDir) {
   auto r = resolveProjectPath(projectDir, kTransactionMarkerName, LinkPolicy::ActOnLink);
-  if (!r) return r.error();
+  if (!r)
+    return r.error();
   if (::unlink(r.value().path.c_str()) != 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT)
+      return {};
     return systemError(errno, "remove", kTransactionMarkerName);
   }
   // Without this a crash right after a completed operation could bring the marker back and
@@ -41,10 +44,13 @@ Status endTransaction(std::string_view projectDir) {
 
 Status withTransaction(std::string_view projectDir, const OrderedJson& metadata,
                        const std::function<Status()>& operation) {
-  if (projectDir.empty()) return operation();
-  if (auto begun = beginTransaction(projectDir, metadata); !begun) return begun;
+  if (projectDir.empty())
+    return operation();
+  if (auto begun = beginTransaction(projectDir, metadata); !begun)
+    return begun;
   Status result = operation();
-  if (!result) return result;
+  if (!result)
+    return result;
   if (auto ended = endTransaction(projectDir); !ended) {
     std::cerr << "[withTransaction] could not remove the marker: " << ended.error().message << '\n';
   }
@@ -52,16 +58,19 @@ Status withTransaction(std::string_view projectDir, const OrderedJson& metadata,
 }
 
 std::optional<OrderedJson> readInterruptedTransaction(std::string_view projectDir) {
-  if (!canonicalProjectRoot(projectDir)) return std::nullopt;
+  if (!canonicalProjectRoot(projectDir))
+    return std::nullopt;
   auto text = readFile(projectDir, kTransactionMarkerName);
   if (!text) {
-    if (text.error().is(codes::kNotFound)) return std::nullopt;
+    if (text.error().is(codes::kNotFound))
+      return std::nullopt;
     std::cerr << "[readInterruptedTransaction] " << text.error().message << '\n';
     return OrderedJson::object();
   }
   try {
     OrderedJson marker = OrderedJson::parse(text.value());
-    if (marker.is_object()) return marker;
+    if (marker.is_object())
+      return marker;
   } catch (const OrderedJson::parse_error& e) {
     std::cerr << "[readInterruptedTransaction] the marker is not valid JSON: " << e.what() << '\n';
     return OrderedJson::object();

@@ -36,9 +36,8 @@ CompileResult compilePdf(std::string_view mainSource,
     environment.push_back({bytesOf(name), name.size(), bytesOf(data), data.size()});
 
   FolioTypstCompileOutput out{};
-  int32_t status =
-      folio_typst_compile(bytesOf(mainSource), mainSource.size(), environment.data(),
-                          environment.size(), options.pageText ? 1 : 0, &out);
+  int32_t status = folio_typst_compile(bytesOf(mainSource), mainSource.size(), environment.data(),
+                                       environment.size(), options.pageText ? 1 : 0, &out);
   folio_typst_evict_caches();
   const auto view = [](const FolioTypstBuffer& buffer) {
     return std::string(reinterpret_cast<const char*>(buffer.data), buffer.len);

@@ -32,26 +32,37 @@ QString randomToken() {
   // 192 bits from the system's random source, URL-safe.
   QByteArray bytes(24, Qt::Uninitialized);
   QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-  return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  return QString::fromLatin1(
+      bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   unsigned char diff = 0;
-  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (qsizetype i = 0; i < a.size(); ++i)
+    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
 QByteArray statusText(int status) {
   switch (status) {
-  case 200: return "OK";
-  case 400: return "Bad Request";
-  case 403: return "Forbidden";
-  case 404: return "Not Found";
-  case 405: return "Method Not Allowed";
-  case 409: return "Conflict";
-  case 431: return "Request Header Fields Too Large";
-  default: return "Error";
+  case 200:
+    return "OK";
+  case 400:
+    return "Bad Request";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 409:
+    return "Conflict";
+  case 431:
+    return "Request Header Fields Too Large";
+  default:
+    return "Error";
   }
 }
 
@@ -59,21 +70,26 @@ QByteArray statusText(int status) {
 
 bool parseHttpRequestHead(const QByteArray& head, HttpRequest& out) {
   const QList<QByteArray> lines = head.split('\n');
-  if (lines.isEmpty()) return false;
+  if (lines.isEmpty())
+    return false;
   const QList<QByteArray> first = lines.first().trimmed().split(' ');
-  if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return false;
+  if (first.size() != 3 || !first[2].startsWith("HTTP/1."))
+    return false;
   out.method = first[0];
   const QByteArray target = first[1];
-  if (!target.startsWith('/')) return false;
+  if (!target.startsWith('/'))
+    return false;
   const qsizetype q = target.indexOf('?');
   out.rawPath = q < 0 ? target : target.left(q);
   out.path = QByteArray::fromPercentEncoding(out.rawPath);
   out.query = q < 0 ? QByteArray() : target.mid(q + 1);
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
-    if (line.isEmpty()) break;
+    if (line.isEmpty())
+      break;
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return false;
+    if (colon <= 0)
+      return false;
     out.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
   }
   return true;
@@ -96,7 +112,8 @@ QByteArray cookieValue(const QByteArray& header, const QByteArray& name) {
   for (const QByteArray& part : header.split(';')) {
     const QByteArray pair = part.trimmed();
     const qsizetype eq = pair.indexOf('=');
-    if (eq > 0 && pair.left(eq) == name) return pair.mid(eq + 1);
+    if (eq > 0 && pair.left(eq) == name)
+      return pair.mid(eq + 1);
   }
   return {};
 }
@@ -112,12 +129,14 @@ BrowserServer::BrowserServer(app::Application& application, app::Bridge& bridge,
 }
 
 BrowserServer::~BrowserServer() {
-  if (client_) bridge_.disconnect(clientId_);
+  if (client_)
+    bridge_.disconnect(clientId_);
 }
 
 bool BrowserServer::listen(quint16 port, QString* error) {
   if (!tcp_.listen(QHostAddress::LocalHost, port)) {
-    if (error) *error = tcp_.errorString();
+    if (error)
+      *error = tcp_.errorString();
     return false;
   }
   return true;
@@ -127,19 +146,21 @@ QString BrowserServer::url() const {
   return QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(port()).arg(token_);
 }
 
-QByteArray BrowserServer::cookieName() const {
-  return "folio_token_" + QByteArray::number(port());
-}
+QByteArray BrowserServer::cookieName() const { return "folio_token_" + QByteArray::number(port()); }
 
 void BrowserServer::onNewConnection() {
   while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    connect(timer, &QTimer::timeout, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
     timer->start(kRequestTimeoutMs);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->bytesAvailable() > 0) onReadable(socket);
+    if (socket->bytesAvailable() > 0)
+      onReadable(socket);
   }
 }
 
@@ -148,11 +169,13 @@ void BrowserServer::onReadable(QTcpSocket* socket) {
   const QByteArray buffered = socket->peek(kMaxHeadBytes + 4);
   const qsizetype end = buffered.indexOf("\r\n\r\n");
   if (end < 0) {
-    if (buffered.size() > kMaxHeadBytes) respond(socket, 431, "text/plain", "Request too large.\n");
+    if (buffered.size() > kMaxHeadBytes)
+      respond(socket, 431, "text/plain", "Request too large.\n");
     return;
   }
   disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-  if (auto* timer = socket->findChild<QTimer*>()) timer->stop();
+  if (auto* timer = socket->findChild<QTimer*>())
+    timer->stop();
   HttpRequest request;
   if (!parseHttpRequestHead(buffered.left(end), request)) {
     respond(socket, 400, "text/plain", "Malformed request.\n");
@@ -179,7 +202,8 @@ bool BrowserServer::tokenValid(const HttpRequest& request) const {
 }
 
 bool BrowserServer::assetAccessAllowed(const HttpRequest& request) const {
-  if (tokenValid(request)) return true;
+  if (tokenValid(request))
+    return true;
   const QByteArray cookie = cookieValue(request.headers.value("cookie"), cookieName());
   return !cookie.isEmpty() && constantTimeEquals(cookie, token_.toUtf8());
 }
@@ -189,7 +213,8 @@ QString BrowserServer::assetFile(const HttpRequest& request) const {
     return resolveProjectFile(project_.current(), request.rawPath.mid(int(sizeof("/project") - 1)));
   }
   const QByteArray path = request.path.mid(int(sizeof("/resources") - 1));
-  if (path == "/") return {};
+  if (path == "/")
+    return {};
   return resolveInside(resourceRoot_, QString::fromUtf8(path));
 }
 
@@ -206,8 +231,9 @@ void BrowserServer::handle(QTcpSocket* socket, const HttpRequest& request) {
 
   if (request.path == "/bridge" || request.path == "/bridge/status") {
     if (!tokenValid(request)) {
-      respond(socket, 403, "application/json",
-              R"({"error":"The access token is not valid. Open the address that folioforge serve printed."})");
+      respond(
+          socket, 403, "application/json",
+          R"({"error":"The access token is not valid. Open the address that folioforge serve printed."})");
       return;
     }
     const bool upgrade = request.path == "/bridge";
@@ -217,7 +243,8 @@ void BrowserServer::handle(QTcpSocket* socket, const HttpRequest& request) {
     }
     // Origin before "busy", so another site learns nothing about a running session.
     if (upgrade && !originAllowed(request)) {
-      respond(socket, 403, "application/json", R"({"error":"Connections from other sites are refused."})");
+      respond(socket, 403, "application/json",
+              R"({"error":"Connections from other sites are refused."})");
       return;
     }
     if (client_) {
@@ -273,7 +300,8 @@ void BrowserServer::respond(QTcpSocket* socket, int status, const QByteArray& co
   out += QByteArray("Content-Security-Policy: ") + kContentSecurityPolicy + "\r\n";
   out += extraHeaders;
   out += "Connection: close\r\n\r\n";
-  if (!headOnly) out += body;
+  if (!headOnly)
+    out += body;
   socket->readAll(); // discard the request
   socket->write(out);
   socket->disconnectFromHost();
@@ -293,9 +321,11 @@ void BrowserServer::acceptWebSocket() {
       socket->sendTextMessage(QString::fromStdString(text));
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
-      if (socket != client_) return;
+      if (socket != client_)
+        return;
       const QByteArray utf8 = text.toUtf8();
-      bridge_.receive(clientId_, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+      bridge_.receive(clientId_,
+                      std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
       if (socket == client_) {

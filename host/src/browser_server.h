@@ -19,9 +19,9 @@ namespace folio::host {
 /// One parsed HTTP request head.
 struct HttpRequest {
   QByteArray method;
-  QByteArray path;  // percent-decoded, without the query
-  QByteArray rawPath; // as sent, still percent-encoded, without the query
-  QByteArray query; // raw query string
+  QByteArray path;                      // percent-decoded, without the query
+  QByteArray rawPath;                   // as sent, still percent-encoded, without the query
+  QByteArray query;                     // raw query string
   QMap<QByteArray, QByteArray> headers; // names in lower case
 };
 
@@ -60,8 +60,8 @@ private:
   void onNewConnection();
   void onReadable(QTcpSocket* socket);
   void handle(QTcpSocket* socket, const HttpRequest& request);
-  void respond(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
-               bool headOnly = false, const QByteArray& extraHeaders = {});
+  void respond(QTcpSocket* socket, int status, const QByteArray& contentType,
+               const QByteArray& body, bool headOnly = false, const QByteArray& extraHeaders = {});
   bool hostAllowed(const HttpRequest& request) const;
   bool originAllowed(const HttpRequest& request) const;
   bool tokenValid(const HttpRequest& request) const;

@@ -91,7 +91,8 @@ int check(const Parsed& p, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const storage::CheckResult result = storage::checkProject(absolute(p.positional[0]), p.resave);
-  out << result.report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  out << result.report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+      << '\n';
   return result.exitCode;
 }
 

@@ -30,9 +30,12 @@ ImportArgs parseArgs(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::optional<std::string>* target = nullptr;
-    if (a == "--output" || a == "-o") target = &p.output;
-    else if (a == "--folder") target = &p.folder;
-    else if (a == "--title") target = &p.title;
+    if (a == "--output" || a == "-o")
+      target = &p.output;
+    else if (a == "--folder")
+      target = &p.folder;
+    else if (a == "--title")
+      target = &p.title;
     if (target) {
       if (i + 1 >= args.size()) {
         p.error = "The option " + a + " needs a value.";
@@ -46,9 +49,12 @@ ImportArgs parseArgs(const std::vector<std::string>& args) {
       p.files.push_back(a);
     }
   }
-  if (!p.output) p.error = "The option --output is required.";
-  else if (p.folder && !p.files.empty()) p.error = "Give files or --folder, not both.";
-  else if (!p.folder && p.files.empty()) p.error = "Name the files to import, or a folder with --folder.";
+  if (!p.output)
+    p.error = "The option --output is required.";
+  else if (p.folder && !p.files.empty())
+    p.error = "Give files or --folder, not both.";
+  else if (!p.folder && p.files.empty())
+    p.error = "Name the files to import, or a folder with --folder.";
   return p;
 }
 
@@ -63,7 +69,8 @@ std::string withThousands(int n) {
   std::string out;
   const int len = static_cast<int>(digits.size());
   for (int i = 0; i < len; ++i) {
-    if (i > 0 && (len - i) % 3 == 0) out += ',';
+    if (i > 0 && (len - i) % 3 == 0)
+      out += ',';
     out += digits[static_cast<std::size_t>(i)];
   }
   return out;
@@ -74,7 +81,8 @@ void printSummary(const importing::ImportOutcome& outcome, std::ostream& out) {
   const model::ResolvedLabels labels;
   out << withThousands(s.wordCount) << " words detected\n";
   const auto line = [&](int count, const std::string& label) {
-    if (count > 0) out << label << ": " << count << '\n';
+    if (count > 0)
+      out << label << ": " << count << '\n';
   };
   line(s.parts, labels.part + "s");
   line(s.chapters, labels.chapter + "s");
@@ -84,7 +92,8 @@ void printSummary(const importing::ImportOutcome& outcome, std::ostream& out) {
   const std::vector<std::string>& warnings = outcome.data.warnings;
   if (!warnings.empty()) {
     out << warnings.size() << (warnings.size() == 1 ? " Warning" : " Warnings") << '\n';
-    for (const std::string& w : warnings) out << "  - " << w << '\n';
+    for (const std::string& w : warnings)
+      out << "  - " << w << '\n';
   }
 }
 
@@ -110,7 +119,8 @@ int runImportCli(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     files = scan.files;
   } else {
-    for (const std::string& f : p.files) files.push_back(absolutePath(f));
+    for (const std::string& f : p.files)
+      files.push_back(absolutePath(f));
   }
 
   const importing::ImportOutcome outcome = importing::importFiles(files);
@@ -121,12 +131,16 @@ int runImportCli(const std::vector<std::string>& args, std::ostream& out, std::o
   printSummary(outcome, out);
 
   std::string title;
-  if (p.title && !p.title->empty()) title = *p.title;
-  else if (outcome.data.suggestedTitle) title = *outcome.data.suggestedTitle;
-  else title = files.front().stem().string();
+  if (p.title && !p.title->empty())
+    title = *p.title;
+  else if (outcome.data.suggestedTitle)
+    title = *outcome.data.suggestedTitle;
+  else
+    title = files.front().stem().string();
 
   const fs::path output = absolutePath(*p.output);
-  if (auto written = storage::writeImportedProject(output.string(), outcome.data, title); !written) {
+  if (auto written = storage::writeImportedProject(output.string(), outcome.data, title);
+      !written) {
     err << "Creating the project failed: " << written.error().message << '\n';
     return 1;
   }

@@ -16,7 +16,8 @@ namespace folio::host {
 
 namespace {
 
-app::Session::Options sessionOptions(storage::StorageServices& storage, app::Application& application) {
+app::Session::Options sessionOptions(storage::StorageServices& storage,
+                                     app::Application& application) {
   app::Session::Options options;
   options.services = &storage;
   options.events = &application.events();
@@ -25,7 +26,8 @@ app::Session::Options sessionOptions(storage::StorageServices& storage, app::App
 
 } // namespace
 
-CoreServices::CoreServices(app::Application& application, const std::filesystem::path& dataDirectory)
+CoreServices::CoreServices(app::Application& application,
+                           const std::filesystem::path& dataDirectory)
     : storage(dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory),
       session(sessionOptions(storage, application)) {
   const std::filesystem::path data =

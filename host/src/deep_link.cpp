@@ -27,7 +27,8 @@ DeepLinkDecision decideDeepLink(const QString& text, const std::optional<QString
     out.kind = DeepLinkDecision::Kind::NoPendingSignIn;
     return out;
   }
-  if (query.queryItemValue("state", QUrl::FullyDecoded) != *pendingState || pendingState->isEmpty()) {
+  if (query.queryItemValue("state", QUrl::FullyDecoded) != *pendingState ||
+      pendingState->isEmpty()) {
     out.kind = DeepLinkDecision::Kind::StateMismatch;
     return out;
   }
@@ -39,12 +40,18 @@ DeepLinkDecision decideDeepLink(const QString& text, const std::optional<QString
 
 QString describeDeepLink(const DeepLinkDecision& decision) {
   switch (decision.kind) {
-  case DeepLinkDecision::Kind::Unparseable: return "[DeepLink] Could not parse the link; dropped";
-  case DeepLinkDecision::Kind::NotForUs: return "[DeepLink] Ignoring a link this version does not handle";
-  case DeepLinkDecision::Kind::MissingTokens: return "[DeepLink] Auth callback missing tokens";
-  case DeepLinkDecision::Kind::NoPendingSignIn: return "[DeepLink] Auth callback ignored: no sign-in is pending";
-  case DeepLinkDecision::Kind::StateMismatch: return "[DeepLink] Auth callback ignored: it does not match the pending sign-in";
-  case DeepLinkDecision::Kind::SignIn: return "[DeepLink] Auth callback accepted";
+  case DeepLinkDecision::Kind::Unparseable:
+    return "[DeepLink] Could not parse the link; dropped";
+  case DeepLinkDecision::Kind::NotForUs:
+    return "[DeepLink] Ignoring a link this version does not handle";
+  case DeepLinkDecision::Kind::MissingTokens:
+    return "[DeepLink] Auth callback missing tokens";
+  case DeepLinkDecision::Kind::NoPendingSignIn:
+    return "[DeepLink] Auth callback ignored: no sign-in is pending";
+  case DeepLinkDecision::Kind::StateMismatch:
+    return "[DeepLink] Auth callback ignored: it does not match the pending sign-in";
+  case DeepLinkDecision::Kind::SignIn:
+    return "[DeepLink] Auth callback accepted";
   }
   return {};
 }

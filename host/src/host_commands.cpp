@@ -53,8 +53,7 @@ void registerHostCommands(app::Application& application, HostFace& face) {
     return Json();
   });
   d.add("open_keyboard_shortcuts", Affinity::Gui, [&face](const Json&, CommandContext&) {
-    const QString path =
-        QDir(resourceDirectory()).filePath("Folioforge Keyboard Shortcuts.pdf");
+    const QString path = QDir(resourceDirectory()).filePath("Folioforge Keyboard Shortcuts.pdf");
     if (!QFileInfo::exists(path)) {
       throw CommandFailure("not_found", "The keyboard shortcuts document is missing.");
     }

@@ -21,19 +21,18 @@
 #include <QWebEngineProfile>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace folio;
-
 
 int signalPipe[2] = {-1, -1};
 
@@ -45,7 +44,8 @@ void onSignal(int) {
 
 /// SIGINT and SIGTERM end the event loop cleanly, so the bridge finishes its work.
 void quitOnSignals(QCoreApplication& app) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
     char byte;
@@ -67,14 +67,16 @@ void quitOnSignals(QCoreApplication& app) {
 /// opened.
 bool openStartupProject(app::Application& application, storage::StorageServices& storage,
                         const std::string& folder) {
-  if (folder.empty()) return true;
+  if (folder.empty())
+    return true;
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::absolute(folder, ec);
   const std::string shown = ec ? folder : path.lexically_normal().string();
   storage.grants().grant(shown, storage::GrantScope::Exact);
   const app::CommandResult result =
       application.dispatcher().dispatch("persistenceStore.openProject", {{"path", shown}});
-  if (result.ok() && result.value() == true) return true;
+  if (result.ok() && result.value() == true)
+    return true;
   std::cerr << "The project in " << folder << " could not be opened"
             << (result.ok() ? std::string(".") : ": " + result.error().message) << '\n';
   return false;
@@ -99,8 +101,8 @@ int runServe(int argc, char** argv, quint16 port, const std::string& projectFold
 
   QString error;
   if (!server.listen(port, &error)) {
-    std::cerr << "Folioforge could not listen on 127.0.0.1:" << port << ": "
-              << error.toStdString() << '\n';
+    std::cerr << "Folioforge could not listen on 127.0.0.1:" << port << ": " << error.toStdString()
+              << '\n';
     return 1;
   }
   if (!QDir(host::uiDirectory()).exists("index.html")) {
@@ -116,7 +118,8 @@ int runServe(int argc, char** argv, quint16 port, const std::string& projectFold
 
 void handleDeepLinks(const QStringList& arguments) {
   for (const QString& arg : arguments) {
-    if (!arg.startsWith("folioforge:", Qt::CaseInsensitive)) continue;
+    if (!arg.startsWith("folioforge:", Qt::CaseInsensitive))
+      continue;
     // No account service is configured in this build, so no sign-in can be pending.
     const auto decision = host::decideDeepLink(arg, std::nullopt);
     std::cerr << host::describeDeepLink(decision).toStdString() << '\n';
@@ -152,8 +155,9 @@ int runDesktop(int argc, char** argv, const std::string& projectFolder) {
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));
   profile->setPersistentStoragePath(QDir(host::dataDirectory()).filePath("webengine"));
   profile->setCachePath(QDir(host::dataDirectory()).filePath("webengine-cache"));
-  profile->installUrlSchemeHandler(host::kSchemeName, new host::SchemeHandler(host::uiDirectory(), host::resourceDirectory(),
-                                                                      application.events(), profile));
+  profile->installUrlSchemeHandler(
+      host::kSchemeName, new host::SchemeHandler(host::uiDirectory(), host::resourceDirectory(),
+                                                 application.events(), profile));
 
   auto window = std::make_unique<host::MainWindow>(application, bridge, profile);
   host::registerHostCommands(application, *window);
@@ -186,7 +190,8 @@ int runDesktop(int argc, char** argv, const std::string& projectFolder) {
 }
 
 bool hasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
@@ -203,7 +208,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (folio::host::isCliCommand(first)) {
-    return folio::host::runCli(first, std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    return folio::host::runCli(first, std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                               std::cerr);
   }
   if (first == "serve") {
     long port = 0;

@@ -47,15 +47,19 @@ MainWindow::MainWindow(app::Application& application, app::Bridge& bridge,
   setCentralWidget(view_);
 
   // The page never navigates away from the UI: links open in the system browser instead.
-  connect(page, &QWebEnginePage::navigationRequested, this, [](QWebEngineNavigationRequest& request) {
-    if (request.url().scheme() == kSchemeName) return;
-    request.reject();
-    const std::string url = request.url().toString().toStdString();
-    if (app::isExternalUrlAllowed(url)) QDesktopServices::openUrl(request.url());
-  });
+  connect(page, &QWebEnginePage::navigationRequested, this,
+          [](QWebEngineNavigationRequest& request) {
+            if (request.url().scheme() == kSchemeName)
+              return;
+            request.reject();
+            const std::string url = request.url().toString().toStdString();
+            if (app::isExternalUrlAllowed(url))
+              QDesktopServices::openUrl(request.url());
+          });
   connect(page, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            if (status == QWebEnginePage::NormalTerminationStatus)
+              return;
             std::cerr << "[window] the page's renderer ended (" << code << "); reloading\n";
             view_->reload();
           });
@@ -71,13 +75,15 @@ MainWindow::MainWindow(app::Application& application, app::Bridge& bridge,
   connect(menu_, &NativeMenu::customTriggered, this, &MainWindow::onCustomMenu);
   connect(menu_, &NativeMenu::roleTriggered, this, &MainWindow::onRoleMenu);
 
-  menuStateSubscription_ = application_.events().subscribe(
-      [this](const std::string& event, const app::Json& payload) {
-        if (event != "menu-state") return;
+  menuStateSubscription_ =
+      application_.events().subscribe([this](const std::string& event, const app::Json& payload) {
+        if (event != "menu-state")
+          return;
         std::map<std::string, bool> state;
-        for (const auto& [id, on] : payload.items()) state[id] = on.get<bool>();
-        QMetaObject::invokeMethod(this, [this, state] { menu_->applyState(state); },
-                                  Qt::AutoConnection);
+        for (const auto& [id, on] : payload.items())
+          state[id] = on.get<bool>();
+        QMetaObject::invokeMethod(
+            this, [this, state] { menu_->applyState(state); }, Qt::AutoConnection);
       });
 
   showFallback_.setSingleShot(true);
@@ -103,20 +109,25 @@ void MainWindow::loadUi() {
 
 void MainWindow::applyInitialSize() {
   QScreen* screen = this->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
   // QScreen reports device-independent (logical) pixels already.
   const QSize logical = screen->geometry().size();
   auto size = initialWindowSize({logical.width(), logical.height()});
-  if (!size) return;
+  if (!size)
+    return;
   resize(size->width, size->height);
   const QRect area = screen->geometry();
   move(area.x() + (area.width() - size->width) / 2, area.y() + (area.height() - size->height) / 2);
 }
 
 void MainWindow::bringToFront() {
-  if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  if (!isVisible()) show();
+  if (isMinimized())
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  if (!isVisible())
+    show();
   raise();
   activateWindow();
 }
@@ -162,16 +173,26 @@ void MainWindow::onCustomMenu(const QString& id) {
 
 void MainWindow::onRoleMenu(const QString& role) {
   QWebEnginePage* page = view_->page();
-  if (role == "undo") page->triggerAction(QWebEnginePage::Undo);
-  else if (role == "redo") page->triggerAction(QWebEnginePage::Redo);
-  else if (role == "cut") page->triggerAction(QWebEnginePage::Cut);
-  else if (role == "copy") page->triggerAction(QWebEnginePage::Copy);
-  else if (role == "paste") page->triggerAction(QWebEnginePage::Paste);
-  else if (role == "selectAll") page->triggerAction(QWebEnginePage::SelectAll);
-  else if (role == "minimize") showMinimized();
-  else if (role == "maximize") isMaximized() ? showNormal() : showMaximized();
-  else if (role == "fullscreen") isFullScreen() ? showNormal() : showFullScreen();
-  else if (role == "closeWindow") close();
+  if (role == "undo")
+    page->triggerAction(QWebEnginePage::Undo);
+  else if (role == "redo")
+    page->triggerAction(QWebEnginePage::Redo);
+  else if (role == "cut")
+    page->triggerAction(QWebEnginePage::Cut);
+  else if (role == "copy")
+    page->triggerAction(QWebEnginePage::Copy);
+  else if (role == "paste")
+    page->triggerAction(QWebEnginePage::Paste);
+  else if (role == "selectAll")
+    page->triggerAction(QWebEnginePage::SelectAll);
+  else if (role == "minimize")
+    showMinimized();
+  else if (role == "maximize")
+    isMaximized() ? showNormal() : showMaximized();
+  else if (role == "fullscreen")
+    isFullScreen() ? showNormal() : showFullScreen();
+  else if (role == "closeWindow")
+    close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -38,7 +38,8 @@ void NativeMenu::build(QMenuBar* bar, const std::vector<app::Menu>& table) {
         actions_.insert(id, action);
         connect(action, &QAction::triggered, this, [this, id] { emit customTriggered(id); });
       } else {
-        if (pageRoles.contains(id)) action->setShortcutContext(Qt::WidgetShortcut);
+        if (pageRoles.contains(id))
+          action->setShortcutContext(Qt::WidgetShortcut);
         roles_.insert(id, action);
         connect(action, &QAction::triggered, this, [this, id] { emit roleTriggered(id); });
       }
@@ -48,7 +49,8 @@ void NativeMenu::build(QMenuBar* bar, const std::vector<app::Menu>& table) {
 
 void NativeMenu::applyState(const std::map<std::string, bool>& enabled) {
   for (const auto& [id, on] : enabled) {
-    if (QAction* a = actions_.value(QString::fromStdString(id), nullptr)) a->setEnabled(on);
+    if (QAction* a = actions_.value(QString::fromStdString(id), nullptr))
+      a->setEnabled(on);
   }
 }
 

@@ -14,7 +14,8 @@ QString startIn(const storage::DialogRequest& request) {
 }
 
 std::optional<std::string> chosen(const QString& path) {
-  if (path.isEmpty()) return std::nullopt;
+  if (path.isEmpty())
+    return std::nullopt;
   return path.toStdString();
 }
 
@@ -24,8 +25,10 @@ QString filterString(const std::vector<storage::FileFilter>& filters) {
   QStringList parts;
   for (const auto& f : filters) {
     QStringList patterns;
-    for (const auto& ext : f.extensions) patterns << QStringLiteral("*.%1").arg(QString::fromStdString(ext));
-    if (patterns.isEmpty()) continue;
+    for (const auto& ext : f.extensions)
+      patterns << QStringLiteral("*.%1").arg(QString::fromStdString(ext));
+    if (patterns.isEmpty())
+      continue;
     parts << QStringLiteral("%1 (%2)").arg(QString::fromStdString(f.name), patterns.join(' '));
   }
   return parts.join(QStringLiteral(";;"));
@@ -43,14 +46,18 @@ std::optional<std::string> QtDialogHost::openFile(const storage::DialogRequest& 
   return answer.value_or(std::nullopt);
 }
 
-std::optional<std::vector<std::string>> QtDialogHost::openFiles(const storage::DialogRequest& request) {
+std::optional<std::vector<std::string>>
+QtDialogHost::openFiles(const storage::DialogRequest& request) {
   using Files = std::optional<std::vector<std::string>>;
   auto answer = callOnGuiThread<Files>(parent_, [parent = parent_, request]() -> Files {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        parent, QString::fromStdString(request.title), startIn(request), filterString(request.filters));
-    if (files.isEmpty()) return std::nullopt;
+    const QStringList files =
+        QFileDialog::getOpenFileNames(parent, QString::fromStdString(request.title),
+                                      startIn(request), filterString(request.filters));
+    if (files.isEmpty())
+      return std::nullopt;
     std::vector<std::string> out;
-    for (const QString& f : files) out.push_back(f.toStdString());
+    for (const QString& f : files)
+      out.push_back(f.toStdString());
     return out;
   });
   return answer.value_or(std::nullopt);

@@ -21,47 +21,72 @@ void registerAppScheme() {
 
 QByteArray mimeTypeFor(const QString& fileName) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
-  if (ext == "html") return "text/html";
-  if (ext == "js" || ext == "mjs") return "text/javascript";
-  if (ext == "css") return "text/css";
-  if (ext == "json") return "application/json";
-  if (ext == "svg") return "image/svg+xml";
-  if (ext == "png") return "image/png";
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "gif") return "image/gif";
-  if (ext == "webp") return "image/webp";
-  if (ext == "woff2") return "font/woff2";
-  if (ext == "woff") return "font/woff";
-  if (ext == "ttf") return "font/ttf";
-  if (ext == "otf") return "font/otf";
-  if (ext == "pdf") return "application/pdf";
-  if (ext == "ico") return "image/x-icon";
+  if (ext == "html")
+    return "text/html";
+  if (ext == "js" || ext == "mjs")
+    return "text/javascript";
+  if (ext == "css")
+    return "text/css";
+  if (ext == "json")
+    return "application/json";
+  if (ext == "svg")
+    return "image/svg+xml";
+  if (ext == "png")
+    return "image/png";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "gif")
+    return "image/gif";
+  if (ext == "webp")
+    return "image/webp";
+  if (ext == "woff2")
+    return "font/woff2";
+  if (ext == "woff")
+    return "font/woff";
+  if (ext == "ttf")
+    return "font/ttf";
+  if (ext == "otf")
+    return "font/otf";
+  if (ext == "pdf")
+    return "application/pdf";
+  if (ext == "ico")
+    return "image/x-icon";
   return "application/octet-stream";
 }
 
 QString resolveInside(const QString& root, const QString& urlPath) {
   const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-  if (canonicalRoot.isEmpty()) return {};
+  if (canonicalRoot.isEmpty())
+    return {};
   QString relative = urlPath;
-  while (relative.startsWith('/')) relative.remove(0, 1);
-  if (relative.isEmpty()) relative = "index.html";
+  while (relative.startsWith('/'))
+    relative.remove(0, 1);
+  if (relative.isEmpty())
+    relative = "index.html";
   for (const QString& segment : relative.split('/')) {
-    if (segment.isEmpty() || segment == "." || segment == ".." || segment.contains('\\')) return {};
+    if (segment.isEmpty() || segment == "." || segment == ".." || segment.contains('\\'))
+      return {};
   }
   const QString candidate = QFileInfo(QDir(canonicalRoot).filePath(relative)).canonicalFilePath();
-  if (candidate.isEmpty() || !candidate.startsWith(canonicalRoot + '/')) return {};
-  if (!QFileInfo(candidate).isFile()) return {};
+  if (candidate.isEmpty() || !candidate.startsWith(canonicalRoot + '/'))
+    return {};
+  if (!QFileInfo(candidate).isFile())
+    return {};
   return candidate;
 }
 
 QString resolveProjectFile(const std::string& projectDir, const QByteArray& encodedPath) {
-  if (projectDir.empty()) return {};
+  if (projectDir.empty())
+    return {};
   auto resolved = storage::resolveAssetUrlPath(
-      projectDir, std::string_view(encodedPath.constData(), static_cast<size_t>(encodedPath.size())));
-  if (!resolved) return {};
+      projectDir,
+      std::string_view(encodedPath.constData(), static_cast<size_t>(encodedPath.size())));
+  if (!resolved)
+    return {};
   const QString file = QString::fromStdString(resolved.value().path.string());
   // Never a folder listing, a device or a pipe.
-  if (!QFileInfo(file).isFile()) return {};
+  if (!QFileInfo(file).isFile())
+    return {};
   return file;
 }
 
@@ -71,7 +96,8 @@ SchemeHandler::SchemeHandler(QString uiRoot, QObject* parent)
 SchemeHandler::SchemeHandler(QString uiRoot, QString resourceRoot, app::EventBus& events,
                              QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), uiRoot_(std::move(uiRoot)),
-      resourceRoot_(std::move(resourceRoot)), project_(std::make_unique<ProjectFolderWatch>(events)) {}
+      resourceRoot_(std::move(resourceRoot)),
+      project_(std::make_unique<ProjectFolderWatch>(events)) {}
 
 SchemeHandler::~SchemeHandler() = default;
 
@@ -79,18 +105,22 @@ QString SchemeHandler::fileFor(const QUrl& url) const {
   const QString host = url.host();
   if (host == "app") {
     const QString path = url.path(QUrl::FullyDecoded);
-    if (path == "/qwebchannel.js") return ":/qtwebchannel/qwebchannel.js";
+    if (path == "/qwebchannel.js")
+      return ":/qtwebchannel/qwebchannel.js";
     return resolveInside(uiRoot_, path);
   }
   if (host == "project") {
-    if (!project_) return {};
+    if (!project_)
+      return {};
     return resolveProjectFile(project_->current(), url.path(QUrl::FullyEncoded).toUtf8());
   }
   if (host == "resources") {
-    if (resourceRoot_.isEmpty()) return {};
+    if (resourceRoot_.isEmpty())
+      return {};
     const QString path = url.path(QUrl::FullyDecoded);
     // The root itself would otherwise answer its index.html.
-    if (path.isEmpty() || path == "/") return {};
+    if (path.isEmpty() || path == "/")
+      return {};
     return resolveInside(resourceRoot_, path);
   }
   return {};

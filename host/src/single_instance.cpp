@@ -17,7 +17,9 @@ constexpr qint64 kMaxMessageBytes = 64 * 1024;
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
   const QByteArray user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME")).toUtf8();
   const QByteArray digest =
-      QCryptographicHash::hash(user + '\0' + key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+      QCryptographicHash::hash(user + '\0' + key.toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(16);
   name_ = QStringLiteral("folioforge-%1").arg(QString::fromLatin1(digest));
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }
@@ -32,7 +34,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments) {
     probe.write(payload);
     const bool sent = probe.waitForBytesWritten(kTimeoutMs);
     probe.disconnectFromServer();
-    if (sent) return Outcome::NotifiedRunningInstance;
+    if (sent)
+      return Outcome::NotifiedRunningInstance;
     std::cerr << "single_instance failed to notify - launching normally\n";
   }
   // No live instance: a stale socket file from a crash must not block us.
@@ -53,12 +56,15 @@ void SingleInstance::onConnection() {
       QDataStream stream(*buffer);
       stream >> arguments;
       delete buffer;
-      if (stream.status() == QDataStream::Ok) emit activated(arguments);
-      else emit activated({});
+      if (stream.status() == QDataStream::Ok)
+        emit activated(arguments);
+      else
+        emit activated({});
     };
     connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
       buffer->append(socket->readAll());
-      if (buffer->size() > kMaxMessageBytes) socket->abort();
+      if (buffer->size() > kMaxMessageBytes)
+        socket->abort();
     });
     connect(socket, &QLocalSocket::disconnected, this, finish);
   }

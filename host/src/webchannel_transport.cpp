@@ -13,9 +13,8 @@ void postToQtThread(std::function<void()> task) {
 
 WebChannelTransport::WebChannelTransport(app::Bridge& bridge, QObject* parent)
     : QObject(parent), bridge_(bridge) {
-  client_ = bridge_.connect([this](const std::string& text) {
-    emit message(QString::fromStdString(text));
-  });
+  client_ = bridge_.connect(
+      [this](const std::string& text) { emit message(QString::fromStdString(text)); });
 }
 
 WebChannelTransport::~WebChannelTransport() { bridge_.disconnect(client_); }

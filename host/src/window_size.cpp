@@ -18,7 +18,8 @@ std::optional<LogicalSize> initialWindowSize(LogicalSize screen) {
 }
 
 LogicalSize logicalScreenSize(int physicalWidth, int physicalHeight, double scaleFactor) {
-  if (!(scaleFactor > 0)) scaleFactor = 1.0;
+  if (!(scaleFactor > 0))
+    scaleFactor = 1.0;
   return LogicalSize{static_cast<int>(std::floor(physicalWidth / scaleFactor)),
                      static_cast<int>(std::floor(physicalHeight / scaleFactor))};
 }

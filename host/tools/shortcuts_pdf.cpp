@@ -26,13 +26,15 @@ QString keysFor(const std::string& accelerator) {
 QString section(const Menu& menu) {
   QString rows;
   for (const MenuItem& item : menu.items) {
-    if (item.kind == MenuItem::Kind::Separator || item.accelerator.empty()) continue;
+    if (item.kind == MenuItem::Kind::Separator || item.accelerator.empty())
+      continue;
     QString label = QString::fromStdString(item.label);
     label.remove(QChar(0x2026));
     rows += QStringLiteral("<tr><td class='action'>%1</td><td class='keys'>%2</td></tr>")
                 .arg(label.toHtmlEscaped(), keysFor(item.accelerator));
   }
-  if (rows.isEmpty()) return {};
+  if (rows.isEmpty())
+    return {};
   return QStringLiteral("<h2>%1</h2><table width='100%' cellspacing='0' cellpadding='5'>%2</table>")
       .arg(QString::fromStdString(menu.label).toHtmlEscaped(), rows);
 }
@@ -45,19 +47,21 @@ int main(int argc, char** argv) {
     std::cerr << "usage: folioforge-shortcuts-pdf OUTPUT.pdf\n";
     return 2;
   }
-  QString html = QStringLiteral(
-      "<html><head><style>"
-      "body { font-family: 'DejaVu Sans', sans-serif; color: #222; }"
-      "h1 { font-size: 20pt; font-weight: normal; margin-bottom: 2pt; }"
-      "p.lead { color: #666; font-size: 9.5pt; margin-top: 0; }"
-      "h2 { font-size: 12pt; margin-top: 14pt; margin-bottom: 4pt; color: #5a3e1b; }"
-      "td { font-size: 10pt; border-bottom: 1px solid #ddd; }"
-      "td.keys { text-align: right; font-family: 'DejaVu Sans Mono', monospace; }"
-      "</style></head><body>"
-      "<h1>Folioforge Keyboard Shortcuts</h1>"
-      "<p class='lead'>Version %1. On macOS, use \u2318 Command where this sheet says Ctrl.</p>")
-                     .arg(folio::app::kVersion);
-  for (const Menu& menu : folio::app::menuTable(folio::app::MenuPlatform::Linux)) html += section(menu);
+  QString html =
+      QStringLiteral("<html><head><style>"
+                     "body { font-family: 'DejaVu Sans', sans-serif; color: #222; }"
+                     "h1 { font-size: 20pt; font-weight: normal; margin-bottom: 2pt; }"
+                     "p.lead { color: #666; font-size: 9.5pt; margin-top: 0; }"
+                     "h2 { font-size: 12pt; margin-top: 14pt; margin-bottom: 4pt; color: #5a3e1b; }"
+                     "td { font-size: 10pt; border-bottom: 1px solid #ddd; }"
+                     "td.keys { text-align: right; font-family: 'DejaVu Sans Mono', monospace; }"
+                     "</style></head><body>"
+                     "<h1>Folioforge Keyboard Shortcuts</h1>"
+                     "<p class='lead'>Version %1. On macOS, use \u2318 Command where this sheet "
+                     "says Ctrl.</p>")
+          .arg(folio::app::kVersion);
+  for (const Menu& menu : folio::app::menuTable(folio::app::MenuPlatform::Linux))
+    html += section(menu);
   html += QStringLiteral(
       "<h2>Writing</h2><table width='100%' cellspacing='0' cellpadding='5'>"
       "<tr><td class='action'>Bold</td><td class='keys'>Ctrl+B</td></tr>"
@@ -66,8 +70,10 @@ int main(int argc, char** argv) {
       "<tr><td class='action'>Strikethrough</td><td class='keys'>Ctrl+Shift+X</td></tr>"
       "<tr><td class='action'>Heading 1, 2, 3</td><td class='keys'>Ctrl+Alt+1, 2, 3</td></tr>"
       "<tr><td class='action'>Block Quote</td><td class='keys'>Ctrl+Shift+B</td></tr>"
-      "<tr><td class='action'>Numbered / Bulleted List</td><td class='keys'>Ctrl+Shift+7 / 8</td></tr>"
-      "<tr><td class='action'>Align Left / Center / Right</td><td class='keys'>Ctrl+Shift+L / C / R</td></tr>"
+      "<tr><td class='action'>Numbered / Bulleted List</td><td class='keys'>Ctrl+Shift+7 / "
+      "8</td></tr>"
+      "<tr><td class='action'>Align Left / Center / Right</td><td class='keys'>Ctrl+Shift+L / C / "
+      "R</td></tr>"
       "<tr><td class='action'>Line Break</td><td class='keys'>Shift+Enter</td></tr>"
       "</table>"
       "<h2>In the window</h2><table width='100%' cellspacing='0' cellpadding='5'>"

@@ -29,7 +29,8 @@ public:
       std::function<void()> task;
       {
         std::unique_lock lock(mutex_);
-        if (!cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) return done();
+        if (!cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); }))
+          return done();
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
@@ -53,7 +54,8 @@ struct Fixture {
   Bridge::ClientId client = 0;
 
   Fixture() {
-    dispatcher.add("echo", Affinity::Session, [](const Json& args, CommandContext&) { return args; });
+    dispatcher.add("echo", Affinity::Session,
+                   [](const Json& args, CommandContext&) { return args; });
     dispatcher.add("gui", Affinity::Gui, [](const Json&, CommandContext&) { return Json("gui"); });
     dispatcher.add("append", Affinity::Session, [this](const Json& args, CommandContext&) {
       order.push_back(args.at("n").get<int>());
@@ -62,21 +64,26 @@ struct Fixture {
     dispatcher.add("long", Affinity::Job, [](const Json&, CommandContext& ctx) {
       for (int i = 0; i < 500; ++i) {
         ctx.throwIfCancelled();
-        if (i == 1) ctx.progress(0.25, "Working");
+        if (i == 1)
+          ctx.progress(0.25, "Working");
         std::this_thread::sleep_for(5ms);
       }
       return Json("finished");
     });
     bridge = std::make_unique<Bridge>(dispatcher, events, loop.poster());
-    client = bridge->connect([this](const std::string& text) { received.push_back(Json::parse(text)); });
+    client =
+        bridge->connect([this](const std::string& text) { received.push_back(Json::parse(text)); });
   }
 
   const Json* responseFor(const std::string& id) const {
     for (const auto& m : received)
-      if (m["type"] == "response" && m["id"] == id) return &m;
+      if (m["type"] == "response" && m["id"] == id)
+        return &m;
     return nullptr;
   }
-  bool waitFor(const std::string& id) { return loop.pumpUntil([&] { return responseFor(id) != nullptr; }); }
+  bool waitFor(const std::string& id) {
+    return loop.pumpUntil([&] { return responseFor(id) != nullptr; });
+  }
   void send(const Json& message) { bridge->receive(client, message.dump()); }
 
   std::vector<int> order;
@@ -112,9 +119,11 @@ TEST(Bridge, MalformedMessagesGetErrorsNotCrashes) {
       {"{\"type\":\"request\",\"id\":7,\"command\":\"echo\"}", nullptr, "bad_request"},
       {"{\"type\":\"request\",\"id\":\"a\"}", "a", "bad_request"},
       {"{\"type\":\"request\",\"id\":\"b\",\"command\":\"missing\"}", "b", "unknown_command"},
-      {"{\"type\":\"request\",\"id\":\"c\",\"command\":\"echo\",\"args\":5}", "c", "invalid_argument"},
+      {"{\"type\":\"request\",\"id\":\"c\",\"command\":\"echo\",\"args\":5}", "c",
+       "invalid_argument"},
       {"{\"type\":\"weird\",\"id\":\"d\"}", "d", "bad_request"},
-      {std::string("{\"type\":\"request\",\"id\":\"e\",\"command\":\"echo\",\"args\":{\"s\":\"\xff\"}}"),
+      {std::string(
+           "{\"type\":\"request\",\"id\":\"e\",\"command\":\"echo\",\"args\":{\"s\":\"\xff\"}}"),
        nullptr, "bad_request"},
   };
   for (const auto& c : cases) {
@@ -131,16 +140,21 @@ TEST(Bridge, MalformedMessagesGetErrorsNotCrashes) {
 TEST(Bridge, SessionCommandsRunInArrivalOrder) {
   Fixture f;
   for (int i = 0; i < 50; ++i) {
-    f.send({{"type", "request"}, {"id", "n" + std::to_string(i)}, {"command", "append"}, {"args", {{"n", i}}}});
+    f.send({{"type", "request"},
+            {"id", "n" + std::to_string(i)},
+            {"command", "append"},
+            {"args", {{"n", i}}}});
   }
   ASSERT_TRUE(f.waitFor("n49"));
   ASSERT_TRUE(f.loop.pumpUntil([&] {
     for (int i = 0; i < 50; ++i)
-      if (!f.responseFor("n" + std::to_string(i))) return false;
+      if (!f.responseFor("n" + std::to_string(i)))
+        return false;
     return true;
   }));
   std::vector<int> expected(50);
-  for (int i = 0; i < 50; ++i) expected[i] = i;
+  for (int i = 0; i < 50; ++i)
+    expected[i] = i;
   EXPECT_EQ(f.order, expected);
 }
 
@@ -149,7 +163,8 @@ TEST(Bridge, JobsReportProgressAndCanBeCancelled) {
   f.send({{"type", "request"}, {"id", "job"}, {"command", "long"}});
   ASSERT_TRUE(f.loop.pumpUntil([&] {
     for (const auto& m : f.received)
-      if (m["type"] == "event" && m["event"] == "job-progress") return true;
+      if (m["type"] == "event" && m["event"] == "job-progress")
+        return true;
     return false;
   }));
   // The GUI stays free while the job runs: a Gui command answers at once.
@@ -185,7 +200,8 @@ TEST(Bridge, DuplicateRunningIdIsRefused) {
 TEST(Bridge, EventsReachEveryClientAndDisconnectedClientsGetNothing) {
   Fixture f;
   std::vector<Json> second;
-  auto other = f.bridge->connect([&](const std::string& text) { second.push_back(Json::parse(text)); });
+  auto other =
+      f.bridge->connect([&](const std::string& text) { second.push_back(Json::parse(text)); });
   f.events.publish("shell-menu", "save");
   ASSERT_TRUE(f.loop.pumpUntil([&] { return !f.received.empty() && !second.empty(); }));
   EXPECT_EQ(f.received[0], (Json{{"type", "event"}, {"event", "shell-menu"}, {"payload", "save"}}));

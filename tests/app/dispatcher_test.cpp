@@ -9,15 +9,12 @@ namespace {
 
 void fill(Dispatcher& d) {
   d.add("echo", Affinity::Session, [](const Json& args, CommandContext&) { return args; });
-  d.add("flag", Affinity::Gui, [](const Json& args, CommandContext&) {
-    return Json(boolArg(args, "enabled"));
-  });
-  d.add("throws", Affinity::Session, [](const Json&, CommandContext&) -> Json {
-    throw std::runtime_error("disk on fire");
-  });
-  d.add("bad_json_access", Affinity::Session, [](const Json& args, CommandContext&) -> Json {
-    return args.at("missing").get<int>();
-  });
+  d.add("flag", Affinity::Gui,
+        [](const Json& args, CommandContext&) { return Json(boolArg(args, "enabled")); });
+  d.add("throws", Affinity::Session,
+        [](const Json&, CommandContext&) -> Json { throw std::runtime_error("disk on fire"); });
+  d.add("bad_json_access", Affinity::Session,
+        [](const Json& args, CommandContext&) -> Json { return args.at("missing").get<int>(); });
 }
 
 } // namespace
@@ -91,7 +88,8 @@ TEST(ExternalUrls, OnlyWebAndMail) {
       {"", false},
       {"/etc/passwd", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isExternalUrlAllowed(c.url), c.allowed) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(isExternalUrlAllowed(c.url), c.allowed) << c.url;
 }
 
 TEST(Dispatcher, StructuredErrorsKeepTheirData) {

@@ -10,14 +10,17 @@ using namespace folio::app;
 TEST(MenuTable, SixSubmenusInOrderWithExactLabels) {
   auto menus = menuTable(MenuPlatform::Linux);
   std::vector<std::string> labels;
-  for (const auto& m : menus) labels.push_back(m.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Folioforge", "File", "Edit", "View", "Window", "Help"}));
+  for (const auto& m : menus)
+    labels.push_back(m.label);
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Folioforge", "File", "Edit", "View", "Window", "Help"}));
 
   // A few items checked to the character: ellipsis is U+2026, accelerators as given.
   auto find = [&](const std::string& id) -> const MenuItem* {
     for (const auto& m : menus)
       for (const auto& i : m.items)
-        if (i.kind == MenuItem::Kind::Custom && i.id == id) return &i;
+        if (i.kind == MenuItem::Kind::Custom && i.id == id)
+          return &i;
     return nullptr;
   };
   ASSERT_NE(find("restore_from_archive"), nullptr);
@@ -38,9 +41,11 @@ TEST(MenuTable, CustomIdsAreUniqueAndWellFormed) {
     std::set<std::string> seen;
     for (const auto& m : menuTable(platform)) {
       for (const auto& i : m.items) {
-        if (i.kind != MenuItem::Kind::Custom) continue;
+        if (i.kind != MenuItem::Kind::Custom)
+          continue;
         EXPECT_TRUE(seen.insert(i.id).second) << "duplicate " << i.id;
-        for (char c : i.id) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << i.id;
+        for (char c : i.id)
+          EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << i.id;
       }
     }
     EXPECT_EQ(seen.size(), 27u);
@@ -55,7 +60,8 @@ TEST(MenuTable, PlatformDifferences) {
       for (const auto& i : m.items)
         if (i.kind == MenuItem::Kind::Standard) {
           out.insert(i.id);
-          if (i.id == "closeWindow") closeAccel = i.accelerator;
+          if (i.id == "closeWindow")
+            closeAccel = i.accelerator;
         }
     return std::make_pair(out, closeAccel);
   };
@@ -74,7 +80,8 @@ TEST(MenuState, StartsDisabledAndAnnouncesChanges) {
   Application app;
   std::vector<Json> seen;
   app.events().subscribe([&](const std::string& event, const Json& payload) {
-    if (event == "menu-state") seen.push_back(payload);
+    if (event == "menu-state")
+      seen.push_back(payload);
   });
   auto& state = app.menuState();
   for (const char* id : {"find", "find_and_replace", "duplicate_project", "sign_out",
@@ -112,8 +119,9 @@ TEST(MenuState, MenuTableCommandCarriesState) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value()["menus"].size(), 6u);
   EXPECT_EQ(r.value()["state"]["find"], false);
-  EXPECT_EQ(r.value()["menus"][1]["items"][0],
-            (Json{{"id", "new_project"}, {"label", "New Project"}, {"accelerator", "CmdOrCtrl+N"}}));
+  EXPECT_EQ(
+      r.value()["menus"][1]["items"][0],
+      (Json{{"id", "new_project"}, {"label", "New Project"}, {"accelerator", "CmdOrCtrl+N"}}));
 }
 
 TEST(NativeTelemetrySwitch, OffUntilSet) {
@@ -137,14 +145,15 @@ TEST(StyleTablesCommand, HandsOverTheShippedTables) {
 // Each key acts once: no two items of one platform's table share an accelerator, and the
 // editor's own keys (bold, italic, underline, strikethrough, alignment) stay free.
 TEST(MenuTable, EveryAcceleratorHasOneOwner) {
-  const std::set<std::string> editorKeys = {"CmdOrCtrl+B",       "CmdOrCtrl+I",       "CmdOrCtrl+U",
-                                            "CmdOrCtrl+Shift+X", "CmdOrCtrl+Shift+L", "CmdOrCtrl+Shift+C",
-                                            "CmdOrCtrl+Shift+R", "CmdOrCtrl+Shift+S"};
+  const std::set<std::string> editorKeys = {
+      "CmdOrCtrl+B",       "CmdOrCtrl+I",       "CmdOrCtrl+U",       "CmdOrCtrl+Shift+X",
+      "CmdOrCtrl+Shift+L", "CmdOrCtrl+Shift+C", "CmdOrCtrl+Shift+R", "CmdOrCtrl+Shift+S"};
   for (auto platform : {MenuPlatform::Linux, MenuPlatform::Windows, MenuPlatform::MacOS}) {
     std::set<std::string> seen;
     for (const auto& m : menuTable(platform)) {
       for (const auto& i : m.items) {
-        if (i.accelerator.empty()) continue;
+        if (i.accelerator.empty())
+          continue;
         EXPECT_TRUE(seen.insert(i.accelerator).second) << i.accelerator << " twice";
         EXPECT_EQ(editorKeys.count(i.accelerator), 0u) << i.id << " takes an editor key";
       }

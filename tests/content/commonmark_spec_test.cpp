@@ -28,14 +28,16 @@ struct Example {
 std::string replaceArrows(std::string s) {
   // The examples write tabs as U+2192.
   const std::string arrow = "\xE2\x86\x92";
-  for (size_t pos; (pos = s.find(arrow)) != std::string::npos;) s.replace(pos, arrow.size(), "\t");
+  for (size_t pos; (pos = s.find(arrow)) != std::string::npos;)
+    s.replace(pos, arrow.size(), "\t");
   return s;
 }
 
 std::vector<Example> loadExamples(const std::string& path) {
   std::ifstream in(path);
   std::vector<Example> out;
-  if (!in) return out;
+  if (!in)
+    return out;
   const std::string fence(32, '`');
   std::string line, section;
   int number = 0;
@@ -44,7 +46,8 @@ std::vector<Example> loadExamples(const std::string& path) {
       section = line.substr(line.find(' ') + 1);
       continue;
     }
-    if (line != fence + " example") continue;
+    if (line != fence + " example")
+      continue;
     Example ex;
     ex.number = ++number;
     ex.section = section;
@@ -68,8 +71,8 @@ std::vector<Example> loadExamples(const std::string& path) {
 TEST(CommonMarkExamples, ReadAsTheirOwnHtml) {
   const std::string path = FOLIO_SOURCE_DIR "/e2e/node_modules/commonmark-spec/spec.txt";
   const auto examples = loadExamples(path);
-  ASSERT_EQ(examples.size(), 649u) << "the CommonMark examples are missing from " << path
-                                   << "; run scripts/setup";
+  ASSERT_EQ(examples.size(), 649u)
+      << "the CommonMark examples are missing from " << path << "; run scripts/setup";
 
   // Sections outside the content vocabulary: raw HTML is reduced by the sanitiser on the way
   // in, so what remains of it is checked by the sanitiser's own tests.
@@ -87,16 +90,19 @@ TEST(CommonMarkExamples, ReadAsTheirOwnHtml) {
   int checked = 0;
   std::vector<std::string> failures;
   for (const auto& ex : examples) {
-    if (outsideVocabulary.count(ex.section) || dialect.count(ex.number)) continue;
+    if (outsideVocabulary.count(ex.section) || dialect.count(ex.number))
+      continue;
     ++checked;
     const std::string expected = writeHtml(parseHtml(ex.html));
     const std::string actual = writeHtml(readMarkdown(ex.markdown));
     if (expected != actual) {
-      failures.push_back("example " + std::to_string(ex.number) + " (" + ex.section + ")\n  markdown: " +
-                         ex.markdown + "  expected: " + expected + "\n  actual:   " + actual);
+      failures.push_back("example " + std::to_string(ex.number) + " (" + ex.section +
+                         ")\n  markdown: " + ex.markdown + "  expected: " + expected +
+                         "\n  actual:   " + actual);
     }
   }
   EXPECT_GT(checked, 500);
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  for (const auto& f : failures)
+    ADD_FAILURE() << f;
   std::cout << checked << " examples checked, " << failures.size() << " differ\n";
 }

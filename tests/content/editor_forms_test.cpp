@@ -25,7 +25,8 @@ struct FormCase {
 std::vector<FormCase> loadCases() {
   std::ifstream file(std::string(FOLIO_FIXTURES_DIR) + "/editor_forms.json");
   std::vector<FormCase> cases;
-  if (!file) return cases;
+  if (!file)
+    return cases;
   const nlohmann::json table = nlohmann::json::parse(file);
   for (const auto& entry : table) {
     // A case may give the core's own result where it legitimately differs from the editor's.

@@ -12,7 +12,8 @@ namespace {
 using Pieces = std::vector<std::string>;
 
 TEST(SceneBreaks, JoinAndSplitHtml) {
-  EXPECT_EQ(joinScenesAsHtml({"<p>a</p>", "<p>b</p>"}), "<p>a</p><hr class=\"scene-break\"><p>b</p>");
+  EXPECT_EQ(joinScenesAsHtml({"<p>a</p>", "<p>b</p>"}),
+            "<p>a</p><hr class=\"scene-break\"><p>b</p>");
   EXPECT_EQ(joinScenesAsHtml({}), "");
   EXPECT_EQ(splitHtmlAtSceneBreaks("<p>a</p><hr class=\"scene-break\"><p>b</p>"),
             (Pieces{"<p>a</p>", "<p>b</p>"}));
@@ -33,18 +34,26 @@ TEST(SceneBreaks, SplitMarkdown) {
 }
 
 TEST(ImportHelpers, StripInlineStyles) {
-  EXPECT_EQ(stripInlineStyles("<p style=\"text-align: center; color: red\">a <span style='font-weight:bold'>b</span></p>"
-                              "<img src=\"assets/images/a.png\" style=\"width: 50%\" data-width-percent=\"50\">"),
-            "<p>a b</p><img src=\"assets/images/a.png\" alt=\"\" data-width-percent=\"50\" style=\"width: 50%\">");
+  EXPECT_EQ(stripInlineStyles(
+                "<p style=\"text-align: center; color: red\">a <span "
+                "style='font-weight:bold'>b</span></p>"
+                "<img src=\"assets/images/a.png\" style=\"width: 50%\" data-width-percent=\"50\">"),
+            "<p>a b</p><img src=\"assets/images/a.png\" alt=\"\" data-width-percent=\"50\" "
+            "style=\"width: 50%\">");
 }
 
 TEST(ImportHelpers, NormalizeSectionHtml) {
-  EXPECT_EQ(normalizeSectionHtml("<blockquote><h1 style=\"text-align: center\">To my mother</h1><p>with love</p></blockquote><h3>x</h3>"),
+  EXPECT_EQ(normalizeSectionHtml("<blockquote><h1 style=\"text-align: center\">To my "
+                                 "mother</h1><p>with love</p></blockquote><h3>x</h3>"),
             "<p style=\"text-align: center\">To my mother</p><p>with love</p><p>x</p>");
 }
 
 TEST(Typography, Normalize) {
-  EXPECT_EQ(normalizeTypography("\xE2\x80\x98" "a\xE2\x80\x99 \xE2\x80\x9C" "b\xE2\x80\x9D c\xE2\x80\x94" "d\xE2\x80\x93" "e\xE2\x80\xA6"),
+  EXPECT_EQ(normalizeTypography("\xE2\x80\x98"
+                                "a\xE2\x80\x99 \xE2\x80\x9C"
+                                "b\xE2\x80\x9D c\xE2\x80\x94"
+                                "d\xE2\x80\x93"
+                                "e\xE2\x80\xA6"),
             "'a' \"b\" c-d-e...");
   EXPECT_EQ(normalizeTypography("plain"), "plain");
   EXPECT_TRUE(normalizeForComparison("\xE2\x80\x9CHELLO\xE2\x80\x9D\xE2\x80\xA6", "\"hello\"..."));
@@ -53,13 +62,15 @@ TEST(Typography, Normalize) {
 }
 
 TEST(EditorForm, ConvertsReaderForms) {
-  const Document opened = toEditorForm(parseHtml(
-      "<p>a</p><h5>small</h5><p><del>d</del></p><hr><p>x <img src=\"i.png\" alt=\"i\"> y</p><ul><li><ul><li>n</li></ul></li></ul>"));
+  const Document opened =
+      toEditorForm(parseHtml("<p>a</p><h5>small</h5><p><del>d</del></p><hr><p>x <img src=\"i.png\" "
+                             "alt=\"i\"> y</p><ul><li><ul><li>n</li></ul></li></ul>"));
   EXPECT_EQ(writeHtml(opened),
             "<p style=\"text-align: left\">a</p><p style=\"text-align: left\">small</p>"
             "<p style=\"text-align: left\"><s>d</s></p><p style=\"text-align: left\">x</p>"
             "<img src=\"i.png\" alt=\"i\"><p style=\"text-align: left\">y</p>"
-            "<ul><li><p style=\"text-align: left\"></p><ul><li><p style=\"text-align: left\">n</p></li></ul></li></ul>"
+            "<ul><li><p style=\"text-align: left\"></p><ul><li><p style=\"text-align: "
+            "left\">n</p></li></ul></li></ul>"
             "<p style=\"text-align: left\"></p>");
   EXPECT_EQ(writeHtml(toEditorForm(parseHtml(""))), "<p style=\"text-align: left\"></p>");
 }

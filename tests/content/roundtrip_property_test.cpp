@@ -15,7 +15,8 @@ namespace {
 /// document and one empty paragraph.
 void sameMeaning(std::vector<Node>& blocks) {
   for (Node& block : blocks) {
-    if (block.textAlign == Align::Left) block.textAlign.reset();
+    if (block.textAlign == Align::Left)
+      block.textAlign.reset();
     block.sceneBreakClass = false;
     if (block.type == NodeType::Image && !block.inlineImage) {
       Node image = block;
@@ -27,7 +28,8 @@ void sameMeaning(std::vector<Node>& blocks) {
 }
 
 Document comparable(Document doc) {
-  if (doc.blocks.empty()) doc.blocks.push_back(paragraph());
+  if (doc.blocks.empty())
+    doc.blocks.push_back(paragraph());
   sameMeaning(doc.blocks);
   return doc;
 }
@@ -43,9 +45,10 @@ TEST(StorageRoundTrip, HoldsForGeneratedTrees) {
     const bool same = comparable(back) == comparable(original);
     const bool sameForEditor = toEditorForm(back) == toEditorForm(original);
     if (!same || !sameForEditor) {
-      ADD_FAILURE() << "seed " << seed << "\nhtml: " << writeHtml(original)
-                    << "\nmarkdown:\n" << markdown << "\nread back: " << writeHtml(back);
-      if (++failures >= 3) break;
+      ADD_FAILURE() << "seed " << seed << "\nhtml: " << writeHtml(original) << "\nmarkdown:\n"
+                    << markdown << "\nread back: " << writeHtml(back);
+      if (++failures >= 3)
+        break;
     }
   }
 }
@@ -65,9 +68,14 @@ TEST(HtmlReaders, StrictReaderAgreesWithHtml5Parser) {
 
 TEST(StorageRoundTrip, ReadingIsStableForGeneratedMarkdown) {
   // Whatever Markdown an author wrote by hand, the first save must not change its meaning.
-  static const char* kLineStarts[] = {"", "", "", "- ", "* ", "1. ", "> ", "# ", "    ",
-                                      "| a | b |\n|---|---|\n| ", "```\n", "  ", "<div>",
-                                      "<p align=center>", "---\n", "\n"};
+  static const char* kLineStarts[] = {"",      "",
+                                      "",      "- ",
+                                      "* ",    "1. ",
+                                      "> ",    "# ",
+                                      "    ",  "| a | b |\n|---|---|\n| ",
+                                      "```\n", "  ",
+                                      "<div>", "<p align=center>",
+                                      "---\n", "\n"};
   for (std::uint32_t seed = 0; seed < 3'000; ++seed) {
     testing::RandomContent generator(seed);
     std::mt19937 rng(seed);
@@ -81,8 +89,8 @@ TEST(StorageRoundTrip, ReadingIsStableForGeneratedMarkdown) {
     const Document first = readMarkdown(markdown);
     const Document second = readMarkdown(writeMarkdown(first));
     ASSERT_EQ(comparable(second), comparable(first))
-        << "markdown:\n" << markdown << "\nfirst: " << writeHtml(first)
-        << "\nsecond: " << writeHtml(second);
+        << "markdown:\n"
+        << markdown << "\nfirst: " << writeHtml(first) << "\nsecond: " << writeHtml(second);
   }
 }
 

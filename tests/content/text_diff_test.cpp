@@ -9,11 +9,14 @@ using namespace folio::content;
 namespace {
 
 /// Edit distance (insertions + deletions) by the full table, for checking on small inputs.
-std::size_t referenceDistance(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  std::vector<std::vector<std::size_t>> lcs(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+std::size_t referenceDistance(const std::vector<std::string_view>& a,
+                              const std::vector<std::string_view>& b) {
+  std::vector<std::vector<std::size_t>> lcs(a.size() + 1,
+                                            std::vector<std::size_t>(b.size() + 1, 0));
   for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j)
-      lcs[i][j] = a[i - 1] == b[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
+      lcs[i][j] =
+          a[i - 1] == b[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
   return a.size() + b.size() - 2 * lcs[a.size()][b.size()];
 }
 
@@ -25,8 +28,10 @@ TEST(TokenDiff, ScriptsAreValidAndShortest) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::string_view> a, b;
     const int na = static_cast<int>(rng() % 14), nb = static_cast<int>(rng() % 14);
-    for (int i = 0; i < na; ++i) a.push_back(alphabet[rng() % 4]);
-    for (int i = 0; i < nb; ++i) b.push_back(alphabet[rng() % 4]);
+    for (int i = 0; i < na; ++i)
+      a.push_back(alphabet[rng() % 4]);
+    for (int i = 0; i < nb; ++i)
+      b.push_back(alphabet[rng() % 4]);
 
     std::vector<std::string_view> rebuilt;
     std::size_t ia = 0, ib = 0, edits = 0;
@@ -93,7 +98,8 @@ TEST(WordDiff, LongTextsFallBackToParagraphs) {
   std::string before, after;
   for (int p = 0; p < 50; ++p) {
     std::string para;
-    for (int w = 0; w < 100; ++w) para += "w" + std::to_string(p) + "_" + std::to_string(w) + " ";
+    for (int w = 0; w < 100; ++w)
+      para += "w" + std::to_string(p) + "_" + std::to_string(w) + " ";
     before += para + "\n\n";
     after += (p == 10 ? para + "extra " : para) + "\n\n";
   }
@@ -107,7 +113,8 @@ TEST(WordDiff, LongTextsFallBackToParagraphs) {
 TEST(WordDiff, LargeDifferentTextsStayFast) {
   // Completely different texts of 4000 tokens each: the linear-space search still finishes.
   std::string a, b;
-  for (int i = 0; i < 3999; ++i) a += "a" + std::to_string(i) + " ", b += "b" + std::to_string(i) + " ";
+  for (int i = 0; i < 3999; ++i)
+    a += "a" + std::to_string(i) + " ", b += "b" + std::to_string(i) + " ";
   auto summary = summarizeDiff(diffWords(a, b));
   EXPECT_EQ(summary.deletedWords, 3999u);
   EXPECT_EQ(summary.insertedWords, 3999u);
@@ -119,8 +126,10 @@ TEST(WordDiff, ShortenEqualStretch) {
   longText += std::string(60, 'b');
   EXPECT_EQ(shortenEqualStretch(longText), std::string(40, 'a') + " [...] " + std::string(40, 'b'));
   std::string accented;
-  for (int i = 0; i < 120; ++i) accented += "\xC3\xA9"; // é
+  for (int i = 0; i < 120; ++i)
+    accented += "\xC3\xA9"; // é
   std::string expected;
-  for (int i = 0; i < 40; ++i) expected += "\xC3\xA9";
+  for (int i = 0; i < 40; ++i)
+    expected += "\xC3\xA9";
   EXPECT_EQ(shortenEqualStretch(accented), expected + " [...] " + expected);
 }

@@ -49,7 +49,9 @@ TEST(StyleStore, ResolutionChain) {
   const std::vector<Case> cases = {
       {"template value", Json::object(), "", "18pt"},
       {"override wins over template", {{"typography", {{"fontSize", "12pt"}}}}, "", "12pt"},
-      {"template print override wins for print", {{"typography", {{"fontSize", "12pt"}}}}, "print",
+      {"template print override wins for print",
+       {{"typography", {{"fontSize", "12pt"}}}},
+       "print",
        "20pt"},
       {"e-book has no print override", {{"typography", {{"fontSize", "12pt"}}}}, "ebook", "12pt"},
   };
@@ -76,19 +78,24 @@ TEST(StyleStore, ResolutionChain) {
 TEST(StyleStore, OverridesArePrunedToNothing) {
   StyleStore store;
   ASSERT_TRUE(store.setOverride("chapter_title", "typography", "fontSize", "20pt").ok());
-  EXPECT_EQ(store.overrides()["builtin-classic"]["chapter_title"]["typography"]["fontSize"], "20pt");
+  EXPECT_EQ(store.overrides()["builtin-classic"]["chapter_title"]["typography"]["fontSize"],
+            "20pt");
   EXPECT_TRUE(store.overridesDirty());
   ASSERT_TRUE(store.setOverride("chapter_title", "typography", "fontSize", nullptr).ok());
   EXPECT_EQ(store.overrides(), Json::object());
 
-  ASSERT_TRUE(store.setOverrides("scene_break", {{"ornamentation", {{"ornament", "min-dot"},
-                                                                    {"ornamentSize", 1.5}}},
-                                                 {"spacing", {{"marginTop", "6pt"}}}})
+  ASSERT_TRUE(store
+                  .setOverrides("scene_break", {{"ornamentation",
+                                                 {{"ornament", "min-dot"}, {"ornamentSize", 1.5}}},
+                                                {"spacing", {{"marginTop", "6pt"}}}})
                   .ok());
   ASSERT_TRUE(
-      store.setOverrides("scene_break", {{"ornamentation", {{"ornament", nullptr}, {"ornamentSize", nullptr}}}})
+      store
+          .setOverrides("scene_break",
+                        {{"ornamentation", {{"ornament", nullptr}, {"ornamentSize", nullptr}}}})
           .ok());
-  EXPECT_EQ(store.overrides(), (Json{{"builtin-classic", {{"scene_break", {{"spacing", {{"marginTop", "6pt"}}}}}}}}));
+  EXPECT_EQ(store.overrides(),
+            (Json{{"builtin-classic", {{"scene_break", {{"spacing", {{"marginTop", "6pt"}}}}}}}}));
   ASSERT_TRUE(store.clearTargetOverrides("scene_break").ok());
   EXPECT_EQ(store.overrides(), Json::object());
 }
@@ -125,7 +132,8 @@ TEST(StyleStore, OverrideValuesAreCheckedAndReadAsTheirKind) {
   }
   // A refused batch changes nothing.
   Json before = store.overrides();
-  EXPECT_FALSE(store.setOverrides("paragraph", {{"spacing", {{"marginTop", "4pt"}, {"bogus", 1}}}}).ok());
+  EXPECT_FALSE(
+      store.setOverrides("paragraph", {{"spacing", {{"marginTop", "4pt"}, {"bogus", 1}}}}).ok());
   EXPECT_EQ(store.overrides(), before);
 }
 
@@ -158,7 +166,8 @@ TEST(StyleStore, BuiltInIsProtectedAndDeleteFallsBackToClassic) {
   StyleStore store;
   const std::string classicDef = definitionId(store.getActiveTemplate(), "paragraph");
   const Json before = store.getActiveTemplate();
-  auto def = store.updateDefinition("builtin-classic", classicDef, {{"typography", {{"fontSize", "9pt"}}}});
+  auto def = store.updateDefinition("builtin-classic", classicDef,
+                                    {{"typography", {{"fontSize", "9pt"}}}});
   auto tpl = store.updateTemplate("builtin-classic", {{"name", "Renamed"}});
   auto del = store.deleteTemplate("builtin-classic");
   EXPECT_EQ(def.error.code, "builtin_template");
@@ -170,8 +179,9 @@ TEST(StyleStore, BuiltInIsProtectedAndDeleteFallsBackToClassic) {
   const std::string id = *store.cloneTemplate("builtin-classic", "Mine").value;
   ASSERT_TRUE(store.setOverride("paragraph", "typography", "fontSize", "13pt").ok());
   const Json& mine = *store.getTemplateById(id);
-  ASSERT_TRUE(store.updateDefinition(id, definitionId(mine, "paragraph"),
-                                     {{"typography", {{"fontSize", "10pt"}}}})
+  ASSERT_TRUE(store
+                  .updateDefinition(id, definitionId(mine, "paragraph"),
+                                    {{"typography", {{"fontSize", "10pt"}}}})
                   .ok());
   EXPECT_EQ((*store.getTemplateById(id))["version"], 2);
   EXPECT_EQ(store.resolveValue("paragraph", "typography", "lineHeight"), "1.5");
@@ -197,10 +207,11 @@ TEST(StyleStore, UpdatesToEveryGroupAreKept) {
   const std::string id = *store.cloneTemplate("builtin-classic").value;
   const Json& t = *store.getTemplateById(id);
   const std::string def = definitionId(t, "title_page");
-  ASSERT_TRUE(store.updateDefinition(id, def,
-                                     {{"titlePageElements", {{"bylineFontStyle", "normal"}}},
-                                      {"sectionBody", {{"fontSize", "10pt"}}},
-                                      {"blockquoteAttribution", {{"attributionTextAlign", "left"}}}})
+  ASSERT_TRUE(store
+                  .updateDefinition(id, def,
+                                    {{"titlePageElements", {{"bylineFontStyle", "normal"}}},
+                                     {"sectionBody", {{"fontSize", "10pt"}}},
+                                     {"blockquoteAttribution", {{"attributionTextAlign", "left"}}}})
                   .ok());
   const Json updated = getDefinitionByTarget(*store.getTemplateById(id), "title_page");
   EXPECT_EQ(updated["titlePageElements"]["bylineFontStyle"], "normal");
@@ -225,13 +236,15 @@ TEST(StyleStore, LoadingKeepsGoodFilesAndReportsTheRest) {
                   {"styles/evil.json", {{"id", "../../outside"}, {"name", "Evil"}}},
                   {"styles/copy.json", projectTemplate("tpl-old", "Duplicate")},
                   {"styles/fake-classic.json", projectTemplate("builtin-classic", "Fake")}};
-  source.unreadable = {{"styles/broken.json", "Could not read styles/broken.json: it is not valid JSON."}};
+  source.unreadable = {
+      {"styles/broken.json", "Could not read styles/broken.json: it is not valid JSON."}};
   source.activeTemplateId = "tpl-old";
-  source.styleOverrides = {{"tpl-old",
-                            {{"title_page", {{"titlePageElements", {{"bylineFontStyle", "normal"}}}}},
-                             {"paragraph", {{"printTypography", {{"hyphenation", "true"}}},
-                                            {"spacing", Json::object()}}}}},
-                           {"gone", "not an object"}};
+  source.styleOverrides = {
+      {"tpl-old",
+       {{"title_page", {{"titlePageElements", {{"bylineFontStyle", "normal"}}}}},
+        {"paragraph",
+         {{"printTypography", {{"hyphenation", "true"}}}, {"spacing", Json::object()}}}}},
+      {"gone", "not an object"}};
 
   StyleStore store;
   StyleLoadReport report = store.loadStyles(source);
@@ -255,8 +268,9 @@ TEST(StyleStore, LoadingKeepsGoodFilesAndReportsTheRest) {
   EXPECT_EQ(store.resolveValue("chapter_title", "ornamentation", "ornamentSize"), 1.5);
   EXPECT_EQ(store.resolveTarget("title_page")["titlePageElements"]["bylineFontStyle"], "normal");
   EXPECT_EQ(store.overrides(),
-            (Json{{"tpl-old", {{"title_page", {{"titlePageElements", {{"bylineFontStyle", "normal"}}}}},
-                               {"paragraph", {{"printTypography", {{"hyphenation", true}}}}}}}}));
+            (Json{{"tpl-old",
+                   {{"title_page", {{"titlePageElements", {{"bylineFontStyle", "normal"}}}}},
+                    {"paragraph", {{"printTypography", {{"hyphenation", true}}}}}}}}));
 }
 
 TEST(StyleStore, AnUnreadableActiveTemplateIsNotReplacedByClassic) {
@@ -307,9 +321,9 @@ TEST(StyleStore, TemplateFileKeepsAFixedKeyOrder) {
   for (auto it = file.begin(); it != file.end(); ++it) {
     keys.push_back(it.key());
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "description", "version", "parentId",
-                                            "builtIn", "definitions", "createdAt", "modifiedAt",
-                                            "zExtra"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "name", "description", "version", "parentId", "builtIn",
+                                      "definitions", "createdAt", "modifiedAt", "zExtra"}));
   EXPECT_EQ(file["definitions"][0].begin().key(), "id");
   EXPECT_EQ(file["definitions"][0]["typography"].begin().key(), "fontFamily");
 }

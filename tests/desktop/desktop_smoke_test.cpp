@@ -31,7 +31,8 @@ bool spinUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > ms) return false;
+    if (timer.elapsed() > ms)
+      return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   return true;
@@ -50,11 +51,13 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
 }
 
 bool imageHasContent(const QImage& image) {
-  if (image.isNull() || image.width() < 100) return false;
+  if (image.isNull() || image.width() < 100)
+    return false;
   const QRgb first = image.pixel(0, 0);
   for (int y = 0; y < image.height(); y += 7)
     for (int x = 0; x < image.width(); x += 7)
-      if (image.pixel(x, y) != first) return true;
+      if (image.pixel(x, y) != first)
+        return true;
   return false;
 }
 
@@ -97,31 +100,41 @@ TEST(DesktopSmoke, WindowMenuBarAndShellMenuEvents) {
         << "the UI never reported its first frame";
 
     QStringList titles;
-    for (QAction* a : window.menuBar()->actions()) titles << a->text();
+    for (QAction* a : window.menuBar()->actions())
+      titles << a->text();
     EXPECT_EQ(titles, (QStringList{"Folioforge", "File", "Edit", "View", "Window", "Help"}));
     EXPECT_FALSE(window.nativeMenu().action("find")->isEnabled());
     EXPECT_FALSE(window.nativeMenu().action("duplicate_project")->isEnabled());
 
     QWebEnginePage* page = window.view()->page();
     // The version on the welcome pane came over the bridge from app_info.
-    ASSERT_TRUE(spinUntil([&] { return evaluate(page, "document.body.innerText").toString().contains("0.3.15"); },
-                          15000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return evaluate(page, "document.body.innerText").toString().contains("0.3.15"); },
+        15000));
 
     evaluate(page, "window.addEventListener('shell-menu', e => {"
                    " (window.__smokeMenu = window.__smokeMenu || []).push(e.detail); }); true");
     window.nativeMenu().action("help_about")->trigger();
-    ASSERT_TRUE(spinUntil([&] {
-      return evaluate(page, "JSON.stringify(window.__smokeMenu || [])").toString() == "[\"help_about\"]";
-    }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return evaluate(page, "JSON.stringify(window.__smokeMenu || [])").toString() ==
+                 "[\"help_about\"]";
+        },
+        10000));
     // The page acted on it: the About dialog is open.
-    ASSERT_TRUE(spinUntil([&] {
-      return evaluate(page, "!!document.querySelector('[role=dialog]') && "
-                            "document.querySelector('[role=dialog]').innerText.includes('Folioforge')")
-          .toBool();
-    }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return evaluate(
+                     page,
+                     "!!document.querySelector('[role=dialog]') && "
+                     "document.querySelector('[role=dialog]').innerText.includes('Folioforge')")
+              .toBool();
+        },
+        10000));
 
     // Menu state set through the bridge reaches the native menu.
-    ASSERT_TRUE(application.dispatcher().dispatch("set_find_enabled", app::Json{{"enabled", true}}).ok());
+    ASSERT_TRUE(
+        application.dispatcher().dispatch("set_find_enabled", app::Json{{"enabled", true}}).ok());
     EXPECT_TRUE(window.nativeMenu().action("find")->isEnabled());
     EXPECT_TRUE(window.nativeMenu().action("find_and_replace")->isEnabled());
 

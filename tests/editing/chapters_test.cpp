@@ -12,7 +12,8 @@ class Chapters : public EditorTest {};
 TEST_F(Chapters, AddPartToABookWithoutPartsWrapsTheExistingChapters) {
   ProjectData data = sampleProject();
   data.parts = std::vector<model::Part>{};
-  for (auto& c : data.chapters) c.partId.reset();
+  for (auto& c : data.chapters)
+    c.partId.reset();
   load(data);
 
   const auto added = state.addPart();
@@ -26,7 +27,8 @@ TEST_F(Chapters, AddPartToABookWithoutPartsWrapsTheExistingChapters) {
 
   const auto& chapters = state.manuscript().chapters;
   ASSERT_EQ(chapters.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(chapters[i].partId, parts[0].id);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(chapters[i].partId, parts[0].id);
   const model::Chapter& fresh = chapters[3];
   EXPECT_EQ(fresh.partId, parts[1].id);
   ASSERT_THAT(sceneIds(fresh.id), ::testing::SizeIs(1));
@@ -76,7 +78,8 @@ TEST_F(Chapters, AddChapterGoesAfterTheLastChapterOfItsTargetPart) {
     ProjectData data = sampleProject();
     if (c.withoutParts) {
       data.parts = std::vector<model::Part>{};
-      for (auto& ch : data.chapters) ch.partId.reset();
+      for (auto& ch : data.chapters)
+        ch.partId.reset();
     }
     load(data);
     ASSERT_TRUE(state.setActiveChapter(c.activeChapter).ok());
@@ -181,11 +184,8 @@ TEST_F(Chapters, ReorderChaptersMovesInTheListOnly) {
     Ids expected;
   };
   const std::vector<Case> cases = {
-      {"A", "C", {"B", "C", "A"}},
-      {"C", "A", {"C", "A", "B"}},
-      {"B", "C", {"A", "C", "B"}},
-      {"A", "A", {"A", "B", "C"}},
-      {"A", "missing", {"A", "B", "C"}},
+      {"A", "C", {"B", "C", "A"}}, {"C", "A", {"C", "A", "B"}},       {"B", "C", {"A", "C", "B"}},
+      {"A", "A", {"A", "B", "C"}}, {"A", "missing", {"A", "B", "C"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active + "->" + c.over);
@@ -217,7 +217,7 @@ TEST_F(Chapters, MoveChapterToPartKeepsItsPlaceAndToPartEndMovesIt) {
       {"A", "P2", {"B", "C", "A"}},
       {"C", "P1", {"A", "B", "C"}},
       {"A", "P1", {"B", "A", "C"}},
-      {"C", "P3", {"A", "B", "C"}},  // an empty part: at the end
+      {"C", "P3", {"A", "B", "C"}}, // an empty part: at the end
       {"A", std::nullopt, {"B", "C", "A"}},
   };
   for (const Case& c : cases) {

@@ -111,7 +111,8 @@ TEST_F(Changes, PatchCarriesChangedRecordsOrdersFieldsAndDirtyState) {
   ASSERT_TRUE(moved.ok());
   const Json patch = state.patchJson(moved.changes);
   std::set<std::string> ids;
-  for (const Json& s : patch["scenes"]) ids.insert(s["id"].get<std::string>());
+  for (const Json& s : patch["scenes"])
+    ids.insert(s["id"].get<std::string>());
   EXPECT_EQ(ids, IdSet({"a1", "a2", "a3", "b1"}));
   EXPECT_EQ(patch["dirty"]["dirtySceneIds"].size(), 4u);
   EXPECT_FALSE(patch.contains("chapterOrder"));
@@ -128,8 +129,7 @@ TEST_F(Changes, PatchCarriesChangedRecordsOrdersFieldsAndDirtyState) {
   ASSERT_TRUE(state.markAllClean().ok());
   const auto titled = state.updateProjectTitle("Other");
   EXPECT_EQ(state.patchJson(titled.changes)["fields"], Json({{"projectTitle", "Other"}}));
-  EXPECT_EQ(titled.changes.toJson(),
-            Json({{"fields", {"projectTitle"}}, {"dirty", true}}));
+  EXPECT_EQ(titled.changes.toJson(), Json({{"fields", {"projectTitle"}}, {"dirty", true}}));
 
   const auto loaded = state.loadProject(sampleProject());
   const Json full = state.patchJson(loaded.changes);

@@ -48,7 +48,8 @@ inline model::Chapter chapter(std::string id, std::optional<std::string> partId,
   c.id = std::move(id);
   c.partId = std::move(partId);
   c.title = c.id;
-  if (!dirname.empty()) c.dirname = std::move(dirname);
+  if (!dirname.empty())
+    c.dirname = std::move(dirname);
   c.createdAt = c.modifiedAt = "2023-01-01T00:00:00.000Z";
   return c;
 }
@@ -85,9 +86,12 @@ inline ProjectData sampleProject() {
   data.project.projectTitle = "The Book";
   data.parts = std::vector<model::Part>{part("P1", "One", 0), part("P2", "Two", 1)};
   data.chapters = {chapter("A", "P1", "a"), chapter("B", "P1", "b"), chapter("C", "P2", "c")};
-  data.scenes = {scene("a1", "A", 0, "<p>One two</p>"), scene("a2", "A", 1, "<p>Three</p>"),
-                 scene("a3", "A", 2),                   scene("b1", "B", 0, "<p>Four five six</p>"),
-                 scene("c1", "C", 0),                   scene("c2", "C", 1),
+  data.scenes = {scene("a1", "A", 0, "<p>One two</p>"),
+                 scene("a2", "A", 1, "<p>Three</p>"),
+                 scene("a3", "A", 2),
+                 scene("b1", "B", 0, "<p>Four five six</p>"),
+                 scene("c1", "C", 0),
+                 scene("c2", "C", 1),
                  scene("u1", std::nullopt, 0)};
   data.scenes[0].wordCount = 2;
   data.scenes[1].wordCount = 1;
@@ -109,23 +113,26 @@ protected:
   /// Scene ids of a chapter (none: the unassigned scenes) in `order`.
   std::vector<std::string> sceneIds(std::optional<std::string> chapterId) const {
     std::vector<std::string> out;
-    const auto scenes = chapterId ? state.getScenesByChapter(*chapterId)
-                                  : state.getUnassignedScenes();
-    for (const model::Scene* s : scenes) out.push_back(s->id);
+    const auto scenes =
+        chapterId ? state.getScenesByChapter(*chapterId) : state.getUnassignedScenes();
+    for (const model::Scene* s : scenes)
+      out.push_back(s->id);
     return out;
   }
 
   std::vector<int> sceneOrders(std::optional<std::string> chapterId) const {
     std::vector<int> out;
-    const auto scenes = chapterId ? state.getScenesByChapter(*chapterId)
-                                  : state.getUnassignedScenes();
-    for (const model::Scene* s : scenes) out.push_back(s->order);
+    const auto scenes =
+        chapterId ? state.getScenesByChapter(*chapterId) : state.getUnassignedScenes();
+    for (const model::Scene* s : scenes)
+      out.push_back(s->order);
     return out;
   }
 
   std::vector<std::string> chapterIds() const {
     std::vector<std::string> out;
-    for (const auto& c : state.manuscript().chapters) out.push_back(c.id);
+    for (const auto& c : state.manuscript().chapters)
+      out.push_back(c.id);
     return out;
   }
 

@@ -16,7 +16,8 @@ protected:
   }
   std::vector<std::string> backChapters() const {
     std::vector<std::string> out;
-    for (const auto& e : state.history().backStack()) out.push_back(e.activeChapterId.value_or("-"));
+    for (const auto& e : state.history().backStack())
+      out.push_back(e.activeChapterId.value_or("-"));
     return out;
   }
   std::vector<std::string> forwardChapters() const {
@@ -114,7 +115,8 @@ TEST_F(Navigation, TheNextRealMoveAfterHistoryTravelIsAlwaysRecorded) {
 
 TEST_F(Navigation, StacksHoldAtMostFiftyEntries) {
   load();
-  for (int i = 0; i < 60; ++i) visit(i % 2 ? "A" : "B");
+  for (int i = 0; i < 60; ++i)
+    visit(i % 2 ? "A" : "B");
   EXPECT_EQ(state.history().backStack().size(), NavigationHistory::kMaxEntries);
 }
 

@@ -91,7 +91,8 @@ TEST_F(Project, StoredSettingsAreReadAndWrittenBack) {
       {"activeSceneId", "b1"},
       {"labels", {{"chapter", "Room"}}},
       {"customOrnaments", {{{"id", "o1"}, {"name", "Leaf"}}}},
-      {"autoBackup", {{"enabled", false}, {"directory", "/b"}, {"intervalMinutes", 15}, {"maxBackups", 3}}},
+      {"autoBackup",
+       {{"enabled", false}, {"directory", "/b"}, {"intervalMinutes", 15}, {"maxBackups", 3}}},
       {"cloudSync", false},
       {"cloudSyncWarningSnoozed", true},
   };
@@ -105,12 +106,11 @@ TEST_F(Project, StoredSettingsAreReadAndWrittenBack) {
 
   // Defaults are written only where the rules say so.
   load(sampleProject());
-  EXPECT_EQ(state.projectSettingsJson(),
-            Json({{"ai", Json::object()},
-                  {"trimSize", "5.5x8.5"},
-                  {"activeChapterId", "A"},
-                  {"activeSceneId", "a1"},
-                  {"cloudSync", true}}));
+  EXPECT_EQ(state.projectSettingsJson(), Json({{"ai", Json::object()},
+                                               {"trimSize", "5.5x8.5"},
+                                               {"activeChapterId", "A"},
+                                               {"activeSceneId", "a1"},
+                                               {"cloudSync", true}}));
   EXPECT_EQ(state.viewSettings().expandedNavGroup, "body");
 }
 
@@ -172,14 +172,15 @@ TEST_F(Project, ProjectFieldSettersAreEditsOfTheProject) {
 
   ASSERT_TRUE(state.updateProjectLabels(model::StructuralLabels{"", "", std::nullopt}).ok());
   EXPECT_FALSE(state.project().projectLabels);
-  ASSERT_TRUE(state.updateProjectLabels(model::StructuralLabels{std::nullopt, "Room", std::nullopt}).ok());
+  ASSERT_TRUE(
+      state.updateProjectLabels(model::StructuralLabels{std::nullopt, "Room", std::nullopt}).ok());
   EXPECT_EQ(state.project().projectLabels->chapter, "Room");
 
   ASSERT_TRUE(state.updateAutoBackup({{"intervalMinutes", 5}}).ok());
   EXPECT_EQ(state.projectSettings().autoBackup->intervalMinutes, 5);
   EXPECT_TRUE(state.projectSettings().autoBackup->enabled);
-  for (const Json& bad : {Json{{"intervalMinutes", 0}}, Json{{"maxBackups", "ten"}},
-                          Json{{"colour", "red"}}}) {
+  for (const Json& bad :
+       {Json{{"intervalMinutes", 0}}, Json{{"maxBackups", "ten"}}, Json{{"colour", "red"}}}) {
     EXPECT_FALSE(state.updateAutoBackup(bad).ok()) << bad.dump();
   }
 

@@ -24,8 +24,9 @@ TEST(WordReplace, WholeWordsOnlyInTextNeverInMarkup) {
   const std::vector<Case> cases = {
       {"whole word, case-sensitive", "<p>The cat sat on a category. Cat!</p>", "cat", "dog",
        "<p>The dog sat on a category. Cat!</p>", 1},
-      {"every occurrence, several blocks", "<p>cat, cat</p><h2>cat</h2><ul><li><p>cat</p></li></ul>",
-       "cat", "dog", "<p>dog, dog</p><h2>dog</h2><ul><li><p>dog</p></li></ul>", 4},
+      {"every occurrence, several blocks",
+       "<p>cat, cat</p><h2>cat</h2><ul><li><p>cat</p></li></ul>", "cat", "dog",
+       "<p>dog, dog</p><h2>dog</h2><ul><li><p>dog</p></li></ul>", 4},
       {"apostrophes and hyphens end a word", "<p>the cat's cat-like</p>", "cat", "dog",
        "<p>the dog's dog-like</p>", 2},
       {"formatting inside a longer word is no boundary", "<p>con<strong>cat</strong>enate</p>",
@@ -47,9 +48,8 @@ TEST(WordReplace, WholeWordsOnlyInTextNeverInMarkup) {
        "Mr.", "Mister", "<p>Mister Smith, AMr. x</p>", 1},
       {"the replacement is text, never markup", "<p>a cat</p>", "cat", "<b>bold</b> & co",
        "<p>a &lt;b&gt;bold&lt;/b&gt; &amp; co</p>", 1},
-      {"attributes are never searched",
-       "<p><a href=\"https://cat.example/cat\">a cat</a></p>", "cat", "dog",
-       "<p><a href=\"https://cat.example/cat\">a dog</a></p>", 1},
+      {"attributes are never searched", "<p><a href=\"https://cat.example/cat\">a cat</a></p>",
+       "cat", "dog", "<p><a href=\"https://cat.example/cat\">a dog</a></p>", 1},
       {"tag names are never searched", "<p><strong>strong</strong> words</p>", "strong", "weak",
        "<p><strong>weak</strong> words</p>", 1},
       {"line breaks separate words", "<p>cat<br>cat</p>", "cat", "dog", "<p>dog<br>dog</p>", 2},
@@ -64,8 +64,10 @@ TEST(WordReplace, WholeWordsOnlyInTextNeverInMarkup) {
     SCOPED_TRACE(c.name);
     const WordReplacement r = replaceWholeWordInHtml(c.html, c.needle, c.replacement);
     EXPECT_EQ(r.count, c.count);
-    if (c.expected) EXPECT_EQ(r.html, canonical(c.expected));
-    else EXPECT_EQ(r.html, c.html);
+    if (c.expected)
+      EXPECT_EQ(r.html, canonical(c.expected));
+    else
+      EXPECT_EQ(r.html, c.html);
   }
 }
 
@@ -107,8 +109,7 @@ TEST_F(ReplaceInManuscript, CountsReplacementsAndScenesAndRecountsWords) {
   ASSERT_TRUE(replaced.ok());
   EXPECT_EQ(replaced.value.totalReplacements, 3);
   EXPECT_EQ(replaced.value.affectedScenes, 2);
-  EXPECT_EQ(state.findScene("a1")->content,
-            canonical("<p>The big dog and the other big dog.</p>"));
+  EXPECT_EQ(state.findScene("a1")->content, canonical("<p>The big dog and the other big dog.</p>"));
   EXPECT_EQ(state.findScene("a1")->wordCount, 8);
   EXPECT_EQ(state.findScene("b1")->wordCount, 5);
   EXPECT_EQ(state.findScene("u1")->content, "<p>Cat</p>");

@@ -83,13 +83,10 @@ TEST_F(Scenes, ReorderScenesWithinOneChapterOnly) {
     bool changes;
   };
   const std::vector<Case> cases = {
-      {"a1", "a3", {"a2", "a3", "a1"}, true},
-      {"a3", "a1", {"a3", "a1", "a2"}, true},
-      {"a1", "a2", {"a2", "a1", "a3"}, true},
-      {"a1", "a1", {"a1", "a2", "a3"}, false},
+      {"a1", "a3", {"a2", "a3", "a1"}, true},  {"a3", "a1", {"a3", "a1", "a2"}, true},
+      {"a1", "a2", {"a2", "a1", "a3"}, true},  {"a1", "a1", {"a1", "a2", "a3"}, false},
       {"a1", "b1", {"a1", "a2", "a3"}, false}, // across chapters: nothing
-      {"a1", "u1", {"a1", "a2", "a3"}, false},
-      {"a1", "gone", {"a1", "a2", "a3"}, false},
+      {"a1", "u1", {"a1", "a2", "a3"}, false}, {"a1", "gone", {"a1", "a2", "a3"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active + "->" + c.over);
@@ -134,7 +131,8 @@ TEST_F(Scenes, MoveSceneToChapterRenumbersBothChapters) {
     EXPECT_EQ(sceneIds(from), c.source);
     EXPECT_EQ(sceneIds(c.target), c.expected);
     std::vector<int> orders(c.expected.size());
-    for (std::size_t i = 0; i < orders.size(); ++i) orders[i] = static_cast<int>(i);
+    for (std::size_t i = 0; i < orders.size(); ++i)
+      orders[i] = static_cast<int>(i);
     EXPECT_EQ(sceneOrders(c.target), orders);
     EXPECT_EQ(state.findScene(c.scene)->chapterId, c.target);
     EXPECT_EQ(dirtyScenes(), c.dirty);
@@ -168,8 +166,8 @@ TEST_F(Scenes, TheOldFileFollowsARenamedDirectoryAndGoesWithADeletedChapter) {
   // The save renames B's directory before it writes the scenes.
   ASSERT_TRUE(state.recordChapterDirname("B", std::string("the-storm")).ok());
   ASSERT_TRUE(state.markSceneClean("b1").ok());
-  EXPECT_THAT(state.takeReadyFileRemovals(),
-              ::testing::ElementsAre(PendingFileRemoval{"the-storm", "001--untitled.md", "b1", "B"}));
+  EXPECT_THAT(state.takeReadyFileRemovals(), ::testing::ElementsAre(PendingFileRemoval{
+                                                 "the-storm", "001--untitled.md", "b1", "B"}));
 
   ASSERT_TRUE(state.moveSceneToChapter("c1", std::string("A")).ok());
   ASSERT_TRUE(state.deleteChapter("C").ok());
@@ -183,7 +181,8 @@ TEST_F(Scenes, AnOldFileNameTakenOverByAnotherSceneIsNotRemoved) {
   ASSERT_TRUE(state.moveSceneToChapter("a1", std::string("C")).ok());
   // a2 moves up to order 0 and is saved under the name a1 had.
   ASSERT_TRUE(state.recordSceneFilename("a2", std::string("001--untitled.md")).ok());
-  for (const char* id : {"a1", "a2", "a3", "c1", "c2"}) ASSERT_TRUE(state.markSceneClean(id).ok());
+  for (const char* id : {"a1", "a2", "a3", "c1", "c2"})
+    ASSERT_TRUE(state.markSceneClean(id).ok());
   EXPECT_TRUE(state.takeReadyFileRemovals().empty());
   EXPECT_TRUE(state.pendingFileRemovals().empty());
 }
@@ -192,13 +191,15 @@ TEST_F(Scenes, MovingOutOfUnassignedAndThenDeletingKeepsTheOldFileAccounted) {
   load();
   ASSERT_TRUE(state.moveSceneToChapter("u1", std::string("B")).ok());
   EXPECT_THAT(state.pendingFileRemovals(),
-              ::testing::ElementsAre(PendingFileRemoval{"_unassigned", "001--untitled.md", "u1", std::nullopt}));
+              ::testing::ElementsAre(
+                  PendingFileRemoval{"_unassigned", "001--untitled.md", "u1", std::nullopt}));
   const auto removed = state.deleteScene("u1");
   ASSERT_TRUE(removed.ok());
   // Not "b/001--untitled.md": that name belongs to b1.
   EXPECT_FALSE(removed.value.filename);
   EXPECT_THAT(state.takeReadyFileRemovals(),
-              ::testing::ElementsAre(PendingFileRemoval{"_unassigned", "001--untitled.md", "u1", std::nullopt}));
+              ::testing::ElementsAre(
+                  PendingFileRemoval{"_unassigned", "001--untitled.md", "u1", std::nullopt}));
 }
 
 TEST_F(Scenes, UpdateSceneMergesAndRefusesStructuralFields) {
@@ -267,7 +268,8 @@ TEST_F(Scenes, ClearAnalysisCacheMarksWhatItClearsSoItReachesDisk) {
 
   const auto cleared = state.clearAnalysisCache();
   ASSERT_TRUE(cleared.ok());
-  for (const auto& s : state.manuscript().scenes) EXPECT_FALSE(s.lastAnalyzedAt) << s.id;
+  for (const auto& s : state.manuscript().scenes)
+    EXPECT_FALSE(s.lastAnalyzedAt) << s.id;
   EXPECT_FALSE(state.findChapter("C")->lastAnalyzedAt);
   EXPECT_EQ(state.findScene("a1")->narrativeBeats, Json::array({"kept"}));
   EXPECT_EQ(dirtyScenes(), IdSet({"a1", "b1"}));
@@ -286,7 +288,8 @@ TEST_F(Scenes, ClearAnalysisCacheMarksWhatItClearsSoItReachesDisk) {
 TEST_F(Scenes, ReadingHelpers) {
   load();
   std::vector<std::string> order;
-  for (const model::Scene* s : state.getGlobalSceneOrder()) order.push_back(s->id);
+  for (const model::Scene* s : state.getGlobalSceneOrder())
+    order.push_back(s->id);
   EXPECT_EQ(order, Ids({"a1", "a2", "a3", "b1", "c1", "c2"}));
   ASSERT_TRUE(state.setActiveScene(std::string("b1")).ok());
   EXPECT_EQ(state.getActiveScene()->id, "b1");

@@ -11,7 +11,8 @@ protected:
     Ids out;
     const auto& list = category == SectionCategory::Front ? state.manuscript().frontMatter
                                                           : state.manuscript().backMatter;
-    for (const auto& s : list) out.push_back(s.id + ":" + std::to_string(s.order));
+    for (const auto& s : list)
+      out.push_back(s.id + ":" + std::to_string(s.order));
     return out;
   }
 };

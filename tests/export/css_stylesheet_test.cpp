@@ -30,7 +30,8 @@ void expectGolden(const std::string& actual, const std::string& name) {
 
 ResolvedStyles stylesFrom(const Json& json) {
   ResolvedStyles out;
-  for (auto it = json.begin(); it != json.end(); ++it) out.emplace(it.key(), ResolvedStyle(it.value()));
+  for (auto it = json.begin(); it != json.end(); ++it)
+    out.emplace(it.key(), ResolvedStyle(it.value()));
   return out;
 }
 
@@ -64,7 +65,8 @@ Json richDesign() {
 
 OrnamentTable dinkusTable() {
   OrnamentTable t;
-  t.emplace("classic-dinkus", OrnamentData{"unicode", "\xE2\x81\x82", "\xE2\x81\x82", 1.2, std::nullopt, ""});
+  t.emplace("classic-dinkus",
+            OrnamentData{"unicode", "\xE2\x81\x82", "\xE2\x81\x82", 1.2, std::nullopt, ""});
   return t;
 }
 
@@ -86,7 +88,8 @@ TEST(StyleSheet, GoldenSheets) {
     expectGolden(generateStylesheet(source, c.exportTarget), c.golden);
   }
   StyleSheetSource source{&rich, {}, &ornaments};
-  expectGolden(generatePreviewStylesheet(source, "ebook", ".style-preview-content"), "rich_preview.css");
+  expectGolden(generatePreviewStylesheet(source, "ebook", ".style-preview-content"),
+               "rich_preview.css");
 }
 
 TEST(StyleSheet, TheRulesTheBookDependsOn) {
@@ -98,17 +101,22 @@ TEST(StyleSheet, TheRulesTheBookDependsOn) {
 
   EXPECT_NE(ebook.find("margin-top: 6pt;"), std::string::npos); // "0pt" attribution margin
   EXPECT_NE(ebook.find("content: \"\xE2\x81\x82\";"), std::string::npos);
-  EXPECT_NE(ebook.find("font-size: 1.5em;\n  letter-spacing: 0.5em;\n  transform: scaleX(-1);"), std::string::npos);
+  EXPECT_NE(ebook.find("font-size: 1.5em;\n  letter-spacing: 0.5em;\n  transform: scaleX(-1);"),
+            std::string::npos);
   EXPECT_NE(plain.find("content: \"\\2726   \\2726   \\2726\";"), std::string::npos);
   EXPECT_NE(plain.find("font-size: 0.75em;"), std::string::npos);
-  EXPECT_NE(ebook.find("@top-left { content: \"Page \" counter(page) \" of \\\"Book\\\"\"; font-family: Lato; font-size: 9pt }"),
+  EXPECT_NE(ebook.find("@top-left { content: \"Page \" counter(page) \" of \\\"Book\\\"\"; "
+                       "font-family: Lato; font-size: 9pt }"),
             std::string::npos);
   // Stacked title scaled from its font size.
   EXPECT_NE(ebook.find("margin-top: 4pt;\n  font-size: 22.5pt;"), std::string::npos);
-  // The e-book overrides follow the structural rules; a middle-aligned section is a full-height column.
-  EXPECT_LT(ebook.find(".part-title h1 {\n  page-break-before: avoid;"), ebook.find("h1 {\n  page-break-before: auto;"));
+  // The e-book overrides follow the structural rules; a middle-aligned section is a full-height
+  // column.
+  EXPECT_LT(ebook.find(".part-title h1 {\n  page-break-before: avoid;"),
+            ebook.find("h1 {\n  page-break-before: auto;"));
   EXPECT_NE(plain.find(".title-page {\n  min-height: 100vh;\n  display: flex;"), std::string::npos);
-  EXPECT_NE(generateStylesheet({}, "print").find(".title-page {\n  padding-top: 30%;"), std::string::npos);
+  EXPECT_NE(generateStylesheet({}, "print").find(".title-page {\n  padding-top: 30%;"),
+            std::string::npos);
   EXPECT_EQ(print.find("page-break-before: auto"), std::string::npos);
   // Paragraph inheritors take their font from the paragraph unless the author set it on them.
   EXPECT_EQ(ebook.find("blockquote {\n  font-family"), std::string::npos);
@@ -134,9 +142,12 @@ TEST(StyleSheet, PreviewSheetIsConfinedToItsScope) {
       if (!inBlock && !line.empty()) {
         EXPECT_EQ(line.rfind(".scope", 0), 0u) << line;
       }
-      if (line.find('{') != std::string::npos) inBlock = true;
-      if (line == "}") inBlock = false;
-      if (end == std::string::npos) break;
+      if (line.find('{') != std::string::npos)
+        inBlock = true;
+      if (line == "}")
+        inBlock = false;
+      if (end == std::string::npos)
+        break;
       start = end + 1;
     }
     EXPECT_NE(css.find(".scope {\n  font-family:"), std::string::npos);
@@ -149,9 +160,10 @@ TEST(StyleSheet, ScalingFontSizes) {
     double scale;
     const char* out;
   };
-  const Case cases[] = {{"18pt", 0.75, "13.5pt"}, {"1.5em", 2, "3em"}, {"12pt", 1.0 / 3, "4pt"},
+  const Case cases[] = {{"18pt", 0.75, "13.5pt"},  {"1.5em", 2, "3em"},   {"12pt", 1.0 / 3, "4pt"},
                         {"10px", 0.333, "3.33px"}, {"large", 2, "large"}, {"18pt", 1, "18pt"}};
-  for (const Case& c : cases) EXPECT_EQ(scaleFontSize(c.size, c.scale), c.out) << c.size;
+  for (const Case& c : cases)
+    EXPECT_EQ(scaleFontSize(c.size, c.scale), c.out) << c.size;
 }
 
 TEST(StyleSheet, InlineStyleOfAResolvedStyle) {
@@ -166,13 +178,16 @@ TEST(StyleSheet, InlineStyleOfAResolvedStyle) {
 TEST(OrnamentMarkup, MarkupByKind) {
   OrnamentTable t;
   t.emplace("star", OrnamentData{"unicode", "*", "*", 1.0, std::nullopt, ""});
-  t.emplace("pic", OrnamentData{"image", "assets/ornaments/p.png", "Leaf \"quote\" <b>", 1.0, std::nullopt, "png"});
+  t.emplace("pic", OrnamentData{"image", "assets/ornaments/p.png", "Leaf \"quote\" <b>", 1.0,
+                                std::nullopt, "png"});
   t.emplace("vine", OrnamentData{"svg", "", "vine", 1.0,
-                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"10\" viewBox=\"0 0 40 10\"><path d=\"M0 0H40\"/></svg>",
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                                 "height=\"10\" viewBox=\"0 0 40 10\"><path d=\"M0 0H40\"/></svg>",
                                  "svg"});
   ImageAssets assets{{"pic", "images/pic.png"}};
-  auto html = [&](std::string id, std::optional<double> size = std::nullopt, std::string spacing = {},
-                  std::string position = {}, bool flipH = false, bool inlineSpan = false) {
+  auto html = [&](std::string id, std::optional<double> size = std::nullopt,
+                  std::string spacing = {}, std::string position = {}, bool flipH = false,
+                  bool inlineSpan = false) {
     OrnamentMarkupRequest r;
     r.id = std::move(id);
     r.size = size;
@@ -185,10 +200,11 @@ TEST(OrnamentMarkup, MarkupByKind) {
 
   EXPECT_EQ(html("star"), "<div class=\"ornament\">*</div>");
   EXPECT_EQ(html("star", 1.5, "1em", "above", true),
-            "<div class=\"ornament\" style=\"margin-bottom: 1em; font-size: 1.5em; transform: scaleX(-1);\">*</div>");
-  EXPECT_EQ(html("pic", 1.0),
-            "<div class=\"ornament\"><img src=\"images/pic.png\" alt=\"Leaf &quot;quote&quot; &lt;b&gt;\" "
-            "style=\"height: 1.5em; width: auto; max-width: 100%\"/></div>");
+            "<div class=\"ornament\" style=\"margin-bottom: 1em; font-size: 1.5em; transform: "
+            "scaleX(-1);\">*</div>");
+  EXPECT_EQ(html("pic", 1.0), "<div class=\"ornament\"><img src=\"images/pic.png\" alt=\"Leaf "
+                              "&quot;quote&quot; &lt;b&gt;\" "
+                              "style=\"height: 1.5em; width: auto; max-width: 100%\"/></div>");
   EXPECT_NE(html("vine", 2).find("width=\"80\" height=\"20\""), std::string::npos);
   EXPECT_EQ(html("missing"), "");
   EXPECT_EQ(html(""), "");
@@ -198,9 +214,12 @@ TEST(OrnamentMarkup, MarkupByKind) {
   const std::string corners = generateCornerOrnamentHtml("star", std::nullopt, t);
   EXPECT_EQ(corners,
             "<div class=\"corner-ornament corner-tl\"><div class=\"ornament\">*</div></div>\n    "
-            "<div class=\"corner-ornament corner-tr\"><div class=\"ornament\" style=\"transform: scaleX(-1);\">*</div></div>\n    "
-            "<div class=\"corner-ornament corner-bl\"><div class=\"ornament\" style=\"transform: scaleY(-1);\">*</div></div>\n    "
-            "<div class=\"corner-ornament corner-br\"><div class=\"ornament\" style=\"transform: scaleX(-1) scaleY(-1);\">*</div></div>");
+            "<div class=\"corner-ornament corner-tr\"><div class=\"ornament\" style=\"transform: "
+            "scaleX(-1);\">*</div></div>\n    "
+            "<div class=\"corner-ornament corner-bl\"><div class=\"ornament\" style=\"transform: "
+            "scaleY(-1);\">*</div></div>\n    "
+            "<div class=\"corner-ornament corner-br\"><div class=\"ornament\" style=\"transform: "
+            "scaleX(-1) scaleY(-1);\">*</div></div>");
   EXPECT_EQ(generateCornerOrnamentHtml("", std::nullopt, t), "");
 }
 

@@ -47,10 +47,12 @@ TEST_F(DocxCommandTest, ExportsTheOpenProjectWithItsPictures) {
   ASSERT_TRUE(doc.ok);
   const std::string text = textOf(doc.document.document_element());
   EXPECT_NE(text.find("ain & wind on the road."), std::string::npos) << text;
-  EXPECT_NE(text.find("LANTERN ROAD"), std::string::npos) << "the title page, in the template's capitals";
+  EXPECT_NE(text.find("LANTERN ROAD"), std::string::npos)
+      << "the title page, in the template's capitals";
   std::size_t pictures = 0;
   for (const auto& [name, bytes] : doc.parts) {
-    if (name.starts_with("word/media/")) pictures += bytes == readFixture("picture.png") ? 1 : 0;
+    if (name.starts_with("word/media/"))
+      pictures += bytes == readFixture("picture.png") ? 1 : 0;
   }
   EXPECT_EQ(pictures, 1u);
 
@@ -58,7 +60,8 @@ TEST_F(DocxCommandTest, ExportsTheOpenProjectWithItsPictures) {
   const std::string second = edit([](editing::EditorState& s) { return s.addChapter(); });
   ASSERT_FALSE(second.empty());
   const fs::path without = scratch.path() / "home" / "without.docx";
-  result = run({{"outputPath", without.string()}, {"selection", {{"excludedChapterIds", {chapter}}}}});
+  result =
+      run({{"outputPath", without.string()}, {"selection", {{"excludedChapterIds", {chapter}}}}});
   ASSERT_TRUE(result.ok()) << result.error().message;
   Parsed rest;
   exporting::docx_test::parse(readBytes(without), rest);
@@ -75,7 +78,8 @@ TEST_F(DocxCommandTest, FailuresAreSentences) {
   EXPECT_FALSE(relative.error().message.empty());
   app::CommandResult missing = run(app::Json::object());
   ASSERT_FALSE(missing.ok());
-  app::CommandResult badSelection = run({{"outputPath", (scratch.path() / "y.docx").string()}, {"selection", 3}});
+  app::CommandResult badSelection =
+      run({{"outputPath", (scratch.path() / "y.docx").string()}, {"selection", 3}});
   ASSERT_FALSE(badSelection.ok());
   EXPECT_FALSE(fs::exists(scratch.path() / "y.docx"));
 }
@@ -100,7 +104,8 @@ TEST_F(DocxCommandTest, ACancelledRequestWritesNothing) {
   const fs::path out = scratch.path() / "cancelled.docx";
   app::CommandContext context;
   context.cancel.cancel();
-  app::CommandResult result = dispatcher.dispatch("export_docx", {{"outputPath", out.string()}}, context);
+  app::CommandResult result =
+      dispatcher.dispatch("export_docx", {{"outputPath", out.string()}}, context);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().code, "cancelled");
   EXPECT_FALSE(fs::exists(out));

@@ -1,8 +1,8 @@
 // The Word export of a record: the pictures the record carries placed, the file written
 // atomically, SVG ornaments drawn by the typesetter's renderer.
 
-#include "docx_test_support.h"
 #include "../storage/storage_test_support.h"
+#include "docx_test_support.h"
 #include "export/docx_export.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ struct Project {
 BookData bookWithPictures(const std::vector<std::string>& sources) {
   BookData book = sampleBook();
   std::string html = "<p>Pictures follow.</p>";
-  for (const std::string& src : sources) html += "<img src=\"" + src + "\" alt=\"alt " + src + "\">";
+  for (const std::string& src : sources)
+    html += "<img src=\"" + src + "\" alt=\"alt " + src + "\">";
   book.chapters[0].scenes[0] = scene(html);
   return book;
 }
@@ -76,7 +77,10 @@ TEST(DocxExport, SvgOrnamentsBecomePictures) {
   Project project;
   BookData book = sampleBook();
   book.ornamentLibrary["leaf"] =
-      OrnamentData{"svg", "*", "*", 1.0,
+      OrnamentData{"svg",
+                   "*",
+                   "*",
+                   1.0,
                    std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 20\">"
                                "<rect width=\"40\" height=\"20\" fill=\"currentColor\"/></svg>"),
                    "svg"};
@@ -89,7 +93,8 @@ TEST(DocxExport, SvgOrnamentsBecomePictures) {
   parse(storage::testing::readBytes(out), doc);
   pugi::xml_node blip = doc.withStyle("SceneBreak").at(0).select_node(".//a:blip").node();
   ASSERT_TRUE(blip);
-  auto png = std::find_if(doc.parts.begin(), doc.parts.end(), [](const auto& e) { return e.first.ends_with(".png"); });
+  auto png = std::find_if(doc.parts.begin(), doc.parts.end(),
+                          [](const auto& e) { return e.first.ends_with(".png"); });
   ASSERT_NE(png, doc.parts.end());
   auto info = sniffRaster(png->second);
   ASSERT_TRUE(info);

@@ -20,14 +20,16 @@ using namespace docx_test;
 namespace fs = std::filesystem;
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
 
 BookData roundTripBook(bool facing) {
   BookData b = sampleBook();
   b.facingPages = facing;
-  b.ornamentLibrary["wide"] = OrnamentData{"image", "x.png", "~", 1.0, readFixture("ornament-wide.png"), "png"};
+  b.ornamentLibrary["wide"] =
+      OrnamentData{"image", "x.png", "~", 1.0, readFixture("ornament-wide.png"), "png"};
   b.styles["scene_break"] = style({{"ornamentation", {{"ornament", "wide"}}}});
   b.chapters[0].ornamentOverrides.ornamentAbove = "wide";
   b.chapters[0].ornamentOverrides.ornamentBelow = "wide";
@@ -35,8 +37,10 @@ BookData roundTripBook(bool facing) {
   header.lines = {{model::HeaderField::Title, "At the Gate"}};
   b.chapters[0].scenes[1].header = header;
   b.chapters[0].scenes.push_back(
-      scene("<p>Third scene with a <em>turn</em>.</p><blockquote><p>Quoted.</p><p>\xE2\x80\x94 Someone</p>"
-            "</blockquote><div class=\"ornament-block\" data-ornament-id=\"wide\"></div><p>After it.</p>"));
+      scene("<p>Third scene with a <em>turn</em>.</p><blockquote><p>Quoted.</p><p>\xE2\x80\x94 "
+            "Someone</p>"
+            "</blockquote><div class=\"ornament-block\" data-ornament-id=\"wide\"></div><p>After "
+            "it.</p>"));
   b.chapters[1].headingLayout = "stacked";
   b.chapters.push_back(chapter("c3", "Chapter 3", "Homecoming",
                                {scene("<p>Lanterns glowed.</p>"), scene("<p>Morning again.</p>")}));
@@ -56,7 +60,8 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
     const BookData book = roundTripBook(facing);
     DocxResult r = generateDocx(book);
     ASSERT_TRUE(r.ok()) << r.error;
-    const fs::path dir = fs::temp_directory_path() / ("docx-roundtrip-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("docx-roundtrip-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "book.docx";
     std::ofstream(file, std::ios::binary) << r.bytes;
@@ -64,7 +69,8 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
     fs::remove_all(dir);
     ASSERT_TRUE(imported.ok()) << imported.error;
     const storage::ImportData& data = imported.data;
-    for (const std::string& w : data.warnings) ADD_FAILURE() << "import warning: " << w;
+    for (const std::string& w : data.warnings)
+      ADD_FAILURE() << "import warning: " << w;
 
     EXPECT_EQ(data.parts.size(), book.parts.size());
     ASSERT_EQ(data.chapters.size(), book.chapters.size());
@@ -79,7 +85,9 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
       ASSERT_NE(opening, data.scenes.end()) << i;
       const std::string text = content::plainText(content::parseHtml(opening->content));
       EXPECT_EQ(text.rfind(firstWords[i], 0), 0u) << "the first word comes back whole: " << text;
-      EXPECT_EQ(lower(c.title), lower(book.chapters[i].headingLayout == "stacked" ? "" : book.chapters[i].headingTitle))
+      EXPECT_EQ(
+          lower(c.title),
+          lower(book.chapters[i].headingLayout == "stacked" ? "" : book.chapters[i].headingTitle))
           << i;
       const auto scenes = std::count_if(data.scenes.begin(), data.scenes.end(),
                                         [&](const model::Scene& s) { return s.chapterId == c.id; });

@@ -17,7 +17,8 @@
 namespace folio::exporting::docx_test {
 
 /// Section pages find their style targets through the shipped style tables.
-inline const bool kResourcesFromSource = (::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0), true);
+inline const bool kResourcesFromSource =
+    (::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0), true);
 
 inline std::string readFixture(const std::string& name) {
   std::ifstream in(std::string(FOLIO_FIXTURES_DIR) + "/export/docx/" + name, std::ios::binary);
@@ -31,9 +32,10 @@ inline ResolvedStyle style(Json groups) { return ResolvedStyle(std::move(groups)
 /// The look of the built-in template, as far as these tests need it.
 inline ResolvedStyles classicStyles() {
   ResolvedStyles s;
-  s["paragraph"] = style({{"typography", {{"fontFamily", "serif"}, {"fontSize", "11pt"}, {"lineHeight", "1.5"}}},
-                          {"spacing", {{"firstLineIndent", "18pt"}, {"paragraphSpacing", "0pt"}}},
-                          {"alignment", {{"textAlign", "justify"}}}});
+  s["paragraph"] =
+      style({{"typography", {{"fontFamily", "serif"}, {"fontSize", "11pt"}, {"lineHeight", "1.5"}}},
+             {"spacing", {{"firstLineIndent", "18pt"}, {"paragraphSpacing", "0pt"}}},
+             {"alignment", {{"textAlign", "justify"}}}});
   s["chapter_title"] = style({{"typography",
                                {{"fontFamily", "serif"},
                                 {"fontSize", "18pt"},
@@ -43,10 +45,12 @@ inline ResolvedStyles classicStyles() {
                               {"spacing", {{"marginTop", "144pt"}, {"marginBottom", "36pt"}}},
                               {"alignment", {{"textAlign", "center"}}},
                               {"ornamentation", Json::object()}});
-  s["part_title"] = style({{"typography", {{"fontSize", "24pt"}, {"fontWeight", "bold"}, {"textTransform", "uppercase"}}},
-                           {"spacing", {{"marginTop", "216pt"}}},
-                           {"alignment", Json::object()},
-                           {"ornamentation", Json::object()}});
+  s["part_title"] =
+      style({{"typography",
+              {{"fontSize", "24pt"}, {"fontWeight", "bold"}, {"textTransform", "uppercase"}}},
+             {"spacing", {{"marginTop", "216pt"}}},
+             {"alignment", Json::object()},
+             {"ornamentation", Json::object()}});
   s["first_paragraph"] = style({{"typography", Json::object()},
                                 {"spacing", Json::object()},
                                 {"alignment", Json::object()},
@@ -70,16 +74,18 @@ inline ResolvedStyles classicStyles() {
                              {"spacing", {{"marginTop", "18pt"}, {"marginBottom", "18pt"}}},
                              {"alignment", {{"textAlign", "center"}}},
                              {"ornamentation", Json::object()}});
-  s["running_header"] = style({{"typography", {{"fontSize", "9pt"}, {"textTransform", "uppercase"}}},
-                               {"spacing", Json::object()},
-                               {"alignment", Json::object()},
-                               {"ornamentation", Json::object()},
-                               {"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
-  s["running_footer"] = style({{"typography", {{"fontSize", "9pt"}}},
-                               {"spacing", Json::object()},
-                               {"alignment", Json::object()},
-                               {"ornamentation", Json::object()},
-                               {"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
+  s["running_header"] =
+      style({{"typography", {{"fontSize", "9pt"}, {"textTransform", "uppercase"}}},
+             {"spacing", Json::object()},
+             {"alignment", Json::object()},
+             {"ornamentation", Json::object()},
+             {"runningContent", {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}}}});
+  s["running_footer"] =
+      style({{"typography", {{"fontSize", "9pt"}}},
+             {"spacing", Json::object()},
+             {"alignment", Json::object()},
+             {"ornamentation", Json::object()},
+             {"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
   s["h2"] = style({{"typography", {{"fontSize", "16pt"}, {"fontWeight", "bold"}}},
                    {"spacing", {{"marginTop", "18pt"}, {"marginBottom", "6pt"}}},
                    {"alignment", Json::object()},
@@ -91,8 +97,9 @@ inline BookScene scene(const std::string& html, SceneHeader header = {}) {
   return BookScene{std::move(header), content::parseHtml(html)};
 }
 
-inline ChapterData chapter(const std::string& id, const std::string& label, const std::string& title,
-                           std::vector<BookScene> scenes, std::optional<std::string> partId = std::nullopt) {
+inline ChapterData chapter(const std::string& id, const std::string& label,
+                           const std::string& title, std::vector<BookScene> scenes,
+                           std::optional<std::string> partId = std::nullopt) {
   ChapterData c;
   c.id = id;
   c.headingLabel = label;
@@ -109,10 +116,12 @@ inline BookData sampleBook() {
   b.title = "The Lantern Road";
   b.author = "Ada Quill";
   b.styles = classicStyles();
-  b.chapters.push_back(chapter("c1", "Chapter 1", "Departure",
-                               {scene("<p>Morning came early, and the road was wet.</p><p>She walked on.</p>"),
-                                scene("<p>Evening fell; the lantern burned low.</p>")}));
-  b.chapters.push_back(chapter("c2", "Chapter 2", "Arrival", {scene("<p>The gate stood open at last.</p>")}));
+  b.chapters.push_back(
+      chapter("c1", "Chapter 1", "Departure",
+              {scene("<p>Morning came early, and the road was wet.</p><p>She walked on.</p>"),
+               scene("<p>Evening fell; the lantern burned low.</p>")}));
+  b.chapters.push_back(
+      chapter("c2", "Chapter 2", "Arrival", {scene("<p>The gate stood open at last.</p>")}));
   return b;
 }
 
@@ -125,7 +134,8 @@ inline std::map<std::string, std::string> unzip(const std::string& bytes) {
   zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
   zip_error_fini(&error);
   if (!z) {
-    if (src) zip_source_free(src);
+    if (src)
+      zip_source_free(src);
     return out;
   }
   const zip_int64_t n = zip_get_num_entries(z, 0);
@@ -145,11 +155,14 @@ inline std::map<std::string, std::string> unzip(const std::string& bytes) {
 /// All text of a node's w:t descendants.
 inline std::string textOf(pugi::xml_node node) {
   std::string out;
-  for (pugi::xpath_node t : node.select_nodes(".//w:t")) out += t.node().text().get();
+  for (pugi::xpath_node t : node.select_nodes(".//w:t"))
+    out += t.node().text().get();
   return out;
 }
 
-inline std::string styleOf(pugi::xml_node p) { return p.child("w:pPr").child("w:pStyle").attribute("w:val").value(); }
+inline std::string styleOf(pugi::xml_node p) {
+  return p.child("w:pPr").child("w:pStyle").attribute("w:val").value();
+}
 
 struct Parsed {
   std::map<std::string, std::string> parts;
@@ -158,13 +171,15 @@ struct Parsed {
 
   std::vector<pugi::xml_node> paragraphs() const {
     std::vector<pugi::xml_node> out;
-    for (pugi::xpath_node p : document.select_nodes("/w:document/w:body/w:p")) out.push_back(p.node());
+    for (pugi::xpath_node p : document.select_nodes("/w:document/w:body/w:p"))
+      out.push_back(p.node());
     return out;
   }
   std::vector<pugi::xml_node> withStyle(const std::string& id) const {
     std::vector<pugi::xml_node> out;
     for (pugi::xml_node p : paragraphs()) {
-      if (styleOf(p) == id) out.push_back(p);
+      if (styleOf(p) == id)
+        out.push_back(p);
     }
     return out;
   }
@@ -174,7 +189,8 @@ inline void parse(const std::string& bytes, Parsed& out) {
   out.parts = unzip(bytes);
   const std::string& xml = out.parts["word/document.xml"];
   // Runs of only spaces are text too.
-  out.ok = bool(out.document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata));
+  out.ok = bool(out.document.load_buffer(xml.data(), xml.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata));
 }
 
 } // namespace folio::exporting::docx_test

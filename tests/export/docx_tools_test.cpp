@@ -29,9 +29,11 @@ bool haveTool(const char* name) {
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
+  if (!pipe)
+    return out;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+    out.append(buffer, n);
   pclose(pipe);
   return out;
 }
@@ -39,8 +41,10 @@ std::string run(const std::string& command) {
 std::string collapse(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n' || c == '\r' || c == '\t' || c == '\f') c = ' ';
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    if (c == '\n' || c == '\r' || c == '\t' || c == '\f')
+      c = ' ';
+    if (c == ' ' && !out.empty() && out.back() == ' ')
+      continue;
     out += c;
   }
   return out;
@@ -67,12 +71,15 @@ BookData layoutBook(bool facing, bool parts) {
   BookData b = sampleBook();
   b.facingPages = facing;
   b.trimSize = facing ? "6x9" : "5.5x8.5";
-  b.ornamentLibrary["wide"] = OrnamentData{"image", "x.png", "~", 1.0, readFixture("ornament-wide.png"), "png"};
+  b.ornamentLibrary["wide"] =
+      OrnamentData{"image", "x.png", "~", 1.0, readFixture("ornament-wide.png"), "png"};
   b.styles["scene_break"] = style({{"ornamentation", {{"ornament", "wide"}}}});
   b.chapters[0].scenes.push_back(
       scene("<p>Quoth the raven: <strong>nevermore</strong> &amp; <em>evermore</em>.</p>"
-            "<blockquote><p>All that we see.</p><p>\xE2\x80\x94 A Poet</p></blockquote><p>Closing line here.</p>"));
-  b.chapters.push_back(chapter("c3", "Chapter 3", "Homecoming", {scene("<p>Lanterns glowed in every window tonight.</p>")}));
+            "<blockquote><p>All that we see.</p><p>\xE2\x80\x94 A Poet</p></blockquote><p>Closing "
+            "line here.</p>"));
+  b.chapters.push_back(chapter("c3", "Chapter 3", "Homecoming",
+                               {scene("<p>Lanterns glowed in every window tonight.</p>")}));
   if (parts) {
     b.parts = {PartData{"p1", "Part One", "Part One", "Going", "stacked", ""},
                PartData{"p2", "Part Two", "Part Two", "Coming", "stacked", ""}};
@@ -85,23 +92,29 @@ BookData layoutBook(bool facing, bool parts) {
 }
 
 TEST(DocxTools, LibreOfficeLaysOutEveryChapter) {
-  if (!haveTool("soffice") || !haveTool("pdftotext") || !haveTool("pdfinfo")) GTEST_SKIP() << "no LibreOffice";
+  if (!haveTool("soffice") || !haveTool("pdftotext") || !haveTool("pdfinfo"))
+    GTEST_SKIP() << "no LibreOffice";
   const fs::path dir = fs::temp_directory_path() / ("docx-tools-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   // Pages: title page, [part pages], chapters, back matter; with facing pages every division
   // after the first starts on an odd page (6x9: the title page is page 1).
-  const std::vector<std::string> chapters = {"CHAPTER 1: DEPARTURE", "CHAPTER 2: ARRIVAL", "CHAPTER 3: HOMECOMING"};
+  const std::vector<std::string> chapters = {"CHAPTER 1: DEPARTURE", "CHAPTER 2: ARRIVAL",
+                                             "CHAPTER 3: HOMECOMING"};
   std::vector<Case> cases = {
-      {"single", layoutBook(false, false),
-       {"The Lantern Road", chapters[0], chapters[1], chapters[2], "About the Author"}, 6},
-      {"parts", layoutBook(false, true),
-       {"The Lantern Road", "PART ONE GOING", chapters[0], chapters[1], "PART TWO COMING", chapters[2],
-        "About the Author"},
+      {"single",
+       layoutBook(false, false),
+       {"The Lantern Road", chapters[0], chapters[1], chapters[2], "About the Author"},
+       6},
+      {"parts",
+       layoutBook(false, true),
+       {"The Lantern Road", "PART ONE GOING", chapters[0], chapters[1], "PART TWO COMING",
+        chapters[2], "About the Author"},
        8},
-      {"facing", layoutBook(true, true),
-       {"The Lantern Road", "PART ONE GOING", chapters[0], chapters[1], "PART TWO COMING", chapters[2],
-        "About the Author"},
+      {"facing",
+       layoutBook(true, true),
+       {"The Lantern Road", "PART ONE GOING", chapters[0], chapters[1], "PART TWO COMING",
+        chapters[2], "About the Author"},
        13},
   };
   std::string files;
@@ -112,9 +125,12 @@ TEST(DocxTools, LibreOfficeLaysOutEveryChapter) {
     files += " '" + (dir / (c.name + ".docx")).string() + "'";
   }
   // One LibreOffice start for all documents, with its own profile so parallel runs never meet.
-  run("cd '" + dir.string() + "' && timeout 300 soffice -env:UserInstallation=file://" + dir.string() +
+  run("cd '" + dir.string() + "' && timeout 300 soffice -env:UserInstallation=file://" +
+      dir.string() +
       "/profile --headless --convert-to "
-      "'pdf:writer_pdf_Export:{\"IsSkipEmptyPages\":{\"type\":\"boolean\",\"value\":\"false\"}}' --outdir '" + dir.string() + "'" + files + " >/dev/null 2>&1");
+      "'pdf:writer_pdf_Export:{\"IsSkipEmptyPages\":{\"type\":\"boolean\",\"value\":\"false\"}}' "
+      "--outdir '" +
+      dir.string() + "'" + files + " >/dev/null 2>&1");
   for (const Case& c : cases) {
     const fs::path pdf = dir / (c.name + ".pdf");
     ASSERT_TRUE(fs::exists(pdf)) << c.name;
@@ -126,26 +142,30 @@ TEST(DocxTools, LibreOfficeLaysOutEveryChapter) {
     for (const std::string& opener : c.openers) {
       int found = 0;
       for (int page = lastPage + 1; page <= pages && !found; ++page) {
-        std::string text = collapse(run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                        " '" + pdf.string() + "' -"));
-        if (text.starts_with(" ")) text.erase(0, 1);
-        if (text.starts_with(opener)) found = page;
+        std::string text = collapse(run("pdftotext -f " + std::to_string(page) + " -l " +
+                                        std::to_string(page) + " '" + pdf.string() + "' -"));
+        if (text.starts_with(" "))
+          text.erase(0, 1);
+        if (text.starts_with(opener))
+          found = page;
       }
       EXPECT_GT(found, 0) << c.name << ": no page opens with " << opener;
       if (c.book.facingPages && found) {
         EXPECT_EQ(found % 2, 1) << c.name << ": " << opener;
       }
-      if (found) lastPage = found;
+      if (found)
+        lastPage = found;
     }
     const std::string text = collapse(run("pdftotext '" + pdf.string() + "' -"));
-    for (const char* needle : {"CHAPTER 1: DEPARTURE", "CHAPTER 2: ARRIVAL", "CHAPTER 3: HOMECOMING", "orning came",
-                               "road was wet.", "She walked on.", "Closing line here.", "gate stood open at last.",
-                               "anterns", "tonight.", "A Poet", "About the Author",
-                               "The Lantern Road", "Ada Quill"}) {
+    for (const char* needle :
+         {"CHAPTER 1: DEPARTURE", "CHAPTER 2: ARRIVAL", "CHAPTER 3: HOMECOMING", "orning came",
+          "road was wet.", "She walked on.", "Closing line here.", "gate stood open at last.",
+          "anterns", "tonight.", "A Poet", "About the Author", "The Lantern Road", "Ada Quill"}) {
       EXPECT_NE(text.find(needle), std::string::npos) << c.name << ": " << needle;
     }
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+  if (!::testing::Test::HasFailure())
+    fs::remove_all(dir);
 }
 
 /// A fontconfig file for LibreOffice that stands the typesetter's substitutes in for the
@@ -264,7 +284,8 @@ TEST(DocxTools, PythonDocxReadsStylesAndText) {
       break;
     }
   }
-  if (python.empty()) GTEST_SKIP() << "no python-docx";
+  if (python.empty())
+    GTEST_SKIP() << "no python-docx";
   const fs::path dir = fs::temp_directory_path() / ("docx-py-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   BookData book = layoutBook(true, true);
@@ -273,7 +294,8 @@ TEST(DocxTools, PythonDocxReadsStylesAndText) {
   const fs::path file = dir / "book.docx";
   std::ofstream(file, std::ios::binary) << r.bytes;
   const std::string out = run(
-      python + " -c 'import docx,sys\n"
+      python +
+      " -c 'import docx,sys\n"
       "d=docx.Document(sys.argv[1])\n"
       "names={s.name for s in d.styles}\n"
       "used={p.style.name for p in d.paragraphs}\n"
@@ -281,14 +303,17 @@ TEST(DocxTools, PythonDocxReadsStylesAndText) {
       "print(\"sections=%d\" % len(d.sections))\n"
       "for n in [\"Chapter Title\",\"Part Title\",\"Scene Break\",\"Body Text\",\"Block Quote\"]:\n"
       "  print(n, n in names, n in used)\n"
-      "print(\"text=\"+\"|\".join(p.text for p in d.paragraphs if p.style.name==\"Chapter Title\"))' '" +
+      "print(\"text=\"+\"|\".join(p.text for p in d.paragraphs if p.style.name==\"Chapter "
+      "Title\"))' '" +
       file.string() + "' 2>&1");
   EXPECT_NE(out.find("title=The Lantern Road"), std::string::npos) << out;
   EXPECT_NE(out.find("sections=7"), std::string::npos) << out;
   for (const char* n : {"Chapter Title", "Part Title", "Scene Break", "Body Text", "Block Quote"}) {
     EXPECT_NE(out.find(std::string(n) + " True True"), std::string::npos) << n << "\n" << out;
   }
-  EXPECT_NE(out.find("text=CHAPTER 1: DEPARTURE|CHAPTER 2: ARRIVAL|CHAPTER 3: HOMECOMING"), std::string::npos) << out;
+  EXPECT_NE(out.find("text=CHAPTER 1: DEPARTURE|CHAPTER 2: ARRIVAL|CHAPTER 3: HOMECOMING"),
+            std::string::npos)
+      << out;
   fs::remove_all(dir);
 }
 

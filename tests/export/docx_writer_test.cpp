@@ -23,27 +23,31 @@ Parsed generate(const BookData& book, const DocxOptions& options = {}) {
 
 std::vector<std::string> texts(const std::vector<pugi::xml_node>& nodes) {
   std::vector<std::string> out;
-  for (pugi::xml_node n : nodes) out.push_back(textOf(n));
+  for (pugi::xml_node n : nodes)
+    out.push_back(textOf(n));
   return out;
 }
 
 TEST(DocxWriter, PackageCarriesNamedStylesAndNoDates) {
   BookData book = sampleBook();
-  book.chapters[0].scenes[0] = scene("<p>Morning came.</p><blockquote><p>A quoted line.</p></blockquote>");
+  book.chapters[0].scenes[0] =
+      scene("<p>Morning came.</p><blockquote><p>A quoted line.</p></blockquote>");
   Parsed doc = generate(book);
-  for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
-                           "word/settings.xml", "word/_rels/document.xml.rels", "docProps/core.xml",
-                           "docProps/app.xml"}) {
+  for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                           "word/styles.xml", "word/settings.xml", "word/_rels/document.xml.rels",
+                           "docProps/core.xml", "docProps/app.xml"}) {
     EXPECT_TRUE(doc.parts.count(part)) << part;
   }
   pugi::xml_document styles;
   ASSERT_TRUE(styles.load_string(doc.parts["word/styles.xml"].c_str()));
   std::map<std::string, std::string> nameById;
   for (pugi::xpath_node s : styles.select_nodes("//w:style")) {
-    nameById[s.node().attribute("w:styleId").value()] = s.node().child("w:name").attribute("w:val").value();
+    nameById[s.node().attribute("w:styleId").value()] =
+        s.node().child("w:name").attribute("w:val").value();
   }
   std::set<std::string> used;
-  for (pugi::xml_node p : doc.paragraphs()) used.insert(nameById[styleOf(p)]);
+  for (pugi::xml_node p : doc.paragraphs())
+    used.insert(nameById[styleOf(p)]);
   for (const char* name : {"Chapter Title", "Scene Break", "Body Text", "Block Quote"}) {
     EXPECT_TRUE(used.count(name)) << name;
   }
@@ -90,9 +94,11 @@ TEST(DocxWriter, AuthorTextIsEscapedEverywhere) {
   book.title = "Fish & <Chips> \"Daily\"\x01";
   book.author = "O'Brien & <Sons>";
   book.chapters[0].headingTitle = "</w:t><w:t>Injected";
-  book.chapters[0].scenes[0] = scene("<p>A &lt;tag&gt; &amp; an ampersand</p>",
-                                     SceneHeader{std::nullopt, {{model::HeaderField::Location, "Rue <Bac> & Co"}}});
-  book.backMatter.push_back(SectionData{"s1", "About <Us>", "about-author", content::parseHtml("<p>x</p>")});
+  book.chapters[0].scenes[0] =
+      scene("<p>A &lt;tag&gt; &amp; an ampersand</p>",
+            SceneHeader{std::nullopt, {{model::HeaderField::Location, "Rue <Bac> & Co"}}});
+  book.backMatter.push_back(
+      SectionData{"s1", "About <Us>", "about-author", content::parseHtml("<p>x</p>")});
   DocxResult r = generateDocx(book);
   ASSERT_TRUE(r.ok()) << r.error;
   auto parts = unzip(r.bytes);
@@ -120,7 +126,8 @@ TEST(DocxWriter, TrimSizeGivesThePage) {
     int width, height;
   } cases[] = {{"6x9", 8640, 12960},   {" 6 X 9 ", 8640, 12960}, {"5.25x8", 7560, 11520},
                {"a5", 8391, 11906},    {"A5", 8391, 11906},      {"us-letter", 12240, 15840},
-               {"bogus", 7920, 12240}, {"", 7920, 12240},        {"6x", 7920, 12240}, {"-6x9", 7920, 12240}};
+               {"bogus", 7920, 12240}, {"", 7920, 12240},        {"6x", 7920, 12240},
+               {"-6x9", 7920, 12240}};
   for (const auto& c : cases) {
     PageSize p = pageSizeForTrim(c.trim);
     EXPECT_EQ(p.width, c.width) << c.trim;
@@ -144,8 +151,9 @@ std::string headerText(const Parsed& doc, const std::string& relId) {
   for (pugi::xpath_node r : rels.select_nodes("//*[local-name()='Relationship']")) {
     if (relId == r.node().attribute("Id").value()) {
       pugi::xml_document h;
-      h.load_string(doc.parts.at(std::string("word/") + r.node().attribute("Target").value()).c_str(),
-                    pugi::parse_default | pugi::parse_ws_pcdata);
+      h.load_string(
+          doc.parts.at(std::string("word/") + r.node().attribute("Target").value()).c_str(),
+          pugi::parse_default | pugi::parse_ws_pcdata);
       // The page number field stands as "[PAGE]", without the number it shows until laid out.
       for (pugi::xpath_node f : h.select_nodes("//w:fldSimple[@w:instr=' PAGE ']")) {
         f.parent().insert_child_before("w:r", f.node()).append_child("w:t").text().set("[PAGE]");
@@ -161,7 +169,8 @@ std::string headerText(const Parsed& doc, const std::string& relId) {
 TEST(DocxWriter, FacingPagesStartChaptersOnOddPagesWithRunningHeads) {
   BookData book = sampleBook();
   book.facingPages = true;
-  book.backMatter.push_back(SectionData{"s1", "About the Author", "about-author", content::parseHtml("<p>Bio.</p>")});
+  book.backMatter.push_back(
+      SectionData{"s1", "About the Author", "about-author", content::parseHtml("<p>Bio.</p>")});
   Parsed doc = generate(book);
   auto sections = doc.document.select_nodes("//w:sectPr");
   // Title page, two chapters, the back matter.
@@ -169,7 +178,8 @@ TEST(DocxWriter, FacingPagesStartChaptersOnOddPagesWithRunningHeads) {
   const std::vector<std::string> expectedHeads = {"", "CHAPTER 1", "CHAPTER 2", ""};
   for (std::size_t i = 0; i < sections.size(); ++i) {
     pugi::xml_node s = sections[i].node();
-    EXPECT_EQ(std::string(s.child("w:type").attribute("w:val").value()), i == 0 ? "" : "oddPage") << i;
+    EXPECT_EQ(std::string(s.child("w:type").attribute("w:val").value()), i == 0 ? "" : "oddPage")
+        << i;
     EXPECT_TRUE(s.child("w:titlePg")) << i;
     std::map<std::string, std::string> heads;
     for (pugi::xml_node ref : s.children("w:headerReference")) {
@@ -184,18 +194,20 @@ TEST(DocxWriter, FacingPagesStartChaptersOnOddPagesWithRunningHeads) {
     }
     EXPECT_EQ(feet["default"], i == 1 || i == 2 ? "[PAGE]" : "") << i;
   }
-  EXPECT_STREQ(doc.document.select_node("//w:sectPr/w:pgMar").node().attribute("w:gutter").value(), "360");
+  EXPECT_STREQ(doc.document.select_node("//w:sectPr/w:pgMar").node().attribute("w:gutter").value(),
+               "360");
   EXPECT_NE(doc.parts["word/settings.xml"].find("<w:evenAndOddHeaders/>"), std::string::npos);
   EXPECT_NE(doc.parts["word/settings.xml"].find("<w:mirrorMargins/>"), std::string::npos);
 }
 
 TEST(DocxWriter, SingleSectionHasOneRunningHeadWithoutChapterContext) {
   BookData book = sampleBook();
-  book.styles["running_header"] = style({{"typography", Json::object()},
-                                         {"spacing", Json::object()},
-                                         {"alignment", Json::object()},
-                                         {"ornamentation", Json::object()},
-                                         {"runningContent", {{"rightPage", "%title% | %chapter_title% %page%"}}}});
+  book.styles["running_header"] =
+      style({{"typography", Json::object()},
+             {"spacing", Json::object()},
+             {"alignment", Json::object()},
+             {"ornamentation", Json::object()},
+             {"runningContent", {{"rightPage", "%title% | %chapter_title% %page%"}}}});
   Parsed doc = generate(book);
   auto sections = doc.document.select_nodes("//w:sectPr");
   ASSERT_EQ(sections.size(), 1u);
@@ -207,8 +219,9 @@ TEST(DocxWriter, SingleSectionHasOneRunningHeadWithoutChapterContext) {
 
 TEST(DocxWriter, ChapterOpenerGetsDropCapAndScenesGetCapitals) {
   BookData book = sampleBook();
-  book.chapters[0].scenes = {scene("<p style=\"text-align: center\">Morning came early, and the road was wet.</p>"
-                                   "<p>She walked on.</p><hr><p>Noon. The sun stood high.</p><p>Then rain.</p>")};
+  book.chapters[0].scenes = {
+      scene("<p style=\"text-align: center\">Morning came early, and the road was wet.</p>"
+            "<p>She walked on.</p><hr><p>Noon. The sun stood high.</p><p>Then rain.</p>")};
   Parsed doc = generate(book);
   std::vector<pugi::xml_node> body = doc.withStyle("BodyText");
   ASSERT_GE(body.size(), 5u);
@@ -277,19 +290,22 @@ TEST(DocxWriter, CapitalsLengthFollowsItsScope) {
 
 TEST(DocxWriter, QuotationAttribution) {
   BookData book = sampleBook();
-  book.chapters[0].scenes = {
-      scene("<p>Before.</p><blockquote><p>One.</p><p>Two.</p><p>\xE2\x80\x94 Someone Wise</p></blockquote>"
-            "<blockquote><p>\xE2\x80\x94 Alone</p></blockquote>")};
+  book.chapters[0].scenes = {scene("<p>Before.</p><blockquote><p>One.</p><p>Two.</"
+                                   "p><p>\xE2\x80\x94 Someone Wise</p></blockquote>"
+                                   "<blockquote><p>\xE2\x80\x94 Alone</p></blockquote>")};
   Parsed doc = generate(book);
   std::vector<pugi::xml_node> quotes = doc.withStyle("BlockQuote");
   ASSERT_EQ(quotes.size(), 4u);
-  auto align = [](pugi::xml_node p) { return std::string(p.child("w:pPr").child("w:jc").attribute("w:val").value()); };
+  auto align = [](pugi::xml_node p) {
+    return std::string(p.child("w:pPr").child("w:jc").attribute("w:val").value());
+  };
   EXPECT_EQ(align(quotes[0]), "");
   EXPECT_EQ(align(quotes[1]), "");
   EXPECT_EQ(align(quotes[2]), "right");
   EXPECT_EQ(textOf(quotes[2]), "\xE2\x80\x94 Someone Wise");
   EXPECT_EQ(align(quotes[3]), "") << "a lone dash paragraph is no attribution";
-  EXPECT_STREQ(quotes[0].child("w:pPr").child("w:ind") ? "x" : "", "") << "indent comes from the style";
+  EXPECT_STREQ(quotes[0].child("w:pPr").child("w:ind") ? "x" : "", "")
+      << "indent comes from the style";
 }
 
 TEST(DocxWriter, HeadingLayouts) {
@@ -298,7 +314,8 @@ TEST(DocxWriter, HeadingLayouts) {
   book.chapters[0].headingSeparator = ":";
   book.chapters[1].headingLayout = "stacked";
   Parsed doc = generate(book);
-  EXPECT_EQ(texts(doc.withStyle("ChapterTitle")), (std::vector<std::string>{"CHAPTER 1", "CHAPTER 2"}));
+  EXPECT_EQ(texts(doc.withStyle("ChapterTitle")),
+            (std::vector<std::string>{"CHAPTER 1", "CHAPTER 2"}));
   EXPECT_EQ(texts(doc.withStyle("Subtitle")), (std::vector<std::string>{"ARRIVAL"}));
   book.chapters[0].headingTitle = "Departure";
   book.chapters[0].headingSeparator = "";
@@ -308,12 +325,15 @@ TEST(DocxWriter, HeadingLayouts) {
 
 TEST(DocxWriter, ListItemsKeepEachBlockAsAParagraph) {
   BookData book = sampleBook();
-  book.chapters[0].scenes = {scene("<p>Intro.</p><ul><li><p>Outer</p><ul><li><p>Inner</p></li></ul></li>"
-                                   "<li><p>Second ends.</p><blockquote><p>Quoted words.</p></blockquote></li>"
-                                   "</ul><ol start=\"3\"><li><p>Third</p></li></ol>")};
+  book.chapters[0].scenes = {
+      scene("<p>Intro.</p><ul><li><p>Outer</p><ul><li><p>Inner</p></li></ul></li>"
+            "<li><p>Second ends.</p><blockquote><p>Quoted words.</p></blockquote></li>"
+            "</ul><ol start=\"3\"><li><p>Third</p></li></ol>")};
   Parsed doc = generate(book);
   std::vector<std::string> body = texts(doc.withStyle("BodyText"));
-  const auto at = [&](const std::string& text) { return std::find(body.begin(), body.end(), text); };
+  const auto at = [&](const std::string& text) {
+    return std::find(body.begin(), body.end(), text);
+  };
   // A nested list and a quotation inside an item are paragraphs of their own, in order; nothing
   // runs into the item's text ("ends.Quoted").
   ASSERT_NE(at("\xE2\x80\xA2 Outer"), body.end());
@@ -335,10 +355,12 @@ TEST(DocxWriter, PartsKeepChaptersOutsideThemInPlace) {
   std::vector<std::string> order;
   for (pugi::xml_node p : doc.paragraphs()) {
     const std::string s = styleOf(p);
-    if (s == "PartTitle" || s == "PartHeading" || s == "ChapterTitle") order.push_back(textOf(p));
+    if (s == "PartTitle" || s == "PartHeading" || s == "ChapterTitle")
+      order.push_back(textOf(p));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"PART ONE", "ROADS", "CHAPTER 1: DEPARTURE", "INTERLUDE", "PART TWO",
-                                             "GATES", "CHAPTER 2: ARRIVAL"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"PART ONE", "ROADS", "CHAPTER 1: DEPARTURE", "INTERLUDE",
+                                      "PART TWO", "GATES", "CHAPTER 2: ARRIVAL"}));
   const std::string all = textOf(doc.document.document_element());
   EXPECT_NE(all.find("Between the parts."), std::string::npos);
 }
@@ -367,13 +389,14 @@ TEST(DocxWriter, OrnamentsArePicturesOrTextNeverDropped) {
   BookData book = sampleBook();
   book.ornamentLibrary["wide"] = pngOrnament();
   book.ornamentLibrary["glyph"] = OrnamentData{"glyph", "\xE2\x9D\xA7", "", 1.5, std::nullopt, ""};
-  book.styles["scene_break"] = style({{"spacing", {{"marginTop", "10pt"}}},
-                                      {"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 2}}}});
+  book.styles["scene_break"] =
+      style({{"spacing", {{"marginTop", "10pt"}}},
+             {"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 2}}}});
   book.chapters[0].ornamentOverrides.ornamentAbove = "glyph";
-  book.chapters[0].scenes.push_back(
-      scene("<p>Text <span class=\"ornament-inline\" data-ornament-id=\"glyph\"></span> more.</p>"
-            "<div class=\"ornament-block\" data-ornament-id=\"wide\" data-ornament-size=\"1\"></div>"
-            "<div class=\"ornament-block\" data-ornament-id=\"missing\"></div>"));
+  book.chapters[0].scenes.push_back(scene(
+      "<p>Text <span class=\"ornament-inline\" data-ornament-id=\"glyph\"></span> more.</p>"
+      "<div class=\"ornament-block\" data-ornament-id=\"wide\" data-ornament-size=\"1\"></div>"
+      "<div class=\"ornament-block\" data-ornament-id=\"missing\"></div>"));
   Parsed doc = generate(book);
   const auto targets = relationshipTargets(doc);
 
@@ -399,12 +422,16 @@ TEST(DocxWriter, OrnamentsArePicturesOrTextNeverDropped) {
   // The scene-break spacing lives in its style.
   pugi::xml_document styles;
   styles.load_string(doc.parts["word/styles.xml"].c_str());
-  EXPECT_STREQ(styles.select_node("//w:style[@w:styleId='SceneBreak']/w:pPr/w:spacing").node().attribute("w:before").value(),
+  EXPECT_STREQ(styles.select_node("//w:style[@w:styleId='SceneBreak']/w:pPr/w:spacing")
+                   .node()
+                   .attribute("w:before")
+                   .value(),
                "200");
   // Ornaments inside a scene: a picture, and "***" for one the library lacks.
   std::vector<pugi::xml_node> inScene;
   for (pugi::xml_node p : doc.withStyle("Centered")) {
-    if (textOf(p) != "by" && textOf(p) != "Ada Quill") inScene.push_back(p);
+    if (textOf(p) != "by" && textOf(p) != "Ada Quill")
+      inScene.push_back(p);
   }
   ASSERT_EQ(inScene.size(), 2u);
   EXPECT_TRUE(inScene[0].select_node(".//a:blip"));
@@ -415,7 +442,10 @@ TEST(DocxWriter, OrnamentsArePicturesOrTextNeverDropped) {
 
 TEST(DocxWriter, SvgOrnamentsAreRasterised) {
   BookData book = sampleBook();
-  OrnamentData svg{"svg", "*", "*", 1.0,
+  OrnamentData svg{"svg",
+                   "*",
+                   "*",
+                   1.0,
                    std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 50\">"
                                "<rect width=\"100\" height=\"50\" fill=\"currentColor\"/></svg>"),
                    "svg"};
@@ -448,8 +478,9 @@ TEST(DocxWriter, SvgOrnamentsAreRasterised) {
 
 TEST(DocxWriter, ScenePicturesArePacked) {
   BookData book = sampleBook();
-  book.chapters[0].scenes = {scene("<p>See the map.</p><img src=\"assets/images/map.png\" alt=\"The map\" "
-                                   "data-width-percent=\"50\"><img src=\"assets/images/gone.png\" alt=\"Lost\">")};
+  book.chapters[0].scenes = {
+      scene("<p>See the map.</p><img src=\"assets/images/map.png\" alt=\"The map\" "
+            "data-width-percent=\"50\"><img src=\"assets/images/gone.png\" alt=\"Lost\">")};
   DocxOptions options;
   options.images["assets/images/map.png"] = readFixture("picture.png");
   DocxResult r = generateDocx(book, options);
@@ -476,18 +507,24 @@ TEST(DocxWriter, TitlePageAndSections) {
   BookData book = sampleBook();
   book.subtitle = "A Journey";
   book.frontMatter.push_back(
-      SectionData{"tp", "Title Page", "title-page", content::parseHtml("<p>The Lantern Road</p><p>By Ada Quill</p>"
-                                                                       "<p>First edition</p>")});
-  book.frontMatter.push_back(SectionData{"d", "Dedication", "dedication", content::parseHtml("<p>For M.</p>")});
-  book.frontMatter.push_back(SectionData{"f", "Foreword", "foreword", content::parseHtml("<p>Words first.</p>")});
+      SectionData{"tp", "Title Page", "title-page",
+                  content::parseHtml("<p>The Lantern Road</p><p>By Ada Quill</p>"
+                                     "<p>First edition</p>")});
+  book.frontMatter.push_back(
+      SectionData{"d", "Dedication", "dedication", content::parseHtml("<p>For M.</p>")});
+  book.frontMatter.push_back(
+      SectionData{"f", "Foreword", "foreword", content::parseHtml("<p>Words first.</p>")});
   Parsed doc = generate(book);
   std::vector<std::string> all = texts(doc.paragraphs());
-  auto at = [&](const std::string& t) { return std::find(all.begin(), all.end(), t) - all.begin(); };
+  auto at = [&](const std::string& t) {
+    return std::find(all.begin(), all.end(), t) - all.begin();
+  };
   EXPECT_LT(at("The Lantern Road"), at("A Journey"));
   EXPECT_LT(at("A Journey"), at("by"));
   EXPECT_LT(at("by"), at("Ada Quill"));
   EXPECT_LT(at("Ada Quill"), at("First edition"));
-  EXPECT_EQ(std::count(all.begin(), all.end(), "The Lantern Road"), 1) << "the title is not repeated";
+  EXPECT_EQ(std::count(all.begin(), all.end(), "The Lantern Road"), 1)
+      << "the title is not repeated";
   EXPECT_EQ(std::count(all.begin(), all.end(), "By Ada Quill"), 0);
   EXPECT_EQ(texts(doc.withStyle("ChapterHeading")), (std::vector<std::string>{"Foreword"}))
       << "dedications have no heading";
@@ -498,12 +535,14 @@ TEST(DocxWriter, SceneHeaderLines) {
   BookData book = sampleBook();
   SceneHeader header;
   header.number = 2;
-  header.lines = {{model::HeaderField::Title, "The Crossing"}, {model::HeaderField::Location, "Harbour"}};
+  header.lines = {{model::HeaderField::Title, "The Crossing"},
+                  {model::HeaderField::Location, "Harbour"}};
   book.chapters[0].scenes[1].header = header;
   Parsed doc = generate(book);
   std::vector<pugi::xml_node> lines;
   for (pugi::xml_node p : doc.paragraphs()) {
-    if (styleOf(p) == "SceneTitle" || styleOf(p) == "SceneHeading") lines.push_back(p);
+    if (styleOf(p) == "SceneTitle" || styleOf(p) == "SceneHeading")
+      lines.push_back(p);
   }
   ASSERT_EQ(texts(lines), (std::vector<std::string>{"Scene 2", "The Crossing", "Harbour"}));
   EXPECT_EQ(styleOf(lines[1]), "SceneTitle");
@@ -530,11 +569,13 @@ TEST(DocxWriter, RasterSniffing) {
   ASSERT_TRUE(png);
   EXPECT_EQ(png->width, 40);
   EXPECT_EQ(png->height, 30);
-  const std::string gif = std::string("GIF89a") + std::string("\x05\x00\x07\x00", 4) + std::string(20, '\0');
+  const std::string gif =
+      std::string("GIF89a") + std::string("\x05\x00\x07\x00", 4) + std::string(20, '\0');
   ASSERT_TRUE(sniffRaster(gif));
   EXPECT_EQ(sniffRaster(gif)->height, 7);
-  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x00\x20\x00\x30", 17) +
-                           std::string(12, '\0');
+  const std::string jpeg =
+      std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x00\x20\x00\x30", 17) +
+      std::string(12, '\0');
   ASSERT_TRUE(sniffRaster(jpeg));
   EXPECT_EQ(sniffRaster(jpeg)->width, 48);
   EXPECT_EQ(sniffRaster(jpeg)->height, 32);
@@ -550,24 +591,30 @@ namespace {
 
 TEST(DocxWriter, OutOfRangeStyleValuesStayWithinWordLimits) {
   BookData book = sampleBook();
-  book.styles["paragraph"] = style({{"typography", {{"fontSize", "90000pt"}, {"lineHeight", "500"}}},
-                                    {"spacing", {{"firstLineIndent", "-99999pt"}, {"paragraphSpacing", "5000in"}}}});
-  book.styles["first_paragraph"] = style({{"openingScene", {{"dropCapEnabled", true}, {"dropCapLines", 1000}}}});
+  book.styles["paragraph"] =
+      style({{"typography", {{"fontSize", "90000pt"}, {"lineHeight", "500"}}},
+             {"spacing", {{"firstLineIndent", "-99999pt"}, {"paragraphSpacing", "5000in"}}}});
+  book.styles["first_paragraph"] =
+      style({{"openingScene", {{"dropCapEnabled", true}, {"dropCapLines", 1000}}}});
   book.ornamentLibrary["wide"] = pngOrnament();
-  book.styles["scene_break"] = style({{"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 1e9}}}});
+  book.styles["scene_break"] =
+      style({{"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 1e9}}}});
   DocxResult r = generateDocx(book);
   ASSERT_TRUE(r.ok()) << r.error;
   auto parts = unzip(r.bytes);
   for (const char* part : {"word/document.xml", "word/styles.xml"}) {
     pugi::xml_document d;
     ASSERT_TRUE(d.load_string(parts[part].c_str())) << part;
-    for (pugi::xpath_node n : d.select_nodes("//w:sz")) EXPECT_LE(n.node().attribute("w:val").as_int(), 3276);
+    for (pugi::xpath_node n : d.select_nodes("//w:sz"))
+      EXPECT_LE(n.node().attribute("w:val").as_int(), 3276);
     for (pugi::xpath_node n : d.select_nodes("//w:spacing[@w:line]")) {
       EXPECT_LE(n.node().attribute("w:line").as_int(), 31680);
       EXPECT_LE(n.node().attribute("w:after").as_int(), 31680);
     }
-    for (pugi::xpath_node n : d.select_nodes("//w:ind")) EXPECT_GE(n.node().attribute("w:firstLine").as_int(), -31680);
-    for (pugi::xpath_node n : d.select_nodes("//w:framePr")) EXPECT_LE(n.node().attribute("w:lines").as_int(), 10);
+    for (pugi::xpath_node n : d.select_nodes("//w:ind"))
+      EXPECT_GE(n.node().attribute("w:firstLine").as_int(), -31680);
+    for (pugi::xpath_node n : d.select_nodes("//w:framePr"))
+      EXPECT_LE(n.node().attribute("w:lines").as_int(), 10);
     for (pugi::xpath_node n : d.select_nodes("//wp:extent")) {
       EXPECT_LE(n.node().attribute("cy").as_llong(), 20LL * 48 * 9525);
     }

@@ -12,9 +12,10 @@
 namespace folio::session_testing {
 namespace {
 
-const unsigned char kGifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
-                                   0x00, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
-                                   0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+const unsigned char kGifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04,
+                                   0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                   0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
 
 class EpubCommandTest : public SessionTest {
 protected:
@@ -51,7 +52,8 @@ TEST_F(EpubCommandTest, ExportsTheOpenProjectWithItsPictures) {
   bool sawText = false;
   for (const auto& e : entries) {
     if (e.name.starts_with("OEBPS/chapter-")) {
-      sawText = sawText || e.data.find("Rain &amp; <em>wind</em> on the road.") != std::string::npos;
+      sawText =
+          sawText || e.data.find("Rain &amp; <em>wind</em> on the road.") != std::string::npos;
       EXPECT_EQ(e.data.find("outside"), std::string::npos);
     }
   }
@@ -67,7 +69,8 @@ TEST_F(EpubCommandTest, FailuresAreSentencesAndWriteNothing) {
   app::CommandResult relative = run({{"outputPath", "x.epub"}});
   ASSERT_FALSE(relative.ok());
   EXPECT_EQ(relative.error().message, "Choose a full path for the EPUB file.");
-  app::CommandResult badSelection = run({{"outputPath", (scratch.path() / "y.epub").string()}, {"selection", 3}});
+  app::CommandResult badSelection =
+      run({{"outputPath", (scratch.path() / "y.epub").string()}, {"selection", 3}});
   ASSERT_FALSE(badSelection.ok());
   EXPECT_FALSE(fs::exists(scratch.path() / "y.epub"));
 }
@@ -75,8 +78,8 @@ TEST_F(EpubCommandTest, FailuresAreSentencesAndWriteNothing) {
 TEST_F(EpubCommandTest, StyleSheetAndOrnamentMarkupOfTheOpenProject) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   exporting::StyleInputs ebook = exporting::styleInputs(*session, "ebook");
-  const std::string sheet =
-      exporting::generateStylesheet({&ebook.styles, ebook.fontOverrides, &ebook.ornaments}, "ebook");
+  const std::string sheet = exporting::generateStylesheet(
+      {&ebook.styles, ebook.fontOverrides, &ebook.ornaments}, "ebook");
   EXPECT_EQ(sheet.rfind("body {", 0), 0u);
   EXPECT_NE(sheet.find("page-break-before: auto"), std::string::npos);
 

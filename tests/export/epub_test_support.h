@@ -47,7 +47,8 @@ inline std::vector<ZipEntry> readZip(const std::string& bytes) {
 
 inline const ZipEntry* findEntry(const std::vector<ZipEntry>& entries, std::string_view name) {
   for (const ZipEntry& e : entries)
-    if (e.name == name) return &e;
+    if (e.name == name)
+      return &e;
   return nullptr;
 }
 
@@ -71,7 +72,8 @@ inline ChapterData chapter(std::string id, std::string label, std::string title,
   return c;
 }
 
-inline SectionData section(std::string id, std::string label, std::string type, std::string_view html) {
+inline SectionData section(std::string id, std::string label, std::string type,
+                           std::string_view html) {
   return SectionData{std::move(id), std::move(label), std::move(type), content::parseHtml(html)};
 }
 
@@ -85,13 +87,17 @@ inline BookData shortBook() {
   BookScene first = scene("<p>It was night, and cold. The road ran on.</p><p>She walked.</p>");
   first.header.lines = {{model::HeaderField::Title, "Departure"},
                         {model::HeaderField::Location, "Harbor Town"}};
-  BookScene second = scene("<p>Later that day. Rain.</p><blockquote><p>Go home.</p><p>\xE2\x80\x94 Old saying</p></blockquote>");
+  BookScene second = scene("<p>Later that day. Rain.</p><blockquote><p>Go home.</p><p>\xE2\x80\x94 "
+                           "Old saying</p></blockquote>");
   second.header.lines = {{model::HeaderField::Title, "Arrival"}};
   b.chapters.push_back(chapter("c1", "Chapter 1", "The Dark Forest", {first, second}));
-  b.chapters.push_back(chapter("c2", "Chapter 2", "Morning",
-                               {scene("<p><em>Morning</em> came with <strong>bells</strong>&nbsp;ringing.</p>")}));
-  b.frontMatter.push_back(section("f1", "Dedication", "dedication", "<p>For everyone on the road.</p>"));
-  b.backMatter.push_back(section("b1", "About the Author", "about-author", "<p>Ryan lives by the sea.</p>"));
+  b.chapters.push_back(
+      chapter("c2", "Chapter 2", "Morning",
+              {scene("<p><em>Morning</em> came with <strong>bells</strong>&nbsp;ringing.</p>")}));
+  b.frontMatter.push_back(
+      section("f1", "Dedication", "dedication", "<p>For everyone on the road.</p>"));
+  b.backMatter.push_back(
+      section("b1", "About the Author", "about-author", "<p>Ryan lives by the sea.</p>"));
   return b;
 }
 
@@ -106,7 +112,8 @@ struct EpubcheckResult {
   int status = 0;
   std::string output;
 };
-inline std::optional<EpubcheckResult> runEpubcheck(const std::string& bytes, const std::string& name) {
+inline std::optional<EpubcheckResult> runEpubcheck(const std::string& bytes,
+                                                   const std::string& name) {
   const std::filesystem::path jar = "/usr/share/java/epubcheck.jar";
   if (!std::filesystem::exists(jar) || std::system("command -v java >/dev/null 2>&1") != 0)
     return std::nullopt;
@@ -115,7 +122,8 @@ inline std::optional<EpubcheckResult> runEpubcheck(const std::string& bytes, con
   const auto file = dir / (name + ".epub");
   const auto log = dir / (name + ".log");
   std::ofstream(file, std::ios::binary) << bytes;
-  const std::string cmd = "java -jar " + jar.string() + " '" + file.string() + "' >'" + log.string() + "' 2>&1";
+  const std::string cmd =
+      "java -jar " + jar.string() + " '" + file.string() + "' >'" + log.string() + "' 2>&1";
   EpubcheckResult r;
   r.status = std::system(cmd.c_str());
   std::ifstream in(log);

@@ -22,7 +22,8 @@ std::vector<ZipEntry> build(const BookData& book, const EpubOptions& options = f
                             std::vector<std::string>* warnings = nullptr) {
   EpubResult r = writeEpub(book, options);
   EXPECT_TRUE(r.error.empty()) << r.error;
-  if (warnings) *warnings = r.warnings;
+  if (warnings)
+    *warnings = r.warnings;
   return readZip(r.bytes);
 }
 
@@ -36,18 +37,26 @@ std::vector<std::string> spine(const std::vector<ZipEntry>& entries) {
 
 std::string allText(const pugi::xml_node& node) {
   std::string out;
-  for (auto n : node.select_nodes(".//text()")) out += n.node().value();
+  for (auto n : node.select_nodes(".//text()"))
+    out += n.node().value();
   return out;
 }
 
 TEST(EpubWriter, ContainerLayoutIsOrderedStoredFirstAndWellFormed) {
   const auto entries = build(shortBook());
   std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name);
-  const std::vector<std::string> expected = {
-      "mimetype", "META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml",
-      "OEBPS/styles.css", "OEBPS/front-1.xhtml", "OEBPS/front-2.xhtml", "OEBPS/chapter-1.xhtml",
-      "OEBPS/chapter-2.xhtml", "OEBPS/back-1.xhtml"};
+  for (const auto& e : entries)
+    names.push_back(e.name);
+  const std::vector<std::string> expected = {"mimetype",
+                                             "META-INF/container.xml",
+                                             "OEBPS/content.opf",
+                                             "OEBPS/nav.xhtml",
+                                             "OEBPS/styles.css",
+                                             "OEBPS/front-1.xhtml",
+                                             "OEBPS/front-2.xhtml",
+                                             "OEBPS/chapter-1.xhtml",
+                                             "OEBPS/chapter-2.xhtml",
+                                             "OEBPS/back-1.xhtml"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(entries[0].data, "application/epub+zip");
   EXPECT_EQ(entries[0].method, ZIP_CM_STORE);
@@ -58,7 +67,8 @@ TEST(EpubWriter, ContainerLayoutIsOrderedStoredFirstAndWellFormed) {
     std::tm tm{};
     localtime_r(&e.mtime, &tm);
     EXPECT_EQ(tm.tm_year + 1900, 2000) << e.name;
-    if (e.name.ends_with(".xhtml") || e.name.ends_with(".opf") || e.name.ends_with(".xml")) parseXml(e);
+    if (e.name.ends_with(".xhtml") || e.name.ends_with(".opf") || e.name.ends_with(".xml"))
+      parseXml(e);
   }
   // The generated title page comes first and carries title, subtitle, byline and author.
   auto title = parseXml(*findEntry(entries, "OEBPS/front-1.xhtml"));
@@ -90,11 +100,13 @@ TEST(EpubWriter, PackageMetadataFollowsTheAuthorAndTheClock) {
     EXPECT_EQ(std::string(fileAs.text().get()), c.fileAs);
     EXPECT_EQ(!meta.child("dc:rights").empty(), c.rights);
     if (c.rights) {
-      EXPECT_EQ(std::string(meta.child("dc:rights").text().get()), "Copyright \u00A9 2026 " + *c.author);
+      EXPECT_EQ(std::string(meta.child("dc:rights").text().get()),
+                "Copyright \u00A9 2026 " + *c.author);
     }
     EXPECT_STREQ(meta.child("dc:date").text().get(), "2026-06-11");
-    EXPECT_TRUE(std::regex_match(meta.child("dc:identifier").text().get(),
-                                 std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
+    EXPECT_TRUE(std::regex_match(
+        meta.child("dc:identifier").text().get(),
+        std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
   }
 }
 
@@ -130,12 +142,14 @@ TEST(EpubWriter, EveryAuthorValueIsEscapedInEveryDocument) {
   book.chapters[1].partId = "p2";
   OrnamentData glyph{"unicode", evil, evil, 1.0, std::nullopt, ""};
   book.ornamentLibrary.emplace("evil", glyph);
-  book.styles["chapter_title"] = ResolvedStyle(Json{{"ornamentation", {{"ornamentAbove", "evil"}}}});
+  book.styles["chapter_title"] =
+      ResolvedStyle(Json{{"ornamentation", {{"ornamentAbove", "evil"}}}});
 
   const auto entries = build(book);
   bool sawScene = false;
   for (const auto& e : entries) {
-    if (!e.name.ends_with(".xhtml") && !e.name.ends_with(".opf")) continue;
+    if (!e.name.ends_with(".xhtml") && !e.name.ends_with(".opf"))
+      continue;
     EXPECT_EQ(e.data.find("<script"), std::string::npos) << e.name;
     auto doc = parseXml(e);
     EXPECT_TRUE(doc.select_node("//*[local-name()='script']").node().empty()) << e.name;
@@ -151,7 +165,8 @@ TEST(EpubWriter, EveryAuthorValueIsEscapedInEveryDocument) {
 
 TEST(EpubWriter, PartsNestInTheContentsAndChaptersOutsideAPartKeepTheirPlace) {
   BookData book = shortBook();
-  book.chapters.insert(book.chapters.begin(), chapter("pro", "Prologue", "", {scene("<p>Before.</p>")}));
+  book.chapters.insert(book.chapters.begin(),
+                       chapter("pro", "Prologue", "", {scene("<p>Before.</p>")}));
   book.chapters.push_back(chapter("c3", "Chapter 3", "Far", {scene("<p>Far.</p>")}));
   book.chapters.push_back(chapter("epi", "Epilogue", "", {scene("<p>After.</p>")}));
   book.chapters[1].partId = "p1";
@@ -160,18 +175,22 @@ TEST(EpubWriter, PartsNestInTheContentsAndChaptersOutsideAPartKeepTheirPlace) {
   book.parts = {PartData{"p1", "Part One: Sea", "Part One", "Sea", "stacked", ""},
                 PartData{"p2", "Part Two", "Part Two", "", "stacked", ""}};
   const auto entries = build(book);
-  EXPECT_EQ(spine(entries), (std::vector<std::string>{"front-1", "front-2", "chapter-1", "part-1", "chapter-2",
-                                                      "chapter-3", "part-2", "chapter-4", "chapter-5", "back-1"}));
+  EXPECT_EQ(spine(entries),
+            (std::vector<std::string>{"front-1", "front-2", "chapter-1", "part-1", "chapter-2",
+                                      "chapter-3", "part-2", "chapter-4", "chapter-5", "back-1"}));
   auto nav = parseXml(*findEntry(entries, "OEBPS/nav.xhtml"));
   auto list = nav.select_node("//*[local-name()='nav']/*[local-name()='ol']").node();
   std::vector<std::string> top;
-  for (auto li : list.children("li")) top.push_back(li.child("a").text().get());
+  for (auto li : list.children("li"))
+    top.push_back(li.child("a").text().get());
   // The generated title page is not listed.
-  EXPECT_EQ(top, (std::vector<std::string>{"Dedication", "Prologue", "Part One: Sea", "Part Two", "Epilogue",
-                                           "About the Author"}));
-  auto partOne = list.find_child([](pugi::xml_node li) { return std::string(li.child("a").text().get()) == "Part One: Sea"; });
+  EXPECT_EQ(top, (std::vector<std::string>{"Dedication", "Prologue", "Part One: Sea", "Part Two",
+                                           "Epilogue", "About the Author"}));
+  auto partOne = list.find_child(
+      [](pugi::xml_node li) { return std::string(li.child("a").text().get()) == "Part One: Sea"; });
   std::vector<std::string> nested;
-  for (auto li : partOne.child("ol").children("li")) nested.push_back(li.child("a").attribute("href").value());
+  for (auto li : partOne.child("ol").children("li"))
+    nested.push_back(li.child("a").attribute("href").value());
   EXPECT_EQ(nested, (std::vector<std::string>{"chapter-2.xhtml", "chapter-3.xhtml"}));
   // A stacked part with a title below its label.
   auto part = parseXml(*findEntry(entries, "OEBPS/part-1.xhtml"));
@@ -180,10 +199,12 @@ TEST(EpubWriter, PartsNestInTheContentsAndChaptersOutsideAPartKeepTheirPlace) {
   // One part: no part pages, a flat list.
   BookData one = shortBook();
   one.parts = {PartData{"p1", "Only", "Part One", "", "stacked", ""}};
-  for (auto& c : one.chapters) c.partId = "p1";
+  for (auto& c : one.chapters)
+    c.partId = "p1";
   const auto flat = build(one);
   EXPECT_EQ(findEntry(flat, "OEBPS/part-1.xhtml"), nullptr);
-  EXPECT_EQ(spine(flat), (std::vector<std::string>{"front-1", "front-2", "chapter-1", "chapter-2", "back-1"}));
+  EXPECT_EQ(spine(flat),
+            (std::vector<std::string>{"front-1", "front-2", "chapter-1", "chapter-2", "back-1"}));
 }
 
 TEST(EpubWriter, ScenesAreSeparatedByOneBreakWithTheFallbackWithoutAnOrnament) {
@@ -197,7 +218,8 @@ TEST(EpubWriter, ScenesAreSeparatedByOneBreakWithTheFallbackWithoutAnOrnament) {
   EXPECT_STREQ(doc.select_node("//*[@class='attribution']").node().name(), "p");
 
   book.styles["scene_break"] = ResolvedStyle(Json{{"ornamentation", {{"ornament", "dinkus"}}}});
-  book.ornamentLibrary.emplace("dinkus", OrnamentData{"unicode", "\xE2\x81\x82", "\xE2\x81\x82", 1.2, std::nullopt, ""});
+  book.ornamentLibrary.emplace(
+      "dinkus", OrnamentData{"unicode", "\xE2\x81\x82", "\xE2\x81\x82", 1.2, std::nullopt, ""});
   book.chapters[0].ornamentOverrides.sceneBreakOrnament = "";
   doc = parseXml(*findEntry(build(book), "OEBPS/chapter-1.xhtml"));
   auto ornament = doc.select_node("//*[@class='scene-break']/*[@class='ornament']").node();
@@ -208,7 +230,8 @@ TEST(EpubWriter, ScenesAreSeparatedByOneBreakWithTheFallbackWithoutAnOrnament) {
 TEST(EpubWriter, OpeningTreatmentMarksTheFirstParagraphsAndWrapsTheFirstPhrase) {
   BookData book = shortBook();
   book.styles["first_paragraph"] = ResolvedStyle(
-      Json{{"openingScene", {{"textTransformType", "uppercase"}, {"textTransformScope", "firstPhrase"}}}});
+      Json{{"openingScene",
+            {{"textTransformType", "uppercase"}, {"textTransformScope", "firstPhrase"}}}});
   auto doc = parseXml(*findEntry(build(book), "OEBPS/chapter-1.xhtml"));
   auto opening = doc.select_node("//*[local-name()='p'][@class='opening-paragraph']").node();
   EXPECT_STREQ(opening.child("span").text().get(), "It was night");
@@ -216,26 +239,33 @@ TEST(EpubWriter, OpeningTreatmentMarksTheFirstParagraphsAndWrapsTheFirstPhrase) 
   EXPECT_STREQ(scene.child("span").text().get(), "Later that day.");
 
   // With a drop cap the chapter opening keeps its text whole; later scenes still transform.
-  book.styles["first_paragraph"] = ResolvedStyle(Json{{"openingScene",
-                                                       {{"dropCapEnabled", true}, {"textTransformType", "smallCaps"}}}});
+  book.styles["first_paragraph"] = ResolvedStyle(
+      Json{{"openingScene", {{"dropCapEnabled", true}, {"textTransformType", "smallCaps"}}}});
   doc = parseXml(*findEntry(build(book), "OEBPS/chapter-1.xhtml"));
-  EXPECT_TRUE(doc.select_node("//*[@class='opening-paragraph']/*[local-name()='span']").node().empty());
-  EXPECT_FALSE(doc.select_node("//*[@class='scene-opening']/*[local-name()='span']").node().empty());
+  EXPECT_TRUE(
+      doc.select_node("//*[@class='opening-paragraph']/*[local-name()='span']").node().empty());
+  EXPECT_FALSE(
+      doc.select_node("//*[@class='scene-opening']/*[local-name()='span']").node().empty());
 }
 
 TEST(EpubWriter, ImagesArePackedWithTheirOwnMediaTypeAndNothingPointsOutside) {
   BookData book = shortBook();
-  book.chapters[1].scenes[0] = scene(
-      "<p>Pictures.</p><img src=\"assets/images/map.gif\" alt='A \"map\" &amp; more'>"
-      "<img src=\"assets/images/missing.png\" alt=\"gone\"><img src=\"assets/images/photo.webp\" alt=\"w\">"
-      "<img src=\"https://example.com/remote.png\" alt=\"r\">");
-  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
-                          "<script>alert(1)</script><path d=\"M0 0L20 10\" onclick=\"x()\"/></svg>";
+  book.chapters[1].scenes[0] =
+      scene("<p>Pictures.</p><img src=\"assets/images/map.gif\" alt='A \"map\" &amp; more'>"
+            "<img src=\"assets/images/missing.png\" alt=\"gone\"><img "
+            "src=\"assets/images/photo.webp\" alt=\"w\">"
+            "<img src=\"https://example.com/remote.png\" alt=\"r\">");
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+      "<script>alert(1)</script><path d=\"M0 0L20 10\" onclick=\"x()\"/></svg>";
   book.ornamentLibrary.emplace("leaf", OrnamentData{"svg", "", "leaf", 1.0, svg, "svg"});
-  book.ornamentLibrary.emplace("stamp", OrnamentData{"image", "assets/ornaments/stamp.png", "stamp", 1.0,
-                                                    std::string("\x89PNG\r\n\x1a\nrest", 12), "png"});
-  book.chapters[0].scenes[0] = scene("<p>Leaf <span class=\"ornament-inline\" data-ornament-id=\"leaf\" data-ornament-size=\"1.5\"></span> here.</p>"
-                                     "<div class=\"ornament-block\" data-ornament-id=\"stamp\"></div>");
+  book.ornamentLibrary.emplace("stamp",
+                               OrnamentData{"image", "assets/ornaments/stamp.png", "stamp", 1.0,
+                                            std::string("\x89PNG\r\n\x1a\nrest", 12), "png"});
+  book.chapters[0].scenes[0] =
+      scene("<p>Leaf <span class=\"ornament-inline\" data-ornament-id=\"leaf\" "
+            "data-ornament-size=\"1.5\"></span> here.</p>"
+            "<div class=\"ornament-block\" data-ornament-id=\"stamp\"></div>");
   EpubOptions options = fixedOptions();
   options.images["assets/images/map.gif"] = "GIF89a....";
   options.images["assets/images/photo.webp"] = std::string("RIFF\0\0\0\0WEBPVP8 ", 16);
@@ -253,8 +283,12 @@ TEST(EpubWriter, ImagesArePackedWithTheirOwnMediaTypeAndNothingPointsOutside) {
   }
   EXPECT_EQ(types["images/image-1.gif"], "image/gif");
   EXPECT_EQ(types["images/stamp.png"], "image/png");
-  EXPECT_STREQ(manifest.find_child_by_attribute("item", "id", "chapter-1").attribute("properties").value(), "svg");
-  EXPECT_STREQ(manifest.find_child_by_attribute("item", "id", "chapter-2").attribute("properties").value(), "");
+  EXPECT_STREQ(
+      manifest.find_child_by_attribute("item", "id", "chapter-1").attribute("properties").value(),
+      "svg");
+  EXPECT_STREQ(
+      manifest.find_child_by_attribute("item", "id", "chapter-2").attribute("properties").value(),
+      "");
 
   auto ch2 = parseXml(*findEntry(entries, "OEBPS/chapter-2.xhtml"));
   auto imgs = ch2.select_nodes("//*[local-name()='img']");

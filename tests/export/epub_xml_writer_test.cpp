@@ -26,14 +26,23 @@ TEST(XmlWriter, DropsCharactersXmlForbidsAndInvalidUtf8) {
     std::string out;
   };
   const Case cases[] = {
-      {std::string("a\x01" "b\x1f" "c", 5), "abc"},
+      {std::string("a\x01"
+                   "b\x1f"
+                   "c",
+                   5),
+       "abc"},
       {std::string("x\0y", 3), "xy"},
-      {"\xEF\xBF\xBE" "z", "z"},             // U+FFFE
-      {"\xED\xA0\x80" "q", "q"},             // lone surrogate
-      {"\xC3\x28", "("},                     // broken two-byte sequence
+      {"\xEF\xBF\xBE"
+       "z",
+       "z"}, // U+FFFE
+      {"\xED\xA0\x80"
+       "q",
+       "q"},             // lone surrogate
+      {"\xC3\x28", "("}, // broken two-byte sequence
       {"caf\xC3\xA9 \xF0\x9F\x93\x96", "caf\xC3\xA9 \xF0\x9F\x93\x96"},
   };
-  for (const auto& c : cases) EXPECT_EQ(XmlWriter::escape(c.in), c.out) << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(XmlWriter::escape(c.in), c.out) << c.in;
 }
 
 TEST(XmlWriter, RejectsBadNamesAndClosesEverythingOnFinish) {

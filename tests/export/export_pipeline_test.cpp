@@ -4,10 +4,10 @@
 
 #include "../session/session_fixture.h"
 
-#include "app/dispatcher.h"
 #include "app/commands/docx_commands.h"
 #include "app/commands/epub_commands.h"
 #include "app/commands/export_commands.h"
+#include "app/dispatcher.h"
 #include "export/export_pipeline.h"
 
 #include <cstdlib>

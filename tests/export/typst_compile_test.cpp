@@ -40,8 +40,8 @@ std::string pdfText(const std::string& pdf) {
   const std::filesystem::path pdfPath = std::filesystem::path(dir) / "book.pdf";
   const std::filesystem::path txtPath = std::filesystem::path(dir) / "book.txt";
   std::ofstream(pdfPath, std::ios::binary) << pdf;
-  const std::string command = "pdftotext -enc UTF-8 '" + pdfPath.string() + "' '" +
-                              txtPath.string() + "'";
+  const std::string command =
+      "pdftotext -enc UTF-8 '" + pdfPath.string() + "' '" + txtPath.string() + "'";
   std::string text;
   if (std::system(command.c_str()) == 0) {
     std::ifstream in(txtPath, std::ios::binary);
@@ -84,31 +84,30 @@ TEST(TypstCompile, GoldenBooksCompile) {
   const std::string text = pdfText(compile(classicBook()).pdf);
   // The part label is tracked, which pdftotext reads as spaces between its letters.
   EXPECT_NE(withoutSpaces(text).find("PARTONE"), std::string::npos);
-  for (const char* expected : {"efore the road there was the sea", "SALT",
-                               "CHAPTER 1: THE WELL", "In Which Water Is Found", "The Well",
-                               "Ostra", "Scene 2", "Salt is the road.", "— Old saying",
-                               "bread", "Stars", "over the dunes", "SEALED.", "hey were home.",
-                               "AT NIGHT THE CARAVANS CAME.",
-                               "Thanks to every reader of drafts.", "For the ones who walked.",
-                               "Mara Quill", "A Novel"})
+  for (const char* expected :
+       {"efore the road there was the sea", "SALT", "CHAPTER 1: THE WELL",
+        "In Which Water Is Found", "The Well", "Ostra", "Scene 2", "Salt is the road.",
+        "— Old saying", "bread", "Stars", "over the dunes", "SEALED.", "hey were home.",
+        "AT NIGHT THE CARAVANS CAME.", "Thanks to every reader of drafts.",
+        "For the ones who walked.", "Mara Quill", "A Novel"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   // The running head of an odd page names the chapter with its spaces.
   EXPECT_NE(text.find("Chapter 1: The Well"), std::string::npos);
 }
 
 TEST(TypstCompile, HostileTextIsPrintedVerbatim) {
-  const std::string hostile[] = {"- dash", "+ plus", "= equals", "1. one", "a ` b", "<x>",
-                                 "@x", "a ~ b", "a // b", "a /* b", "$5", "#set", "*star*",
-                                 "_under_", "back\\slash", "[open", "close]", "\"Sons\" & 'Co'",
-                                 "a--b...c -5"};
+  const std::string hostile[] = {"- dash", "+ plus", "= equals",        "1. one",     "a ` b",
+                                 "<x>",    "@x",     "a ~ b",           "a // b",     "a /* b",
+                                 "$5",     "#set",   "*star*",          "_under_",    "back\\slash",
+                                 "[open",  "close]", "\"Sons\" & 'Co'", "a--b...c -5"};
   for (const std::string& text : hostile) {
     BookData b = book();
     b.title = text;
     b.author = text;
     ChapterData ch = chapter("c", "Chapter 1", text, {});
     ch.subtitle = text;
-    BookScene sc = scene("<p>x</p>", SceneHeader{std::nullopt,
-                                                 {{model::HeaderField::Location, text}}});
+    BookScene sc =
+        scene("<p>x</p>", SceneHeader{std::nullopt, {{model::HeaderField::Location, text}}});
     content::Document para;
     para.blocks.push_back(content::paragraph({content::text(text)}));
     para.blocks.push_back(content::paragraph(
@@ -142,10 +141,13 @@ TEST(TypstCompile, RunningHeadAndOpeningKeepSpacesOfStyledText) {
                              {scene("<p>She read <em>Hamlet</em> twice over.</p>" +
                                     longParagraphs(14, "The lamp burned low over the pages."))})});
   setStyle(b, "first_paragraph",
-           {{"openingScene", {{"textTransformType", "allCaps"}, {"textTransformScope", "firstNWords"},
-                              {"textTransformWordCount", 3}}}});
-  setStyle(b, "running_header",
-           {{"runningContent", {{"leftPage", "%chapter_title%"}, {"rightPage", "%chapter_title%"}}}});
+           {{"openingScene",
+             {{"textTransformType", "allCaps"},
+              {"textTransformScope", "firstNWords"},
+              {"textTransformWordCount", 3}}}});
+  setStyle(
+      b, "running_header",
+      {{"runningContent", {{"leftPage", "%chapter_title%"}, {"rightPage", "%chapter_title%"}}}});
   const typeset::CompileResult result = compile(b);
   ASSERT_TRUE(result.ok()) << result.error;
   const std::string text = pdfText(result.pdf);
@@ -165,7 +167,8 @@ TEST(TypstCompile, SceneHeaderCasesCompile) {
   for (const char* html : {"", "<ul><li><p>item</p></li></ul>",
                            "<div class=\"ornament-block\" data-ornament-id=\"util-diamond\"></div>",
                            "<blockquote><p>one</p><p>— two</p></blockquote>", "<p>para</p>"}) {
-    b.chapters = {chapter("c", "Chapter 1", "", {scene("<p>First.</p>", header), scene(html, header)})};
+    b.chapters = {
+        chapter("c", "Chapter 1", "", {scene("<p>First.</p>", header), scene(html, header)})};
     const typeset::CompileResult result = compile(b);
     EXPECT_TRUE(result.ok()) << html << ": " << result.error;
   }

@@ -68,11 +68,11 @@ TEST(TypstEscape, FontLists) {
 
 TEST(TypstEscape, Weights) {
   const std::pair<const char*, const char*> cases[] = {
-      {"100", "\"thin\""},     {"200", "\"extralight\""}, {"300", "\"light\""},
-      {"lighter", "\"light\""}, {"400", "\"regular\""},   {"normal", "\"regular\""},
-      {"500", "\"medium\""},   {"600", "\"semibold\""},   {"700", "\"bold\""},
-      {"bold", "\"bold\""},    {"800", "\"black\""},      {"900", "\"black\""},
-      {"bolder", "\"black\""}, {"heavy\"", "\"heavy\\\"\""},
+      {"100", "\"thin\""},      {"200", "\"extralight\""},    {"300", "\"light\""},
+      {"lighter", "\"light\""}, {"400", "\"regular\""},       {"normal", "\"regular\""},
+      {"500", "\"medium\""},    {"600", "\"semibold\""},      {"700", "\"bold\""},
+      {"bold", "\"bold\""},     {"800", "\"black\""},         {"900", "\"black\""},
+      {"bolder", "\"black\""},  {"heavy\"", "\"heavy\\\"\""},
   };
   for (const auto& [css, typst] : cases)
     EXPECT_EQ(cssWeightToTypst(css), typst) << css;

@@ -78,9 +78,10 @@ TEST(TypstGenerator, PageGeometryByTrimSize) {
 }
 
 TEST(TypstGenerator, LeadingAndParagraphSpacing) {
-  const std::pair<const char*, const char*> leading[] = {
-      {"1.4", "leading: 0.80em"}, {"18pt", "leading: 18pt"},
-      {"1.4em", "leading: 1.4em"}, {"abc", "leading: 0.875em"}};
+  const std::pair<const char*, const char*> leading[] = {{"1.4", "leading: 0.80em"},
+                                                         {"18pt", "leading: 18pt"},
+                                                         {"1.4em", "leading: 1.4em"},
+                                                         {"abc", "leading: 0.875em"}};
   for (const auto& [value, expected] : leading) {
     BookData b = book();
     setStyle(b, "paragraph", {{"typography", {{"lineHeight", value}}}});
@@ -100,18 +101,20 @@ TEST(TypstGenerator, LeadingAndParagraphSpacing) {
 TEST(TypstGenerator, RunningHeads) {
   BookData b = book();
   b.author = "A. Writer";
-  setStyle(b, "running_header",
-           {{"typography", {{"fontFamily", "serif"}, {"fontSize", "9pt"}}},
-            {"runningContent",
-             {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}, {"suppressFirstPage", true}}}});
+  setStyle(
+      b, "running_header",
+      {{"typography", {{"fontFamily", "serif"}, {"fontSize", "9pt"}}},
+       {"runningContent",
+        {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}, {"suppressFirstPage", true}}}});
   setStyle(b, "running_footer",
            {{"runningContent", {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}}}});
   const std::string doc = generateTypstDocument(b);
-  EXPECT_NE(doc.find(",\n  header: context { let pg = counter(page).get().first(); if pg > 1 {\n"
-                     "    set text(font: (\"Georgia\", \"Times New Roman\", \"serif\"), size: 9pt,)\n"
-                     "    if calc.odd(pg) { align(center)[#chapter-title-state.get()] } else { "
-                     "align(center)[The Book] }\n  } }"),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find(",\n  header: context { let pg = counter(page).get().first(); if pg > 1 {\n"
+               "    set text(font: (\"Georgia\", \"Times New Roman\", \"serif\"), size: 9pt,)\n"
+               "    if calc.odd(pg) { align(center)[#chapter-title-state.get()] } else { "
+               "align(center)[The Book] }\n  } }"),
+      std::string::npos);
   EXPECT_NE(doc.find(",\n  footer: context { let pg = counter(page).get().first(); {\n    set "
                      "text()\n    align(center)[#counter(page).display()]\n  } },\n)"),
             std::string::npos);
@@ -169,7 +172,7 @@ TEST(TypstGenerator, ChapterHeadings) {
     ch.headingSeparator = c.separator;
     const std::string doc = generateTypstDocument(book({ch}));
     EXPECT_NE(doc.find(c.expected), std::string::npos) << c.label << " " << c.title << "\n"
-                                                        << chapterBody(doc);
+                                                       << chapterBody(doc);
   }
 }
 
@@ -213,16 +216,16 @@ TEST(TypstGenerator, PartPagesAndChaptersOutsideParts) {
     c.partId = std::move(part);
     return c;
   };
-  BookData b = book({inPart("prologue", std::nullopt), inPart("one", "p1"),
-                     inPart("interlude", "gone"), inPart("two", "p2"), inPart("three", "p1"),
-                     inPart("epilogue", std::nullopt)});
+  BookData b =
+      book({inPart("prologue", std::nullopt), inPart("one", "p1"), inPart("interlude", "gone"),
+            inPart("two", "p2"), inPart("three", "p1"), inPart("epilogue", std::nullopt)});
   PartData p1{"p1", "Part One: Beginnings", "Part One", "Beginnings", "inline", ":"};
   PartData p2{"p2", "Part Two", "Part Two", "Endings", "stacked", ""};
   b.parts = {p1, p2};
   const std::string doc = generateTypstDocument(b);
   std::vector<std::string> order = {"Text of prologue.", "[Part One: Beginnings]", "Text of one.",
-                                    "Text of three.", "Text of interlude.", "[Part Two]",
-                                    "Text of two.", "Text of epilogue."};
+                                    "Text of three.",    "Text of interlude.",     "[Part Two]",
+                                    "Text of two.",      "Text of epilogue."};
   std::size_t last = 0;
   for (const std::string& mark : order) {
     std::size_t at = doc.find(mark);
@@ -250,8 +253,8 @@ TEST(TypstGenerator, SectionPages) {
   b.frontMatter = {SectionData{"t", "Title Page", "title-page", content::Document{}},
                    SectionData{"d", "Dedication", "dedication",
                                content::parseHtml("<p style=\"text-align: center\">For A.</p>")}};
-  b.backMatter = {SectionData{"a", "Acknowledgments", "acknowledgments",
-                              content::parseHtml("<p>Thanks.</p>")}};
+  b.backMatter = {
+      SectionData{"a", "Acknowledgments", "acknowledgments", content::parseHtml("<p>Thanks.</p>")}};
   setStyle(b, "dedication", {{"alignment", {{"textAlign", "center"}}}});
   std::string doc = generateTypstDocument(b);
   // A title page without content and a book without author: the title alone.
@@ -273,9 +276,9 @@ TEST(TypstGenerator, SectionPages) {
       std::string::npos);
 
   b.author = "Ann \"Q\" Lee";
-  b.frontMatter = {SectionData{"t", "Title Page", "title-page",
-                               content::parseHtml("<p>A Novel</p>")},
-                   SectionData{"h", "Half Title", "half-title-page", content::Document{}}};
+  b.frontMatter = {
+      SectionData{"t", "Title Page", "title-page", content::parseHtml("<p>A Novel</p>")},
+      SectionData{"h", "Half Title", "half-title-page", content::Document{}}};
   doc = generateTypstDocument(b);
   EXPECT_NE(doc.find("    #v(0.5em)\n    #text(size: 0.85em)[A Novel]\n    #v(2em)\n    "
                      "#text(size: 0.75em, style: \"italic\")[by]\n    #v(0.25em)\n    "
@@ -406,7 +409,8 @@ TEST(TypstGenerator, OpeningTreatments) {
   d.trimSize = "6x9";
   setStyle(d, "first_paragraph",
            {{"openingScene",
-             {{"dropCapEnabled", true}, {"textTransformType", "smallCaps"},
+             {{"dropCapEnabled", true},
+              {"textTransformType", "smallCaps"},
               {"textTransformScope", "firstWord"}}}});
   doc = generateTypstDocument(d);
   const std::string opening = between(doc, "#let opening-para", "#let scene-opening-para");
@@ -425,8 +429,9 @@ TEST(TypstGenerator, OpeningTreatments) {
 TEST(TypstGenerator, SceneHeaders) {
   BookData b = book();
   setStyle(b, "first_paragraph", {{"openingScene", {{"dropCapEnabled", true}}}});
-  SceneHeader first{1, {{model::HeaderField::Title, "= #x"},
-                        {model::HeaderField::Location, "<b>Rome</b> & \"Sons\""}}};
+  SceneHeader first{1,
+                    {{model::HeaderField::Title, "= #x"},
+                     {model::HeaderField::Location, "<b>Rome</b> & \"Sons\""}}};
   SceneHeader second{2, {{model::HeaderField::Date, "May 1"}}};
   const std::string body =
       generateScenes({scene("<p>Opening words.</p>", first), scene("<p>Later.</p>", second)}, b);
@@ -494,7 +499,7 @@ TEST(TypstGenerator, ContentHeadingsUpdateRunningHeadWithPlainText) {
 
 TEST(TypstGenerator, HostileTextStaysText) {
   const char* hostile[] = {"- list", "+ enum", "= head", "1. num", "`", "<x>", "@x", "~",
-                           "// c", "/* c", "$", "#", "*", "_", "\\", "]"};
+                           "// c",   "/* c",   "$",      "#",      "*", "_",   "\\", "]"};
   for (const char* text : hostile) {
     ChapterData ch = chapter("c", text, text, {});
     ch.subtitle = text;
@@ -505,7 +510,8 @@ TEST(TypstGenerator, HostileTextStaysText) {
     typst::appendMarkupText(escaped, text);
     EXPECT_NE(doc.find("\n= " + escaped + ": "), std::string::npos) << text;
     EXPECT_NE(doc.find("[" + escaped + "]]]\n#v(36pt)"), std::string::npos) << text;
-    EXPECT_NE(doc.find("#set document(title: " + typst::typstString(text) + ")"), std::string::npos);
+    EXPECT_NE(doc.find("#set document(title: " + typst::typstString(text) + ")"),
+              std::string::npos);
   }
 }
 

@@ -20,7 +20,8 @@ const std::filesystem::path goldenDir =
 /// Compares with the golden file; FOLIO_UPDATE_GOLDENS=1 rewrites it instead.
 void expectGolden(const std::string& name, const std::string& actual) {
   const auto path = goldenDir / name;
-  if (const char* update = std::getenv("FOLIO_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+  if (const char* update = std::getenv("FOLIO_UPDATE_GOLDENS");
+      update && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
@@ -31,9 +32,13 @@ void expectGolden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(actual, expected.str()) << name;
 }
 
-TEST(TypstGolden, MinimalBook) { expectGolden("minimal.typ", generateTypstDocument(minimalBook())); }
+TEST(TypstGolden, MinimalBook) {
+  expectGolden("minimal.typ", generateTypstDocument(minimalBook()));
+}
 
-TEST(TypstGolden, ClassicBook) { expectGolden("classic.typ", generateTypstDocument(classicBook())); }
+TEST(TypstGolden, ClassicBook) {
+  expectGolden("classic.typ", generateTypstDocument(classicBook()));
+}
 
 } // namespace
 } // namespace folio::exporting

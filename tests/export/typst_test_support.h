@@ -109,13 +109,20 @@ inline BookData classicBook() {
             {"printTypography", {{"hyphenation", true}}}});
   setStyle(b, "first_paragraph",
            {{"openingScene",
-             {{"dropCapEnabled", true}, {"dropCapLines", 3}, {"dropCapFont", "Georgia, serif"},
-              {"dropCapSpacing", "0.1em"}, {"textTransformType", "smallCaps"},
-              {"textTransformScope", "firstPhrase"}, {"indentSuppression", true}}}});
+             {{"dropCapEnabled", true},
+              {"dropCapLines", 3},
+              {"dropCapFont", "Georgia, serif"},
+              {"dropCapSpacing", "0.1em"},
+              {"textTransformType", "smallCaps"},
+              {"textTransformScope", "firstPhrase"},
+              {"indentSuppression", true}}}});
   setStyle(b, "chapter_title",
            {{"typography",
-             {{"fontFamily", "serif"}, {"fontSize", "18pt"}, {"fontWeight", "bold"},
-              {"letterSpacing", "0.05em"}, {"textTransform", "uppercase"}}},
+             {{"fontFamily", "serif"},
+              {"fontSize", "18pt"},
+              {"fontWeight", "bold"},
+              {"letterSpacing", "0.05em"},
+              {"textTransform", "uppercase"}}},
             {"spacing", {{"marginTop", "144pt"}, {"marginBottom", "36pt"}}},
             {"ornamentation", {{"ornamentBelow", "util-diamond"}, {"ornamentSizeBelow", 0.6}}}});
   setStyle(b, "chapter_subtitle",
@@ -123,29 +130,39 @@ inline BookData classicBook() {
             {"alignment", {{"textAlign", "center"}}}});
   setStyle(b, "part_title",
            {{"typography",
-             {{"fontFamily", "serif"}, {"fontSize", "24pt"}, {"fontWeight", "bold"},
-              {"letterSpacing", "0.1em"}, {"textTransform", "uppercase"}}},
+             {{"fontFamily", "serif"},
+              {"fontSize", "24pt"},
+              {"fontWeight", "bold"},
+              {"letterSpacing", "0.1em"},
+              {"textTransform", "uppercase"}}},
             {"ornamentation", {{"ornamentAbove", "fleuron"}}}});
   setStyle(b, "scene_break",
            {{"spacing", {{"marginTop", "12pt"}, {"marginBottom", "12pt"}}},
             {"ornamentation", {{"ornament", "util-diamond"}, {"ornamentSize", 0.8}}}});
-  setStyle(b, "scene_header",
-           {{"typography", {{"fontFamily", "serif"}, {"fontStyle", "italic"}, {"lineHeight", "1.4"}}},
-            {"alignment", {{"textAlign", "center"}}}});
-  setStyle(b, "scene_header_title", {{"typography", {{"fontWeight", "bold"}, {"fontStyle", "normal"}}}});
-  setStyle(b, "running_header",
-           {{"typography", {{"fontFamily", "serif"}, {"fontSize", "9pt"}, {"letterSpacing", "0.05em"}}},
-            {"runningContent",
-             {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}, {"suppressFirstPage", true}}}});
+  setStyle(
+      b, "scene_header",
+      {{"typography", {{"fontFamily", "serif"}, {"fontStyle", "italic"}, {"lineHeight", "1.4"}}},
+       {"alignment", {{"textAlign", "center"}}}});
+  setStyle(b, "scene_header_title",
+           {{"typography", {{"fontWeight", "bold"}, {"fontStyle", "normal"}}}});
+  setStyle(
+      b, "running_header",
+      {{"typography", {{"fontFamily", "serif"}, {"fontSize", "9pt"}, {"letterSpacing", "0.05em"}}},
+       {"runningContent",
+        {{"leftPage", "%title%"}, {"rightPage", "%chapter_title%"}, {"suppressFirstPage", true}}}});
   setStyle(b, "running_footer",
            {{"typography", {{"fontSize", "9pt"}}},
             {"runningContent",
-             {{"leftPage", "%page_number%"}, {"rightPage", "%page_number%"}, {"suppressFirstPage", true}}}});
+             {{"leftPage", "%page_number%"},
+              {"rightPage", "%page_number%"},
+              {"suppressFirstPage", true}}}});
   setStyle(b, "blockquote", {{"typography", {{"fontSize", "10pt"}, {"fontStyle", "italic"}}}});
-  setStyle(b, "dedication", {{"alignment", {{"textAlign", "center"}}}, {"spacing", {{"marginTop", "180pt"}}}});
-  setStyle(b, "title_page",
-           {{"typography", {{"fontSize", "28pt"}, {"fontWeight", "bold"}, {"letterSpacing", "0.1em"}}},
-            {"titlePageElements", {{"bylineFontStyle", "italic"}}}});
+  setStyle(b, "dedication",
+           {{"alignment", {{"textAlign", "center"}}}, {"spacing", {{"marginTop", "180pt"}}}});
+  setStyle(
+      b, "title_page",
+      {{"typography", {{"fontSize", "28pt"}, {"fontWeight", "bold"}, {"letterSpacing", "0.1em"}}},
+       {"titlePageElements", {{"bylineFontStyle", "italic"}}}});
 
   b.ornamentLibrary["util-diamond"] = glyph("\u25C6");
   b.ornamentLibrary["fleuron"] = glyph("\u2767");
@@ -169,16 +186,17 @@ inline BookData classicBook() {
   b.parts = {PartData{"p1", "Part One: Salt", "Part One", "Salt", "stacked", ""},
              PartData{"p2", "Part Two: Road", "Part Two", "Road", "stacked", ""}};
 
-  ChapterData prologue = chapter(
-      "pro", "Prologue", "",
-      {scene("<p>Before the road there was the sea, and before the sea, salt.</p>" +
-             longParagraphs(3, "The wind carried the smell of brine far inland."))});
+  ChapterData prologue =
+      chapter("pro", "Prologue", "",
+              {scene("<p>Before the road there was the sea, and before the sea, salt.</p>" +
+                     longParagraphs(3, "The wind carried the smell of brine far inland."))});
   ChapterData one = chapter(
       "c1", "Chapter 1", "The Well",
       {scene("<p>She read <em>Hamlet</em> by the well, every line of it.</p>" +
                  longParagraphs(4, "Water rose in the bucket, cold and clear."),
-             SceneHeader{1, {{model::HeaderField::Title, "The Well"},
-                             {model::HeaderField::Location, "Ostra"}}}),
+             SceneHeader{1,
+                         {{model::HeaderField::Title, "The Well"},
+                          {model::HeaderField::Location, "Ostra"}}}),
        scene("<p>At night the caravans came.</p><blockquote><p>Salt is the road.</p><p>\u2014 "
              "Old saying</p></blockquote><ul><li><p>bread</p></li><li><p>salt</p></li></ul>"
              "<p>Stars <span class=\"ornament-inline\" data-ornament-id=\"star\" "
@@ -193,9 +211,10 @@ inline BookData classicBook() {
   two.partId = "p2";
   two.ornamentOverrides.ornamentBelow = "star";
   two.ornamentOverrides.sceneBreakOrnament = "fleuron";
-  ChapterData three = chapter("c3", "Chapter 3", "Home",
-                              {scene("<h2>Morning</h2><p>They were home.</p><blockquote><h1>Inside a "
-                                     "quote</h1><p>A heading there.</p></blockquote>")});
+  ChapterData three =
+      chapter("c3", "Chapter 3", "Home",
+              {scene("<h2>Morning</h2><p>They were home.</p><blockquote><h1>Inside a "
+                     "quote</h1><p>A heading there.</p></blockquote>")});
   three.partId = "p2";
   b.chapters = {prologue, one, two, three};
   return b;

@@ -66,20 +66,27 @@ struct Server {
   }
 
   /// Opens a WebSocket; true when the handshake succeeded.
-  std::unique_ptr<QWebSocket> open(const QString& token, const QByteArray& origin, bool* connected) {
+  std::unique_ptr<QWebSocket> open(const QString& token, const QByteArray& origin,
+                                   bool* connected) {
     auto ws = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
     bool done = false;
     *connected = false;
     // Disconnected before returning: a refused socket may still report its end later, when
     // `done` is gone.
     const QMetaObject::Connection links[] = {
-        QObject::connect(ws.get(), &QWebSocket::connected, [&] { *connected = true; done = true; }),
+        QObject::connect(ws.get(), &QWebSocket::connected,
+                         [&] {
+                           *connected = true;
+                           done = true;
+                         }),
         QObject::connect(ws.get(), QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
                          [&] { done = true; }),
         QObject::connect(ws.get(), &QWebSocket::disconnected, [&] { done = true; })};
-    ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/bridge?token=%2").arg(server->port()).arg(token)));
+    ws->open(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/bridge?token=%2").arg(server->port()).arg(token)));
     spinUntil([&] { return done; });
-    for (const QMetaObject::Connection& link : links) QObject::disconnect(link);
+    for (const QMetaObject::Connection& link : links)
+      QObject::disconnect(link);
     return ws;
   }
 };
@@ -93,7 +100,8 @@ int status(const QByteArray& answer) {
 
 TEST(BrowserServer, ServesTheUiOnlyFromItsFolder) {
   Server s;
-  EXPECT_TRUE(s.server->url().startsWith(QStringLiteral("http://127.0.0.1:%1/?token=").arg(s.server->port())));
+  EXPECT_TRUE(s.server->url().startsWith(
+      QStringLiteral("http://127.0.0.1:%1/?token=").arg(s.server->port())));
   EXPECT_GE(s.server->token().size(), 32);
 
   auto index = s.get("/?token=" + s.server->token().toUtf8());
@@ -109,11 +117,12 @@ TEST(BrowserServer, ServesTheUiOnlyFromItsFolder) {
     int status;
   };
   const Case cases[] = {
-      {"/../secret.txt", 404},      {"/assets/../../secret.txt", 404},
-      {"/%2e%2e/secret.txt", 404},  {"/assets/%2e%2e/%2e%2e/secret.txt", 404},
-      {"/nothing-here.js", 404},    {"/assets", 404},
+      {"/../secret.txt", 404},     {"/assets/../../secret.txt", 404},
+      {"/%2e%2e/secret.txt", 404}, {"/assets/%2e%2e/%2e%2e/secret.txt", 404},
+      {"/nothing-here.js", 404},   {"/assets", 404},
   };
-  for (const auto& c : cases) EXPECT_EQ(status(s.get(c.target)), c.status) << c.target.constData();
+  for (const auto& c : cases)
+    EXPECT_EQ(status(s.get(c.target)), c.status) << c.target.constData();
 }
 
 TEST(BrowserServer, RefusesForeignHostsMethodsAndGarbage) {
@@ -121,8 +130,8 @@ TEST(BrowserServer, RefusesForeignHostsMethodsAndGarbage) {
   EXPECT_EQ(status(s.get("/", "evil.example:80")), 403);
   EXPECT_EQ(status(s.get("/", "127.0.0.1")), 403);
   EXPECT_EQ(status(s.get("/", "localhost:" + QByteArray::number(s.server->port()))), 200);
-  EXPECT_EQ(status(s.raw("POST / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(s.server->port()) +
-                         "\r\n\r\n")),
+  EXPECT_EQ(status(s.raw("POST / HTTP/1.1\r\nHost: 127.0.0.1:" +
+                         QByteArray::number(s.server->port()) + "\r\n\r\n")),
             405);
   EXPECT_EQ(status(s.raw("garbage\r\n\r\n")), 400);
   EXPECT_EQ(status(s.raw("GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n")), 431);
@@ -151,7 +160,8 @@ TEST(BrowserServer, RoundTripAndOneClientAtATime) {
   ASSERT_TRUE(connected);
 
   QStringList messages;
-  QObject::connect(ws.get(), &QWebSocket::textMessageReceived, [&](const QString& m) { messages << m; });
+  QObject::connect(ws.get(), &QWebSocket::textMessageReceived,
+                   [&](const QString& m) { messages << m; });
   ws->sendTextMessage(R"({"type":"request","id":"1","command":"app_info","args":{}})");
   ASSERT_TRUE(spinUntil([&] { return !messages.isEmpty(); }));
   auto answer = app::Json::parse(messages.first().toStdString());
@@ -172,10 +182,12 @@ TEST(BrowserServer, RoundTripAndOneClientAtATime) {
 
   // Menu-state changes reach the page as events.
   messages.clear();
-  ws->sendTextMessage(R"({"type":"request","id":"2","command":"set_find_enabled","args":{"enabled":true}})");
+  ws->sendTextMessage(
+      R"({"type":"request","id":"2","command":"set_find_enabled","args":{"enabled":true}})");
   ASSERT_TRUE(spinUntil([&] {
     for (const auto& m : messages)
-      if (m.contains("\"menu-state\"")) return true;
+      if (m.contains("\"menu-state\""))
+        return true;
     return false;
   }));
 
@@ -191,14 +203,16 @@ TEST(BrowserServer, CommandsThatNeedAWindowSayWhy) {
   auto r = s.application.dispatcher().dispatch("window_close", app::Json::object());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "There is no window to close in browser mode.");
-  auto bad = s.application.dispatcher().dispatch("open_external", app::Json{{"url", "file:///etc/passwd"}});
+  auto bad = s.application.dispatcher().dispatch("open_external",
+                                                 app::Json{{"url", "file:///etc/passwd"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "Only web and e-mail links can be opened.");
 }
 
 TEST(HttpHead, Parsing) {
   host::HttpRequest r;
-  ASSERT_TRUE(host::parseHttpRequestHead("GET /a%20b?token=x%2By&z HTTP/1.1\r\nHost: h:1\r\nUpgrade: WebSocket", r));
+  ASSERT_TRUE(host::parseHttpRequestHead(
+      "GET /a%20b?token=x%2By&z HTTP/1.1\r\nHost: h:1\r\nUpgrade: WebSocket", r));
   EXPECT_EQ(r.path, "/a b");
   EXPECT_EQ(host::queryParameter(r.query, "token"), "x+y");
   EXPECT_EQ(host::queryParameter(r.query, "z"), "");
@@ -219,10 +233,12 @@ TEST(BrowserServer, HostilePathsOverTheSocketReachNothing) {
   auto ws = s.open(s.server->token(), s.origin(), &connected);
   ASSERT_TRUE(connected);
   QStringList messages;
-  QObject::connect(ws.get(), &QWebSocket::textMessageReceived, [&](const QString& m) { messages << m; });
+  QObject::connect(ws.get(), &QWebSocket::textMessageReceived,
+                   [&](const QString& m) { messages << m; });
   const auto ask = [&](const std::string& command, const app::Json& args) {
     messages.clear();
-    const app::Json request{{"type", "request"}, {"id", command}, {"command", command}, {"args", args}};
+    const app::Json request{
+        {"type", "request"}, {"id", command}, {"command", command}, {"args", args}};
     ws->sendTextMessage(QString::fromStdString(request.dump()));
     EXPECT_TRUE(spinUntil([&] { return !messages.isEmpty(); })) << command;
     return messages.isEmpty() ? app::Json() : app::Json::parse(messages.first().toStdString());
@@ -230,18 +246,22 @@ TEST(BrowserServer, HostilePathsOverTheSocketReachNothing) {
   const std::string outside = s.root.filePath("outside").toStdString();
   const std::string sentinel = outside + "/sentinel.txt";
 
-  const app::Json read = ask("fileSystem.readFile", {{"projectDir", s.root.path().toStdString()}, {"path", "outside/sentinel.txt"}});
+  const app::Json read = ask("fileSystem.readFile", {{"projectDir", s.root.path().toStdString()},
+                                                     {"path", "outside/sentinel.txt"}});
   EXPECT_EQ(read["ok"], false);
   EXPECT_EQ(read["error"]["code"], "unknown_command");
   const app::Json roots = ask("settings.set", {{"key", "browseRoots"}, {"value", {"/"}}});
   EXPECT_EQ(roots["error"]["message"], "The setting \"browseRoots\" cannot be changed here.");
   const app::Json open = ask("persistenceStore.openProject", {{"path", outside}});
   EXPECT_EQ(open["error"]["message"], "Choose that location with the file picker first.");
-  const app::Json traversal = ask("persistenceStore.createProject", {{"title", "X"}, {"path", "../outside/x"}});
+  const app::Json traversal =
+      ask("persistenceStore.createProject", {{"title", "X"}, {"path", "../outside/x"}});
   EXPECT_EQ(traversal["ok"], false);
   EXPECT_FALSE(traversal["error"]["message"].get<std::string>().empty());
-  const app::Json chosen = ask("fileSystem.pickerChosen", {{"picker", "openRestoreLocation"}, {"path", outside}});
-  EXPECT_EQ(chosen["error"]["message"], "Choose a place inside the folders this window can browse.");
+  const app::Json chosen =
+      ask("fileSystem.pickerChosen", {{"picker", "openRestoreLocation"}, {"path", outside}});
+  EXPECT_EQ(chosen["error"]["message"],
+            "Choose a place inside the folders this window can browse.");
   const app::Json exported = ask("export_docx", {{"outputPath", sentinel}});
   EXPECT_EQ(exported["error"]["message"], "Choose that location with the file picker first.");
 

@@ -55,7 +55,8 @@ TEST(Cli, ArchiveThenRestore) {
   EXPECT_EQ(twice.err, "The restore folder must be new or empty.\n");
 
   write(dir / "notaproject/readme.txt", "x");
-  ASSERT_EQ(cli("archive", {(dir / "notaproject").string(), "-o", (dir / "np.zip").string()}).code, 0);
+  ASSERT_EQ(cli("archive", {(dir / "notaproject").string(), "-o", (dir / "np.zip").string()}).code,
+            0);
   auto invalid = cli("restore", {(dir / "np.zip").string(), "--output", (dir / "np").string()});
   EXPECT_EQ(invalid.code, 1);
   EXPECT_EQ(invalid.err, "Restored archive does not contain a valid project.\n");
@@ -90,7 +91,8 @@ TEST(Cli, CheckReportsAndExitStatus) {
   // The hand-written fixture project loads cleanly.
   // The hand-written fixture project loads cleanly (checked on a copy: check never writes
   // without --resave, but the fixture must stay pristine whatever happens).
-  const fs::path copy = fs::temp_directory_path() / ("folio-cli-fixture-" + std::to_string(::getpid()));
+  const fs::path copy =
+      fs::temp_directory_path() / ("folio-cli-fixture-" + std::to_string(::getpid()));
   fs::remove_all(copy);
   fs::copy(FOLIO_FIXTURES_DIR "/project_format/complete", copy, fs::copy_options::recursive);
   auto clean = cli("check", {copy.string()});
@@ -98,7 +100,8 @@ TEST(Cli, CheckReportsAndExitStatus) {
   EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
   EXPECT_EQ(clean.out.front(), '{');
 
-  const fs::path dir = fs::temp_directory_path() / ("folio-cli-check-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("folio-cli-check-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   write(dir / "project.json", "{ not json");
   auto broken = cli("check", {dir.string()});

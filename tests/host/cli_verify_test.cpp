@@ -56,8 +56,8 @@ TEST_F(CliVerify, EachFormatReadBackHoldsEveryWord) {
   for (const auto& [format, shown] : formats) {
     SCOPED_TRACE(format);
     const fs::path output = scratch.path() / ("book." + format);
-    const CliRun run = cli("export", {project.string(), "--format", format, "--output",
-                                      output.string(), "--verify"});
+    const CliRun run = cli(
+        "export", {project.string(), "--format", format, "--output", output.string(), "--verify"});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nEvery one of the book's 56 words is in the " + shown + ".\n"),
               std::string::npos)
@@ -173,9 +173,8 @@ nlohmann::json persistenceAfterServe(const std::vector<QString>& extra, const fs
 
 TEST_F(CliVerify, ServeWithAProjectHasItOpenBeforeThePageAsks) {
   QString err;
-  const nlohmann::json state =
-      persistenceAfterServe({"--project", QString::fromStdString(project.string())},
-                            scratch.path() / "data", &err);
+  const nlohmann::json state = persistenceAfterServe(
+      {"--project", QString::fromStdString(project.string())}, scratch.path() / "data", &err);
   ASSERT_TRUE(state.is_object()) << err.toStdString();
   EXPECT_EQ(state.value("projectHandle", nlohmann::json()), fs::canonical(project).string())
       << state.dump();

@@ -15,9 +15,11 @@ TEST(DeepLink, Decisions) {
     Kind kind;
   };
   const Case cases[] = {
-      {"folioforge://auth/callback?access_token=a&refresh_token=r&state=s3cret-state", pending, Kind::SignIn},
+      {"folioforge://auth/callback?access_token=a&refresh_token=r&state=s3cret-state", pending,
+       Kind::SignIn},
       {"folioforge://auth/callback?access_token=a&refresh_token=r", none, Kind::NoPendingSignIn},
-      {"folioforge://auth/callback?access_token=a&refresh_token=r&state=other", pending, Kind::StateMismatch},
+      {"folioforge://auth/callback?access_token=a&refresh_token=r&state=other", pending,
+       Kind::StateMismatch},
       {"folioforge://auth/callback?access_token=a&refresh_token=r", pending, Kind::StateMismatch},
       {"folioforge://auth/callback?access_token=a", pending, Kind::MissingTokens},
       {"folioforge://auth/callback?refresh_token=r", none, Kind::MissingTokens},
@@ -36,14 +38,16 @@ TEST(DeepLink, Decisions) {
       EXPECT_TRUE(d.refreshToken.isEmpty());
     }
   }
-  auto ok = decideDeepLink("folioforge://auth/callback?access_token=a%2Bb&refresh_token=r&state=s3cret-state", pending);
+  auto ok = decideDeepLink(
+      "folioforge://auth/callback?access_token=a%2Bb&refresh_token=r&state=s3cret-state", pending);
   EXPECT_EQ(ok.accessToken, "a+b");
   EXPECT_EQ(ok.refreshToken, "r");
 }
 
 TEST(DeepLink, LogLinesNeverCarryTokens) {
-  auto d = decideDeepLink("folioforge://auth/callback?access_token=TOPSECRET&refresh_token=ALSOSECRET&state=x",
-                          QString("x"));
+  auto d = decideDeepLink(
+      "folioforge://auth/callback?access_token=TOPSECRET&refresh_token=ALSOSECRET&state=x",
+      QString("x"));
   ASSERT_EQ(d.kind, Kind::SignIn);
   EXPECT_FALSE(describeDeepLink(d).contains("TOPSECRET"));
   EXPECT_EQ(describeDeepLink(decideDeepLink("folioforge://auth/callback", std::nullopt)),

@@ -8,8 +8,8 @@
 // The words read back are compared with the book's words, in order, by the core's comparison.
 // A failure names its seed and keeps its files.
 
-#include "../typeset/picture_fixtures.h"
 #include "../typeset/pdf_tools.h"
+#include "../typeset/picture_fixtures.h"
 
 #include "editing/editor_state.h"
 #include "export/book_builder.h"
@@ -46,21 +46,24 @@ std::string shellQuoted(const fs::path& path) { return typeset::testing::quoted(
 }();
 
 const char* const kVocabulary[] = {
-    "harbour", "lantern", "quiet", "letter", "morning", "window", "river",   "stone",  "garden",
-    "shadow",  "promise", "winter", "summer", "candle", "salt",   "bread",   "orchard", "bridge",
-    "thunder", "silver",  "meadow", "ribbon", "anchor", "marble", "whisper", "copper", "valley",
-    "kettle",  "feather", "basket", "timber", "lattice", "pepper", "saddle", "mirror", "cellar",
-    "she",     "he",      "the",    "and",    "of",      "a",      "to",      "in",      "was",
-    "never",   "always",  "slowly", "again",  "beyond", "under",  "through", "before",  "after",
-    "don\u2019t", "wasn't", "o\u2019clock", "twenty-one", "well-known", "1848", "Margaret",
-    "Tobias",  "Lisbon",  "extraordinary", "nevertheless", "unquestionably"};
+    "harbour",    "lantern", "quiet",        "letter",        "morning",      "window",
+    "river",      "stone",   "garden",       "shadow",        "promise",      "winter",
+    "summer",     "candle",  "salt",         "bread",         "orchard",      "bridge",
+    "thunder",    "silver",  "meadow",       "ribbon",        "anchor",       "marble",
+    "whisper",    "copper",  "valley",       "kettle",        "feather",      "basket",
+    "timber",     "lattice", "pepper",       "saddle",        "mirror",       "cellar",
+    "she",        "he",      "the",          "and",           "of",           "a",
+    "to",         "in",      "was",          "never",         "always",       "slowly",
+    "again",      "beyond",  "under",        "through",       "before",       "after",
+    "don\u2019t", "wasn't",  "o\u2019clock", "twenty-one",    "well-known",   "1848",
+    "Margaret",   "Tobias",  "Lisbon",       "extraordinary", "nevertheless", "unquestionably"};
 
 const char* const kHebrew[] = {"\u05E9\u05DC\u05D5\u05DD", "\u05E2\u05D5\u05DC\u05DD",
-                               "\u05D1\u05D9\u05EA", "\u05E1\u05E4\u05E8",
+                               "\u05D1\u05D9\u05EA",       "\u05E1\u05E4\u05E8",
                                "\u05DE\u05DB\u05EA\u05D1", "\u05D9\u05DD"};
 const char* const kArabic[] = {"\u0633\u0644\u0627\u0645", "\u0643\u062A\u0627\u0628",
-                               "\u0628\u064A\u062A", "\u0631\u0633\u0627\u0644\u0629",
-                               "\u0628\u062D\u0631", "\u0642\u0645\u0631"};
+                               "\u0628\u064A\u062A",       "\u0631\u0633\u0627\u0644\u0629",
+                               "\u0628\u062D\u0631",       "\u0642\u0645\u0631"};
 
 class Prose {
 public:
@@ -144,8 +147,8 @@ std::string chapterContent(Prose& prose, int index, int dropCapWords) {
     return html + prose.paragraphs(1, 30);
   }
   case 2: // quotations in lists, lists in quotations
-    return prose.paragraphs(1, 30) + "<ul><li><p>" + prose.sentence(12) +
-           "</p><blockquote><p>" + prose.sentence(300) + "</p><p>\u2014 " + prose.words(2) +
+    return prose.paragraphs(1, 30) + "<ul><li><p>" + prose.sentence(12) + "</p><blockquote><p>" +
+           prose.sentence(300) + "</p><p>\u2014 " + prose.words(2) +
            "</p></blockquote></li><li><p>" + prose.sentence(10) + "</p></li></ul><blockquote><p>" +
            prose.sentence(20) + "</p><ol><li><p>" + prose.sentence(200) + "</p></li><li><p>" +
            prose.sentence(15) + "</p></li></ol><p>" + prose.sentence(25) + "</p></blockquote>" +
@@ -163,11 +166,9 @@ std::string chapterContent(Prose& prose, int index, int dropCapWords) {
   case 4: // second- and third-level headings
     return prose.paragraphs(1, 40) + "<h2>" + prose.sentence(4) + "</h2>" +
            prose.paragraphs(2, 60) + "<h3>" + prose.sentence(3) + "</h3>" +
-           prose.paragraphs(2, 50) + "<h2>" + prose.sentence(5) + "</h2>" +
-           prose.paragraphs(1, 30);
+           prose.paragraphs(2, 50) + "<h2>" + prose.sentence(5) + "</h2>" + prose.paragraphs(1, 30);
   case 5: // pictures, one taller than a page
-    return prose.paragraphs(1, 40) +
-           "<img src=\"assets/images/tall.png\" alt=\"A tall picture\">" +
+    return prose.paragraphs(1, 40) + "<img src=\"assets/images/tall.png\" alt=\"A tall picture\">" +
            prose.paragraphs(1, 40) + "<img src=\"assets/images/wide.jpg\" alt=\"A photograph\">" +
            prose.paragraphs(1, 30) + "<img src=\"assets/images/small.webp\" alt=\"A gradient\">" +
            prose.paragraphs(1, 30);
@@ -202,8 +203,8 @@ Book writeBook(std::uint32_t seed, const fs::path& root) {
     for (int s = 0; s < 2; ++s) {
       model::Scene scene = model::createScene(chapter.id, s);
       scene.title = prose.sentence(2);
-      scene.content = s == 0 ? chapterContent(prose, index, 6000 - 500 * (index % 3))
-                             : prose.paragraphs(2, 50);
+      scene.content =
+          s == 0 ? chapterContent(prose, index, 6000 - 500 * (index % 3)) : prose.paragraphs(2, 50);
       data.scenes.push_back(std::move(scene));
     }
     data.chapters.push_back(std::move(chapter));
@@ -263,8 +264,8 @@ std::vector<exporting::WordUnit> bookWordsOf(const fs::path& dir, const std::str
 int exportBook(const Book& book, const std::string& format, const fs::path& output) {
   const std::string command = std::string(FOLIO_BUILD_DIR) + "/bin/folioforge export " +
                               shellQuoted(book.dir) + " --format " + format + " --output " +
-                              shellQuoted(output) + " >" +
-                              shellQuoted(output.string() + ".log") + " 2>&1";
+                              shellQuoted(output) + " >" + shellQuoted(output.string() + ".log") +
+                              " 2>&1";
   return std::system(command.c_str());
 }
 
@@ -296,9 +297,9 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
   // a page's foot with the page number under it ("unques8").
   readbacks.push_back(
       {"PDF", run("pdftotext -layout " + shellQuoted(out / "book.pdf") + " -"), "print"});
-  readbacks.push_back(
-      {"EPUB", run("pandoc -f epub -t plain --wrap=none " + shellQuoted(out / "book.epub")),
-       "ebook"});
+  readbacks.push_back({"EPUB",
+                       run("pandoc -f epub -t plain --wrap=none " + shellQuoted(out / "book.epub")),
+                       "ebook"});
   readbacks.push_back({"DOCX",
                        run(python() +
                            " -c 'import docx,sys\nfor p in docx.Document(sys.argv[1]).paragraphs: "
@@ -317,8 +318,7 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
 
   const std::string epubcheck =
       run("java -jar /usr/share/java/epubcheck.jar " + shellQuoted(out / "book.epub") + " 2>&1");
-  const bool epubClean =
-      epubcheck.find("No errors or warnings detected") != std::string::npos;
+  const bool epubClean = epubcheck.find("No errors or warnings detected") != std::string::npos;
   EXPECT_TRUE(epubClean) << epubcheck;
   failed = failed || !epubClean;
 
@@ -329,8 +329,7 @@ TEST_P(ExportWordsProperty, EveryBookWordInOrderInEveryFormat) {
     for (std::size_t i = 0; i < check.losses.size() && i < 5; ++i)
       losses += "\n  in \"" + check.losses[i].unit + "\": " + check.losses[i].context;
     EXPECT_TRUE(check.complete()) << readback.format << ": "
-                                  << exporting::describeWordCheck(check, readback.format)
-                                  << losses;
+                                  << exporting::describeWordCheck(check, readback.format) << losses;
     EXPECT_GT(check.bookWords, 20000u);
     failed = failed || !check.complete();
   }

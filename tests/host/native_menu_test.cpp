@@ -37,7 +37,8 @@ TEST(NativeMenu, BuildsSixSubmenusAndFollowsMenuState) {
   menu.applyState(application.menuState().snapshot());
 
   QStringList titles;
-  for (QAction* a : bar.actions()) titles << a->text();
+  for (QAction* a : bar.actions())
+    titles << a->text();
   EXPECT_EQ(titles, (QStringList{"Folioforge", "File", "Edit", "View", "Window", "Help"}));
 
   ASSERT_NE(menu.action("find"), nullptr);
@@ -53,9 +54,11 @@ TEST(NativeMenu, BuildsSixSubmenusAndFollowsMenuState) {
   EXPECT_TRUE(menu.roleAction("closeWindow")->shortcut().isEmpty());
 
   application.events().subscribe([&](const std::string& event, const app::Json& payload) {
-    if (event != "menu-state") return;
+    if (event != "menu-state")
+      return;
     std::map<std::string, bool> state;
-    for (const auto& [id, on] : payload.items()) state[id] = on.get<bool>();
+    for (const auto& [id, on] : payload.items())
+      state[id] = on.get<bool>();
     menu.applyState(state);
   });
   application.dispatcher().dispatch("set_find_enabled", app::Json{{"enabled", true}});

@@ -22,7 +22,8 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > ms) return false;
+    if (timer.elapsed() > ms)
+      return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QTest::qWait(5);
   }

@@ -12,9 +12,9 @@ TEST(InitialWindowSize, PresetsByLogicalWidth) {
     std::optional<LogicalSize> expected;
   };
   const Case cases[] = {
-      {{1440, 800}, LogicalSize{1280, 720}},  // centred at 1280 x 720
-      {{1280, 700}, LogicalSize{1280, 700}},  // height capped by the screen
-      {{790, 600}, std::nullopt},             // keeps 800 x 450, not centred
+      {{1440, 800}, LogicalSize{1280, 720}}, // centred at 1280 x 720
+      {{1280, 700}, LogicalSize{1280, 700}}, // height capped by the screen
+      {{790, 600}, std::nullopt},            // keeps 800 x 450, not centred
       {{2560, 1440}, LogicalSize{1600, 900}},
       {{1600, 900}, LogicalSize{1600, 900}},
       {{1599, 1200}, LogicalSize{1280, 720}},

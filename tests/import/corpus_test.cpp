@@ -21,7 +21,9 @@ using storage::testing::readBytes;
 using storage::testing::ScratchDir;
 using storage::testing::writeBytes;
 
-bool haveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool haveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string quoted(const fs::path& p) {
   std::string out(1, '\'');
@@ -30,7 +32,9 @@ std::string quoted(const fs::path& p) {
   return out;
 }
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 /// Words as runs of ASCII letters and digits, lower-cased, counted.
 std::map<std::string, int> wordBag(const std::string& text) {
@@ -59,18 +63,25 @@ double bagDifference(const std::map<std::string, int>& a, const std::map<std::st
   }
   for (const auto& [w, n] : b) {
     totalB += n;
-    if (!a.count(w)) diff += n;
+    if (!a.count(w))
+      diff += n;
   }
   return static_cast<double>(diff) / static_cast<double>(std::max(total, totalB));
 }
 
 std::string importedText(const storage::ImportData& d) {
   std::string text;
-  for (const model::Part& p : d.parts) text += p.title + "\n";
-  for (const model::Chapter& c : d.chapters) text += c.title + "\n";
-  for (const model::Scene& s : d.scenes) text += s.title + "\n" + s.timelineDate.value_or("") + "\n" + content::htmlToPlainText(s.content) + "\n";
-  for (const model::Section& s : d.frontMatter) text += content::htmlToPlainText(s.content) + "\n";
-  for (const model::Section& s : d.backMatter) text += content::htmlToPlainText(s.content) + "\n";
+  for (const model::Part& p : d.parts)
+    text += p.title + "\n";
+  for (const model::Chapter& c : d.chapters)
+    text += c.title + "\n";
+  for (const model::Scene& s : d.scenes)
+    text += s.title + "\n" + s.timelineDate.value_or("") + "\n" +
+            content::htmlToPlainText(s.content) + "\n";
+  for (const model::Section& s : d.frontMatter)
+    text += content::htmlToPlainText(s.content) + "\n";
+  for (const model::Section& s : d.backMatter)
+    text += content::htmlToPlainText(s.content) + "\n";
   return text;
 }
 
@@ -86,7 +97,8 @@ struct Book {
 class ImportCorpus : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!haveTool("pandoc")) return;
+    if (!haveTool("pandoc"))
+      return;
     scratch_ = new ScratchDir();
     const bench::GeneratedManuscript generated = bench::generateManuscript(24000, 7);
     // Two parts of three chapters, two scenes each, keeps pandoc quick.
@@ -101,7 +113,8 @@ protected:
         epubBody += "# " + part + "\n\n";
         customBody += "::: {custom-style=\"Part Title\"}\n" + part + "\n:::\n\n";
       }
-      const std::string heading = "Chapter " + std::to_string(c + 1) + ": " + generated.chapters[c].title;
+      const std::string heading =
+          "Chapter " + std::to_string(c + 1) + ": " + generated.chapters[c].title;
       docxBody += "# " + heading + "\n\n";
       epubBody += "# " + heading + "\n\n";
       customBody += "::: {custom-style=\"Chapter Title\"}\n" + heading + "\n:::\n\n";
@@ -110,10 +123,13 @@ protected:
       for (std::size_t s = 0; s < scenes.size() && s < 2; ++s) {
         std::string md = content::htmlToMarkdown(scenes[s].html);
         if (c == 0 && s == 0) {
-          md = std::string(kMovedSentence) + "\n\nA note follows here.[^1]\n\n- first item\n- second item\n\n"
-               "![A small picture](pic.png)\n\n" + md + "\n\n[^1]: The footnote's own words.";
+          md = std::string(kMovedSentence) +
+               "\n\nA note follows here.[^1]\n\n- first item\n- second item\n\n"
+               "![A small picture](pic.png)\n\n" +
+               md + "\n\n[^1]: The footnote's own words.";
         }
-        if (c == 3 && s == 0) md = std::string(kMoveTarget) + "\n\n" + md;
+        if (c == 3 && s == 0)
+          md = std::string(kMoveTarget) + "\n\n" + md;
         if (s > 0) {
           docxBody += "\\* \\* \\*\n\n";
           customBody += "\\* \\* \\*\n\n";
@@ -133,7 +149,8 @@ protected:
     run("cd " + quoted(dir) +
         " && python3 -c \"import zlib,struct;"
         "c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));"
-        "open('pic.png','wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "open('pic.png','wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,"
+        "8,2,0,0,0))"
         "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\"");
   }
 
@@ -152,12 +169,15 @@ protected:
 
   static std::string pandocPlain(const fs::path& file, const char* from) {
     const fs::path out = file.string() + ".txt";
-    if (!run("pandoc -f " + std::string(from) + " -t plain --wrap=none -o " + quoted(out) + " " + quoted(file))) return "";
+    if (!run("pandoc -f " + std::string(from) + " -t plain --wrap=none -o " + quoted(out) + " " +
+             quoted(file)))
+      return "";
     return readBytes(out);
   }
 
   /// Imports `file` and checks the structure and the words against pandoc's reading.
-  static storage::ImportData expectBook(const fs::path& file, const char* pandocFormat, int extraScenes = 0) {
+  static storage::ImportData expectBook(const fs::path& file, const char* pandocFormat,
+                                        int extraScenes = 0) {
     const ImportOutcome outcome = importFiles({file});
     EXPECT_TRUE(outcome.ok()) << outcome.error;
     const storage::ImportData& d = outcome.data;
@@ -167,7 +187,8 @@ protected:
     const std::string reference = pandocPlain(file, pandocFormat);
     EXPECT_FALSE(reference.empty());
     const double difference = bagDifference(wordBag(importedText(d)), wordBag(reference));
-    EXPECT_LT(difference, 0.01) << file << ": the words differ from pandoc's reading by " << difference * 100 << "%";
+    EXPECT_LT(difference, 0.01) << file << ": the words differ from pandoc's reading by "
+                                << difference * 100 << "%";
     return d;
   }
 
@@ -177,7 +198,8 @@ protected:
 
 TEST_F(ImportCorpus, WordHeadingStylesListsFootnotesPictureAndTrackedMove) {
   const fs::path docx = dir() / "word.docx";
-  ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o word.docx book-docx.md"));
+  ASSERT_TRUE(
+      run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o word.docx book-docx.md"));
   // Move the first sentence to chapter four as a tracked move, as a word processor records it.
   const std::string script =
       "import re,sys,zipfile\n"
@@ -186,17 +208,22 @@ TEST_F(ImportCorpus, WordHeadingStylesListsFootnotesPictureAndTrackedMove) {
       "doc=z.read('word/document.xml').decode('utf-8')\n"
       "date='w:id=\"901\" w:author=\"Editor\" w:date=\"2024-01-01T00:00:00Z\"'\n"
       "run=lambda t:'<w:r><w:t xml:space=\"preserve\">'+t+'</w:t></w:r>'\n"
-      "pat=lambda t:re.compile(r'<w:r>(?:(?!</w:r>).)*?'+re.escape(t)+r'(?:(?!</w:r>).)*?</w:r>',re.S)\n"
-      "doc,n1=pat(sys.argv[3]).subn(lambda m:'<w:moveFrom '+date+'>'+m.group(0).replace('<w:t','<w:delText').replace('</w:t>','</w:delText>')+'</w:moveFrom>',doc,count=1)\n"
-      "doc,n2=pat(sys.argv[4]).subn(lambda m:'<w:moveTo w:id=\"902\" w:author=\"Editor\" w:date=\"2024-01-01T00:00:00Z\">'+run(sys.argv[3])+'</w:moveTo>',doc,count=1)\n"
+      "pat=lambda "
+      "t:re.compile(r'<w:r>(?:(?!</w:r>).)*?'+re.escape(t)+r'(?:(?!</w:r>).)*?</w:r>',re.S)\n"
+      "doc,n1=pat(sys.argv[3]).subn(lambda m:'<w:moveFrom "
+      "'+date+'>'+m.group(0).replace('<w:t','<w:delText').replace('</w:t>','</w:delText>')+'</"
+      "w:moveFrom>',doc,count=1)\n"
+      "doc,n2=pat(sys.argv[4]).subn(lambda m:'<w:moveTo w:id=\"902\" w:author=\"Editor\" "
+      "w:date=\"2024-01-01T00:00:00Z\">'+run(sys.argv[3])+'</w:moveTo>',doc,count=1)\n"
       "assert n1==1 and n2==1\n"
       "out=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
-      "for i in z.infolist(): out.writestr(i, doc.encode('utf-8') if i.filename=='word/document.xml' else z.read(i.filename))\n"
+      "for i in z.infolist(): out.writestr(i, doc.encode('utf-8') if "
+      "i.filename=='word/document.xml' else z.read(i.filename))\n"
       "out.close()\n";
   writeBytes(dir() / "move.py", script);
   const fs::path moved = dir() / "word-moved.docx";
-  ASSERT_TRUE(run("python3 " + quoted(dir() / "move.py") + " " + quoted(docx) + " " + quoted(moved) + " '" +
-                  kMovedSentence + "' " + kMoveTarget));
+  ASSERT_TRUE(run("python3 " + quoted(dir() / "move.py") + " " + quoted(docx) + " " +
+                  quoted(moved) + " '" + kMovedSentence + "' " + kMoveTarget));
 
   const storage::ImportData d = expectBook(moved, "docx");
   ASSERT_GE(d.chapters.size(), 4u);
@@ -205,9 +232,12 @@ TEST_F(ImportCorpus, WordHeadingStylesListsFootnotesPictureAndTrackedMove) {
   bool movedToChapterFour = false;
   bool listKept = false;
   for (const model::Scene& s : d.scenes) {
-    if (s.content.find("assets/images/" + d.images.front().fileName) != std::string::npos) pictureReferenced = true;
-    if (s.content.find("<ul>") != std::string::npos) listKept = true;
-    if (s.chapterId == d.chapters[3].id && s.content.find(kMovedSentence) != std::string::npos) movedToChapterFour = true;
+    if (s.content.find("assets/images/" + d.images.front().fileName) != std::string::npos)
+      pictureReferenced = true;
+    if (s.content.find("<ul>") != std::string::npos)
+      listKept = true;
+    if (s.chapterId == d.chapters[3].id && s.content.find(kMovedSentence) != std::string::npos)
+      movedToChapterFour = true;
     if (s.chapterId == d.chapters[0].id) {
       EXPECT_EQ(s.content.find(kMovedSentence), std::string::npos);
     }
@@ -218,7 +248,8 @@ TEST_F(ImportCorpus, WordHeadingStylesListsFootnotesPictureAndTrackedMove) {
 }
 
 TEST_F(ImportCorpus, CustomParagraphStyleNames) {
-  ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o custom.docx book-custom.md"));
+  ASSERT_TRUE(
+      run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o custom.docx book-custom.md"));
   const storage::ImportData d = expectBook(dir() / "custom.docx", "docx");
   ASSERT_GE(d.chapters.size(), 4u);
   ASSERT_EQ(d.parts.size(), 2u);
@@ -237,7 +268,8 @@ TEST_F(ImportCorpus, Epub3AndEpub2) {
     ASSERT_FALSE(d.chapters.empty());
     const model::Scene* notes = nullptr;
     for (const model::Scene& s : d.scenes) {
-      if (s.chapterId == d.chapters[0].id) notes = &s;
+      if (s.chapterId == d.chapters[0].id)
+        notes = &s;
     }
     ASSERT_NE(notes, nullptr);
     EXPECT_NE(notes->content.find("The footnote"), std::string::npos) << name;
@@ -248,23 +280,27 @@ TEST_F(ImportCorpus, UnknownParagraphStyleWarnsOnce) {
   writeBytes(dir() / "fancy.md",
              "# Chapter 1\n\n::: {custom-style=\"Fancy Words\"}\nOne styled paragraph.\n:::\n\n"
              "::: {custom-style=\"Fancy Words\"}\nAnother styled paragraph.\n:::\n");
-  ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o fancy-based.docx fancy.md"));
+  ASSERT_TRUE(
+      run("cd " + quoted(dir()) + " && pandoc -f markdown -t docx -o fancy-based.docx fancy.md"));
   // pandoc bases the style on Body Text, which would make it known; cut that link.
-  writeBytes(dir() / "unbase.py",
-             "import re,sys,zipfile\n"
-             "z=zipfile.ZipFile(sys.argv[1]);out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
-             "for i in z.infolist():\n"
-             "  d=z.read(i.filename)\n"
-             "  if i.filename=='word/styles.xml':\n"
-             "    d=re.sub(r'(w:styleId=\"FancyWords\">(?:(?!</w:style>).)*?)<w:basedOn [^>]*/>',r'\\1',d.decode(),flags=re.S).encode()\n"
-             "  out.writestr(i,d)\n"
-             "out.close()\n");
+  writeBytes(
+      dir() / "unbase.py",
+      "import re,sys,zipfile\n"
+      "z=zipfile.ZipFile(sys.argv[1]);out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+      "for i in z.infolist():\n"
+      "  d=z.read(i.filename)\n"
+      "  if i.filename=='word/styles.xml':\n"
+      "    d=re.sub(r'(w:styleId=\"FancyWords\">(?:(?!</w:style>).)*?)<w:basedOn "
+      "[^>]*/>',r'\\1',d.decode(),flags=re.S).encode()\n"
+      "  out.writestr(i,d)\n"
+      "out.close()\n");
   ASSERT_TRUE(run("cd " + quoted(dir()) + " && python3 unbase.py fancy-based.docx fancy.docx"));
   const ImportOutcome outcome = importFiles({dir() / "fancy.docx"});
   ASSERT_TRUE(outcome.ok()) << outcome.error;
   int styleWarnings = 0;
   for (const std::string& w : outcome.data.warnings) {
-    if (w == "DOCX: Unrecognized paragraph style \"Fancy Words\" was imported as plain text.") ++styleWarnings;
+    if (w == "DOCX: Unrecognized paragraph style \"Fancy Words\" was imported as plain text.")
+      ++styleWarnings;
   }
   EXPECT_EQ(styleWarnings, 1) << testing::PrintToString(outcome.data.warnings);
   ASSERT_EQ(outcome.data.scenes.size(), 1u);
@@ -275,7 +311,9 @@ TEST_F(ImportCorpus, LibreOfficeDocument) {
   if (!haveTool("soffice")) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed.";
   }
-  ASSERT_TRUE(run("cd " + quoted(dir()) + " && pandoc -f markdown -t html -s --metadata title=Book -o lo.html book-docx.md"));
+  ASSERT_TRUE(
+      run("cd " + quoted(dir()) +
+          " && pandoc -f markdown -t html -s --metadata title=Book -o lo.html book-docx.md"));
   ASSERT_TRUE(run("cd " + quoted(dir()) + " && HOME=" + quoted(dir()) +
                   " soffice --headless --convert-to 'docx:MS Word 2007 XML' --outdir lo lo.html"));
   expectBook(dir() / "lo" / "lo.docx", "docx");

@@ -20,9 +20,9 @@ protected:
 
 TEST_F(ImportCommandsTest, RunAnswersTheSummaryAndHoldsTheBook) {
   const fs::path source = scratch.path() / "sources";
-  writeBytes(source / "book.md",
-             "## THE LONG ROAD\n\nby Ann Lee\n\n# Part One\n\n# Chapter 1\n\nOne two three.\n\n* * *\n\nFour five.\n\n"
-             "# Notes\n\nA note.\n\n# Prologue\n");
+  writeBytes(source / "book.md", "## THE LONG ROAD\n\nby Ann Lee\n\n# Part One\n\n# Chapter "
+                                 "1\n\nOne two three.\n\n* * *\n\nFour five.\n\n"
+                                 "# Notes\n\nA note.\n\n# Prologue\n");
   EXPECT_FALSE(services->settings().get(app::kLastImportDirectoryKey).has_value());
   const app::CommandResult result = run({{"paths", {(source / "book.md").string()}}});
   ASSERT_TRUE(result.ok()) << result.error().message;
@@ -36,7 +36,8 @@ TEST_F(ImportCommandsTest, RunAnswersTheSummaryAndHoldsTheBook) {
   EXPECT_EQ(s["suggestedTitle"], "THE LONG ROAD");
   EXPECT_TRUE(s["warnings"].is_array());
   EXPECT_TRUE(session->hasImportResult());
-  EXPECT_EQ(services->settings().get(app::kLastImportDirectoryKey).value_or(nullptr), source.string());
+  EXPECT_EQ(services->settings().get(app::kLastImportDirectoryKey).value_or(nullptr),
+            source.string());
 
   ASSERT_TRUE(session->createProjectFromPendingImport("The Long Road", projectPath()));
   EXPECT_TRUE(fs::exists(fs::path(projectPath()) / "project.json"));
@@ -47,7 +48,8 @@ TEST_F(ImportCommandsTest, FailureSetsTheSaveErrorAndCreatesNothing) {
   writeBytes(source / "good.md", "# One\n\nText.");
   writeBytes(source / "empty.md", "");
   ASSERT_TRUE(run({{"paths", {(source / "good.md").string()}}}).ok());
-  const app::CommandResult result = run({{"paths", {(source / "good.md").string(), (source / "empty.md").string()}}});
+  const app::CommandResult result =
+      run({{"paths", {(source / "good.md").string(), (source / "empty.md").string()}}});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().code, "import_failed");
   EXPECT_EQ(result.error().message, "File is empty: empty.md");
@@ -60,7 +62,8 @@ TEST_F(ImportCommandsTest, FolderImport) {
   fs::create_directories(source);
   app::CommandResult empty = run({{"folder", source.string()}});
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(empty.value()["warnings"], app::Json::array({"No importable files found in the selected folder."}));
+  EXPECT_EQ(empty.value()["warnings"],
+            app::Json::array({"No importable files found in the selected folder."}));
   EXPECT_EQ(empty.value()["chapters"], 0);
   EXPECT_FALSE(session->hasImportResult());
   EXPECT_EQ(services->settings().get(app::kLastImportDirectoryKey).value_or(nullptr),

@@ -26,9 +26,10 @@ TEST(DecodeText, Encodings) {
       {std::string("\xFF\xFEH\0i\0", 6), "Hi", false},
       {std::string("\xFE\xFF\0H\0i", 6), "Hi", false},
       {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", false}, // a surrogate pair
-      {std::string("\xFF\xFE\x00\xD8X\0", 6), "\xEF\xBF\xBDX", false},           // a lone surrogate
-      {std::string("\xFF\xFEH", 3), "\xEF\xBF\xBD", false},                      // an odd byte
-      {"caf\xE9 \x93quoted\x94 \x80", "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC", true},
+      {std::string("\xFF\xFE\x00\xD8X\0", 6), "\xEF\xBF\xBDX", false},         // a lone surrogate
+      {std::string("\xFF\xFEH", 3), "\xEF\xBF\xBD", false},                    // an odd byte
+      {"caf\xE9 \x93quoted\x94 \x80", "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC",
+       true},
       {"hole \x81", "hole \xEF\xBF\xBD", true},
   };
   for (const Case& c : cases) {
@@ -52,7 +53,8 @@ TEST(IngestFiles, TextFilesAndFailures) {
   ASSERT_EQ(ok.files[1].warnings.size(), 1u);
   EXPECT_EQ(ok.files[1].warnings[0], "old.txt is not UTF-8 text; it was read as Windows-1252.");
 
-  EXPECT_EQ(ingestFiles({dir.path() / "a.MD", dir.path() / "blank.md"}).error, "File is empty: blank.md");
+  EXPECT_EQ(ingestFiles({dir.path() / "a.MD", dir.path() / "blank.md"}).error,
+            "File is empty: blank.md");
   EXPECT_EQ(ingestFiles({dir.path() / "missing.md"}).error, "Could not read missing.md.");
 }
 
@@ -72,8 +74,10 @@ TEST(CollectManuscriptFiles, WalksTheFolder) {
   const FolderScan scan = collectManuscriptFiles(root);
   ASSERT_TRUE(scan.error.empty());
   std::vector<std::string> names;
-  for (const fs::path& p : scan.files) names.push_back(fs::relative(p, root).string());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.MARKDOWN", "b.md", "sub/c.Docx", "sub/deeper/d.epub"}));
+  for (const fs::path& p : scan.files)
+    names.push_back(fs::relative(p, root).string());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"A.MARKDOWN", "b.md", "sub/c.Docx", "sub/deeper/d.epub"}));
 
   EXPECT_FALSE(collectManuscriptFiles(dir.path() / "nope").error.empty());
 }
@@ -100,9 +104,10 @@ TEST(CollectMarkdownImages, OnlyPicturesInsideTheFolder) {
       "![Map](img/map.png) again ![x](./img/map.png \"t\")\n![a](../secret.png) ![b](fake.png) "
       "![c](notes.txt) ![d](https://example.com/x.png) ![e](missing.png)";
   const std::string out = collectMarkdownImages(md, book, images, warnings);
-  EXPECT_EQ(out,
-            "![Map](assets/images/map.png) again ![x](assets/images/map.png \"t\")\n![a](../secret.png) "
-            "![b](fake.png) ![c](notes.txt) ![d](https://example.com/x.png) ![e](missing.png)");
+  EXPECT_EQ(
+      out,
+      "![Map](assets/images/map.png) again ![x](assets/images/map.png \"t\")\n![a](../secret.png) "
+      "![b](fake.png) ![c](notes.txt) ![d](https://example.com/x.png) ![e](missing.png)");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].fileName, "map.png");
   EXPECT_EQ(images[0].bytes, kPng);
@@ -115,11 +120,13 @@ TEST(ImportFiles, WholeRunOverFiles) {
              "## THE LONG ROAD\n\nby Ann Lee\n\n# Chapter 12: Late\n\nIT WAS LATE when "
              "Ann came.\n\n![map](pics/map.png)\n");
   writeBytes(dir.path() / "pics" / "map.png", kPng);
-  writeBytes(dir.path() / "two" / "two.md", "# Chapter 2: Early\n\nEarly words -- here.\n\n![m](map.png)");
+  writeBytes(dir.path() / "two" / "two.md",
+             "# Chapter 2: Early\n\nEarly words -- here.\n\n![m](map.png)");
   writeBytes(dir.path() / "two" / "map.png", kPng + "different");
   ImportOptions options;
   options.now = [] { return std::string("2024-01-01T00:00:00.000Z"); };
-  const ImportOutcome outcome = importFiles({dir.path() / "one.md", dir.path() / "two" / "two.md"}, options);
+  const ImportOutcome outcome =
+      importFiles({dir.path() / "one.md", dir.path() / "two" / "two.md"}, options);
   ASSERT_TRUE(outcome.ok()) << outcome.error;
   const storage::ImportData& d = outcome.data;
   ASSERT_EQ(d.chapters.size(), 2u);
@@ -136,8 +143,10 @@ TEST(ImportFiles, WholeRunOverFiles) {
   EXPECT_NE(d.scenes[1].content.find("assets/images/map.png"), std::string::npos);
   EXPECT_EQ(outcome.summary.chapters, 2);
   EXPECT_EQ(outcome.summary.frontMatter, 1);
-  EXPECT_EQ(outcome.summary.wordCount, d.scenes[0].wordCount + d.scenes[1].wordCount + d.frontMatter[0].wordCount);
-  for (const model::Scene& s : d.scenes) EXPECT_EQ(s.createdAt, "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(outcome.summary.wordCount,
+            d.scenes[0].wordCount + d.scenes[1].wordCount + d.frontMatter[0].wordCount);
+  for (const model::Scene& s : d.scenes)
+    EXPECT_EQ(s.createdAt, "2024-01-01T00:00:00.000Z");
 
   const ImportOutcome failed = importFiles({dir.path() / "one.md", dir.path() / "gone.md"});
   EXPECT_EQ(failed.error, "Could not read gone.md.");

@@ -14,12 +14,20 @@ TEST(SceneMetadata, DateAndLocationLines) {
     bool date;
   };
   const Case dates[] = {
-      {"January 15, 1952", true}, {"15 March 1990", true},   {"sept 2001", true},
-      {"Spring, 1944", true},     {"winter of 1812", true},  {"1983", true},
-      {"0999", false},            {"2201", false},           {"Tuesday 1983", false},
-      {"January 155, 1952", false}, {"the 1950s", false},
+      {"January 15, 1952", true},
+      {"15 March 1990", true},
+      {"sept 2001", true},
+      {"Spring, 1944", true},
+      {"winter of 1812", true},
+      {"1983", true},
+      {"0999", false},
+      {"2201", false},
+      {"Tuesday 1983", false},
+      {"January 155, 1952", false},
+      {"the 1950s", false},
   };
-  for (const Case& c : dates) EXPECT_EQ(matchDateLine(c.line).has_value(), c.date) << c.line;
+  for (const Case& c : dates)
+    EXPECT_EQ(matchDateLine(c.line).has_value(), c.date) << c.line;
 
   auto ld = matchLocationDateLine("GILMER, TEXAS - JANUARY 1983");
   ASSERT_TRUE(ld);
@@ -33,9 +41,10 @@ TEST(SceneMetadata, DateAndLocationLines) {
 }
 
 TEST(SceneMetadata, HeadingLocationDateAndNote) {
-  const SceneMetadata m = detectSceneMetadata(
-      "## GILMER, TEXAS - JANUARY 1983\n(six months earlier)\n\nTHE TRUCK STOPPED at Gilmer. Nobody came.",
-      Format::Markdown);
+  const SceneMetadata m =
+      detectSceneMetadata("## GILMER, TEXAS - JANUARY 1983\n(six months earlier)\n\nTHE TRUCK "
+                          "STOPPED at Gilmer. Nobody came.",
+                          Format::Markdown);
   EXPECT_EQ(m.title, "");
   EXPECT_EQ(m.locationName, "GILMER, TEXAS");
   EXPECT_EQ(m.timelineDate, "JANUARY 1983 (six months earlier)");
@@ -43,7 +52,8 @@ TEST(SceneMetadata, HeadingLocationDateAndNote) {
 }
 
 TEST(SceneMetadata, TitleDateAndScanEnd) {
-  SceneMetadata m = detectSceneMetadata("### _The Letter_\nMay 3, 1920\nShe wrote.\n1999", Format::Markdown);
+  SceneMetadata m =
+      detectSceneMetadata("### _The Letter_\nMay 3, 1920\nShe wrote.\n1999", Format::Markdown);
   EXPECT_EQ(m.title, "The Letter");
   EXPECT_EQ(m.timelineDate, "May 3, 1920");
   EXPECT_EQ(m.cleanedContent, "She wrote.\n1999");
@@ -90,7 +100,8 @@ TEST(MapToProjectData, ScenesSectionsAndCredits) {
 
 TEST(MapToProjectData, PictureOnlySceneIsKept) {
   ParsedStructure s;
-  s.chapters.push_back({"One", {"Words.", "![](assets/images/map.png)", "   "}, std::nullopt, std::nullopt});
+  s.chapters.push_back(
+      {"One", {"Words.", "![](assets/images/map.png)", "   "}, std::nullopt, std::nullopt});
   const storage::ImportData d = mapToProjectData(s, Format::Markdown, kNow);
   ASSERT_EQ(d.scenes.size(), 2u);
   EXPECT_NE(d.scenes[1].content.find("assets/images/map.png"), std::string::npos);
@@ -128,15 +139,18 @@ TEST(TitlePageCredits, Forms) {
 
 // ---- Merging.
 
-storage::ImportData fileWith(const std::vector<std::string>& chapterTitles, const std::string& text = "Words here.") {
+storage::ImportData fileWith(const std::vector<std::string>& chapterTitles,
+                             const std::string& text = "Words here.") {
   ParsedStructure s;
-  for (const std::string& t : chapterTitles) s.chapters.push_back({t, {text}, std::nullopt, std::nullopt});
+  for (const std::string& t : chapterTitles)
+    s.chapters.push_back({t, {text}, std::nullopt, std::nullopt});
   return mapToProjectData(s, Format::Markdown, kNow);
 }
 
 std::vector<std::string> titles(const storage::ImportData& d) {
   std::vector<std::string> out;
-  for (const model::Chapter& c : d.chapters) out.push_back(c.title);
+  for (const model::Chapter& c : d.chapters)
+    out.push_back(c.title);
   return out;
 }
 
@@ -202,12 +216,14 @@ TEST(MergeImportData, SectionsSpecialChaptersAndTitle) {
   files.push_back(mapToProjectData(b, Format::Markdown, kNow));
   const storage::ImportData d = mergeImportData(std::move(files));
   std::vector<std::string> types;
-  for (const model::Section& s : d.frontMatter) types.push_back(s.type + ":" + std::to_string(s.order));
+  for (const model::Section& s : d.frontMatter)
+    types.push_back(s.type + ":" + std::to_string(s.order));
   EXPECT_EQ(types, (std::vector<std::string>{"title-page:0", "dedication:1", "preface:2"}));
   EXPECT_EQ(d.backMatter[0].type, "afterword");
   EXPECT_EQ(d.backMatter[1].order, 1);
   std::vector<std::string> kinds;
-  for (const model::Chapter& c : d.chapters) kinds.push_back(c.chapterType);
+  for (const model::Chapter& c : d.chapters)
+    kinds.push_back(c.chapterType);
   EXPECT_EQ(kinds, (std::vector<std::string>{"prologue", "chapter", "epilogue"}));
   EXPECT_EQ(d.suggestedTitle, "My Book");
   EXPECT_EQ(d.author, "A. Writer");

@@ -34,7 +34,8 @@ TEST(NormalizeImportedText, EmptyInputGivesEmpty) {
 }
 
 TEST(NormalizeImportedText, MarkdownParagraphsListsAndCode) {
-  EXPECT_EQ(normalizeImportedText("First line.\nSecond line.", Format::Markdown), "First line.\n\nSecond line.");
+  EXPECT_EQ(normalizeImportedText("First line.\nSecond line.", Format::Markdown),
+            "First line.\n\nSecond line.");
   EXPECT_EQ(normalizeImportedText("- one\n- two", Format::Markdown), "- one\n- two");
   const std::string fenced = "Text.\n\n```\nx = a--b ...\ny = 1 ,2\n```";
   EXPECT_EQ(normalizeImportedText(fenced, Format::Markdown), fenced);
@@ -79,7 +80,8 @@ TEST(NormalizeContent, PlaintextReflow) {
       "hill, and nobody walked it after dark.\n\n"
       "The second paragraph is here and it\nwraps too.";
   EXPECT_EQ(normalizeImportedText(wrapped, Format::Plaintext),
-            "It was a long road that led from the station to the old house on the hill, and nobody walked it after "
+            "It was a long road that led from the station to the old house on the hill, and nobody "
+            "walked it after "
             "dark.\n\nThe second paragraph is here and it wraps too.");
   EXPECT_EQ(reflowPlaintextParagraphs("a\n\n\n\nb"), "a\n\nb");
   // Plain text never gains Markdown paragraph breaks.
@@ -151,7 +153,8 @@ TEST(OpeningCaps, SentenceCase) {
   const Case cases[] = {
       {"A LONG TIME AGO the sky fell.", "A long time ago the sky fell.", true},
       {"THE MORNING Eliza came home.", "The morning Eliza came home.", true},
-      {"IT WAS LONDON, and it rained. She loved London in rain.", "It was London, and it rained. She loved London in rain.", true},
+      {"IT WAS LONDON, and it rained. She loved London in rain.",
+       "It was London, and it rained. She loved London in rain.", true},
       {"I KNEW it.", "I KNEW it.", false},
       {"NASA called twice.", "NASA called twice.", false},
       {"# HEADING LINE HERE", "# HEADING LINE HERE", false},
@@ -166,7 +169,8 @@ TEST(OpeningCaps, SentenceCase) {
 }
 
 TEST(OpeningCaps, ProperNouns) {
-  const auto nouns = detectProperNouns("She met \"Anna\" in (Paris). Then she left.\nLater Bob came");
+  const auto nouns =
+      detectProperNouns("She met \"Anna\" in (Paris). Then she left.\nLater Bob came");
   EXPECT_TRUE(nouns.count("anna"));
   EXPECT_TRUE(nouns.count("paris"));
   EXPECT_TRUE(nouns.count("bob"));

@@ -60,8 +60,9 @@ TEST(Chapters, NumberingSkipsNamedTypes) {
   EXPECT_EQ(getChapterShortLabel(chapter("x", "intermission"), -1, labels), "intermission");
   EXPECT_EQ(getChapterLabel(chapter("x", "intermission"), -1, labels), "Chapter");
   EXPECT_EQ(getChapterShortLabel(chapters[1], 1, ResolvedLabels{"Part", "", "Scene"}), "Chapter 1");
-  EXPECT_EQ(getChapterHeading(chapter("a", "chapter", "The Dark Forest"), 3, {"Part", "Room", "Scene"}),
-            "Room 3: The Dark Forest");
+  EXPECT_EQ(
+      getChapterHeading(chapter("a", "chapter", "The Dark Forest"), 3, {"Part", "Room", "Scene"}),
+      "Room 3: The Dark Forest");
   EXPECT_EQ(getChapterHeading(chapter("e", "epilogue"), -1, labels), "Epilogue");
 }
 
@@ -96,19 +97,42 @@ INSTANTIATE_TEST_SUITE_P(
     Model, StructuredHeadings,
     ::testing::Values(
         HeadingCase{"Defaults", chapter("a", "chapter", "Storm"), 3, {}, "Chapter 3", "Storm"},
-        HeadingCase{"SpelledOut", chapter("a", "chapter"), 1, config([](auto& c) { c.numberingStyle = "spelledOut"; }), "Chapter One", ""},
-        HeadingCase{"OrdinalGoesFirst", chapter("a", "chapter"), 1, config([](auto& c) { c.numberingStyle = "ordinal"; }), "First Chapter", ""},
-        HeadingCase{"NumberOnlyWithAffixes", chapter("a", "chapter"), 7, config([](auto& c) { c.showLabel = false; c.numberPrefix = "("; c.numberSuffix = ")"; }), "(7)", ""},
-        HeadingCase{"LabelOnly", chapter("a", "chapter", "T"), 7, config([](auto& c) { c.showNumber = false; c.showTitle = false; }), "Chapter", ""},
-        HeadingCase{"NothingShown", chapter("a", "chapter"), 7, config([](auto& c) { c.showNumber = false; c.showLabel = false; }), "", ""},
-        HeadingCase{"NamedTypeIgnoresNumbering", chapter("p", "prologue", "Before"), -1, config([](auto& c) { c.numberingStyle = "romanUpper"; c.layout = "stacked"; c.titlePage = "right"; }), "Prologue", "Before"},
-        HeadingCase{"StyleNone", chapter("a", "chapter"), 2, config([](auto& c) { c.numberingStyle = "none"; }), "Chapter", ""}),
+        HeadingCase{"SpelledOut", chapter("a", "chapter"), 1,
+                    config([](auto& c) { c.numberingStyle = "spelledOut"; }), "Chapter One", ""},
+        HeadingCase{"OrdinalGoesFirst", chapter("a", "chapter"), 1,
+                    config([](auto& c) { c.numberingStyle = "ordinal"; }), "First Chapter", ""},
+        HeadingCase{"NumberOnlyWithAffixes", chapter("a", "chapter"), 7, config([](auto& c) {
+                      c.showLabel = false;
+                      c.numberPrefix = "(";
+                      c.numberSuffix = ")";
+                    }),
+                    "(7)", ""},
+        HeadingCase{"LabelOnly", chapter("a", "chapter", "T"), 7, config([](auto& c) {
+                      c.showNumber = false;
+                      c.showTitle = false;
+                    }),
+                    "Chapter", ""},
+        HeadingCase{"NothingShown", chapter("a", "chapter"), 7, config([](auto& c) {
+                      c.showNumber = false;
+                      c.showLabel = false;
+                    }),
+                    "", ""},
+        HeadingCase{"NamedTypeIgnoresNumbering", chapter("p", "prologue", "Before"), -1,
+                    config([](auto& c) {
+                      c.numberingStyle = "romanUpper";
+                      c.layout = "stacked";
+                      c.titlePage = "right";
+                    }),
+                    "Prologue", "Before"},
+        HeadingCase{"StyleNone", chapter("a", "chapter"), 2,
+                    config([](auto& c) { c.numberingStyle = "none"; }), "Chapter", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Headings, PartsAndInline) {
   Part part;
   part.title = "The Return";
-  const StructuredHeading h = getStructuredPartHeading(part, 2, ResolvedLabels{"Act", "Chapter", "Scene"});
+  const StructuredHeading h =
+      getStructuredPartHeading(part, 2, ResolvedLabels{"Act", "Chapter", "Scene"});
   EXPECT_EQ(h.label, "Act Two");
   EXPECT_EQ(h.title, "The Return");
   EXPECT_EQ(h.separator, "");
@@ -118,8 +142,9 @@ TEST(Headings, PartsAndInline) {
   EXPECT_EQ(composeInlineHeading("Chapter One", "The Storm", ""), "Chapter One The Storm");
   EXPECT_EQ(composeInlineHeading("Chapter One", "", ":"), "Chapter One");
   EXPECT_EQ(composeInlineHeading("", "The Storm", ":"), "The Storm");
-  const HeadingConfig read = headingConfigFromJson({{"numberingStyle", "romanLower"}, {"showTitle", false}, {"separator", 4}},
-                                                   HeadingConfig::forParts());
+  const HeadingConfig read = headingConfigFromJson(
+      {{"numberingStyle", "romanLower"}, {"showTitle", false}, {"separator", 4}},
+      HeadingConfig::forParts());
   EXPECT_EQ(read.numberingStyle, "romanLower");
   EXPECT_FALSE(read.showTitle);
   EXPECT_EQ(read.separator, "");

@@ -42,9 +42,9 @@ TEST(Timestamps, Parse) {
   const std::string now = nowTimestamp();
   ASSERT_TRUE(parseTimestamp(now));
   EXPECT_EQ(formatTimestamp(*parseTimestamp(now)), now);
-  for (const char* bad : {"", "2024-05-01", "2024-05-01T12:00:00.123", "2024-02-30T00:00:00.000Z",
-                          "2024-13-01T00:00:00.000Z", "2024-05-01 12:00:00.000Z",
-                          "2024-05-01T12:00:00.1Z"}) {
+  for (const char* bad :
+       {"", "2024-05-01", "2024-05-01T12:00:00.123", "2024-02-30T00:00:00.000Z",
+        "2024-13-01T00:00:00.000Z", "2024-05-01 12:00:00.000Z", "2024-05-01T12:00:00.1Z"}) {
     EXPECT_FALSE(parseTimestamp(bad)) << bad;
   }
 }

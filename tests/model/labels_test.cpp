@@ -17,11 +17,12 @@ TEST(Labels, ThreeLayers) {
 
 TEST(Labels, Pluralize) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Scene", "Scenes"}, {"Beat", "Beats"},     {"Story", "Stories"}, {"Day", "Days"},
-      {"Box", "Boxes"},    {"Church", "Churches"}, {"Class", "Classes"}, {"Bush", "Bushes"},
-      {"ACT", "ACTS"},     {"STORY", "STORIES"},  {"Encounter", "Encounters"}, {"", ""},
+      {"Scene", "Scenes"},  {"Beat", "Beats"},      {"Story", "Stories"},        {"Day", "Days"},
+      {"Box", "Boxes"},     {"Church", "Churches"}, {"Class", "Classes"},        {"Bush", "Bushes"},
+      {"ACT", "ACTS"},      {"STORY", "STORIES"},   {"Encounter", "Encounters"}, {"", ""},
       {"Book 2", "Book 2s"}};
-  for (const auto& [label, plural] : cases) EXPECT_EQ(pluralize(label), plural) << label;
+  for (const auto& [label, plural] : cases)
+    EXPECT_EQ(pluralize(label), plural) << label;
 }
 
 TEST(Labels, PresetsAndJson) {

@@ -31,7 +31,8 @@ TEST(Manuscript, TypeByWordCount) {
   const std::pair<long long, const char*> cases[] = {
       {0, "Flash Fiction"}, {999, "Flash Fiction"}, {1'000, "Short Story"}, {7'499, "Short Story"},
       {7'500, "Novelette"}, {17'500, "Novella"},    {39'999, "Novella"},    {40'000, "Novel"}};
-  for (const auto& [words, type] : cases) EXPECT_EQ(getManuscriptType(words), type) << words;
+  for (const auto& [words, type] : cases)
+    EXPECT_EQ(getManuscriptType(words), type) << words;
 }
 
 TEST(Manuscript, GlobalSceneOrder) {
@@ -39,7 +40,8 @@ TEST(Manuscript, GlobalSceneOrder) {
   const std::vector<Scene> scenes = {scene("a", "c1", 1), scene("b", "c2", 0), scene("c", "c1", 0),
                                      scene("u", std::nullopt, 0), scene("x", "gone", 0)};
   std::vector<std::string> ids;
-  for (const Scene* s : getGlobalSceneOrder(chapters, scenes)) ids.push_back(s->id);
+  for (const Scene* s : getGlobalSceneOrder(chapters, scenes))
+    ids.push_back(s->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"b", "c", "a"}));
 }
 
@@ -50,7 +52,8 @@ TEST(Manuscript, ChaptersByPart) {
   p3.id = "p3";
   const std::vector<Part> parts = {p1, p2, p3};
   const std::vector<Chapter> chapters = {chapter("pro", std::nullopt), chapter("a", "p1"),
-                                         chapter("b", "p1"), chapter("c", "p2"), chapter("d", "p1")};
+                                         chapter("b", "p1"), chapter("c", "p2"),
+                                         chapter("d", "p1")};
   const auto groups = getChaptersByPart(chapters, parts);
   ASSERT_EQ(groups.size(), 5u);
   EXPECT_EQ(groups[0].part, nullptr);
@@ -86,7 +89,8 @@ TEST(SceneContext, InheritsWithinAChapterOnly) {
       {"u", {"paris", std::nullopt, std::nullopt}},
       {"missing", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(getEffectiveSceneContext(scenes, c.id), c.expected) << c.id;
+  for (const Case& c : cases)
+    EXPECT_EQ(getEffectiveSceneContext(scenes, c.id), c.expected) << c.id;
 }
 
 TEST(SceneHeader, TitleCase) {
@@ -98,7 +102,8 @@ TEST(SceneHeader, TitleCase) {
       {"DAY ONE\xE2\x80\x94NIGHT", "Day One\xE2\x80\x94Night"},
       {"1 MAY 1940", "1 May 1940"},
       {"", ""}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(toTitleCase(in), out) << in;
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(toTitleCase(in), out) << in;
 }
 
 TEST(SceneHeader, LinesOrderAndVisibility) {
@@ -106,7 +111,8 @@ TEST(SceneHeader, LinesOrderAndVisibility) {
                                scene("s2", "c1", 1), scene("s3", "c1", 2, "dangling")};
   scenes[1].title = "the reckoning";
   const LocationNames names = [](std::string_view id) -> std::optional<std::string> {
-    if (id == "loc1") return "LONDON";
+    if (id == "loc1")
+      return "LONDON";
     return std::nullopt;
   };
   const auto order = getEffectiveHeaderOrder(std::nullopt);
@@ -120,7 +126,8 @@ TEST(SceneHeader, LinesOrderAndVisibility) {
   EXPECT_EQ(resolveSceneHeaderLines(scenes[2], scenes, names, {HeaderField::Location}, visibility),
             (std::vector<HeaderLine>{{HeaderField::Location, "London"}}));
 
-  const auto projectOrder = getEffectiveHeaderOrder(std::vector<std::string>{"date", "bogus", "title", "date"});
+  const auto projectOrder =
+      getEffectiveHeaderOrder(std::vector<std::string>{"date", "bogus", "title", "date"});
   EXPECT_EQ(projectOrder, (std::vector<HeaderField>{HeaderField::Date, HeaderField::Title}));
   const auto hidden = getEffectiveHeaderVisibility(std::map<std::string, bool>{{"date", false}});
   EXPECT_EQ(resolveSceneHeaderLines(scenes[1], scenes, names, projectOrder, hidden),
@@ -131,10 +138,10 @@ TEST(SceneHeader, LinesOrderAndVisibility) {
 }
 
 TEST(SceneHeader, DeduplicatesAgainstThePreviousScene) {
-  const std::vector<HeaderLine> first = {{HeaderField::Title, "A"}, {HeaderField::Location, "London"}};
-  const std::vector<HeaderLine> second = {{HeaderField::Title, "A"},
-                                          {HeaderField::Location, "London"},
-                                          {HeaderField::Date, "1 May"}};
+  const std::vector<HeaderLine> first = {{HeaderField::Title, "A"},
+                                         {HeaderField::Location, "London"}};
+  const std::vector<HeaderLine> second = {
+      {HeaderField::Title, "A"}, {HeaderField::Location, "London"}, {HeaderField::Date, "1 May"}};
   EXPECT_EQ(deduplicateHeaderLines(second, &first),
             (std::vector<HeaderLine>{{HeaderField::Title, "A"}, {HeaderField::Date, "1 May"}}));
   // The first scene of a chapter keeps every line.

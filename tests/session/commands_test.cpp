@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
-  EXPECT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  EXPECT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
   const std::string chapter = call("editorStore.addChapter");
   const app::Json state = call("editorStore.getState");
   ASSERT_EQ(state["chapters"].size(), 2u);
@@ -58,9 +59,11 @@ TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
 }
 
 TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
-  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
-  auto missing = session->edit(
-      [](editing::EditorState& s) { return s.updateChapter("nope", app::Json{{"title", "x"}}); });
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  auto missing = session->edit([](editing::EditorState& s) {
+    return s.updateChapter("nope", app::Json{{"title", "x"}});
+  });
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error->code, "not_found");
   EXPECT_FALSE(missing.error->message.empty());
@@ -68,7 +71,8 @@ TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
   EXPECT_EQ(wrongType.code, "invalid_argument");
   auto badCategory = failure("editorStore.addSection", {{"category", "middle"}});
   EXPECT_EQ(badCategory.code, "invalid_argument");
-  auto create = failure("persistenceStore.createProject", {{"title", "Again"}, {"path", projectPath()}});
+  auto create =
+      failure("persistenceStore.createProject", {{"title", "Again"}, {"path", projectPath()}});
   EXPECT_EQ(create.code, "create_failed");
   EXPECT_EQ(create.message, "This folder already holds a project; choose a new or empty folder.");
   auto deleted = failure("editorStore.deleteChapter", {{"id", "nope"}});
@@ -76,10 +80,13 @@ TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
 }
 
 TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
-  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "My Book: Two"}, {"path", projectPath()}}), true);
+  ASSERT_EQ(
+      call("persistenceStore.createProject", {{"title", "My Book: Two"}, {"path", projectPath()}}),
+      true);
   EXPECT_EQ(storage::archiveFileNameFor("My Book: Two"), "my-book-two.zip");
   const std::string scene = call("editorStore.getState")["scenes"][0]["id"];
-  call("editorStore.updateSceneContent", {{"id", scene}, {"content", "<p>Unsaved until export.</p>"}});
+  call("editorStore.updateSceneContent",
+       {{"id", scene}, {"content", "<p>Unsaved until export.</p>"}});
   const std::string zip = (scratch.path() / "out.zip").string();
   EXPECT_EQ(call("persistenceStore.exportProjectArchive", {{"path", zip}}), true);
   fs::create_directories(scratch.path() / "elsewhere");
@@ -90,7 +97,8 @@ TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
 }
 
 TEST_F(CommandsTest, LabelsResolveProjectThenGlobalThenDefault) {
-  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
   EXPECT_EQ(call("editorStore.getLabels")["chapter"], "Chapter");
   services->settings().set("structuralLabels", {{"chapter", "Letter"}});
   EXPECT_EQ(call("editorStore.getLabels")["chapters"], "Letters");

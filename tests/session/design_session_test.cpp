@@ -48,7 +48,8 @@ protected:
   }
 
   void create() {
-    ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}), true);
+    ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+              true);
   }
 
   void reopen() {
@@ -60,11 +61,14 @@ protected:
     return Json::parse(readBytes(fs::path(projectPath()) / "project.json"))["settings"];
   }
 
-  std::string file(const std::string& rel) const { return readBytes(fs::path(projectPath()) / rel); }
+  std::string file(const std::string& rel) const {
+    return readBytes(fs::path(projectPath()) / rel);
+  }
   bool exists(const std::string& rel) const { return fs::exists(fs::path(projectPath()) / rel); }
 
   Json importImage(const std::string& fileName, const std::string& bytes) {
-    return call("ornaments.importCustom", {{"fileName", fileName}, {"bytes", storage::encodeBase64(bytes)}});
+    return call("ornaments.importCustom",
+                {{"fileName", fileName}, {"bytes", storage::encodeBase64(bytes)}});
   }
 
   /// The project's own templates (Classic is rebuilt on every start).
@@ -72,7 +76,8 @@ protected:
     Json out = Json::array();
     const Json state = session->styleStateJson();
     for (const Json& t : state["templates"]) {
-      if (!t["builtIn"].get<bool>()) out.push_back(t);
+      if (!t["builtIn"].get<bool>())
+        out.push_back(t);
     }
     return out;
   }
@@ -108,11 +113,12 @@ protected:
   /// library) and where it was found; null and "" when nothing matches.
   std::pair<Json, std::string> resolve(const std::string& id) {
     const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
-    const auto custom = design::ornamentListFromJson(
-        session->read([](const editing::EditorState& s) { return s.projectSettings().customOrnaments; }));
+    const auto custom = design::ornamentListFromJson(session->read(
+        [](const editing::EditorState& s) { return s.projectSettings().customOrnaments; }));
     const auto global = globalOrnaments();
     const design::OrnamentDefinition* found = design::resolveOrnament(library, id, custom, global);
-    if (!found) return {Json(nullptr), ""};
+    if (!found)
+      return {Json(nullptr), ""};
     const auto within = [found](const std::vector<design::OrnamentDefinition>& list) {
       return !list.empty() && found >= list.data() && found < list.data() + list.size();
     };
@@ -134,14 +140,19 @@ TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical)
   Json mine = customTemplates()[0];
   std::string paragraphDef;
   for (const Json& d : mine["definitions"]) {
-    if (d["target"] == "paragraph") paragraphDef = d["id"].get<std::string>();
+    if (d["target"] == "paragraph")
+      paragraphDef = d["id"].get<std::string>();
   }
   style([&](design::StyleStore& s) {
-    return s.updateDefinition(id, paragraphDef, Json{{"typography", {{"fontSize", "10.5pt"}}}, {"printTypography", {{"widows", 3}}}});
+    return s.updateDefinition(
+        id, paragraphDef,
+        Json{{"typography", {{"fontSize", "10.5pt"}}}, {"printTypography", {{"widows", 3}}}});
   });
   style([&](design::StyleStore& s) {
-    return s.setOverrides("chapter_title", Json{{"ornamentation", {{"ornamentAbove", "classic-fleuron"}, {"ornamentSize", 1.25}}},
-                                                {"chapterHeading", {{"showLabel", false}}}});
+    return s.setOverrides(
+        "chapter_title",
+        Json{{"ornamentation", {{"ornamentAbove", "classic-fleuron"}, {"ornamentSize", 1.25}}},
+             {"chapterHeading", {{"showLabel", false}}}});
   });
   const Json ornament = importImage("Leaf.PNG", kPng);
   EXPECT_EQ(ornament["name"], "Leaf");
@@ -156,7 +167,8 @@ TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical)
   EXPECT_EQ(templateBytes.back(), '\n');
   const Json savedSettings = settings();
   EXPECT_EQ(savedSettings["activeTemplateId"], id);
-  EXPECT_EQ(savedSettings["styleOverrides"][id]["chapter_title"]["ornamentation"]["ornamentAbove"], "classic-fleuron");
+  EXPECT_EQ(savedSettings["styleOverrides"][id]["chapter_title"]["ornamentation"]["ornamentAbove"],
+            "classic-fleuron");
   const Json before = customTemplates();
   const Json overridesBefore = session->styleStateJson()["overrides"];
 
@@ -166,10 +178,13 @@ TEST_F(DesignTest, SaveAndReopenKeepTemplatesOverridesAndOrnamentsByteIdentical)
   const Json state = session->styleStateJson();
   EXPECT_EQ(state["activeTemplateId"], id);
   EXPECT_EQ(state["overrides"], overridesBefore);
-  EXPECT_EQ(call("styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "print"}})["style"]["typography"]["fontSize"],
-            "10.5pt");
+  EXPECT_EQ(
+      call("styleStore.resolve",
+           {{"target", "paragraph"}, {"exportTarget", "print"}})["style"]["typography"]["fontSize"],
+      "10.5pt");
   const Json found = resolve(ornament["id"]).first;
-  for (const char* key : {"id", "name", "type", "value"}) EXPECT_EQ(found[key], ornament[key]) << key;
+  for (const char* key : {"id", "name", "type", "value"})
+    EXPECT_EQ(found[key], ornament[key]) << key;
 
   // Another save (the manuscript changed) rewrites project.json but keeps every style and
   // ornament as it was; a template forced through a write gives the same bytes.
@@ -235,7 +250,9 @@ TEST_F(DesignTest, AutosaveWritesStyleChangesAloneAndCloseResets) {
   EXPECT_GT(eventsNamed("styleStore.changed"), 0u);
   timers.advance(60'000);
   EXPECT_FALSE(session->hasUnsavedChanges());
-  EXPECT_EQ(settings()["styleOverrides"]["builtin-classic"]["scene_break"]["ornamentation"]["ornament"], "min-dot");
+  EXPECT_EQ(
+      settings()["styleOverrides"]["builtin-classic"]["scene_break"]["ornamentation"]["ornament"],
+      "min-dot");
   // Clearing the last override removes the key from project.json.
   session->styles([](design::StyleStore& s) {
     s.clearAllOverrides();
@@ -261,7 +278,9 @@ TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
     const char* code;
   };
   const std::vector<Case> cases = {
-      {"styleStore.resolve", {{"target", "paragraph"}, {"exportTarget", "pdf"}}, "invalid_argument"},
+      {"styleStore.resolve",
+       {{"target", "paragraph"}, {"exportTarget", "pdf"}},
+       "invalid_argument"},
       {"styleStore.resolve", {{"target", "nope"}}, "invalid_argument"},
   };
   for (const Case& c : cases) {
@@ -271,13 +290,14 @@ TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
   }
   // The store's own refusals, which the style editor will show.
   EXPECT_EQ(session->deleteStyleTemplate("builtin-classic").error.code, "builtin_template");
-  EXPECT_EQ(styleFailure([](design::StyleStore& s) { return s.setActiveTemplate("nope"); }).code, "not_found");
+  EXPECT_EQ(styleFailure([](design::StyleStore& s) { return s.setActiveTemplate("nope"); }).code,
+            "not_found");
   EXPECT_EQ(styleFailure([](design::StyleStore& s) {
               return s.updateTemplate("builtin-classic", Json{{"name", "X"}});
             }).code,
             "builtin_template");
-  const design::Error badTarget =
-      styleFailure([](design::StyleStore& s) { return s.setOverride("nope", "typography", "fontSize", "1pt"); });
+  const design::Error badTarget = styleFailure(
+      [](design::StyleStore& s) { return s.setOverride("nope", "typography", "fontSize", "1pt"); });
   EXPECT_FALSE(badTarget.code.empty());
   EXPECT_FALSE(badTarget.message.empty());
   const design::Error badGroups =
@@ -314,21 +334,27 @@ TEST_F(DesignTest, OrnamentListSearchAndDisplay) {
     EXPECT_NE(std::find(rule.begin(), rule.end(), id), rule.end()) << id;
   }
   EXPECT_EQ(call("ornaments.search", {{"query", "   "}})["ids"].size(), ornaments.size());
-  const Json romance = call("ornaments.search", {{"query", "heart"}, {"genre", "romance"}, {"category", "needs-triage"}})["ids"];
+  const Json romance =
+      call("ornaments.search",
+           {{"query", "heart"}, {"genre", "romance"}, {"category", "needs-triage"}})["ids"];
   EXPECT_EQ(romance, Json::array({"romance-heart"}));
 
-  const Json shown = call("ornaments.display", {{"ids", {"min-dot", "fantasy-sigil", generated, custom["id"], "no-such"}}});
+  const Json shown =
+      call("ornaments.display",
+           {{"ids", {"min-dot", "fantasy-sigil", generated, custom["id"], "no-such"}}});
   EXPECT_EQ(shown["min-dot"], (Json{{"kind", "text"}, {"text", "\u2022"}}));
   EXPECT_EQ(shown["fantasy-sigil"]["kind"], "svg");
   EXPECT_NE(shown["fantasy-sigil"]["markup"].get<std::string>().find("<svg"), std::string::npos);
   EXPECT_EQ(shown[generated]["kind"], "svg");
   EXPECT_EQ(shown[generated]["url"], "ornaments/generated/" + generated + ".svg");
-  EXPECT_EQ(shown[custom["id"].get<std::string>()], (Json{{"kind", "image"}, {"path", custom["value"]}}));
+  EXPECT_EQ(shown[custom["id"].get<std::string>()],
+            (Json{{"kind", "image"}, {"path", custom["value"]}}));
   EXPECT_FALSE(shown.contains("no-such"));
 
   // Built-in first, whatever the project's list says.
   edit([](editing::EditorState& s) {
-    return s.addCustomOrnament(Json{{"id", "min-dot"}, {"name", "Mine"}, {"type", "unicode"}, {"value", "x"}});
+    return s.addCustomOrnament(
+        Json{{"id", "min-dot"}, {"name", "Mine"}, {"type", "unicode"}, {"value", "x"}});
   });
   const auto [resolved, source] = resolve("min-dot");
   EXPECT_EQ(source, "builtin");
@@ -359,10 +385,14 @@ TEST_F(DesignTest, ImportedSvgIsSanitisedAndNothingIsOverwritten) {
                                      {"broken.svg", "<svg", "invalid_image"},
                                      {"empty.png", "", "invalid_image"}};
   for (const Case& c : refused) {
-    EXPECT_EQ(failure("ornaments.importCustom", {{"fileName", c.fileName}, {"bytes", storage::encodeBase64(c.bytes)}}).code, c.code)
+    EXPECT_EQ(failure("ornaments.importCustom",
+                      {{"fileName", c.fileName}, {"bytes", storage::encodeBase64(c.bytes)}})
+                  .code,
+              c.code)
         << c.fileName;
   }
-  EXPECT_EQ(failure("ornaments.importCustom", {{"fileName", "a.png"}, {"bytes", "%%%"}}).code, "invalid_argument");
+  EXPECT_EQ(failure("ornaments.importCustom", {{"fileName", "a.png"}, {"bytes", "%%%"}}).code,
+            "invalid_argument");
   EXPECT_EQ(filesOf(fs::path(projectPath()) / "assets" / "ornaments").size(), 1u);
 }
 
@@ -371,10 +401,14 @@ TEST_F(DesignTest, RemovingAnOrnamentInUseAsksFirst) {
   const Json ornament = importImage("Leaf.png", kPng);
   const std::string id = ornament["id"];
   const std::string chapter = call("editorStore.addChapter");
-  edit([&](editing::EditorState& s) { return s.updateChapter(chapter, Json{{"title", "The Storm"}}); });
+  edit([&](editing::EditorState& s) {
+    return s.updateChapter(chapter, Json{{"title", "The Storm"}});
+  });
   const std::string scene = call("editorStore.addScene", {{"chapterId", chapter}});
   call("editorStore.updateSceneContent",
-       {{"id", scene}, {"content", "<p>Text</p><div class=\"ornament-block\" data-ornament-id=\"" + id + "\" data-ornament-size=\"1\"></div>"}});
+       {{"id", scene},
+        {"content", "<p>Text</p><div class=\"ornament-block\" data-ornament-id=\"" + id +
+                        "\" data-ornament-size=\"1\"></div>"}});
   setOverride("scene_break", "ornamentation", "ornament", id);
 
   const Json asked = call("ornaments.removeCustom", {{"id", id}});
@@ -382,7 +416,8 @@ TEST_F(DesignTest, RemovingAnOrnamentInUseAsksFirst) {
   EXPECT_EQ(asked["usedIn"], (Json{"Chapter 2: The Storm", "Style overrides of template Classic"}));
   EXPECT_TRUE(exists(ornament["value"]));
 
-  EXPECT_EQ(call("ornaments.removeCustom", {{"id", id}, {"confirm", true}}), (Json{{"removed", true}}));
+  EXPECT_EQ(call("ornaments.removeCustom", {{"id", id}, {"confirm", true}}),
+            (Json{{"removed", true}}));
   EXPECT_FALSE(exists(ornament["value"]));
   EXPECT_TRUE(resolve(id).first.is_null());
   EXPECT_EQ(failure("ornaments.removeCustom", {{"id", id}}).code, "not_found");
@@ -407,7 +442,8 @@ TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
   call("ornaments.removeCustom", {{"id", id}, {"confirm", true}});
   // Another picture now stands where the copy would go: it is kept.
   writeBytes(fs::path(projectPath()) / ornament["value"].get<std::string>(), "another picture");
-  const app::CommandError clash = failure("ornaments.global.importToProject", {{"id", "global-" + id}});
+  const app::CommandError clash =
+      failure("ornaments.global.importToProject", {{"id", "global-" + id}});
   EXPECT_EQ(clash.code, "file_exists");
   EXPECT_EQ(file(ornament["value"]), "another picture");
 

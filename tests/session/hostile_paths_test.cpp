@@ -4,15 +4,15 @@
 
 #include "session_fixture.h"
 
+#include "app/commands/asset_commands.h"
 #include "app/commands/design_commands.h"
-#include "app/dispatcher.h"
-#include "app/commands/import_commands.h"
-#include "app/commands/session_commands.h"
 #include "app/commands/docx_commands.h"
 #include "app/commands/epub_commands.h"
 #include "app/commands/export_commands.h"
-#include "app/commands/asset_commands.h"
+#include "app/commands/import_commands.h"
+#include "app/commands/session_commands.h"
 #include "app/commands/storage_commands.h"
+#include "app/dispatcher.h"
 
 #include <cstdlib>
 #include <functional>

@@ -40,19 +40,21 @@ TEST_F(SessionTest, ImportBecomesAProjectWithFoldersLocationsAndImages) {
   storage::ImportData data = twoChaptersOfTheSameTitle();
   ASSERT_TRUE(session->createProjectFromImport(data, "Storm Book", projectPath()));
   const fs::path root = projectPath();
-  EXPECT_THAT(filesOf(root),
-              ElementsAre("assets/images/map.png", "content/body/the-storm-2/001--untitled.md",
-                          "content/body/the-storm-2/002--untitled.md", "content/body/the-storm-2/_meta.yaml",
-                          "content/body/the-storm/001--untitled.md", "content/body/the-storm/002--untitled.md",
-                          "content/body/the-storm/_meta.yaml", "content/frontMatter/001--dedication.md",
-                          "project.json", "reference/locations/lighthouse.json",
-                          "reference/locations/the-harbour.json"));
+  EXPECT_THAT(
+      filesOf(root),
+      ElementsAre("assets/images/map.png", "content/body/the-storm-2/001--untitled.md",
+                  "content/body/the-storm-2/002--untitled.md",
+                  "content/body/the-storm-2/_meta.yaml", "content/body/the-storm/001--untitled.md",
+                  "content/body/the-storm/002--untitled.md", "content/body/the-storm/_meta.yaml",
+                  "content/frontMatter/001--dedication.md", "project.json",
+                  "reference/locations/lighthouse.json", "reference/locations/the-harbour.json"));
   EXPECT_EQ(readBytes(root / "assets/images/map.png"), data.images[0].bytes);
 
   const auto manifest = nlohmann::json::parse(readBytes(root / "project.json"));
   EXPECT_EQ(manifest["title"], "Storm Book");
   EXPECT_EQ(manifest["author"], "A. Writer");
-  const auto harbour = nlohmann::json::parse(readBytes(root / "reference/locations/the-harbour.json"));
+  const auto harbour =
+      nlohmann::json::parse(readBytes(root / "reference/locations/the-harbour.json"));
   EXPECT_EQ(harbour["name"], "The Harbour");
 
   const auto& scenes = state().manuscript().scenes;
@@ -63,7 +65,8 @@ TEST_F(SessionTest, ImportBecomesAProjectWithFoldersLocationsAndImages) {
   EXPECT_EQ(state().findScene(data.scenes[3].id)->locationId, first->locationId);
   EXPECT_NE(state().findScene(data.scenes[1].id)->locationId, first->locationId);
   EXPECT_EQ(scenes.size(), 4u);
-  EXPECT_NE(state().findScene(data.scenes[2].id)->content.find("assets/images/map.png"), std::string::npos);
+  EXPECT_NE(state().findScene(data.scenes[2].id)->content.find("assets/images/map.png"),
+            std::string::npos);
   EXPECT_FALSE(session->persistenceState().isCreatingProject);
 }
 
@@ -75,7 +78,8 @@ TEST_F(SessionTest, ImportRefusesUnsafeImageNamesAndBusyFolders) {
   EXPECT_FALSE(fs::exists(projectPath("bad")));
 
   writeBytes(fs::path(projectPath("busy")) / "keep.txt", "mine");
-  EXPECT_FALSE(session->createProjectFromImport(twoChaptersOfTheSameTitle(), "Busy", projectPath("busy")));
+  EXPECT_FALSE(
+      session->createProjectFromImport(twoChaptersOfTheSameTitle(), "Busy", projectPath("busy")));
   EXPECT_THAT(filesOf(projectPath("busy")), ElementsAre("keep.txt"));
 }
 

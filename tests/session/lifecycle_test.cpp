@@ -19,8 +19,8 @@ Json readJson(const fs::path& file) { return Json::parse(readBytes(file)); }
 TEST_F(SessionTest, CreateWritesTheThreeFilesAndOpensTheProject) {
   ASSERT_TRUE(session->createProject("  The Long Night ", projectPath(), std::nullopt));
   const fs::path root = projectPath();
-  EXPECT_THAT(filesOf(root), ElementsAre("content/body/chapter/001--untitled.md", "content/body/chapter/_meta.yaml",
-                                         "project.json"));
+  EXPECT_THAT(filesOf(root), ElementsAre("content/body/chapter/001--untitled.md",
+                                         "content/body/chapter/_meta.yaml", "project.json"));
   for (const char* dir : {"reference/characters", "reference/locations", "styles"}) {
     EXPECT_TRUE(fs::is_directory(root / dir)) << dir;
   }
@@ -46,7 +46,8 @@ TEST_F(SessionTest, CreateWithLabelsStoresThem) {
   model::StructuralLabels labels;
   labels.chapter = "Letter";
   ASSERT_TRUE(session->createProject("Epistles", projectPath(), labels));
-  EXPECT_EQ(readJson(fs::path(projectPath()) / "project.json")["settings"]["labels"]["chapter"], "Letter");
+  EXPECT_EQ(readJson(fs::path(projectPath()) / "project.json")["settings"]["labels"]["chapter"],
+            "Letter");
 }
 
 TEST_F(SessionTest, CreateNeverWritesIntoAFolderThatHoldsSomething) {
@@ -148,7 +149,8 @@ TEST_F(SessionTest, MalformedProjectFileShowsLoadErrorAndIsNeverWrittenOver) {
 TEST_F(SessionTest, InterruptedTransactionIsShownUntilAcknowledged) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   ASSERT_TRUE(session->closeProject());
-  writeBytes(fs::path(projectPath()) / "folioforge-txn.json", R"({"startedAt":"x","operation":"deleteChapter"})");
+  writeBytes(fs::path(projectPath()) / "folioforge-txn.json",
+             R"({"startedAt":"x","operation":"deleteChapter"})");
   ASSERT_TRUE(session->openProjectAt(projectPath()));
   EXPECT_EQ(session->persistenceState().interruptedTransaction["operation"], "deleteChapter");
   ASSERT_TRUE(session->acknowledgeInterruptedTransaction());
@@ -159,7 +161,9 @@ TEST_F(SessionTest, InterruptedTransactionIsShownUntilAcknowledged) {
 TEST_F(SessionTest, DuplicateMakesAnIndependentCopyAndOpensIt) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   const std::string sceneId = state().manuscript().scenes.front().id;
-  edit([&](editing::EditorState& s) { return s.updateSceneContent(sceneId, "<p>Unsaved words.</p>"); });
+  edit([&](editing::EditorState& s) {
+    return s.updateSceneContent(sceneId, "<p>Unsaved words.</p>");
+  });
   const std::string originalId = *state().project().projectId;
 
   // Not into a folder with files, nor into the project itself.
@@ -172,7 +176,8 @@ TEST_F(SessionTest, DuplicateMakesAnIndependentCopyAndOpensIt) {
   EXPECT_EQ(state().project().projectTitle, "Book (Copy)");
   EXPECT_NE(state().project().projectId, originalId);
   // The unsaved words were saved first, so both have them.
-  EXPECT_NE(readBytes(fs::path(projectPath()) / "content/body/chapter/001--untitled.md").find("Unsaved words."),
+  EXPECT_NE(readBytes(fs::path(projectPath()) / "content/body/chapter/001--untitled.md")
+                .find("Unsaved words."),
             std::string::npos);
   EXPECT_EQ(state().manuscript().scenes.front().content, "<p>Unsaved words.</p>");
   EXPECT_EQ(readJson(fs::path(projectPath()) / "project.json")["title"], "Book");
@@ -182,8 +187,10 @@ TEST_F(SessionTest, ArchiveRestoreGivesAnIdenticalFolder) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   const std::string chapter = firstChapterId();
   const std::string scene = edit([&](editing::EditorState& s) { return s.addScene(chapter); });
-  edit([&](editing::EditorState& s) { return s.updateSceneContent(scene, "<p>Second scene.</p>"); });
-  writeBytes(fs::path(projectPath()) / "assets/images/cover.png", std::string("\x89PNG\r\n\x1a\n\0\xff", 10));
+  edit(
+      [&](editing::EditorState& s) { return s.updateSceneContent(scene, "<p>Second scene.</p>"); });
+  writeBytes(fs::path(projectPath()) / "assets/images/cover.png",
+             std::string("\x89PNG\r\n\x1a\n\0\xff", 10));
   ASSERT_TRUE(session->saveProject());
   ASSERT_TRUE(session->closeProject());
   // Left behind by a backup taken while an operation ran: neither may come back as a false
@@ -195,12 +202,14 @@ TEST_F(SessionTest, ArchiveRestoreGivesAnIdenticalFolder) {
   ASSERT_TRUE(archive);
   auto again = storage::buildProjectArchive(projectPath());
   ASSERT_TRUE(again);
-  EXPECT_EQ(archive.value(), again.value()) << "an unchanged project archives byte for byte the same";
+  EXPECT_EQ(archive.value(), again.value())
+      << "an unchanged project archives byte for byte the same";
   const fs::path zip = scratch.path() / "Book.ZIP";
   writeBytes(zip, archive.value());
   fs::create_directories(scratch.path() / "restored");
 
-  ASSERT_TRUE(session->openProjectFromArchive(zip.string(), (scratch.path() / "restored").string()));
+  ASSERT_TRUE(
+      session->openProjectFromArchive(zip.string(), (scratch.path() / "restored").string()));
   const fs::path restored = scratch.path() / "restored" / "Book";
   EXPECT_EQ(session->projectPath(), restored.string());
   EXPECT_EQ(session->persistenceState().interruptedTransaction, nullptr);
@@ -212,8 +221,10 @@ TEST_F(SessionTest, ArchiveRestoreGivesAnIdenticalFolder) {
     EXPECT_EQ(readBytes(restored / file), readBytes(fs::path(projectPath()) / file)) << file;
   }
   // A second restore into the same place fails and changes nothing.
-  EXPECT_FALSE(session->openProjectFromArchive(zip.string(), (scratch.path() / "restored").string()));
-  EXPECT_EQ(session->persistenceState().saveError, "A folder named \"Book\" already exists at this location.");
+  EXPECT_FALSE(
+      session->openProjectFromArchive(zip.string(), (scratch.path() / "restored").string()));
+  EXPECT_EQ(session->persistenceState().saveError,
+            "A folder named \"Book\" already exists at this location.");
 }
 
 TEST_F(SessionTest, RestoreOfSomethingThatIsNoProjectSaysSo) {
@@ -222,17 +233,21 @@ TEST_F(SessionTest, RestoreOfSomethingThatIsNoProjectSaysSo) {
   auto archive = storage::buildProjectArchive(notes.string());
   ASSERT_TRUE(archive);
   writeBytes(scratch.path() / "notes.zip", archive.value());
-  EXPECT_FALSE(session->openProjectFromArchive((scratch.path() / "notes.zip").string(), (scratch.path() / "home").string()));
-  EXPECT_EQ(session->persistenceState().saveError, "Restored archive does not contain a valid project.");
+  EXPECT_FALSE(session->openProjectFromArchive((scratch.path() / "notes.zip").string(),
+                                               (scratch.path() / "home").string()));
+  EXPECT_EQ(session->persistenceState().saveError,
+            "Restored archive does not contain a valid project.");
 }
 
 TEST_F(SessionTest, CloseSavesPendingWorkAndResetsEverything) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   const std::string sceneId = state().manuscript().scenes.front().id;
-  edit([&](editing::EditorState& s) { return s.updateSceneContent(sceneId, "<p>Last words.</p>"); });
+  edit(
+      [&](editing::EditorState& s) { return s.updateSceneContent(sceneId, "<p>Last words.</p>"); });
   ASSERT_TRUE(session->createSnapshot(sceneId, "Before", "manual"));
   ASSERT_TRUE(session->closeProject());
-  EXPECT_NE(readBytes(fs::path(projectPath()) / "content/body/chapter/001--untitled.md").find("Last words."),
+  EXPECT_NE(readBytes(fs::path(projectPath()) / "content/body/chapter/001--untitled.md")
+                .find("Last words."),
             std::string::npos);
   EXPECT_TRUE(fs::exists(fs::path(projectPath()) / "snapshots" / sceneId / "index.json"))
       << "a snapshot taken just before closing is not lost";
@@ -285,14 +300,16 @@ TEST_F(SessionTest, EventsCarryWhatChanged) {
   ASSERT_GE(eventsNamed("editorStore.changed"), 1u);
   const app::Json* last = nullptr;
   for (const auto& e : published) {
-    if (e.first == "editorStore.changed") last = &e.second;
+    if (e.first == "editorStore.changed")
+      last = &e.second;
   }
   ASSERT_NE(last, nullptr);
   EXPECT_NE(last->dump().find(chapter), std::string::npos);
   // The status moved to "Unsaved" and the persistence state said so.
   bool unsaved = false;
   for (const auto& e : published) {
-    if (e.first == "persistenceStore.changed" && e.second["status"]["label"] == "Unsaved") unsaved = true;
+    if (e.first == "persistenceStore.changed" && e.second["status"]["label"] == "Unsaved")
+      unsaved = true;
   }
   EXPECT_TRUE(unsaved);
 }

@@ -31,8 +31,8 @@ protected:
   SessionTest() {
     fs::create_directories(scratch.path() / "home");
     fs::create_directories(scratch.path() / "data");
-    services = std::make_unique<storage::StorageServices>(scratch.path() / "data", storage::SettingsOptions{},
-                                                          &dialogs);
+    services = std::make_unique<storage::StorageServices>(scratch.path() / "data",
+                                                          storage::SettingsOptions{}, &dialogs);
     events.subscribe([this](const std::string& name, const app::Json& payload) {
       published.push_back({name, payload});
     });
@@ -47,7 +47,8 @@ protected:
     // A clock that moves one millisecond per reading, so records made in a row keep their order.
     options.now = [this] {
       const long n = clockTicks++;
-      return fmt::format("2026-12-15T09:{:02}:{:02}.{:03}Z", (n / 60000) % 60, (n / 1000) % 60, n % 1000);
+      return fmt::format("2026-12-15T09:{:02}:{:02}.{:03}Z", (n / 60000) % 60, (n / 1000) % 60,
+                         n % 1000);
     };
     options.defaultBackupDirectory = scratch.path() / "backups";
     options.homeDirectory = (scratch.path() / "home").string();
@@ -71,23 +72,28 @@ protected:
   static std::vector<std::string> filesOf(const fs::path& root) {
     std::vector<std::string> files;
     for (const std::string& entry : storage::testing::treeOf(root)) {
-      if (fs::is_regular_file(root / entry) && entry != "reference/load-timings.json") files.push_back(entry);
+      if (fs::is_regular_file(root / entry) && entry != "reference/load-timings.json")
+        files.push_back(entry);
     }
     return files;
   }
 
-  std::string sceneFile(const std::string& rel) const { return readBytes(fs::path(session->projectPath()) / rel); }
+  std::string sceneFile(const std::string& rel) const {
+    return readBytes(fs::path(session->projectPath()) / rel);
+  }
 
   bool logged(const std::string& prefix) const {
     for (const std::string& line : logs) {
-      if (line.rfind(prefix, 0) == 0) return true;
+      if (line.rfind(prefix, 0) == 0)
+        return true;
     }
     return false;
   }
 
   std::size_t eventsNamed(const std::string& name) const {
     std::size_t n = 0;
-    for (const auto& e : published) n += e.first == name ? 1 : 0;
+    for (const auto& e : published)
+      n += e.first == name ? 1 : 0;
     return n;
   }
 
@@ -99,7 +105,8 @@ protected:
   }
 
   const editing::EditorState& state() const {
-    return session->read([](const editing::EditorState& s) -> const editing::EditorState& { return s; });
+    return session->read(
+        [](const editing::EditorState& s) -> const editing::EditorState& { return s; });
   }
 
   std::string firstChapterId() const { return state().manuscript().chapters.front().id; }

@@ -14,16 +14,21 @@ using ::testing::ElementsAre;
 
 class WorkflowTest : public SessionTest {
 protected:
-  void SetUp() override { ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt)); }
+  void SetUp() override {
+    ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
+  }
 
   fs::path root() const { return fs::path(projectPath()); }
 
   std::string setText(const std::string& sceneId, const std::string& text) {
-    edit([&](editing::EditorState& s) { return s.updateSceneContent(sceneId, "<p>" + text + "</p>"); });
+    edit([&](editing::EditorState& s) {
+      return s.updateSceneContent(sceneId, "<p>" + text + "</p>");
+    });
     return sceneId;
   }
 
-  std::string addScene(const std::string& chapterId, std::optional<std::string> after = std::nullopt) {
+  std::string addScene(const std::string& chapterId,
+                       std::optional<std::string> after = std::nullopt) {
     return edit([&](editing::EditorState& s) { return s.addScene(chapterId, after); });
   }
 
@@ -32,7 +37,8 @@ protected:
     EXPECT_TRUE(session->closeProject());
     EXPECT_TRUE(session->openProjectAt(projectPath()));
     std::vector<std::string> texts;
-    for (const model::Scene* scene : state().getGlobalSceneOrder()) texts.push_back(scene->content);
+    for (const model::Scene* scene : state().getGlobalSceneOrder())
+      texts.push_back(scene->content);
     return texts;
   }
 };
@@ -47,19 +53,21 @@ TEST_F(WorkflowTest, BuildingABookAndReopeningIt) {
   edit([&](editing::EditorState& s) { return s.updateChapter(two, {{"title", "Departure"}}); });
   const std::string s3 = setText(state().getScenesByChapter(two).front()->id, "He left.");
   ASSERT_TRUE(session->saveProject());
-  EXPECT_THAT(filesOf(root()),
-              ElementsAre("content/body/arrival/001--untitled.md", "content/body/arrival/002--untitled.md",
-                          "content/body/arrival/_meta.yaml", "content/body/departure/001--untitled.md",
-                          "content/body/departure/_meta.yaml", "project.json"));
+  EXPECT_THAT(filesOf(root()), ElementsAre("content/body/arrival/001--untitled.md",
+                                           "content/body/arrival/002--untitled.md",
+                                           "content/body/arrival/_meta.yaml",
+                                           "content/body/departure/001--untitled.md",
+                                           "content/body/departure/_meta.yaml", "project.json"));
 
   // Move the last scene of "Departure" to the front of "Arrival": its old file goes although
   // no scene is left in that chapter to trigger a clean-up.
   edit([&](editing::EditorState& s) { return s.moveSceneToChapter(s3, one, 0); });
   ASSERT_TRUE(session->saveProject());
-  EXPECT_THAT(filesOf(root()),
-              ElementsAre("content/body/arrival/001--untitled.md", "content/body/arrival/002--untitled.md",
-                          "content/body/arrival/003--untitled.md", "content/body/arrival/_meta.yaml",
-                          "content/body/departure/_meta.yaml", "project.json"));
+  EXPECT_THAT(filesOf(root()), ElementsAre("content/body/arrival/001--untitled.md",
+                                           "content/body/arrival/002--untitled.md",
+                                           "content/body/arrival/003--untitled.md",
+                                           "content/body/arrival/_meta.yaml",
+                                           "content/body/departure/_meta.yaml", "project.json"));
   EXPECT_THAT(reopenedTexts(),
               ElementsAre("<p>He left.</p>", "<p>The train was late.</p>", "<p>She waited.</p>"));
   (void)s2;
@@ -76,8 +84,10 @@ TEST_F(WorkflowTest, SwappingTwoScenesRenamesBothFiles) {
   ASSERT_TRUE(session->saveProject());
   edit([&](editing::EditorState& s) { return s.reorderScenes(a, b); });
   ASSERT_TRUE(session->saveProject());
-  EXPECT_THAT(filesOf(root() / "content/body/chapter"), ElementsAre("001--beta.md", "002--alpha.md", "_meta.yaml"));
-  EXPECT_NE(readBytes(root() / "content/body/chapter/001--beta.md").find("second"), std::string::npos);
+  EXPECT_THAT(filesOf(root() / "content/body/chapter"),
+              ElementsAre("001--beta.md", "002--alpha.md", "_meta.yaml"));
+  EXPECT_NE(readBytes(root() / "content/body/chapter/001--beta.md").find("second"),
+            std::string::npos);
 }
 
 TEST_F(WorkflowTest, InsertingAndDeletingUntitledScenesKeepsEveryText) {
@@ -87,8 +97,9 @@ TEST_F(WorkflowTest, InsertingAndDeletingUntitledScenesKeepsEveryText) {
   ASSERT_TRUE(session->saveProject());
   setText(addScene(chapter, a), "inserted");
   ASSERT_TRUE(session->saveProject());
-  EXPECT_THAT(filesOf(root() / "content/body/chapter"),
-              ElementsAre("001--untitled.md", "002--untitled.md", "003--untitled.md", "_meta.yaml"));
+  EXPECT_THAT(
+      filesOf(root() / "content/body/chapter"),
+      ElementsAre("001--untitled.md", "002--untitled.md", "003--untitled.md", "_meta.yaml"));
   EXPECT_THAT(reopenedTexts(), ElementsAre("<p>A</p>", "<p>inserted</p>", "<p>B</p>"));
 
   // Delete the first of three, then edit the last: the middle one survives.
@@ -98,7 +109,8 @@ TEST_F(WorkflowTest, InsertingAndDeletingUntitledScenesKeepsEveryText) {
   setText(last, "B edited");
   ASSERT_TRUE(session->saveProject());
   EXPECT_THAT(reopenedTexts(), ElementsAre("<p>inserted</p>", "<p>B edited</p>"));
-  EXPECT_THAT(filesOf(root() / "content/body/chapter"), ElementsAre("001--untitled.md", "002--untitled.md", "_meta.yaml"));
+  EXPECT_THAT(filesOf(root() / "content/body/chapter"),
+              ElementsAre("001--untitled.md", "002--untitled.md", "_meta.yaml"));
   (void)b;
 }
 
@@ -129,7 +141,8 @@ TEST_F(WorkflowTest, DeletingPartsAndChaptersRemovesTheirFoldersAndSnapshots) {
   const std::optional<std::string> firstPart = state().findChapter(keep)->partId;
   const std::string other = edit([&](editing::EditorState& s) { return s.addChapter(firstPart); });
   edit([&](editing::EditorState& s) { return s.updateChapter(other, {{"title", "Second"}}); });
-  const std::string otherScene = setText(state().getScenesByChapter(other).front()->id, "also gone");
+  const std::string otherScene =
+      setText(state().getScenesByChapter(other).front()->id, "also gone");
   ASSERT_TRUE(session->createSnapshot(otherScene, "s", "manual"));
   ASSERT_TRUE(session->saveProject());
   ASSERT_TRUE(fs::exists(root() / "snapshots" / doomedScene));
@@ -183,13 +196,15 @@ TEST_F(WorkflowTest, RestoringTheOldestOfTwentySnapshotsKeepsIt) {
   for (int i = 0; i < 20; ++i) {
     auto s = session->createSnapshot(scene, "v" + std::to_string(i), "manual");
     ASSERT_TRUE(s);
-    if (i == 0) oldest = s->id;
+    if (i == 0)
+      oldest = s->id;
   }
   ASSERT_TRUE(session->saveProject());
   ASSERT_TRUE(session->restoreSnapshot(oldest));
   const auto list = session->loadSnapshots(scene);
   EXPECT_EQ(list.size(), 20u);
-  EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const storage::Snapshot& s) { return s.id == oldest; }));
+  EXPECT_TRUE(std::any_of(list.begin(), list.end(),
+                          [&](const storage::Snapshot& s) { return s.id == oldest; }));
   ASSERT_TRUE(session->saveProject());
   EXPECT_TRUE(fs::exists(root() / "snapshots" / scene / (oldest + ".md")));
   // The 21st file went: 20 snapshot files and the index.
@@ -201,9 +216,11 @@ TEST_F(WorkflowTest, AutosaveRunsTwoSecondsAfterAPause) {
   setText(scene, "One keystroke");
   EXPECT_EQ(session->statusText().label, "Unsaved");
   timers.advance(1999);
-  EXPECT_EQ(readBytes(root() / "content/body/chapter/001--untitled.md").find("One keystroke"), std::string::npos);
+  EXPECT_EQ(readBytes(root() / "content/body/chapter/001--untitled.md").find("One keystroke"),
+            std::string::npos);
   timers.advance(1);
-  EXPECT_NE(readBytes(root() / "content/body/chapter/001--untitled.md").find("One keystroke"), std::string::npos);
+  EXPECT_NE(readBytes(root() / "content/body/chapter/001--untitled.md").find("One keystroke"),
+            std::string::npos);
   EXPECT_EQ(session->statusText().label, "Saved");
 }
 
@@ -214,7 +231,8 @@ TEST_F(WorkflowTest, ContinuousTypingStillSavesEveryThirtySeconds) {
   for (int second = 1; second <= 31 && savedAt < 0; ++second) {
     setText(scene, "word " + std::to_string(second));
     timers.advance(1000);
-    if (readBytes(file).find("word ") != std::string::npos) savedAt = second;
+    if (readBytes(file).find("word ") != std::string::npos)
+      savedAt = second;
   }
   EXPECT_GE(savedAt, 29);
   EXPECT_LE(savedAt, 31);
@@ -231,13 +249,17 @@ TEST_F(WorkflowTest, CaretMoveAutosavesWithoutReadingUnsaved) {
 
 TEST_F(WorkflowTest, ClearingTheAnalysisCacheReachesTheDisk) {
   const std::string scene = state().manuscript().scenes.front().id;
-  edit([&](editing::EditorState& s) { return s.updateScene(scene, {{"lastAnalyzedAt", "2026-01-01T00:00:00.000Z"}}); });
+  edit([&](editing::EditorState& s) {
+    return s.updateScene(scene, {{"lastAnalyzedAt", "2026-01-01T00:00:00.000Z"}});
+  });
   ASSERT_TRUE(session->saveProject());
-  ASSERT_NE(readBytes(root() / "content/body/chapter/001--untitled.md").find("lastAnalyzedAt"), std::string::npos);
+  ASSERT_NE(readBytes(root() / "content/body/chapter/001--untitled.md").find("lastAnalyzedAt"),
+            std::string::npos);
   edit([](editing::EditorState& s) { return s.clearAnalysisCache(); });
   EXPECT_EQ(session->statusText().label, "Unsaved");
   timers.advance(2000);
-  EXPECT_EQ(readBytes(root() / "content/body/chapter/001--untitled.md").find("2026-01-01"), std::string::npos);
+  EXPECT_EQ(readBytes(root() / "content/body/chapter/001--untitled.md").find("2026-01-01"),
+            std::string::npos);
 }
 
 TEST_F(WorkflowTest, FailedAutosaveIsRetriedWithoutAnotherEdit) {
@@ -262,7 +284,9 @@ TEST_F(WorkflowTest, BackupsFollowTheScheduleAndKeepTheNewest) {
   timers.advance(1);
   ASSERT_TRUE(session->lastBackupPath());
   const std::string id8 = state().project().projectId->substr(0, 8);
-  EXPECT_EQ(fs::path(*session->lastBackupPath()).filename().string().rfind("book_" + id8 + "_backup_", 0), 0u);
+  EXPECT_EQ(
+      fs::path(*session->lastBackupPath()).filename().string().rfind("book_" + id8 + "_backup_", 0),
+      0u);
   EXPECT_TRUE(logged("Auto-backup created:"));
 
   // A second trigger within a minute makes no second archive.
@@ -272,7 +296,9 @@ TEST_F(WorkflowTest, BackupsFollowTheScheduleAndKeepTheNewest) {
   // the old form: with a maximum of 3 only this project's newest three stay.
   fs::remove_all(backups);
   for (int day = 1; day <= 5; ++day) {
-    writeBytes(backups / ("book_" + id8 + "_backup_2026-01-0" + std::to_string(day) + "_10-00-00.zip"), "old");
+    writeBytes(backups /
+                   ("book_" + id8 + "_backup_2026-01-0" + std::to_string(day) + "_10-00-00.zip"),
+               "old");
   }
   writeBytes(backups / "book_ZZZZZZZZ_backup_2026-01-01_10-00-00.zip", "theirs");
   writeBytes(backups / "book_backup_2026-01-01_10-00-00.zip", "old form");
@@ -288,14 +314,17 @@ TEST_F(WorkflowTest, BackupsFollowTheScheduleAndKeepTheNewest) {
 }
 
 TEST_F(WorkflowTest, BackupFolderInsideTheProjectIsRefused) {
-  edit([&](editing::EditorState& s) { return s.updateAutoBackup({{"directory", (root() / "backups").string()}}); });
+  edit([&](editing::EditorState& s) {
+    return s.updateAutoBackup({{"directory", (root() / "backups").string()}});
+  });
   timers.advance(10'000);
   EXPECT_FALSE(fs::exists(root() / "backups"));
   EXPECT_TRUE(logged("Auto-backup failed: The backup folder cannot be inside the project folder."));
 }
 
 TEST_F(WorkflowTest, CloudFolderWarningShowsOncePerProject) {
-  ASSERT_TRUE(session->createProject("Synced", (scratch.path() / "home/Dropbox/synced").string(), std::nullopt));
+  ASSERT_TRUE(session->createProject("Synced", (scratch.path() / "home/Dropbox/synced").string(),
+                                     std::nullopt));
   EXPECT_EQ(session->cloudWarningJson()["service"], "Dropbox");
   session->dismissCloudWarning();
   ASSERT_TRUE(session->closeProject());
@@ -304,20 +333,25 @@ TEST_F(WorkflowTest, CloudFolderWarningShowsOncePerProject) {
 }
 
 TEST_F(WorkflowTest, SnoozingTheCloudWarningIsSaved) {
-  ASSERT_TRUE(session->createProject("Synced", (scratch.path() / "home/OneDrive/s").string(), std::nullopt));
+  ASSERT_TRUE(session->createProject("Synced", (scratch.path() / "home/OneDrive/s").string(),
+                                     std::nullopt));
   ASSERT_EQ(session->cloudWarningJson()["open"], true);
   session->snoozeCloudWarning();
   EXPECT_EQ(session->cloudWarningJson()["open"], false);
   timers.advance(2000);
-  const auto manifest = nlohmann::json::parse(readBytes(scratch.path() / "home/OneDrive/s/project.json"));
+  const auto manifest =
+      nlohmann::json::parse(readBytes(scratch.path() / "home/OneDrive/s/project.json"));
   EXPECT_EQ(manifest["settings"]["cloudSyncWarningSnoozed"], true);
 }
 
 TEST_F(WorkflowTest, ReplaceInManuscriptMatchesWholeWordsOnly) {
-  const std::string scene = setText(state().manuscript().scenes.front().id, "The cat sat; category Cat cat.");
-  auto summary = edit([](editing::EditorState& s) { return s.replaceInManuscript("cat", "d<o>g"); });
+  const std::string scene =
+      setText(state().manuscript().scenes.front().id, "The cat sat; category Cat cat.");
+  auto summary =
+      edit([](editing::EditorState& s) { return s.replaceInManuscript("cat", "d<o>g"); });
   EXPECT_EQ(summary.totalReplacements, 2);
-  EXPECT_EQ(state().findScene(scene)->content, "<p>The d&lt;o&gt;g sat; category Cat d&lt;o&gt;g.</p>");
+  EXPECT_EQ(state().findScene(scene)->content,
+            "<p>The d&lt;o&gt;g sat; category Cat d&lt;o&gt;g.</p>");
 }
 
 } // namespace

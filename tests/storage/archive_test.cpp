@@ -14,8 +14,10 @@ namespace {
 std::map<std::string, std::string> archiveTree(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = readBytes(e.path());
-    else if (e.is_directory()) out[fs::relative(e.path(), root).string() + "/"] = "";
+    if (e.is_regular_file())
+      out[fs::relative(e.path(), root).string()] = readBytes(e.path());
+    else if (e.is_directory())
+      out[fs::relative(e.path(), root).string() + "/"] = "";
   }
   return out;
 }
@@ -44,7 +46,8 @@ void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std
     auto* src = zip_source_buffer(z, target.data(), target.size(), 0);
     auto idx = zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE);
     ASSERT_GE(idx, 0);
-    zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX, (0120777u << 16));
+    zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                     (0120777u << 16));
   }
   ASSERT_EQ(zip_close(z), 0);
 }
@@ -68,7 +71,8 @@ TEST(ProjectArchive, RoundTripIsExactAndBuildsAreByteIdentical) {
   ASSERT_TRUE(first) << first.error().message;
   // Touch every file: times must not reach the archive.
   for (auto& e : fs::recursive_directory_iterator(project))
-    if (e.is_regular_file() && !e.is_symlink()) fs::last_write_time(e.path(), fs::file_time_type::clock::now());
+    if (e.is_regular_file() && !e.is_symlink())
+      fs::last_write_time(e.path(), fs::file_time_type::clock::now());
   auto second = buildProjectArchive(project.string());
   ASSERT_TRUE(second);
   EXPECT_EQ(first.value(), second.value());
@@ -84,7 +88,8 @@ TEST(ProjectArchive, RoundTripIsExactAndBuildsAreByteIdentical) {
   for (auto it = expected.begin(); it != expected.end();) {
     const std::string& k = it->first;
     bool hidden = k.find("/.") != std::string::npos || k.front() == '.';
-    bool left = k == "folioforge-txn.json" || k.find(".ff-tmp-") != std::string::npos || k == "assets/images/link.png";
+    bool left = k == "folioforge-txn.json" || k.find(".ff-tmp-") != std::string::npos ||
+                k == "assets/images/link.png";
     it = (hidden || left) ? expected.erase(it) : std::next(it);
   }
   EXPECT_EQ(archiveTree(restored.value()), expected);
@@ -128,7 +133,8 @@ TEST(ProjectArchive, HostileEntriesNeverLeaveTheTarget) {
   auto restored = restoreProjectArchive(zipFile, dir / "into");
   ASSERT_TRUE(restored) << restored.error().message;
   EXPECT_EQ(archiveTree(restored.value()),
-            (std::map<std::string, std::string>{{"project.json", "{}"}, {"ok/", ""}, {"ok/file.md", "fine"}}));
+            (std::map<std::string, std::string>{
+                {"project.json", "{}"}, {"ok/", ""}, {"ok/file.md", "fine"}}));
   EXPECT_FALSE(fs::exists(dir / "escape.txt"));
   EXPECT_FALSE(fs::exists(dir / "into/escape.txt"));
   EXPECT_FALSE(fs::exists(dir / "escape2.txt"));
@@ -141,7 +147,8 @@ TEST(ProjectArchive, BadArchivesAndLimits) {
   fs::create_directories(dir / "dest");
   auto garbage = restoreProjectArchive(dir / "garbage.zip", dir / "dest");
   ASSERT_FALSE(garbage);
-  EXPECT_EQ(garbage.error().message, "The archive could not be read. It may be damaged or not a ZIP file.");
+  EXPECT_EQ(garbage.error().message,
+            "The archive could not be read. It may be damaged or not a ZIP file.");
   EXPECT_FALSE(fs::exists(dir / "dest/garbage")) << "a bad archive must create nothing";
 
   writeZip(dir / "many.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}});

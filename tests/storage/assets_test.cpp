@@ -338,11 +338,13 @@ TEST_F(AssetCommands, AddImageFromBytesOrFromAChosenFile) {
   EXPECT_EQ(unchosen.error().message, "Choose that location with the file picker first.");
   EXPECT_FALSE(fs::exists(project / "assets/images/a b-2.png"));
   // Chosen in the page's picker, it may be copied; its neighbour still may not.
-  ASSERT_TRUE(run("fileSystem.pickerChosen",
-                  {{"picker", "openImageFile"}, {"path", (scratch / "home/Pictures/a b.png").string()}})
-                  .ok());
+  ASSERT_TRUE(
+      run("fileSystem.pickerChosen",
+          {{"picker", "openImageFile"}, {"path", (scratch / "home/Pictures/a b.png").string()}})
+          .ok());
   EXPECT_FALSE(
-      run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/other.png").string()}}).ok());
+      run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/other.png").string()}})
+          .ok());
   auto copied =
       run("assets.addImage", {{"sourcePath", (scratch / "home/Pictures/a b.png").string()}});
   ASSERT_TRUE(copied.ok()) << copied.error().message;

@@ -39,14 +39,16 @@ protected:
 
   nlohmann::json failure(const std::string& projectPath, const std::string& chapter) {
     auto outcome = readChapterBundle(projectPath, chapter);
-    if (auto* error = std::get_if<ChapterBundleError>(&outcome)) return error->toJson();
+    if (auto* error = std::get_if<ChapterBundleError>(&outcome))
+      return error->toJson();
     ADD_FAILURE() << chapter << " was read";
     return nullptr;
   }
 
   static std::vector<std::string> names(const ChapterBundle& bundle) {
     std::vector<std::string> out;
-    for (const auto& s : bundle.scenes) out.push_back(s.filename);
+    for (const auto& s : bundle.scenes)
+      out.push_back(s.filename);
     return out;
   }
 };
@@ -121,7 +123,8 @@ TEST_F(ChapterBundleTest, SceneFilesLinkingOutsideAreNotRead) {
   ASSERT_EQ(bundle.errors.size(), 1u);
   EXPECT_EQ(bundle.errors[0].filename, "005--leak.md");
   EXPECT_EQ(bundle.errors[0].error, "the file links outside the project");
-  for (const auto& scene : bundle.scenes) EXPECT_NE(scene.content, "secret");
+  for (const auto& scene : bundle.scenes)
+    EXPECT_NE(scene.content, "secret");
 
   // The same for the chapter's metadata: the whole call fails rather than read it.
   fs::remove(body / "chapter-one/_meta.yaml");
@@ -170,7 +173,8 @@ TEST_F(ChapterBundleTest, UnreadableFilesAsAnOrdinaryUser) {
   ::chmod((body / "chapter-one/002--b.md").c_str(), 0000);
   std::string answer = testing::runUnprivileged([&] {
     auto outcome = readChapterBundle(project.string(), "chapter-one");
-    if (auto* error = std::get_if<ChapterBundleError>(&outcome)) return error->toJson().dump();
+    if (auto* error = std::get_if<ChapterBundleError>(&outcome))
+      return error->toJson().dump();
     return std::get<ChapterBundle>(outcome).toJson()["errors"].dump();
   });
   EXPECT_EQ(answer, R"([{"error":"Permission denied","filename":"002--b.md"}])");
@@ -179,7 +183,8 @@ TEST_F(ChapterBundleTest, UnreadableFilesAsAnOrdinaryUser) {
   ::chmod((body / "chapter-one/_meta.yaml").c_str(), 0000);
   answer = testing::runUnprivileged([&] {
     auto outcome = readChapterBundle(project.string(), "chapter-one");
-    if (auto* error = std::get_if<ChapterBundleError>(&outcome)) return error->toJson().dump();
+    if (auto* error = std::get_if<ChapterBundleError>(&outcome))
+      return error->toJson().dump();
     return std::string("read");
   });
   EXPECT_EQ(answer,
@@ -192,7 +197,8 @@ TEST_F(ChapterBundleTest, UnreadableFilesAsAnOrdinaryUser) {
   ::chmod((body / "chapter-one").c_str(), 0311); // can enter, cannot list
   answer = testing::runUnprivileged([&] {
     auto outcome = readChapterBundle(project.string(), "chapter-one");
-    if (auto* error = std::get_if<ChapterBundleError>(&outcome)) return error->toJson().dump();
+    if (auto* error = std::get_if<ChapterBundleError>(&outcome))
+      return error->toJson().dump();
     return std::string("read");
   });
   ::chmod((body / "chapter-one").c_str(), 0755);

@@ -54,7 +54,8 @@ std::string contentFor(long generation, const std::string& file) {
   std::mt19937 random(seed);
   std::string out = "gen=" + std::to_string(generation) + "\n";
   std::size_t size = 200 + random() % 60000;
-  for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<char>('a' + random() % 26));
+  for (std::size_t i = 0; i < size; ++i)
+    out.push_back(static_cast<char>('a' + random() % 26));
   out += "\nend=" + std::to_string(generation) + "\n";
   return out;
 }
@@ -62,17 +63,20 @@ std::string contentFor(long generation, const std::string& file) {
 /// The generation a file holds, or -1 when it is not exactly one generation's content.
 long generationOf(const fs::path& path, const std::string& file) {
   std::string text = readBytes(path);
-  if (!text.starts_with("gen=")) return -1;
+  if (!text.starts_with("gen="))
+    return -1;
   long generation = std::strtol(text.c_str() + 4, nullptr, 10);
   return text == contentFor(generation, file) ? generation : -1;
 }
 
 Status writeGeneration(const std::string& project, long generation) {
-  if (auto s = writeFile(project, kSoloFile, contentFor(generation, kSoloFile)); !s) return s;
+  if (auto s = writeFile(project, kSoloFile, contentFor(generation, kSoloFile)); !s)
+    return s;
   return withTransaction(
       project, {{"operation", "crashTest"}, {"generation", generation}}, [&]() -> Status {
         for (const auto& file : kTransactionFiles) {
-          if (auto s = writeFile(project, file, contentFor(generation, file)); !s) return s;
+          if (auto s = writeFile(project, file, contentFor(generation, file)); !s)
+            return s;
         }
         return {};
       });
@@ -81,7 +85,8 @@ Status writeGeneration(const std::string& project, long generation) {
 TEST(StorageCrashWriter, DISABLED_WriteLoop) {
   const char* project = std::getenv(kProjectEnv);
   const char* start = std::getenv(kStartEnv);
-  if (!project || !start) GTEST_SKIP() << "run by StorageCrash.KilledWritersLeaveOldOrNewContent";
+  if (!project || !start)
+    GTEST_SKIP() << "run by StorageCrash.KilledWritersLeaveOldOrNewContent";
   char ready = 'r';
   ASSERT_EQ(::write(kReadyFd, &ready, 1), 1);
   ::close(kReadyFd);
@@ -102,14 +107,17 @@ void runAndKill(const std::string& project, long start, std::chrono::microsecond
   std::vector<std::string> args = {self, "--gtest_filter=StorageCrashWriter.DISABLED_WriteLoop",
                                    "--gtest_also_run_disabled_tests"};
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    env.emplace_back(*e);
   env.push_back(std::string(kProjectEnv) + "=" + project);
   env.push_back(std::string(kStartEnv) + "=" + std::to_string(start));
   env.push_back(std::string(kReadyFdEnv) + "=" + std::to_string(kReadyFd));
   std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : args)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
+  for (auto& e : env)
+    envp.push_back(e.data());
   envp.push_back(nullptr);
   int devnull = ::open("/dev/null", O_WRONLY);
 
@@ -144,7 +152,8 @@ bool hasLeftovers(const fs::path& dir) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (isLeftoverTempName(it->path().filename().string())) return true;
+    if (isLeftoverTempName(it->path().filename().string()))
+      return true;
   }
   return false;
 }
@@ -181,7 +190,8 @@ TEST(StorageCrash, KilledWritersLeaveOldOrNewContent) {
 
     // What the next open of the project sees.
     OpenCheck open = checkProjectOnOpen(dir);
-    if (open.removedTempFiles > 0) ++sweptRuns;
+    if (open.removedTempFiles > 0)
+      ++sweptRuns;
     EXPECT_FALSE(hasLeftovers(project / "content/body")) << "kill " << kill;
     EXPECT_FALSE(hasLeftovers(project / "reference")) << "kill " << kill;
 
@@ -218,7 +228,8 @@ TEST(StorageCrash, KilledWritersLeaveOldOrNewContent) {
       // No marker: every transaction that began also completed.
       ASSERT_EQ(gens[0], gens[2]) << "kill " << kill << ": a partial transaction without a marker";
     }
-    if (gens[0] != gens[2]) ++mixed;
+    if (gens[0] != gens[2])
+      ++mixed;
 
     lastSolo = solo;
     last = gens;
@@ -230,7 +241,8 @@ TEST(StorageCrash, KilledWritersLeaveOldOrNewContent) {
   // Rolling over: a completed transaction after the interruptions replaces and removes the marker.
   ASSERT_TRUE(writeGeneration(dir, next).ok());
   EXPECT_FALSE(readInterruptedTransaction(dir).has_value());
-  for (const auto& file : kTransactionFiles) EXPECT_EQ(generationOf(project / file, file), next);
+  for (const auto& file : kTransactionFiles)
+    EXPECT_EQ(generationOf(project / file, file), next);
 
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::printf("[crash test] %d kills in %.1f s (one generation takes up to %ld us), %ld "

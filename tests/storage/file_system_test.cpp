@@ -45,7 +45,8 @@ TEST_F(StorageFiles, WriteCreatesTheFolderChainAndReadsBack) {
 
 TEST_F(StorageFiles, BinaryContentIsByteExact) {
   std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  for (int i = 0; i < 256; ++i)
+    bytes.push_back(static_cast<char>(i));
   bytes += std::string("\0\xff\xfe", 3);
   ASSERT_TRUE(writeBinaryFile(dir, "assets/images/raw.bin", bytes).ok());
   auto back = readBinaryFile(dir, "assets/images/raw.bin");
@@ -234,7 +235,8 @@ TEST(AtomicWriteNames, FollowTheConventionAndNeverRepeat) {
       {"notes.ff-tmp.md", false},
       {"ff-tmp", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isLeftoverTempName(c.name), c.leftover) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(isLeftoverTempName(c.name), c.leftover) << c.name;
 }
 
 TEST_F(StorageFiles, ConcurrentWritesToOneFileEachUseTheirOwnTemporary) {
@@ -248,7 +250,8 @@ TEST_F(StorageFiles, ConcurrentWritesToOneFileEachUseTheirOwnTemporary) {
       }
     });
   }
-  for (auto& w : writers) w.join();
+  for (auto& w : writers)
+    w.join();
   std::string last = readBytes(project / "content/body/c/001--a.md");
   ASSERT_GE(last.size(), 1000u);
   EXPECT_EQ(last, std::string(last.size(), last.front())) << "one writer's whole content";

@@ -41,7 +41,8 @@ protected:
   }
 
   void TearDown() override {
-    if (mounted) ::umount2(disk.c_str(), MNT_DETACH);
+    if (mounted)
+      ::umount2(disk.c_str(), MNT_DETACH);
   }
 
   /// Fills what is left of the disk with one file outside the folders under test.

@@ -24,7 +24,8 @@ TEST(NormalizePath, OneStringPerFolder) {
       {"/", "/"},
       {"relative\\dir/", "relative/dir"},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
 }
 
 TEST(PathConfinement, SegmentsAndRelativePaths) {

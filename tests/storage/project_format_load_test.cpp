@@ -34,7 +34,8 @@ void copyFixture(const std::string& name, const fs::path& to) {
 std::map<std::string, std::string> filesOf(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) out[fs::relative(entry.path(), dir).generic_string()] = readBytes(entry.path());
+    if (entry.is_regular_file())
+      out[fs::relative(entry.path(), dir).generic_string()] = readBytes(entry.path());
   }
   return out;
 }
@@ -43,7 +44,8 @@ std::map<std::string, std::string> filesOf(const fs::path& dir) {
 std::string withoutModified(std::string projectJson) {
   const std::string key = "\n  \"modified\": \"";
   const auto start = projectJson.find(key);
-  if (start == std::string::npos) return projectJson;
+  if (start == std::string::npos)
+    return projectJson;
   const auto end = projectJson.find('\n', start + 1);
   projectJson.erase(start, end - start);
   return projectJson;
@@ -74,7 +76,8 @@ struct Opened {
 std::unique_ptr<Opened> openProject(const fs::path& dir) {
   auto loaded = loadProjectFolder(dir.string());
   EXPECT_TRUE(loaded.ok()) << (loaded ? "" : loaded.error().message);
-  if (!loaded) return nullptr;
+  if (!loaded)
+    return nullptr;
   auto opened = std::make_unique<Opened>(Opened{std::move(loaded.value()), editing::EditorState()});
   EXPECT_TRUE(opened->state.loadProject(opened->loaded.data).ok());
   return opened;
@@ -109,7 +112,8 @@ TEST(ProjectFormatLoad, HandWrittenFixtureLoadsEveryField) {
   // Settings.
   EXPECT_EQ(s.viewSettings().sidebarWidth, 320);
   EXPECT_TRUE(s.viewSettings().sidebarCollapsed);
-  EXPECT_EQ(s.viewSettings().collapsedPartIds, (std::vector<std::string>{"part-two-00000000000001"}));
+  EXPECT_EQ(s.viewSettings().collapsedPartIds,
+            (std::vector<std::string>{"part-two-00000000000001"}));
   EXPECT_FALSE(s.viewSettings().expandedNavGroup) << "a stored null stays null";
   EXPECT_TRUE(s.viewSettings().typewriterScrolling);
   EXPECT_EQ(s.viewSettings().focusHighlight, "sentence");
@@ -118,7 +122,8 @@ TEST(ProjectFormatLoad, HandWrittenFixtureLoadsEveryField) {
   EXPECT_FALSE(s.projectSettings().cloudSync);
   EXPECT_TRUE(s.projectSettings().cloudSyncWarningSnoozed);
   EXPECT_TRUE(s.projectSettings().skipAnalysisCostConfirm);
-  EXPECT_EQ(s.projectSettings().proofreadDisabledCategories, (std::vector<std::string>{"passive-voice"}));
+  EXPECT_EQ(s.projectSettings().proofreadDisabledCategories,
+            (std::vector<std::string>{"passive-voice"}));
   EXPECT_EQ(s.projectSettings().aiResults["voice"]["profile"], "lyrical");
   EXPECT_EQ(s.projectSettings().aiResults["blurbs"][0], "A keeper, a storm, a secret.");
   ASSERT_TRUE(s.projectSettings().autoBackup);
@@ -213,7 +218,8 @@ TEST(ProjectFormatLoad, HandWrittenFixtureLoadsEveryField) {
   EXPECT_EQ(watch->timelineDate, "2024-01-01");
   EXPECT_EQ(watch->timelineLabel, "#x");
   EXPECT_EQ(watch->chapterSubtitle, "a: b");
-  EXPECT_NE(watch->content.find("src=\"assets/images/lamp.png\""), std::string::npos) << watch->content;
+  EXPECT_NE(watch->content.find("src=\"assets/images/lamp.png\""), std::string::npos)
+      << watch->content;
   const model::Scene* loose = s.findScene("scene-loose-000000001");
   EXPECT_FALSE(loose->chapterId);
   EXPECT_EQ(loose->filename, "001--loose-ends.md");
@@ -230,7 +236,8 @@ TEST(ProjectFormatLoad, HandWrittenFixtureLoadsEveryField) {
 
   // Side files, as ordered JSON with their names.
   std::map<std::string, SideKind> side;
-  for (const SideFile& f : opened->loaded.folder.sideFiles) side[f.path] = f.kind;
+  for (const SideFile& f : opened->loaded.folder.sideFiles)
+    side[f.path] = f.kind;
   const std::map<std::string, SideKind> expected = {
       {"reference/characters/anna.json", SideKind::Character},
       {"reference/locations/lighthouse.json", SideKind::Location},
@@ -251,8 +258,9 @@ TEST(ProjectFormatLoad, HandWrittenFixtureLoadsEveryField) {
   }
 
   // Timings of this load.
-  for (const char* phase : {"readInterruptedTxn", "readProjectJson", "loadNewFormat", "loadCharacters",
-                            "loadLocations", "loadStyles", "loadProofreadCache"}) {
+  for (const char* phase :
+       {"readInterruptedTxn", "readProjectJson", "loadNewFormat", "loadCharacters", "loadLocations",
+        "loadStyles", "loadProofreadCache"}) {
     EXPECT_TRUE(report.phases.contains(phase)) << phase;
   }
   const OrderedJson diag = summarizeLoadNewFormatDiag(report.chapterRecords);
@@ -326,7 +334,8 @@ TEST(ProjectFormatLoad, EditingASceneKeepsUnknownKeysAndRenamesItsFile) {
             (std::vector<std::string>{"content/body/prologue/001--landfall.md", "project.json"}));
   EXPECT_EQ(saved.removed, std::vector<std::string>{"content/body/prologue/001--arrival.md"});
   const std::string text = readBytes(dir.path() / "content/body/prologue/001--landfall.md");
-  const std::string original = readBytes(fixture("complete") / "content/body/prologue/001--arrival.md");
+  const std::string original =
+      readBytes(fixture("complete") / "content/body/prologue/001--arrival.md");
   std::string expected = original;
   expected.replace(expected.find("title: Arrival"), 14, "title: Landfall");
   const auto modifiedAt = opened->state.findScene("scene-arrival-0000001")->modifiedAt;
@@ -352,10 +361,9 @@ TEST(ProjectFormatLoad, ZeroesSurviveASaveAndReload) {
 
 /// A small project written by hand: one chapter in content/body/<dir> per entry.
 void writeProject(const fs::path& root, const std::string& settings, const std::string& body) {
-  writeBytes(root / "project.json",
-             "{\"id\": \"p\", \"title\": \"T\", \"settings\": " + settings +
-                 ", \"structure\": {\"frontMatter\": [], \"body\": " + body +
-                 ", \"backMatter\": []}}");
+  writeBytes(root / "project.json", "{\"id\": \"p\", \"title\": \"T\", \"settings\": " + settings +
+                                        ", \"structure\": {\"frontMatter\": [], \"body\": " + body +
+                                        ", \"backMatter\": []}}");
 }
 
 TEST(ProjectFormatLoad, DefaultsOfAMinimalProject) {
@@ -380,8 +388,9 @@ TEST(ProjectFormatLoad, DefaultsOfAMinimalProject) {
   SaveReport saved = saveProject(opened->loaded.folder, opened->state);
   ASSERT_TRUE(saved.ok());
   const OrderedJson manifest = OrderedJson::parse(readBytes(dir.path() / "project.json"));
-  EXPECT_EQ(manifest["settings"].dump(),
-            R"({"ai":{"mode":"passive"},"trimSize":"5.5x8.5","activeChapterId":"c1","activeTemplateId":"builtin-classic","cloudSync":true})");
+  EXPECT_EQ(
+      manifest["settings"].dump(),
+      R"({"ai":{"mode":"passive"},"trimSize":"5.5x8.5","activeChapterId":"c1","activeTemplateId":"builtin-classic","cloudSync":true})");
   EXPECT_FALSE(manifest["settings"].contains("expandedNavGroup"));
   EXPECT_EQ(manifest["structure"]["body"][0]["type"], "part");
   EXPECT_EQ(manifest["structure"]["body"][0]["children"][0]["dir"], "the-long-night");
@@ -425,7 +434,8 @@ TEST(ProjectFormatLoad, TimingsFileKeepsTheLastTwentyRowsAndMergesBackgroundPhas
   const fs::path file = dir.path() / "reference/load-timings.json";
   writeBytes(file, "{not json");
   for (int i = 0; i < 23; ++i) {
-    recordLoadTimings(dir.path(), OrderedJson{{"loadId", "load-" + std::to_string(i)}, {"totalSync", i}});
+    recordLoadTimings(dir.path(),
+                      OrderedJson{{"loadId", "load-" + std::to_string(i)}, {"totalSync", i}});
   }
   recordLoadTimings(dir.path(), OrderedJson{{"loadId", "load-22"}, {"ragIndex_bg", 40}});
   const OrderedJson rows = OrderedJson::parse(readBytes(file));
@@ -440,8 +450,9 @@ TEST(ProjectFormatLoad, ImageSourcesInsideTheProjectBecomeRelative) {
   const fs::path root = fs::canonical(dir.path());
   const std::string abs = root.string() + "/assets/images/a b.png";
   EXPECT_EQ(projectRelativeImageSource(abs, root), "assets/images/a%20b.png");
-  EXPECT_EQ(projectRelativeImageSource("file://" + root.string() + "/assets/images/a%20b.png", root),
-            "assets/images/a%20b.png");
+  EXPECT_EQ(
+      projectRelativeImageSource("file://" + root.string() + "/assets/images/a%20b.png", root),
+      "assets/images/a%20b.png");
   EXPECT_EQ(projectRelativeImageSource("folio://project/assets/images/a%20b.png", root),
             "assets/images/a%20b.png");
   EXPECT_FALSE(projectRelativeImageSource("/etc/passwd", root));
@@ -450,8 +461,9 @@ TEST(ProjectFormatLoad, ImageSourcesInsideTheProjectBecomeRelative) {
   EXPECT_FALSE(projectRelativeImageSource("assets/images/x.png", root));
   EXPECT_FALSE(projectRelativeImageSource("folio://project/../x.png", root));
 
-  writeProject(dir.path(), "{}",
-               R"([{"type": "chapter", "id": "c1", "dir": "c", "children": [{"type": "scene", "id": "s1", "file": "001--a.md"}]}])");
+  writeProject(
+      dir.path(), "{}",
+      R"([{"type": "chapter", "id": "c1", "dir": "c", "children": [{"type": "scene", "id": "s1", "file": "001--a.md"}]}])");
   writeBytes(dir.path() / "content/body/c/001--a.md",
              "---\nid: s1\ntitle: A\n---\n\n![](<" + abs + ">)\n\n![](/elsewhere/x.png)\n");
   auto opened = openProject(dir.path());
@@ -470,11 +482,15 @@ TEST(ProjectFormatLoad, HandWrittenVariantsLoadAndResaveInCanonicalForm) {
   writeBytes(dir.path() / "content/body/odd/_meta.yaml",
              "title: Storm Tide\nmodified: 2024-01-01T00:00:00Z\nid: c1\ntensionCurve: [1, 2]\n");
   writeBytes(dir.path() / "content/body/odd/scene.md",
-             "---\r\ntitle: 1.50\r\nid: s1\r\nwordCount: 0\r\ncharacters: a\r\n---\r\nHello   *there*.\r\n");
-  writeBytes(dir.path() / "content/body/odd/bom.md", "\xEF\xBB\xBF---\nid: s2\ntitle: Bom\n---\n\nText.\n");
-  writeBytes(dir.path() / "reference/characters/Anna.json",
-             R"({"name": "Anna", "id": "a1", "createdAt": "2024-01-01T00:00:00.000Z", "extra": 1})");
-  writeBytes(dir.path() / "reference/characters/anna.json", R"({"name": "anna", "id": "a2", "confirmed": false})");
+             "---\r\ntitle: 1.50\r\nid: s1\r\nwordCount: 0\r\ncharacters: a\r\n---\r\nHello   "
+             "*there*.\r\n");
+  writeBytes(dir.path() / "content/body/odd/bom.md",
+             "\xEF\xBB\xBF---\nid: s2\ntitle: Bom\n---\n\nText.\n");
+  writeBytes(
+      dir.path() / "reference/characters/Anna.json",
+      R"({"name": "Anna", "id": "a1", "createdAt": "2024-01-01T00:00:00.000Z", "extra": 1})");
+  writeBytes(dir.path() / "reference/characters/anna.json",
+             R"({"name": "anna", "id": "a2", "confirmed": false})");
 
   CheckResult result = checkProject(dir.str(), true);
   ASSERT_EQ(result.exitCode, 0) << result.report.dump(2);
@@ -488,7 +504,8 @@ TEST(ProjectFormatLoad, HandWrittenVariantsLoadAndResaveInCanonicalForm) {
             "{\n  \"id\": \"a1\",\n  \"extra\": 1,\n  \"type\": \"character\",\n"
             "  \"name\": \"Anna\",\n  \"created\": \"2024-01-01T00:00:00.000Z\",\n"
             "  \"source\": \"user-created\",\n  \"confirmed\": true\n}\n");
-  EXPECT_EQ(OrderedJson::parse(readBytes(dir.path() / "reference/characters/anna.json"))["name"], "anna");
+  EXPECT_EQ(OrderedJson::parse(readBytes(dir.path() / "reference/characters/anna.json"))["name"],
+            "anna");
   EXPECT_FALSE(fs::exists(dir.path() / "reference/characters/Anna.json"));
 
   const OrderedJson manifest = OrderedJson::parse(readBytes(dir.path() / "project.json"));

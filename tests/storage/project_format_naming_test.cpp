@@ -21,7 +21,9 @@ TEST(ProjectFormatNaming, Slugify) {
       {"snake_case Title", "snake_case-title"},
       {"--x--", "x"},
       {"Tab\tand\nline", "tab-and-line"},
-      {"non\xC2\xA0" "break", "non-break"},
+      {"non\xC2\xA0"
+       "break",
+       "non-break"},
       {"ideographic\xE3\x80\x80space", "ideographic-space"},
       {"日本語", ""},
       {"ÀÉÎ", ""},
@@ -31,7 +33,8 @@ TEST(ProjectFormatNaming, Slugify) {
       {"KELVIN \xE2\x84\xAA", "kelvin-k"},
       {"", ""},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(slugify(input), expected) << input;
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(slugify(input), expected) << input;
 }
 
 TEST(ProjectFormatNaming, ChapterFolders) {
@@ -108,7 +111,8 @@ TEST(ProjectFormatNaming, NamesFromIds) {
 }
 
 TEST(ProjectFormatNaming, StoredNames) {
-  for (const char* good : {"a.md", "chapter-2", "日本", "photo..jpg"}) EXPECT_TRUE(isStoredName(good)) << good;
+  for (const char* good : {"a.md", "chapter-2", "日本", "photo..jpg"})
+    EXPECT_TRUE(isStoredName(good)) << good;
   for (const char* bad : {"", ".", "..", ".hidden", "a/b", "a\\b", "../x", "\xFF"}) {
     EXPECT_FALSE(isStoredName(bad)) << bad;
   }

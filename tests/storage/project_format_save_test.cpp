@@ -43,7 +43,8 @@ std::unique_ptr<Opened> openProject(const fs::path& dir) {
 }
 
 std::string sceneFile(const std::string& id, const std::string& title, const std::string& body) {
-  return "---\nid: " + id + "\ntitle: " + title + "\nstatus: draft\nwordCount: 1\n---\n\n" + body + "\n";
+  return "---\nid: " + id + "\ntitle: " + title + "\nstatus: draft\nwordCount: 1\n---\n\n" + body +
+         "\n";
 }
 
 /// One chapter "c" (id c1) holding the given scenes (id, file, title, body).
@@ -52,21 +53,24 @@ void writeChapterProject(const fs::path& root,
                          const std::string& extraBody = "") {
   std::string children;
   for (const auto& [id, file, title, body] : scenes) {
-    if (!children.empty()) children += ", ";
+    if (!children.empty())
+      children += ", ";
     children += R"({"type": "scene", "id": ")" + id + R"(", "file": ")" + file + R"("})";
     writeBytes(root / "content/body/c" / file, sceneFile(id, title, body));
   }
   writeBytes(root / "content/body/c/_meta.yaml", "id: c1\ntitle: C\nstatus: draft\n");
-  writeBytes(root / "project.json",
-             R"({"id": "p", "title": "T", "settings": {}, "structure": {"frontMatter": [], "body": [)"
-             R"({"type": "part", "id": "p1", "title": "One", "createdAt": "x", "modifiedAt": "x", "children": [)"
-             R"({"type": "chapter", "id": "c1", "dir": "c", "children": [)" +
-                 children + "]}]}" + extraBody + R"(], "backMatter": []}})");
+  writeBytes(
+      root / "project.json",
+      R"({"id": "p", "title": "T", "settings": {}, "structure": {"frontMatter": [], "body": [)"
+      R"({"type": "part", "id": "p1", "title": "One", "createdAt": "x", "modifiedAt": "x", "children": [)"
+      R"({"type": "chapter", "id": "c1", "dir": "c", "children": [)" +
+          children + "]}]}" + extraBody + R"(], "backMatter": []}})");
 }
 
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -82,8 +86,10 @@ TEST(ProjectFormatSave, MovingTheFirstSceneBelowTheSecondLeavesTwoFiles) {
   ASSERT_TRUE(saved.ok()) << saved.error->message;
   EXPECT_EQ(filesIn(dir.path() / "content/body/c"),
             (std::vector<std::string>{"001--beta.md", "002--alpha.md", "_meta.yaml"}));
-  EXPECT_NE(readBytes(dir.path() / "content/body/c/001--beta.md").find("Second."), std::string::npos);
-  EXPECT_NE(readBytes(dir.path() / "content/body/c/002--alpha.md").find("First."), std::string::npos);
+  EXPECT_NE(readBytes(dir.path() / "content/body/c/001--beta.md").find("Second."),
+            std::string::npos);
+  EXPECT_NE(readBytes(dir.path() / "content/body/c/002--alpha.md").find("First."),
+            std::string::npos);
   auto again = openProject(dir.path());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->state.findScene("sb")->order, 0);
@@ -143,18 +149,21 @@ TEST(ProjectFormatSave, AChapterFolderThatCannotBeRenamedKeepsItsName) {
   fs::permissions(dir.path() / "content/body", fs::perms(0555));
   const std::string answer = testing::runUnprivileged([&] {
     auto loaded = loadProjectFolder(dir.str());
-    if (!loaded) return std::string("load failed");
+    if (!loaded)
+      return std::string("load failed");
     editing::EditorState state;
     (void)state.loadProject(loaded.value().data);
     (void)state.updateChapter("c1", {{"title", "Renamed"}});
     SaveReport saved = saveProject(loaded.value().folder, state);
-    if (!saved.ok()) return "save failed: " + saved.error->message;
+    if (!saved.ok())
+      return "save failed: " + saved.error->message;
     return state.findChapter("c1")->dirname.value_or("-") + "|" +
            (saved.warnings.empty() ? std::string() : saved.warnings.front());
   });
   fs::permissions(dir.path() / "content/body", fs::perms(0755));
   EXPECT_EQ(answer, "c|The folder c could not be renamed to renamed.");
-  EXPECT_NE(readBytes(dir.path() / "content/body/c/_meta.yaml").find("title: Renamed"), std::string::npos);
+  EXPECT_NE(readBytes(dir.path() / "content/body/c/_meta.yaml").find("title: Renamed"),
+            std::string::npos);
   const auto manifest = OrderedJson::parse(readBytes(dir.path() / "project.json"));
   EXPECT_EQ(manifest["structure"]["body"][0]["children"][0]["dir"], "c");
 }
@@ -182,16 +191,19 @@ TEST(ProjectFormatSave, EmptyStateGuardRefusesEveryManifestWrite) {
   fs::create_directories(dir.path() / "content/body/_unassigned");
   SaveReport report = saveProjectJson(o->folder(), o->state);
   ASSERT_FALSE(report.ok());
-  EXPECT_NE(report.error->message.find("but 2 chapter directories exist on disk."), std::string::npos);
+  EXPECT_NE(report.error->message.find("but 2 chapter directories exist on disk."),
+            std::string::npos);
   EXPECT_EQ(readBytes(dir.path() / "project.json"), before);
 }
 
 TEST(ProjectFormatSave, CollidingCharacterNamesGetSuffixes) {
   ScratchDir dir;
   writeChapterProject(dir.path(), {{"sa", "001--alpha.md", "Alpha", "First."}});
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"a.json", "New Character"}, {"b.json", "New Character"}, {"c.json", "Михаил"},
-      {"d.json", "李"}, {"e.json", ""}};
+  const std::vector<std::pair<std::string, std::string>> files = {{"a.json", "New Character"},
+                                                                  {"b.json", "New Character"},
+                                                                  {"c.json", "Михаил"},
+                                                                  {"d.json", "李"},
+                                                                  {"e.json", ""}};
   for (std::size_t i = 0; i < files.size(); ++i) {
     writeBytes(dir.path() / "reference/characters" / files[i].first,
                R"({"id": "ch)" + std::to_string(i) + R"(", "name": ")" + files[i].second + R"("})");
@@ -228,7 +240,8 @@ TEST(ProjectFormatSave, FilesThatFailedToLoadAreNeverWrittenOverOrRemoved) {
   const LoadReport& report = o->loaded.report;
   ASSERT_EQ(report.unreadableFiles.size(), 3u);
   EXPECT_EQ(report.unreadableFiles[0].path, "content/body/c/002--b.md");
-  EXPECT_NE(report.unreadableFiles[0].message.find("Failed to load scene file: c/002--b.md"), std::string::npos);
+  EXPECT_NE(report.unreadableFiles[0].message.find("Failed to load scene file: c/002--b.md"),
+            std::string::npos);
   EXPECT_EQ(o->state.manuscript().scenes.size(), 2u);
 
   // A now takes the name the unreadable file has: it must pick another one.
@@ -280,9 +293,9 @@ TEST(ProjectFormatSave, OneDirtySceneWritesOnlyItsFileAndTheManifest) {
   ASSERT_TRUE(o->state.updateSceneContent("scene-storm-000000001", "<p>Only the wind.</p>").ok());
   SaveReport saved = saveDirty(o->folder(), o->state);
   ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(saved.written, (std::vector<std::string>{
-                               "content/body/chapter-one-the-storm/001--the-storm-breaks.md",
-                               "project.json"}));
+  EXPECT_EQ(saved.written,
+            (std::vector<std::string>{"content/body/chapter-one-the-storm/001--the-storm-breaks.md",
+                                      "project.json"}));
   EXPECT_TRUE(saved.removed.empty());
   EXPECT_FALSE(o->state.dirty().isDirty);
   EXPECT_NE(readBytes(dir.path() / "content/body/chapter-one-the-storm/001--the-storm-breaks.md")
@@ -295,8 +308,10 @@ TEST(ProjectFormatSave, ReorderedSectionsFollowTheirNames) {
   fs::copy(fixture("complete"), dir.path(), fs::copy_options::recursive);
   auto o = openProject(dir.path());
   ASSERT_TRUE(o);
-  ASSERT_TRUE(o->state.reorderSections(model::SectionCategory::Front, "sect-dedication-00001",
-                                       "sect-title-000000001").ok());
+  ASSERT_TRUE(o->state
+                  .reorderSections(model::SectionCategory::Front, "sect-dedication-00001",
+                                   "sect-title-000000001")
+                  .ok());
   SaveReport saved = saveProject(o->folder(), o->state);
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(filesIn(dir.path() / "content/frontMatter"),
@@ -330,7 +345,8 @@ TEST(ProjectFormatSave, NewChaptersAndScenesGetFoldersAndFiles) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->state.findScene(scene.value)->title, "Café Noir");
   EXPECT_EQ(again->state.findChapter(added.value)->chapterType, "epilogue");
-  EXPECT_EQ(treeOf(dir.path() / "content/body/c"), (std::vector<std::string>{"001--alpha.md", "_meta.yaml"}));
+  EXPECT_EQ(treeOf(dir.path() / "content/body/c"),
+            (std::vector<std::string>{"001--alpha.md", "_meta.yaml"}));
 }
 
 } // namespace

@@ -18,23 +18,99 @@ OrderedJson roundTrip(const OrderedJson& value) {
   const std::string text = writeYamlMapping(mapping);
   auto parsed = parseYamlMapping(text);
   EXPECT_TRUE(parsed.ok()) << text;
-  if (!parsed) return nullptr;
+  if (!parsed)
+    return nullptr;
   return parsed.value().value["v"];
 }
 
 TEST(ProjectFormatYaml, StringsThatLookLikeOtherTypesStayStrings) {
-  const std::vector<std::string> values = {
-      "No", "no", "NO", "Yes", "yes", "y", "N", "on", "Off", "true", "False", "null", "Null",
-      "~", "", "1984", "-7", "+1", "0x1F", "0o17", "017", "1_000", "1e3", ".5", "0.1", ".inf",
-      "-.inf", ".nan", "NaN", "1:20", "12:30:45", "2024-01-01", "2024-05-01T12:00:00.000Z",
-      "<<", "=", "#x", "a #b", "a#b", "a: b", "key:", "a:b", "- item", "-", "?", "? x", ",",
-      "[a]", "{a}", "*ref", "&anchor", "!tag", "%", "@at", "`tick`", "|", ">", "'quoted'",
-      "\"double\"", " leading", "trailing ", "  both  ", "tab\there", "\tlead tab",
-      "Café Noir", "日本語", "ends with colon:", "multi\nline", "ends in newline\n",
-      "\n\nleading newlines", "trailing newlines\n\n\n", "  indented first\nsecond",
-      "blank\n\nline", "spaces only line\n   \nafter", "line\r\nwith crlf", "ctrl\x01char",
-      "bom\xEF\xBB\xBFin", "nel\xC2\x85in", "ls\xE2\x80\xA8in", "\xC2\xA0nbsp lead",
-      "a --- b", "---", "...", "x\n---\ny", "x\n...\ny", "back\\slash", "quote's", "\\n"};
+  const std::vector<std::string> values = {"No",
+                                           "no",
+                                           "NO",
+                                           "Yes",
+                                           "yes",
+                                           "y",
+                                           "N",
+                                           "on",
+                                           "Off",
+                                           "true",
+                                           "False",
+                                           "null",
+                                           "Null",
+                                           "~",
+                                           "",
+                                           "1984",
+                                           "-7",
+                                           "+1",
+                                           "0x1F",
+                                           "0o17",
+                                           "017",
+                                           "1_000",
+                                           "1e3",
+                                           ".5",
+                                           "0.1",
+                                           ".inf",
+                                           "-.inf",
+                                           ".nan",
+                                           "NaN",
+                                           "1:20",
+                                           "12:30:45",
+                                           "2024-01-01",
+                                           "2024-05-01T12:00:00.000Z",
+                                           "<<",
+                                           "=",
+                                           "#x",
+                                           "a #b",
+                                           "a#b",
+                                           "a: b",
+                                           "key:",
+                                           "a:b",
+                                           "- item",
+                                           "-",
+                                           "?",
+                                           "? x",
+                                           ",",
+                                           "[a]",
+                                           "{a}",
+                                           "*ref",
+                                           "&anchor",
+                                           "!tag",
+                                           "%",
+                                           "@at",
+                                           "`tick`",
+                                           "|",
+                                           ">",
+                                           "'quoted'",
+                                           "\"double\"",
+                                           " leading",
+                                           "trailing ",
+                                           "  both  ",
+                                           "tab\there",
+                                           "\tlead tab",
+                                           "Café Noir",
+                                           "日本語",
+                                           "ends with colon:",
+                                           "multi\nline",
+                                           "ends in newline\n",
+                                           "\n\nleading newlines",
+                                           "trailing newlines\n\n\n",
+                                           "  indented first\nsecond",
+                                           "blank\n\nline",
+                                           "spaces only line\n   \nafter",
+                                           "line\r\nwith crlf",
+                                           "ctrl\x01char",
+                                           "bom\xEF\xBB\xBFin",
+                                           "nel\xC2\x85in",
+                                           "ls\xE2\x80\xA8in",
+                                           "\xC2\xA0nbsp lead",
+                                           "a --- b",
+                                           "---",
+                                           "...",
+                                           "x\n---\ny",
+                                           "x\n...\ny",
+                                           "back\\slash",
+                                           "quote's",
+                                           "\\n"};
   for (const std::string& value : values) {
     const OrderedJson back = roundTrip(value);
     EXPECT_TRUE(back.is_string()) << "value: [" << value << "] came back as " << back.dump();
@@ -72,15 +148,16 @@ TEST(ProjectFormatYaml, QuotingIsOnlyWhereNeeded) {
 }
 
 TEST(ProjectFormatYaml, RandomStringsRoundTrip) {
-  const std::vector<std::string> alphabet = {"a", "Z", "1", " ", "  ", "\n", "\t", ":", "#",
-                                             "-", "'", "\"", "\\", ",", "[", "{", "*", "&",
-                                             "!", "?", "|", ">", "%", "@", "é", "\xC2\xA0",
-                                             "\r", "~", ".", "0", "true", "no", "---"};
+  const std::vector<std::string> alphabet = {
+      "a",  "Z",  "1", " ",        "  ", "\n", "\t", ":", "#",    "-",  "'",
+      "\"", "\\", ",", "[",        "{",  "*",  "&",  "!", "?",    "|",  ">",
+      "%",  "@",  "é", "\xC2\xA0", "\r", "~",  ".",  "0", "true", "no", "---"};
   std::mt19937 rng(7);
   for (int i = 0; i < 4000; ++i) {
     std::string value;
     const int length = static_cast<int>(rng() % 12);
-    for (int j = 0; j < length; ++j) value += alphabet[rng() % alphabet.size()];
+    for (int j = 0; j < length; ++j)
+      value += alphabet[rng() % alphabet.size()];
     const OrderedJson back = roundTrip(value);
     ASSERT_TRUE(back.is_string() && back.get<std::string>() == value)
         << "value: [" << value << "] wrote:\n"
@@ -131,15 +208,16 @@ TEST(ProjectFormatYaml, MalformedAndHostileInputFails) {
   std::string deep(20000, '[');
   std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'k'; ++c) {
-    laughs += fmt::format("{}: &{} [*{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}]\n", c, c,
-                          static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
-                          static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
-                          static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
-                          static_cast<char>(c - 1));
+    laughs +=
+        fmt::format("{}: &{} [*{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}]\n", c, c,
+                    static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
+                    static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
+                    static_cast<char>(c - 1), static_cast<char>(c - 1), static_cast<char>(c - 1),
+                    static_cast<char>(c - 1));
   }
-  const std::vector<std::string> inputs = {"a: [1, 2", "- a\n- b", "just text", "a: b\n c: d\n",
-                                           "? [a]\n: b\n", "a: \"unterminated", deep, laughs,
-                                           "a: *nowhere"};
+  const std::vector<std::string> inputs = {
+      "a: [1, 2",          "- a\n- b", "just text", "a: b\n c: d\n", "? [a]\n: b\n",
+      "a: \"unterminated", deep,       laughs,      "a: *nowhere"};
   for (const std::string& input : inputs) {
     auto parsed = parseYamlMapping(input);
     EXPECT_FALSE(parsed.ok()) << input.substr(0, 60);

@@ -23,7 +23,8 @@ protected:
 
   std::vector<std::string> paths() {
     std::vector<std::string> out;
-    for (const auto& p : recent.getRecentProjects()) out.push_back(p.path);
+    for (const auto& p : recent.getRecentProjects())
+      out.push_back(p.path);
     return out;
   }
 };
@@ -41,7 +42,8 @@ TEST_F(SettingsRecentProjects, OneEntryPerNormalisedFolderNewestFirst) {
 }
 
 TEST_F(SettingsRecentProjects, ASixthProjectPushesTheOldestOut) {
-  for (int i = 1; i <= 6; ++i) recent.addRecentProject("/books/p" + std::to_string(i));
+  for (int i = 1; i <= 6; ++i)
+    recent.addRecentProject("/books/p" + std::to_string(i));
   EXPECT_THAT(paths(),
               ElementsAre("/books/p6", "/books/p5", "/books/p4", "/books/p3", "/books/p2"));
 }

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> keysOf(const OrderedJson& object) {
   std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  for (const auto& [key, value] : object.items())
+    keys.push_back(key);
   return keys;
 }
 
@@ -30,7 +31,8 @@ std::vector<std::string> keysOf(const OrderedJson& object) {
 template <class F> bool eventually(F predicate, std::chrono::milliseconds limit = 5s) {
   auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
-    if (predicate()) return true;
+    if (predicate())
+      return true;
     std::this_thread::sleep_for(5ms);
   }
   return predicate();
@@ -73,7 +75,8 @@ TEST_F(Settings, ChangesAreSavedInTheBackgroundAndUnknownKeysKept) {
 
 TEST_F(Settings, ABurstOfChangesIsSavedOnceItEnds) {
   SettingsStore store(file, {200ms, 5s});
-  for (int i = 0; i < 20; ++i) store.set("editorWidth", i);
+  for (int i = 0; i < 20; ++i)
+    store.set("editorWidth", i);
   std::this_thread::sleep_for(60ms);
   EXPECT_FALSE(fs::exists(file)) << "still waiting for the burst to end";
   ASSERT_TRUE(eventually([&] { return fs::exists(file); }));
@@ -135,16 +138,19 @@ TEST_F(Settings, ConcurrentUseFromSeveralThreads) {
       }
     });
   }
-  for (auto& th : threads) th.join();
+  for (auto& th : threads)
+    th.join();
   ASSERT_TRUE(store.flush().ok());
   auto saved = OrderedJson::parse(readBytes(file));
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(saved["k" + std::to_string(t)], 199);
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(saved["k" + std::to_string(t)], 199);
 }
 
 class EnvironmentGuard {
 public:
   explicit EnvironmentGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
+    if (const char* v = std::getenv(name))
+      old_ = v;
   }
   ~EnvironmentGuard() {
     if (old_)

@@ -14,7 +14,8 @@ SnapshotStore::Clock ticking() {
   auto counter = std::make_shared<int>(0);
   return {[counter] {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "2026-01-01T00:%02d:%02d.000Z", *counter / 60, *counter % 60);
+            std::snprintf(buf, sizeof buf, "2026-01-01T00:%02d:%02d.000Z", *counter / 60,
+                          *counter % 60);
             ++*counter;
             return std::string(buf);
           },
@@ -36,7 +37,8 @@ TEST(Snapshots, PruneDropsAutomaticFirstThenOldestManual) {
   SnapshotStore store(ticking());
   auto sc = scene("<p style=\"text-align: left\">One two.</p>");
   auto firstAuto = store.createSnapshot(sc, "auto", "auto-before-rewrite");
-  for (int i = 0; i < 19; ++i) store.createSnapshot(sc, "m" + std::to_string(i));
+  for (int i = 0; i < 19; ++i)
+    store.createSnapshot(sc, "m" + std::to_string(i));
   ASSERT_EQ(store.getSnapshotCount(sc.id), 20u);
   store.createSnapshot(sc, "m19");
   EXPECT_EQ(store.getSnapshotCount(sc.id), 20u);
@@ -51,17 +53,21 @@ TEST(Snapshots, PruneDropsAutomaticFirstThenOldestManual) {
   EXPECT_EQ(store.find(oldest), nullptr);
   ASSERT_TRUE(store.saveDirtySnapshots(dir.str()));
   EXPECT_FALSE(fs::exists(dir / ("snapshots/" + sc.id + "/" + oldest + ".md")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / ("snapshots/" + sc.id)), fs::directory_iterator()), 21);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir / ("snapshots/" + sc.id)), fs::directory_iterator()),
+      21);
 }
 
 TEST(Snapshots, RestoreSnapshotsTheCurrentTextAndNeverPrunesItsTarget) {
   SnapshotStore store(ticking());
   auto sc = scene("<p style=\"text-align: left\">Old words here.</p>");
   auto target = store.createSnapshot(sc, "Draft one");
-  for (int i = 0; i < 19; ++i) store.createSnapshot(sc, "later " + std::to_string(i));
+  for (int i = 0; i < 19; ++i)
+    store.createSnapshot(sc, "later " + std::to_string(i));
   sc.content = "<p style=\"text-align: left\">New text.</p>";
 
-  auto restored = store.restoreSnapshot(target.id, [&](const std::string& id) { return id == sc.id ? &sc : nullptr; });
+  auto restored = store.restoreSnapshot(
+      target.id, [&](const std::string& id) { return id == sc.id ? &sc : nullptr; });
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->content, target.content);
   EXPECT_EQ(restored->wordCount, 3);
@@ -74,7 +80,8 @@ TEST(Snapshots, RestoreSnapshotsTheCurrentTextAndNeverPrunesItsTarget) {
 
   // An automatic snapshot taken over 20 manual ones survives: it holds the text about to go.
   SnapshotStore full(ticking());
-  for (int i = 0; i < 20; ++i) full.createSnapshot(sc, "m" + std::to_string(i));
+  for (int i = 0; i < 20; ++i)
+    full.createSnapshot(sc, "m" + std::to_string(i));
   auto safety = full.createSnapshot(sc, "Before AI rewrite", "auto-before-rewrite");
   EXPECT_NE(full.find(safety.id), nullptr);
   EXPECT_EQ(full.getSnapshotCount(sc.id), 20u);
@@ -86,21 +93,26 @@ TEST(Snapshots, RestoreSnapshotsTheCurrentTextAndNeverPrunesItsTarget) {
 TEST(Snapshots, FilesRoundTripAndStrictFormIsRequired) {
   ScratchDir dir;
   SnapshotStore store(ticking());
-  auto sc = scene("<p style=\"text-align: left\">It was <em>late</em>.</p><p style=\"text-align: left\">Second.</p>");
+  auto sc = scene("<p style=\"text-align: left\">It was <em>late</em>.</p><p style=\"text-align: "
+                  "left\">Second.</p>");
   auto snap = store.createSnapshot(sc, "Before \"the\" edit: v2");
   ASSERT_TRUE(store.saveDirtySnapshots(dir.str()));
 
   const std::string text = readBytes(dir / ("snapshots/" + sc.id + "/" + snap.id + ".md"));
   EXPECT_EQ(text.substr(0, text.find("\n---\n") + 5),
-            "---\nid: " + snap.id + "\nlabel: \"Before \\\"the\\\" edit: v2\"\nwordCount: 4\ntrigger: manual\n"
-            "createdAt: " + snap.createdAt + "\nsynopsis: \"She arrives.\"\nstatus: draft\npov: character-1\n---\n");
+            "---\nid: " + snap.id +
+                "\nlabel: \"Before \\\"the\\\" edit: v2\"\nwordCount: 4\ntrigger: manual\n"
+                "createdAt: " +
+                snap.createdAt +
+                "\nsynopsis: \"She arrives.\"\nstatus: draft\npov: character-1\n---\n");
   auto index = nlohmann::json::parse(readBytes(dir / ("snapshots/" + sc.id + "/index.json")));
   ASSERT_EQ(index.size(), 1u);
   EXPECT_EQ(index[0]["label"], snap.label);
 
   // A CRLF copy and a stray file are skipped; the real one loads with every field.
   std::string crlf;
-  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (char c : text)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   writeBytes(dir / ("snapshots/" + sc.id + "/" + model::newId() + ".md"), crlf);
   writeBytes(dir / ("snapshots/" + sc.id + "/notes.md"), "no front matter");
 

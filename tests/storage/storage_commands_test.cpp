@@ -53,7 +53,6 @@ protected:
     }
     return result.error();
   }
-
 };
 
 // The file layer has no commands; these are its functions as the core features call them.
@@ -141,8 +140,8 @@ TEST_F(StorageCommands, NoRowReachesTheFileLayer) {
   }
   // Asked anyway, the home folder's private key stays where it is.
   writeBytes(scratch / ".ssh/id_rsa", "PRIVATE");
-  auto answer = dispatcher.dispatch("fileSystem.readFile",
-                                    {{"projectDir", scratch.path().string()}, {"path", ".ssh/id_rsa"}});
+  auto answer = dispatcher.dispatch(
+      "fileSystem.readFile", {{"projectDir", scratch.path().string()}, {"path", ".ssh/id_rsa"}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().code, "unknown_command");
 }

@@ -26,7 +26,8 @@ public:
   ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "folio-storage-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
+    if (!made)
+      throw std::runtime_error("mkdtemp failed");
     path_ = fs::path(made);
     ::chmod(path_.c_str(), 0755);
   }
@@ -36,7 +37,8 @@ public:
     for (auto it = fs::recursive_directory_iterator(
              path_, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_symlink(ec)) ::chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
+      if (!it->is_symlink(ec))
+        ::chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
     }
     fs::remove_all(path_, ec);
   }
@@ -55,7 +57,8 @@ inline void writeBytes(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + file.string());
 }
 
 inline std::string readBytes(const fs::path& file) {
@@ -82,12 +85,14 @@ inline std::vector<std::string> treeOf(const fs::path& dir) {
 /// child comes back as "child crashed".
 inline std::string runUnprivileged(const std::function<std::string()>& check) {
   int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
+  if (::pipe(fds) != 0)
+    return "pipe failed";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
     if (::geteuid() == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(3);
     }
     std::string answer = check();
     ssize_t ignored = ::write(fds[1], answer.data(), answer.size());
@@ -104,7 +109,8 @@ inline std::string runUnprivileged(const std::function<std::string()>& check) {
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child crashed";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child crashed";
   return answer;
 }
 

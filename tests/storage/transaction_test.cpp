@@ -53,7 +53,8 @@ TEST_F(Transactions, FailedOperationLeavesTheMarkerForTheNextOpen) {
   auto found = readInterruptedTransaction(dir);
   ASSERT_TRUE(found.has_value());
   std::vector<std::string> keys;
-  for (const auto& [key, value] : found->items()) keys.push_back(key);
+  for (const auto& [key, value] : found->items())
+    keys.push_back(key);
   EXPECT_THAT(keys, ElementsAre("startedAt", "operation", "chapterIdSuffix"));
   EXPECT_EQ((*found)["operation"], "deleteChapter");
   EXPECT_EQ((*found)["startedAt"].get<std::string>().size(), 24u);

@@ -30,21 +30,16 @@ struct ErrorCase {
 
 TEST(CompilePdf, ErrorsAreReportedWithLineColumnAndFirstHint) {
   const std::vector<ErrorCase> cases = {
-      {"error on the third line",
-       "First line.\n\nThird #nosuchthing here.\n",
+      {"error on the third line", "First line.\n\nThird #nosuchthing here.\n",
        "Typst compilation error: unknown variable: nosuchthing at line 3:8"},
-      {"column counts bytes",
-       "é\n#nosuchthing",
+      {"column counts bytes", "é\n#nosuchthing",
        "Typst compilation error: unknown variable: nosuchthing at line 2:2"},
-      {"two errors joined",
-       "#let = 1\n#let = 2\n",
+      {"two errors joined", "#let = 1\n#let = 2\n",
        "Typst compilation error: expected pattern at line 1:5, expected pattern at line 2:5"},
-      {"first hint only",
-       "$ab$",
+      {"first hint only", "$ab$",
        "Typst compilation error: unknown variable: ab at line 1:2 (hint: if you meant to display "
        "multiple letters as is, try adding spaces between each letter: `a b`)"},
-      {"no current date",
-       "#datetime.today()",
+      {"no current date", "#datetime.today()",
        "Typst compilation error: unable to get the current date at line 1:2"},
   };
   for (const ErrorCase& c : cases) {
@@ -162,7 +157,8 @@ TEST(RasterToPng, WebpBecomesAPngOfTheSameSizeThatTheCompilerEmbeds) {
   ASSERT_TRUE(again.ok()) << again.error;
   EXPECT_EQ(pngSize(again.png), std::make_pair(24u, 16u));
 
-  CompileResult result = compilePdf("#image(\"scene.png\", width: 3cm)\n", {{"scene.png", png.png}});
+  CompileResult result =
+      compilePdf("#image(\"scene.png\", width: 3cm)\n", {{"scene.png", png.png}});
   ASSERT_TRUE(result.ok()) << result.error;
   testing::TempFile file(result.pdf, ".pdf");
   std::string images = testing::run("pdfimages -list " + testing::quoted(file.path()));
@@ -178,7 +174,8 @@ TEST(RasterToPng, UnreadableOrOversizedPicturesAreSentences) {
     huge[21 + i] = static_cast<char>((bits >> (8 * i)) & 0xff);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
-      {"plain text", "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
+      {"plain text",
+       "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
       {kWideSvg, "The picture is not in a format the export can read (PNG, JPEG, GIF or WebP)."},
       {truncated, "The picture could not be read"},
       {huge, "The picture is larger than 100 megapixels."},

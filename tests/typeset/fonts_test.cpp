@@ -172,8 +172,8 @@ TEST(FontSet, IsBuiltOnceAndNotRescanned) {
 // same test binary, with the system scan switched off, running only BareMachineChild.
 TEST(FontSet, BareMachineStillSetsCatalogueFamilies) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string output = testing::run("FOLIOFORGE_NO_SYSTEM_FONTS=1 FOLIO_TYPESET_CHILD=1 '" +
-                                    self + "' --gtest_filter='BareMachineChild.*' 2>&1");
+  std::string output = testing::run("FOLIOFORGE_NO_SYSTEM_FONTS=1 FOLIO_TYPESET_CHILD=1 '" + self +
+                                    "' --gtest_filter='BareMachineChild.*' 2>&1");
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
@@ -186,11 +186,8 @@ TEST(BareMachineChild, SubstitutesEveryCatalogueFamily) {
     EXPECT_EQ(substituteOf(info, family), substitute) << family;
 
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Georgia", "TeXGyreTermes"},
-      {"Palatino", "TeXGyrePagella"},
-      {"Garamond", "EBGaramond12"},
-      {"Helvetica", "TeXGyreHeros"},
-      {"Courier", "TeXGyreCursor"},
+      {"Georgia", "TeXGyreTermes"},  {"Palatino", "TeXGyrePagella"}, {"Garamond", "EBGaramond12"},
+      {"Helvetica", "TeXGyreHeros"}, {"Courier", "TeXGyreCursor"},
   };
   for (const auto& [family, postscript] : cases) {
     CompileResult result =

@@ -16,9 +16,9 @@ class TempFile {
 public:
   TempFile(const std::string& bytes, const std::string& suffix) {
     static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("folio-typeset-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-             suffix);
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("folio-typeset-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + suffix);
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempFile() {

@@ -56,7 +56,8 @@ typedef struct FolioTypstCompileOutput {
  * inside the page and inside every enclosing clip. Release with
  * folio_typst_compile_output_free, whatever the status. */
 int32_t folio_typst_compile(const uint8_t* main, size_t main_len, const FolioTypstFile* files,
-                            size_t file_count, int32_t want_page_text, FolioTypstCompileOutput* out);
+                            size_t file_count, int32_t want_page_text,
+                            FolioTypstCompileOutput* out);
 
 void folio_typst_compile_output_free(FolioTypstCompileOutput* out);
 

@@ -19,25 +19,31 @@ using design::StyleStore;
 
 const Json& argsObject(const Json& args) {
   static const Json empty = Json::object();
-  if (args.is_null()) return empty;
-  if (!args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
+  if (args.is_null())
+    return empty;
+  if (!args.is_object())
+    throw CommandFailure("invalid_argument", "The arguments must be an object.");
   return args;
 }
 
 template <class T> T take(design::Outcome<T> outcome) {
-  if (!outcome.ok()) throw CommandFailure(outcome.error.code, outcome.error.message);
+  if (!outcome.ok())
+    throw CommandFailure(outcome.error.code, outcome.error.message);
   return std::move(*outcome.value);
 }
 
 void requireProject(Session& session) {
-  if (session.projectPath().empty()) throw CommandFailure("no_project", "No project is open.");
+  if (session.projectPath().empty())
+    throw CommandFailure("no_project", "No project is open.");
 }
 
 std::string exportTargetArg(const Json& args) {
   auto target = optionalStringArg(args, "exportTarget");
-  if (!target) return {};
+  if (!target)
+    return {};
   if (*target != "print" && *target != "ebook") {
-    throw CommandFailure("invalid_argument", "\"exportTarget\" must be \"print\", \"ebook\" or null.");
+    throw CommandFailure("invalid_argument",
+                         "\"exportTarget\" must be \"print\", \"ebook\" or null.");
   }
   return *target;
 }
@@ -51,7 +57,8 @@ std::string styleTargetArg(const Json& args) {
 }
 
 std::vector<OrnamentDefinition> customOrnaments(Session& session) {
-  Json stored = session.read([](const editing::EditorState& s) { return s.projectSettings().customOrnaments; });
+  Json stored = session.read(
+      [](const editing::EditorState& s) { return s.projectSettings().customOrnaments; });
   return design::ornamentListFromJson(stored);
 }
 
@@ -76,7 +83,8 @@ Json pageRecord(const OrnamentDefinition& o) {
 
 Json labelled(const std::vector<design::Labelled>& list) {
   Json out = Json::array();
-  for (const design::Labelled& l : list) out.push_back({{"id", l.id}, {"label", l.label}});
+  for (const design::Labelled& l : list)
+    out.push_back({{"id", l.id}, {"label", l.label}});
   return out;
 }
 
@@ -85,9 +93,10 @@ Json presetsJson() {
   for (const design::OrnamentPreset& p : design::ornamentPresets()) {
     Json assignments = Json::array();
     for (const design::PresetAssignment& a : p.assignments) {
-      assignments.push_back({{"target", a.target},
-                             {"property", a.property},
-                             {"ornamentId", a.ornamentId ? Json(std::string(*a.ornamentId)) : Json(nullptr)}});
+      assignments.push_back(
+          {{"target", a.target},
+           {"property", a.property},
+           {"ornamentId", a.ornamentId ? Json(std::string(*a.ornamentId)) : Json(nullptr)}});
     }
     out.push_back({{"id", p.id}, {"label", p.label}, {"assignments", std::move(assignments)}});
   }
@@ -100,7 +109,8 @@ struct Globals {
   std::filesystem::path appDataDir;
 
   design::GlobalOrnaments& get() const {
-    if (!library) throw CommandFailure("unavailable", "The global ornament library is not available.");
+    if (!library)
+      throw CommandFailure("unavailable", "The global ornament library is not available.");
     return *library;
   }
 };
@@ -111,17 +121,20 @@ const char* sourceOf(const design::OrnamentLibrary& library, const OrnamentDefin
     return design::isLazyLoadOrnament(*found) ? "generated" : "builtin";
   }
   for (const OrnamentDefinition& c : custom) {
-    if (&c == found) return "custom";
+    if (&c == found)
+      return "custom";
   }
   return "global";
 }
 
-Json displayOf(const design::OrnamentLibrary& library, const OrnamentDefinition& o, const char* source) {
+Json displayOf(const design::OrnamentLibrary& library, const OrnamentDefinition& o,
+               const char* source) {
   const std::string text = design::getOrnamentDisplayText(&o).value_or("");
   if (o.type == "svg") {
     if (auto markup = design::ornamentSvgMarkup(library, o)) {
       Json out{{"kind", "svg"}, {"markup", *markup}};
-      if (std::string_view(source) == "generated") out["url"] = "ornaments/generated/" + o.id + ".svg";
+      if (std::string_view(source) == "generated")
+        out["url"] = "ornaments/generated/" + o.id + ".svg";
       return out;
     }
     return Json{{"kind", "text"}, {"text", text}};
@@ -149,18 +162,21 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
   }
 
   // ---- styleStore.
-  d.add("styleStore.resolve", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string target = styleTargetArg(a);
-    const std::string exportTarget = exportTargetArg(a);
-    return session.readStyles([&](const StyleStore& s) {
-      auto unreadable = s.activeTemplateUnreadable();
-      return Json{{"templateId", s.getActiveTemplate().value("id", "")},
-                  {"style", s.resolveTarget(target, exportTarget)},
-                  {"activeTemplateUnreadable",
-                   unreadable ? Json{{"path", unreadable->path}, {"message", unreadable->message}} : Json(nullptr)}};
-    });
-  });
+  d.add("styleStore.resolve", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string target = styleTargetArg(a);
+          const std::string exportTarget = exportTargetArg(a);
+          return session.readStyles([&](const StyleStore& s) {
+            auto unreadable = s.activeTemplateUnreadable();
+            return Json{{"templateId", s.getActiveTemplate().value("id", "")},
+                        {"style", s.resolveTarget(target, exportTarget)},
+                        {"activeTemplateUnreadable",
+                         unreadable
+                             ? Json{{"path", unreadable->path}, {"message", unreadable->message}}
+                             : Json(nullptr)}};
+          });
+        });
 
   // A chapter's ornament overrides live with the manuscript; the groups, keys and values they
   // may hold are the design module's to judge, and an ornament must be one the book can draw
@@ -220,142 +236,177 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
         });
 
   // ---- ornaments.
-  d.add("ornaments.list", Affinity::Session, [&session, globals](const Json&, CommandContext&) -> Json {
-    const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
-    Json list = Json::array();
-    for (const OrnamentDefinition& o : library.builtins()) {
-      list.push_back(listEntry(o, design::isLazyLoadOrnament(o) ? "generated" : "builtin"));
-    }
-    for (const OrnamentDefinition& o : customOrnaments(session)) list.push_back(listEntry(o, "custom"));
-    if (globals->library) {
-      for (const OrnamentDefinition& o : globals->library->getGlobalOrnaments()) list.push_back(listEntry(o, "global"));
-    }
-    return Json{{"ornaments", std::move(list)},
-                {"categories", labelled(design::ornamentCategories())},
-                {"genres", labelled(design::ornamentGenres())},
-                {"presets", presetsJson()}};
-  });
-
-  d.add("ornaments.search", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string query = optionalStringArg(a, "query").value_or("");
-    const std::string category = optionalStringArg(a, "category").value_or("");
-    const std::string genre = optionalStringArg(a, "genre").value_or("");
-    std::vector<OrnamentDefinition> all = design::OrnamentLibrary::shared().builtins();
-    for (OrnamentDefinition& o : customOrnaments(session)) all.push_back(std::move(o));
-    if (globals->library) {
-      for (OrnamentDefinition& o : globals->library->getGlobalOrnaments()) all.push_back(std::move(o));
-    }
-    if (!category.empty()) {
-      std::erase_if(all, [&](const OrnamentDefinition& o) {
-        return std::find(o.tags.begin(), o.tags.end(), category) == o.tags.end();
-      });
-    }
-    Json ids = Json::array();
-    for (const OrnamentDefinition* o : design::searchOrnaments(all, query, genre)) ids.push_back(o->id);
-    return Json{{"ids", std::move(ids)}};
-  });
-
-  d.add("ornaments.display", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const Json& ids = requireArg(a, "ids");
-    if (!ids.is_array()) throw CommandFailure("invalid_argument", "\"ids\" must be a list of ornament ids.");
-    const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
-    const std::vector<OrnamentDefinition> custom = customOrnaments(session);
-    const std::vector<OrnamentDefinition> global =
-        globals->library ? globals->library->getGlobalOrnaments() : std::vector<OrnamentDefinition>{};
-    Json out = Json::object();
-    for (const Json& id : ids) {
-      if (!id.is_string() || out.contains(id.get<std::string>())) continue;
-      const OrnamentDefinition* found = design::resolveOrnament(library, id.get<std::string>(), custom, global);
-      if (!found) continue;
-      out[id.get<std::string>()] = displayOf(library, *found, sourceOf(library, found, custom));
-    }
-    return out;
-  });
-
-
-  d.add("ornaments.importCustom", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string fileName = stringArg(a, "fileName");
-    const std::optional<std::string> bytes = storage::decodeBase64(stringArg(a, "bytes"));
-    if (!bytes) throw CommandFailure("invalid_argument", "\"bytes\" must be Base64 text.");
-    const std::optional<std::string> name = optionalStringArg(a, "name");
-    requireProject(session);
-    return session.exclusive([&]() -> Json {
-      OrnamentDefinition made = take(design::importOrnamentBytes(
-          session.projectPath(), fileName, *bytes,
-          name ? std::optional<std::string_view>(*name) : std::nullopt));
-      auto added = session.edit([&](editing::EditorState& s) { return s.addCustomOrnament(design::ornamentToJson(made)); });
-      if (!added.ok()) throw CommandFailure(added.error->code, added.error->message);
-      return pageRecord(made);
-    });
-  });
-
-  d.add("ornaments.removeCustom", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string id = stringArg(a, "id");
-    const bool confirmed = a.contains("confirm") && boolArg(a, "confirm");
-    requireProject(session);
-    return session.exclusive([&]() -> Json {
-      const std::vector<OrnamentDefinition> custom = customOrnaments(session);
-      const auto it = std::find_if(custom.begin(), custom.end(), [&](const OrnamentDefinition& o) { return o.id == id; });
-      if (it == custom.end()) throw CommandFailure("not_found", "That ornament is not one of the project's own.");
-      if (!confirmed) {
-        const std::vector<std::string> usedIn = session.read([&](const editing::EditorState& s) {
-          return session.readStyles([&](const StyleStore& styles) { return design::ornamentUsage(id, s.manuscript(), styles); });
+  d.add("ornaments.list", Affinity::Session,
+        [&session, globals](const Json&, CommandContext&) -> Json {
+          const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
+          Json list = Json::array();
+          for (const OrnamentDefinition& o : library.builtins()) {
+            list.push_back(listEntry(o, design::isLazyLoadOrnament(o) ? "generated" : "builtin"));
+          }
+          for (const OrnamentDefinition& o : customOrnaments(session))
+            list.push_back(listEntry(o, "custom"));
+          if (globals->library) {
+            for (const OrnamentDefinition& o : globals->library->getGlobalOrnaments())
+              list.push_back(listEntry(o, "global"));
+          }
+          return Json{{"ornaments", std::move(list)},
+                      {"categories", labelled(design::ornamentCategories())},
+                      {"genres", labelled(design::ornamentGenres())},
+                      {"presets", presetsJson()}};
         });
-        if (!usedIn.empty()) return Json{{"removed", false}, {"usedIn", usedIn}};
-      }
-      const OrnamentDefinition ornament = *it;
-      auto removed = session.edit([&](editing::EditorState& s) { return s.removeCustomOrnament(id); });
-      if (!removed.ok()) throw CommandFailure(removed.error->code, removed.error->message);
-      // The record is gone from the list first: a file that cannot be deleted leaves a stray
-      // picture, never an ornament that points at nothing.
-      auto deleted = design::deleteOrnamentImage(session.projectPath(), ornament);
-      Json out{{"removed", true}};
-      if (!deleted.ok()) out["warning"] = deleted.error.message;
-      return out;
-    });
-  });
 
-
-  d.add("ornaments.global.add", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string id = stringArg(a, "id");
-    design::GlobalOrnaments& library = globals->get();
-    requireProject(session);
-    return session.exclusive([&]() -> Json {
-      const std::vector<OrnamentDefinition> custom = customOrnaments(session);
-      const auto it = std::find_if(custom.begin(), custom.end(), [&](const OrnamentDefinition& o) { return o.id == id; });
-      if (it == custom.end()) throw CommandFailure("not_found", "That ornament is not one of the project's own.");
-      OrnamentDefinition clean = take(design::sanitizeCustomOrnament(*it));
-      return pageRecord(take(library.saveOrnamentToGlobal(clean, session.projectPath())));
-    });
-  });
-
-  d.add("ornaments.global.importToProject", Affinity::Session, [&session, globals](const Json& args, CommandContext&) -> Json {
-    const Json& a = argsObject(args);
-    const std::string id = stringArg(a, "id");
-    design::GlobalOrnaments& library = globals->get();
-    requireProject(session);
-    return session.exclusive([&]() -> Json {
-      const std::vector<OrnamentDefinition> global = library.getGlobalOrnaments();
-      const auto it = std::find_if(global.begin(), global.end(), [&](const OrnamentDefinition& o) { return o.id == id; });
-      if (it == global.end()) throw CommandFailure("not_found", "That ornament is not in the global library.");
-      const std::vector<OrnamentDefinition> custom = customOrnaments(session);
-      design::GlobalToProject brought =
-          take(design::bringGlobalOrnamentIntoProject(*it, globals->appDataDir, session.projectPath(), custom));
-      if (brought.added) {
-        auto added = session.edit([&](editing::EditorState& s) {
-          return s.addCustomOrnament(design::ornamentToJson(brought.ornament));
+  d.add("ornaments.search", Affinity::Session,
+        [&session, globals](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string query = optionalStringArg(a, "query").value_or("");
+          const std::string category = optionalStringArg(a, "category").value_or("");
+          const std::string genre = optionalStringArg(a, "genre").value_or("");
+          std::vector<OrnamentDefinition> all = design::OrnamentLibrary::shared().builtins();
+          for (OrnamentDefinition& o : customOrnaments(session))
+            all.push_back(std::move(o));
+          if (globals->library) {
+            for (OrnamentDefinition& o : globals->library->getGlobalOrnaments())
+              all.push_back(std::move(o));
+          }
+          if (!category.empty()) {
+            std::erase_if(all, [&](const OrnamentDefinition& o) {
+              return std::find(o.tags.begin(), o.tags.end(), category) == o.tags.end();
+            });
+          }
+          Json ids = Json::array();
+          for (const OrnamentDefinition* o : design::searchOrnaments(all, query, genre))
+            ids.push_back(o->id);
+          return Json{{"ids", std::move(ids)}};
         });
-        if (!added.ok()) throw CommandFailure(added.error->code, added.error->message);
-      }
-      return Json{{"id", brought.ornament.id}, {"added", brought.added}, {"ornament", pageRecord(brought.ornament)}};
-    });
-  });
 
+  d.add("ornaments.display", Affinity::Session,
+        [&session, globals](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const Json& ids = requireArg(a, "ids");
+          if (!ids.is_array())
+            throw CommandFailure("invalid_argument", "\"ids\" must be a list of ornament ids.");
+          const design::OrnamentLibrary& library = design::OrnamentLibrary::shared();
+          const std::vector<OrnamentDefinition> custom = customOrnaments(session);
+          const std::vector<OrnamentDefinition> global =
+              globals->library ? globals->library->getGlobalOrnaments()
+                               : std::vector<OrnamentDefinition>{};
+          Json out = Json::object();
+          for (const Json& id : ids) {
+            if (!id.is_string() || out.contains(id.get<std::string>()))
+              continue;
+            const OrnamentDefinition* found =
+                design::resolveOrnament(library, id.get<std::string>(), custom, global);
+            if (!found)
+              continue;
+            out[id.get<std::string>()] =
+                displayOf(library, *found, sourceOf(library, found, custom));
+          }
+          return out;
+        });
+
+  d.add("ornaments.importCustom", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string fileName = stringArg(a, "fileName");
+          const std::optional<std::string> bytes = storage::decodeBase64(stringArg(a, "bytes"));
+          if (!bytes)
+            throw CommandFailure("invalid_argument", "\"bytes\" must be Base64 text.");
+          const std::optional<std::string> name = optionalStringArg(a, "name");
+          requireProject(session);
+          return session.exclusive([&]() -> Json {
+            OrnamentDefinition made = take(design::importOrnamentBytes(
+                session.projectPath(), fileName, *bytes,
+                name ? std::optional<std::string_view>(*name) : std::nullopt));
+            auto added = session.edit([&](editing::EditorState& s) {
+              return s.addCustomOrnament(design::ornamentToJson(made));
+            });
+            if (!added.ok())
+              throw CommandFailure(added.error->code, added.error->message);
+            return pageRecord(made);
+          });
+        });
+
+  d.add("ornaments.removeCustom", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string id = stringArg(a, "id");
+          const bool confirmed = a.contains("confirm") && boolArg(a, "confirm");
+          requireProject(session);
+          return session.exclusive([&]() -> Json {
+            const std::vector<OrnamentDefinition> custom = customOrnaments(session);
+            const auto it = std::find_if(custom.begin(), custom.end(),
+                                         [&](const OrnamentDefinition& o) { return o.id == id; });
+            if (it == custom.end())
+              throw CommandFailure("not_found", "That ornament is not one of the project's own.");
+            if (!confirmed) {
+              const std::vector<std::string> usedIn =
+                  session.read([&](const editing::EditorState& s) {
+                    return session.readStyles([&](const StyleStore& styles) {
+                      return design::ornamentUsage(id, s.manuscript(), styles);
+                    });
+                  });
+              if (!usedIn.empty())
+                return Json{{"removed", false}, {"usedIn", usedIn}};
+            }
+            const OrnamentDefinition ornament = *it;
+            auto removed =
+                session.edit([&](editing::EditorState& s) { return s.removeCustomOrnament(id); });
+            if (!removed.ok())
+              throw CommandFailure(removed.error->code, removed.error->message);
+            // The record is gone from the list first: a file that cannot be deleted leaves a stray
+            // picture, never an ornament that points at nothing.
+            auto deleted = design::deleteOrnamentImage(session.projectPath(), ornament);
+            Json out{{"removed", true}};
+            if (!deleted.ok())
+              out["warning"] = deleted.error.message;
+            return out;
+          });
+        });
+
+  d.add("ornaments.global.add", Affinity::Session,
+        [&session, globals](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string id = stringArg(a, "id");
+          design::GlobalOrnaments& library = globals->get();
+          requireProject(session);
+          return session.exclusive([&]() -> Json {
+            const std::vector<OrnamentDefinition> custom = customOrnaments(session);
+            const auto it = std::find_if(custom.begin(), custom.end(),
+                                         [&](const OrnamentDefinition& o) { return o.id == id; });
+            if (it == custom.end())
+              throw CommandFailure("not_found", "That ornament is not one of the project's own.");
+            OrnamentDefinition clean = take(design::sanitizeCustomOrnament(*it));
+            return pageRecord(take(library.saveOrnamentToGlobal(clean, session.projectPath())));
+          });
+        });
+
+  d.add("ornaments.global.importToProject", Affinity::Session,
+        [&session, globals](const Json& args, CommandContext&) -> Json {
+          const Json& a = argsObject(args);
+          const std::string id = stringArg(a, "id");
+          design::GlobalOrnaments& library = globals->get();
+          requireProject(session);
+          return session.exclusive([&]() -> Json {
+            const std::vector<OrnamentDefinition> global = library.getGlobalOrnaments();
+            const auto it = std::find_if(global.begin(), global.end(),
+                                         [&](const OrnamentDefinition& o) { return o.id == id; });
+            if (it == global.end())
+              throw CommandFailure("not_found", "That ornament is not in the global library.");
+            const std::vector<OrnamentDefinition> custom = customOrnaments(session);
+            design::GlobalToProject brought = take(design::bringGlobalOrnamentIntoProject(
+                *it, globals->appDataDir, session.projectPath(), custom));
+            if (brought.added) {
+              auto added = session.edit([&](editing::EditorState& s) {
+                return s.addCustomOrnament(design::ornamentToJson(brought.ornament));
+              });
+              if (!added.ok())
+                throw CommandFailure(added.error->code, added.error->message);
+            }
+            return Json{{"id", brought.ornament.id},
+                        {"added", brought.added},
+                        {"ornament", pageRecord(brought.ornament)}};
+          });
+        });
 }
 
 } // namespace folio::app

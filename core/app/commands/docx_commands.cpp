@@ -8,23 +8,23 @@ namespace folio::exporting {
 using app::CommandFailure;
 
 void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
-  dispatcher.add(
-      "export_docx", app::Affinity::Job,
-      [&session](const Json& args, app::CommandContext& context) -> Json {
-        ExportRequest request{"docx", {}, exportOutputArg(session, args), false};
-        auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
-        if (!selected.selection)
-          throw CommandFailure("invalid_argument", selected.error);
-        request.selection = std::move(*selected.selection);
-        auto source = bookSourceFromSession(session);
-        if (!source)
-          throw CommandFailure("no_project", "No project is open.");
-        ExportOutcome outcome =
-            runExport(*source, request, commandProgress(context), commandCancelled(context));
-        if (!outcome.ok())
-          throwExportFailure(outcome.failure);
-        return Json{{"warnings", outcome.report->warnings}};
-      });
+  dispatcher.add("export_docx", app::Affinity::Job,
+                 [&session](const Json& args, app::CommandContext& context) -> Json {
+                   ExportRequest request{"docx", {}, exportOutputArg(session, args), false};
+                   auto selected = selectionFromJson(
+                       args.is_object() ? args.value("selection", Json()) : Json());
+                   if (!selected.selection)
+                     throw CommandFailure("invalid_argument", selected.error);
+                   request.selection = std::move(*selected.selection);
+                   auto source = bookSourceFromSession(session);
+                   if (!source)
+                     throw CommandFailure("no_project", "No project is open.");
+                   ExportOutcome outcome = runExport(*source, request, commandProgress(context),
+                                                     commandCancelled(context));
+                   if (!outcome.ok())
+                     throwExportFailure(outcome.failure);
+                   return Json{{"warnings", outcome.report->warnings}};
+                 });
 }
 
 } // namespace folio::exporting

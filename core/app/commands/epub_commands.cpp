@@ -13,7 +13,8 @@ void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
       "export_epub", app::Affinity::Job,
       [&session](const Json& args, app::CommandContext& context) -> Json {
         ExportRequest request{"epub", {}, exportOutputArg(session, args), false};
-        auto selected = selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
+        auto selected =
+            selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
         if (!selected.selection)
           throw CommandFailure("invalid_argument", selected.error);
         request.selection = std::move(*selected.selection);

@@ -36,7 +36,6 @@ namespace {
 
 using app::CommandFailure;
 
-
 std::optional<model::StructuralLabels> globalLabels(app::Session& session) {
   if (!session.services())
     return std::nullopt;

@@ -13,9 +13,11 @@ namespace {
 
 /// A file or folder the import picker answered.
 fs::path importPathArg(Session& session, const Json& value, const char* name) {
-  if (!value.is_string()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a path.");
+  if (!value.is_string())
+    throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a path.");
   auto checked = storage::checkAbsolutePath(value.get<std::string>());
-  if (!checked) throw CommandFailure("invalid_argument", checked.error().message);
+  if (!checked)
+    throw CommandFailure("invalid_argument", checked.error().message);
   return grantedPathArg(session, Json{{name, value}}, name);
 }
 
@@ -30,21 +32,25 @@ Json importSummaryJson(const importing::ImportOutcome& outcome) {
               {"frontMatter", s.frontMatter},
               {"backMatter", s.backMatter},
               {"warnings", outcome.data.warnings},
-              {"suggestedTitle", outcome.data.suggestedTitle ? Json(*outcome.data.suggestedTitle) : Json(nullptr)}};
+              {"suggestedTitle",
+               outcome.data.suggestedTitle ? Json(*outcome.data.suggestedTitle) : Json(nullptr)}};
 }
 
 void registerImportCommands(Dispatcher& d, Session& session) {
   d.add("import.run", Affinity::Job, [&session](const Json& args, CommandContext& context) -> Json {
-    if (!args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
+    if (!args.is_object())
+      throw CommandFailure("invalid_argument", "The arguments must be an object.");
     const bool hasPaths = args.contains("paths") && !args["paths"].is_null();
     const bool hasFolder = args.contains("folder") && !args["folder"].is_null();
-    if (hasPaths == hasFolder) throw CommandFailure("invalid_argument", "Give either \"paths\" or \"folder\".");
+    if (hasPaths == hasFolder)
+      throw CommandFailure("invalid_argument", "Give either \"paths\" or \"folder\".");
 
     importing::ImportOptions options;
     options.cancelled = [&context] { return context.cancel.cancelled(); };
     options.progress = [&context](std::size_t index, std::size_t count) {
       if (context.progress) {
-        context.progress(count ? static_cast<double>(index) / static_cast<double>(count) : -1.0, "Importing");
+        context.progress(count ? static_cast<double>(index) / static_cast<double>(count) : -1.0,
+                         "Importing");
       }
     };
 
@@ -56,9 +62,11 @@ void registerImportCommands(Dispatcher& d, Session& session) {
       outcome = importing::importFolder(folder, options);
     } else {
       const Json& list = args["paths"];
-      if (!list.is_array() || list.empty()) throw CommandFailure("invalid_argument", "\"paths\" must list at least one file.");
+      if (!list.is_array() || list.empty())
+        throw CommandFailure("invalid_argument", "\"paths\" must list at least one file.");
       std::vector<fs::path> paths;
-      for (const Json& p : list) paths.push_back(importPathArg(session, p, "paths"));
+      for (const Json& p : list)
+        paths.push_back(importPathArg(session, p, "paths"));
       startFolder = paths.front().parent_path();
       outcome = importing::importFiles(paths, options);
     }
@@ -71,12 +79,14 @@ void registerImportCommands(Dispatcher& d, Session& session) {
     }
 
     if (storage::StorageServices* services = session.services(); services && !startFolder.empty()) {
-      services->settings().set(kLastImportDirectoryKey, storage::normalizePath(startFolder.string()));
+      services->settings().set(kLastImportDirectoryKey,
+                               storage::normalizePath(startFolder.string()));
     }
     const bool nothingFound = outcome.summary.chapters == 0 && outcome.summary.frontMatter == 0 &&
                               outcome.summary.backMatter == 0 && outcome.summary.parts == 0;
     Json summary = importSummaryJson(outcome);
-    session.setImportResult(nothingFound ? std::nullopt : std::optional<storage::ImportData>(std::move(outcome.data)));
+    session.setImportResult(
+        nothingFound ? std::nullopt : std::optional<storage::ImportData>(std::move(outcome.data)));
     return summary;
   });
 }

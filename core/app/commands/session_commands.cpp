@@ -15,52 +15,67 @@ namespace {
 
 using editing::EditorState;
 
-Json optionalJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optionalJson(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
 
 Json toAnswer(const editing::Nothing&) { return nullptr; }
 Json toAnswer(const std::string& value) { return value; }
 
 template <class T> Json answer(const editing::Edit<T>& edit) {
-  if (!edit.ok()) throw CommandFailure(edit.error->code, edit.error->message);
+  if (!edit.ok())
+    throw CommandFailure(edit.error->code, edit.error->message);
   return toAnswer(edit.value);
 }
 
 const Json& objectArg(const Json& args, const char* name) {
   const Json& value = requireArg(args, name);
-  if (!value.is_object()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be an object.");
+  if (!value.is_object())
+    throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be an object.");
   return value;
 }
 
-std::optional<std::string> nullableId(const Json& args, const char* name) { return optionalStringArg(args, name); }
+std::optional<std::string> nullableId(const Json& args, const char* name) {
+  return optionalStringArg(args, name);
+}
 
 std::optional<int> optionalInt(const Json& args, const char* name) {
   auto it = args.find(name);
-  if (it == args.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer()) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a whole number.");
+  if (it == args.end() || it->is_null())
+    return std::nullopt;
+  if (!it->is_number_integer())
+    throw CommandFailure("invalid_argument",
+                         std::string("\"") + name + "\" must be a whole number.");
   return it->get<int>();
 }
 
 model::SectionCategory categoryArg(const Json& args, const char* name) {
   auto category = model::parseSectionCategory(stringArg(args, name));
-  if (!category) throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be \"front\" or \"back\".");
+  if (!category)
+    throw CommandFailure("invalid_argument",
+                         std::string("\"") + name + "\" must be \"front\" or \"back\".");
   return *category;
 }
 
 /// A session step that failed answers its reason as the command's error.
 Json outcome(Session& session, bool ok, const char* code) {
-  if (ok) return true;
+  if (ok)
+    return true;
   const PersistenceState state = session.persistenceState();
   const std::optional<std::string> reason = state.saveError ? state.saveError : state.loadError;
-  if (reason) throw CommandFailure(code, *reason);
+  if (reason)
+    throw CommandFailure(code, *reason);
   return false;
 }
 
-
 const char* kindName(content::DiffKind kind) {
   switch (kind) {
-  case content::DiffKind::Equal: return "equal";
-  case content::DiffKind::Insert: return "insert";
-  case content::DiffKind::Delete: return "delete";
+  case content::DiffKind::Equal:
+    return "equal";
+  case content::DiffKind::Insert:
+    return "insert";
+  case content::DiffKind::Delete:
+    return "delete";
   }
   return "equal";
 }
@@ -70,16 +85,17 @@ const char* kindName(content::DiffKind kind) {
 void registerSessionCommands(Dispatcher& d, Session& session) {
   // ---- editorStore: each operation's answer is its value; the change goes out as an event.
   const auto editor = [&d, &session](const std::string& name, auto fn) {
-    d.add("editorStore." + name, Affinity::Session, [&session, fn](const Json& args, CommandContext&) -> Json {
-      if (!args.is_null() && !args.is_object()) throw CommandFailure("invalid_argument", "The arguments must be an object.");
-      const Json& a = args.is_null() ? Json::object() : args;
-      return answer(session.edit([&](EditorState& state) { return fn(state, a); }));
-    });
+    d.add("editorStore." + name, Affinity::Session,
+          [&session, fn](const Json& args, CommandContext&) -> Json {
+            if (!args.is_null() && !args.is_object())
+              throw CommandFailure("invalid_argument", "The arguments must be an object.");
+            const Json& a = args.is_null() ? Json::object() : args;
+            return answer(session.edit([&](EditorState& state) { return fn(state, a); }));
+          });
   };
 
-  d.add("editorStore.getState", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
-    return session.editorJson();
-  });
+  d.add("editorStore.getState", Affinity::Session,
+        [&session](const Json&, CommandContext&) -> Json { return session.editorJson(); });
 
   // Every scene in reading order with its chapter: the order the next/previous scene keys walk.
   d.add("editorStore.getGlobalSceneOrder", Affinity::Session,
@@ -118,82 +134,121 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   });
 
   // The labels every view shows: the project's, else the global ones, else the defaults.
-  d.add("editorStore.getLabels", Affinity::Session, [&session](const Json&, CommandContext&) -> Json {
-    std::optional<model::StructuralLabels> global;
-    if (session.services()) {
-      if (auto stored = session.services()->settings().get("structuralLabels"); stored && stored->is_object()) {
-        global = model::labelsFromJson(Json::parse(stored->dump()));
-      }
-    }
-    const model::ResolvedLabels labels = session.read([&](const EditorState& state) {
-      return model::resolveLabels(state.project().projectLabels, global);
-    });
-    Json presets = Json::array();
-    for (const model::GenrePreset& preset : model::genrePresets()) {
-      presets.push_back({{"id", preset.id},
-                         {"name", preset.name},
-                         {"labels", {{"part", preset.labels.part}, {"chapter", preset.labels.chapter}, {"scene", preset.labels.scene}}}});
-    }
-    return Json{{"part", labels.part},
-                {"chapter", labels.chapter},
-                {"scene", labels.scene},
-                {"parts", model::pluralize(labels.part)},
-                {"chapters", model::pluralize(labels.chapter)},
-                {"scenes", model::pluralize(labels.scene)},
-                {"presets", presets}};
-  });
+  d.add("editorStore.getLabels", Affinity::Session,
+        [&session](const Json&, CommandContext&) -> Json {
+          std::optional<model::StructuralLabels> global;
+          if (session.services()) {
+            if (auto stored = session.services()->settings().get("structuralLabels");
+                stored && stored->is_object()) {
+              global = model::labelsFromJson(Json::parse(stored->dump()));
+            }
+          }
+          const model::ResolvedLabels labels = session.read([&](const EditorState& state) {
+            return model::resolveLabels(state.project().projectLabels, global);
+          });
+          Json presets = Json::array();
+          for (const model::GenrePreset& preset : model::genrePresets()) {
+            presets.push_back({{"id", preset.id},
+                               {"name", preset.name},
+                               {"labels",
+                                {{"part", preset.labels.part},
+                                 {"chapter", preset.labels.chapter},
+                                 {"scene", preset.labels.scene}}}});
+          }
+          return Json{{"part", labels.part},
+                      {"chapter", labels.chapter},
+                      {"scene", labels.scene},
+                      {"parts", model::pluralize(labels.part)},
+                      {"chapters", model::pluralize(labels.chapter)},
+                      {"scenes", model::pluralize(labels.scene)},
+                      {"presets", presets}};
+        });
 
   // Parts.
   editor("addPart", [](EditorState& s, const Json&) { return s.addPart(); });
   // Chapters.
   editor("addChapter", [](EditorState& s, const Json& a) {
-    return s.addChapter(nullableId(a, "partId"), optionalStringArg(a, "chapterType").value_or("chapter"));
+    return s.addChapter(nullableId(a, "partId"),
+                        optionalStringArg(a, "chapterType").value_or("chapter"));
   });
-  editor("clearChapterOrnamentOverrides", [](EditorState& s, const Json& a) { return s.clearChapterOrnamentOverrides(stringArg(a, "id")); });
-  editor("reorderChapters", [](EditorState& s, const Json& a) { return s.reorderChapters(stringArg(a, "activeId"), stringArg(a, "overId")); });
-  editor("moveChapterToPart", [](EditorState& s, const Json& a) { return s.moveChapterToPart(stringArg(a, "id"), nullableId(a, "partId")); });
-  editor("moveChapterToPartEnd", [](EditorState& s, const Json& a) { return s.moveChapterToPartEnd(stringArg(a, "id"), nullableId(a, "partId")); });
-  editor("setActiveChapter", [](EditorState& s, const Json& a) { return s.setActiveChapter(nullableId(a, "id")); });
+  editor("clearChapterOrnamentOverrides", [](EditorState& s, const Json& a) {
+    return s.clearChapterOrnamentOverrides(stringArg(a, "id"));
+  });
+  editor("reorderChapters", [](EditorState& s, const Json& a) {
+    return s.reorderChapters(stringArg(a, "activeId"), stringArg(a, "overId"));
+  });
+  editor("moveChapterToPart", [](EditorState& s, const Json& a) {
+    return s.moveChapterToPart(stringArg(a, "id"), nullableId(a, "partId"));
+  });
+  editor("moveChapterToPartEnd", [](EditorState& s, const Json& a) {
+    return s.moveChapterToPartEnd(stringArg(a, "id"), nullableId(a, "partId"));
+  });
+  editor("setActiveChapter",
+         [](EditorState& s, const Json& a) { return s.setActiveChapter(nullableId(a, "id")); });
   // Scenes.
-  editor("addScene", [](EditorState& s, const Json& a) { return s.addScene(nullableId(a, "chapterId"), nullableId(a, "insertAfterSceneId")); });
+  editor("addScene", [](EditorState& s, const Json& a) {
+    return s.addScene(nullableId(a, "chapterId"), nullableId(a, "insertAfterSceneId"));
+  });
   editor("updateSceneContent", [](EditorState& s, const Json& a) {
-    return s.updateSceneContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
+    return s.updateSceneContent(stringArg(a, "id"), stringArg(a, "content"),
+                                optionalInt(a, "wordCount"));
   });
   editor("updateSceneCursorPos", [](EditorState& s, const Json& a) {
     std::optional<long long> position;
-    if (a.contains("position") && !a["position"].is_null()) position = intArg(a, "position");
+    if (a.contains("position") && !a["position"].is_null())
+      position = intArg(a, "position");
     return s.updateSceneCursorPos(stringArg(a, "id"), position);
   });
-  editor("reorderScenes", [](EditorState& s, const Json& a) { return s.reorderScenes(stringArg(a, "activeId"), stringArg(a, "overId")); });
-  editor("setActiveScene", [](EditorState& s, const Json& a) { return s.setActiveScene(nullableId(a, "id")); });
+  editor("reorderScenes", [](EditorState& s, const Json& a) {
+    return s.reorderScenes(stringArg(a, "activeId"), stringArg(a, "overId"));
+  });
+  editor("setActiveScene",
+         [](EditorState& s, const Json& a) { return s.setActiveScene(nullableId(a, "id")); });
   // Sections.
-  editor("addSection", [](EditorState& s, const Json& a) { return s.addSection(categoryArg(a, "category"), optionalStringArg(a, "type")); });
+  editor("addSection", [](EditorState& s, const Json& a) {
+    return s.addSection(categoryArg(a, "category"), optionalStringArg(a, "type"));
+  });
   editor("updateSectionContent", [](EditorState& s, const Json& a) {
-    return s.updateSectionContent(stringArg(a, "id"), stringArg(a, "content"), optionalInt(a, "wordCount"));
+    return s.updateSectionContent(stringArg(a, "id"), stringArg(a, "content"),
+                                  optionalInt(a, "wordCount"));
   });
   editor("reorderSections", [](EditorState& s, const Json& a) {
-    return s.reorderSections(categoryArg(a, "category"), stringArg(a, "activeId"), stringArg(a, "overId"));
+    return s.reorderSections(categoryArg(a, "category"), stringArg(a, "activeId"),
+                             stringArg(a, "overId"));
   });
   editor("setActiveSection", [](EditorState& s, const Json& a) {
     std::optional<model::SectionCategory> category;
-    if (a.contains("category") && !a["category"].is_null()) category = categoryArg(a, "category");
+    if (a.contains("category") && !a["category"].is_null())
+      category = categoryArg(a, "category");
     return s.setActiveSection(nullableId(a, "id"), category);
   });
   // Project fields.
-  editor("updateProjectTitle", [](EditorState& s, const Json& a) { return s.updateProjectTitle(stringArg(a, "title")); });
-  editor("updateProjectSubtitle", [](EditorState& s, const Json& a) { return s.updateProjectSubtitle(optionalStringArg(a, "subtitle")); });
-  editor("updateProjectAuthor", [](EditorState& s, const Json& a) { return s.updateProjectAuthor(optionalStringArg(a, "author")); });
-  editor("updateProjectGenre", [](EditorState& s, const Json& a) { return s.updateProjectGenre(optionalStringArg(a, "genre")); });
-  editor("updateTrimSize", [](EditorState& s, const Json& a) { return s.updateTrimSize(stringArg(a, "trimSize")); });
-  editor("updateFacingPages", [](EditorState& s, const Json& a) { return s.updateFacingPages(boolArg(a, "facingPages")); });
+  editor("updateProjectTitle",
+         [](EditorState& s, const Json& a) { return s.updateProjectTitle(stringArg(a, "title")); });
+  editor("updateProjectSubtitle", [](EditorState& s, const Json& a) {
+    return s.updateProjectSubtitle(optionalStringArg(a, "subtitle"));
+  });
+  editor("updateProjectAuthor", [](EditorState& s, const Json& a) {
+    return s.updateProjectAuthor(optionalStringArg(a, "author"));
+  });
+  editor("updateProjectGenre", [](EditorState& s, const Json& a) {
+    return s.updateProjectGenre(optionalStringArg(a, "genre"));
+  });
+  editor("updateTrimSize",
+         [](EditorState& s, const Json& a) { return s.updateTrimSize(stringArg(a, "trimSize")); });
+  editor("updateFacingPages", [](EditorState& s, const Json& a) {
+    return s.updateFacingPages(boolArg(a, "facingPages"));
+  });
   editor("updateSceneHeaderOrder", [](EditorState& s, const Json& a) {
     std::optional<std::vector<std::string>> order;
     const Json& v = requireArg(a, "order");
     if (!v.is_null()) {
-      if (!v.is_array()) throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
+      if (!v.is_array())
+        throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
       order.emplace();
       for (const Json& f : v) {
-        if (!f.is_string()) throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
+        if (!f.is_string())
+          throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
         order->push_back(f.get<std::string>());
       }
     }
@@ -203,10 +258,14 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     std::optional<std::map<std::string, bool>> visibility;
     const Json& v = requireArg(a, "visibility");
     if (!v.is_null()) {
-      if (!v.is_object()) throw CommandFailure("invalid_argument", "\"visibility\" must map field names to true or false.");
+      if (!v.is_object())
+        throw CommandFailure("invalid_argument",
+                             "\"visibility\" must map field names to true or false.");
       visibility.emplace();
       for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!it->is_boolean()) throw CommandFailure("invalid_argument", "\"visibility\" must map field names to true or false.");
+        if (!it->is_boolean())
+          throw CommandFailure("invalid_argument",
+                               "\"visibility\" must map field names to true or false.");
         (*visibility)[it.key()] = it->get<bool>();
       }
     }
@@ -216,38 +275,58 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     const Json& v = requireArg(a, "labels");
     std::optional<model::StructuralLabels> labels;
     if (!v.is_null()) {
-      if (!v.is_object()) throw CommandFailure("invalid_argument", "\"labels\" must be an object or null.");
+      if (!v.is_object())
+        throw CommandFailure("invalid_argument", "\"labels\" must be an object or null.");
       labels = model::labelsFromJson(v);
     }
     return s.updateProjectLabels(labels);
   });
   // A backup folder the author picked; null goes back to the default one.
-  d.add("editorStore.updateAutoBackup", Affinity::Session, [&session](const Json& args, CommandContext&) -> Json {
-    const Json& changes = objectArg(args, "changes");
-    if (auto it = changes.find("directory"); it != changes.end() && !it->is_null()) {
-      (void)grantedPathArg(session, changes, "directory");
-    }
-    return answer(session.edit([&](EditorState& state) { return state.updateAutoBackup(changes); }));
+  d.add("editorStore.updateAutoBackup", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          const Json& changes = objectArg(args, "changes");
+          if (auto it = changes.find("directory"); it != changes.end() && !it->is_null()) {
+            (void)grantedPathArg(session, changes, "directory");
+          }
+          return answer(
+              session.edit([&](EditorState& state) { return state.updateAutoBackup(changes); }));
+        });
+  editor("setContinuousScrollEnabled", [](EditorState& s, const Json& a) {
+    return s.setContinuousScrollEnabled(boolArg(a, "enabled"));
   });
-  editor("setContinuousScrollEnabled", [](EditorState& s, const Json& a) { return s.setContinuousScrollEnabled(boolArg(a, "enabled")); });
-  editor("setSceneMarkersEnabled", [](EditorState& s, const Json& a) { return s.setSceneMarkersEnabled(boolArg(a, "enabled")); });
+  editor("setSceneMarkersEnabled", [](EditorState& s, const Json& a) {
+    return s.setSceneMarkersEnabled(boolArg(a, "enabled"));
+  });
   // Custom ornaments.
   // View state saved with the project.
-  editor("togglePartCollapsed", [](EditorState& s, const Json& a) { return s.togglePartCollapsed(stringArg(a, "partId")); });
-  editor("setExpandedNavGroup", [](EditorState& s, const Json& a) { return s.setExpandedNavGroup(optionalStringArg(a, "group")); });
-  editor("setSidebarWidth", [](EditorState& s, const Json& a) { return s.setSidebarWidth(static_cast<int>(intArg(a, "width"))); });
+  editor("togglePartCollapsed", [](EditorState& s, const Json& a) {
+    return s.togglePartCollapsed(stringArg(a, "partId"));
+  });
+  editor("setExpandedNavGroup", [](EditorState& s, const Json& a) {
+    return s.setExpandedNavGroup(optionalStringArg(a, "group"));
+  });
+  editor("setSidebarWidth", [](EditorState& s, const Json& a) {
+    return s.setSidebarWidth(static_cast<int>(intArg(a, "width")));
+  });
   editor("toggleSidebar", [](EditorState& s, const Json&) { return s.toggleSidebar(); });
-  editor("setTypewriterScrolling", [](EditorState& s, const Json& a) { return s.setTypewriterScrolling(boolArg(a, "enabled")); });
-  editor("setFocusHighlight", [](EditorState& s, const Json& a) { return s.setFocusHighlight(stringArg(a, "mode")); });
-  editor("setActiveRailItem", [](EditorState& s, const Json& a) { return s.setActiveRailItem(stringArg(a, "item")); });
-  editor("navigateToView", [](EditorState& s, const Json& a) { return s.navigateToView(stringArg(a, "view")); });
-  editor("setDrawerOpen", [](EditorState& s, const Json& a) { return s.setDrawerOpen(boolArg(a, "open")); });
+  editor("setTypewriterScrolling", [](EditorState& s, const Json& a) {
+    return s.setTypewriterScrolling(boolArg(a, "enabled"));
+  });
+  editor("setFocusHighlight",
+         [](EditorState& s, const Json& a) { return s.setFocusHighlight(stringArg(a, "mode")); });
+  editor("setActiveRailItem",
+         [](EditorState& s, const Json& a) { return s.setActiveRailItem(stringArg(a, "item")); });
+  editor("navigateToView",
+         [](EditorState& s, const Json& a) { return s.navigateToView(stringArg(a, "view")); });
+  editor("setDrawerOpen",
+         [](EditorState& s, const Json& a) { return s.setDrawerOpen(boolArg(a, "open")); });
   editor("goBack", [](EditorState& s, const Json&) { return s.goBack(); });
   editor("goForward", [](EditorState& s, const Json&) { return s.goForward(); });
 
   // Deleting always reaches the disk: an in-memory delete would leave the record's file to be
   // found again at the next open.
-  const auto deleter = [&d, &session](const std::string& name, bool (Session::*fn)(const std::string&)) {
+  const auto deleter = [&d, &session](const std::string& name,
+                                      bool (Session::*fn)(const std::string&)) {
     Handler handler = [&session, fn](const Json& args, CommandContext&) -> Json {
       return outcome(session, (session.*fn)(stringArg(args, "id")), "delete_failed");
     };
@@ -262,23 +341,32 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   const auto persistence = [&d](const std::string& name, Handler handler) {
     d.add("persistenceStore." + name, Affinity::Session, std::move(handler));
   };
-  persistence("getState", [&session](const Json&, CommandContext&) -> Json { return session.persistenceJson(); });
+  persistence("getState", [&session](const Json&, CommandContext&) -> Json {
+    return session.persistenceJson();
+  });
   persistence("createProject", [&session](const Json& a, CommandContext&) -> Json {
     std::optional<model::StructuralLabels> labels;
-    if (a.contains("labels") && a["labels"].is_object()) labels = model::labelsFromJson(a["labels"]);
+    if (a.contains("labels") && a["labels"].is_object())
+      labels = model::labelsFromJson(a["labels"]);
     const std::string title = optionalStringArg(a, "title").value_or("Untitled Project");
-    return outcome(session, session.createProject(title, newProjectPathArg(session, a, "path"), labels), "create_failed");
+    return outcome(session,
+                   session.createProject(title, newProjectPathArg(session, a, "path"), labels),
+                   "create_failed");
   });
   persistence("createProjectFromImport", [&session](const Json& a, CommandContext&) -> Json {
     const std::string title = optionalStringArg(a, "title").value_or("Imported Project");
-    return outcome(session, session.createProjectFromPendingImport(title, newProjectPathArg(session, a, "path")), "create_failed");
+    return outcome(
+        session,
+        session.createProjectFromPendingImport(title, newProjectPathArg(session, a, "path")),
+        "create_failed");
   });
   persistence("clearImportResult", [&session](const Json&, CommandContext&) -> Json {
     session.setImportResult(std::nullopt);
     return nullptr;
   });
   persistence("openProject", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.openProjectAt(grantedPathArg(session, a, "path")), "open_failed");
+    return outcome(session, session.openProjectAt(grantedPathArg(session, a, "path")),
+                   "open_failed");
   });
   // False only for a folder without project.json (the caller offers the picker); a project
   // that fails to load or a book that could not be closed answers its reason.
@@ -298,25 +386,29 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
                          state.saveError.value_or("The project could not be opened."));
   });
   persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.openProjectFromArchive(grantedPathArg(session, a, "archivePath"),
-                                                              grantedPathArg(session, a, "destination")),
+    return outcome(session,
+                   session.openProjectFromArchive(grantedPathArg(session, a, "archivePath"),
+                                                  grantedPathArg(session, a, "destination")),
                    "restore_failed");
   });
   persistence("duplicateProject", [&session](const Json& a, CommandContext&) -> Json {
-    return outcome(session, session.duplicateProjectTo(grantedPathArg(session, a, "destination")), "duplicate_failed");
+    return outcome(session, session.duplicateProjectTo(grantedPathArg(session, a, "destination")),
+                   "duplicate_failed");
   });
   persistence("saveProject", [&session](const Json&, CommandContext&) -> Json {
     return outcome(session, session.saveProject(), "save_failed");
   });
-  persistence("acknowledgeInterruptedTransaction", [&session](const Json&, CommandContext&) -> Json {
-    return session.acknowledgeInterruptedTransaction();
-  });
+  persistence("acknowledgeInterruptedTransaction",
+              [&session](const Json&, CommandContext&) -> Json {
+                return session.acknowledgeInterruptedTransaction();
+              });
   persistence("closeProject", [&session](const Json& a, CommandContext&) -> Json {
     const bool discard = a.is_object() && a.contains("discard") && boolArg(a, "discard");
     return outcome(session, session.closeProject(discard), "close_failed");
   });
   persistence("checkNewProject", [&session](const Json& a, CommandContext&) -> Json {
-    const NewProjectCheck check = session.checkNewProject(stringArg(a, "title"), optionalStringArg(a, "container").value_or(""));
+    const NewProjectCheck check = session.checkNewProject(
+        stringArg(a, "title"), optionalStringArg(a, "container").value_or(""));
     return Json{{"projectPath", optionalJson(check.projectPath)},
                 {"displayPath", check.displayPath},
                 {"error", optionalJson(check.error)},
@@ -334,11 +426,13 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   persistence("exportProjectArchive", [&session](const Json& a, CommandContext&) -> Json {
     // The export dialog's "Project Archive": everything saved first, then the archive.
     const std::string project = session.projectPath();
-    if (project.empty()) throw CommandFailure("no_project", "No project is open.");
+    if (project.empty())
+      throw CommandFailure("no_project", "No project is open.");
     // Checked before anything is saved or built.
     const std::string path = grantedPathArg(session, a, "path");
     if (!session.saveProject()) {
-      throw CommandFailure("archive_failed", "Archive export failed: " + session.persistenceState().saveError.value_or(""));
+      throw CommandFailure("archive_failed", "Archive export failed: " +
+                                                 session.persistenceState().saveError.value_or(""));
     }
     auto written = storage::exportProjectArchive(project, path);
     if (!written)
@@ -351,11 +445,13 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     d.add("snapshotStore." + name, Affinity::Session, std::move(handler));
   };
   snapshot("getState", [&session](const Json& a, CommandContext&) -> Json {
-    return session.snapshotStateJson(a.is_object() ? optionalStringArg(a, "sceneId") : std::nullopt);
+    return session.snapshotStateJson(a.is_object() ? optionalStringArg(a, "sceneId")
+                                                   : std::nullopt);
   });
   snapshot("loadSnapshots", [&session](const Json& a, CommandContext&) -> Json {
     Json list = Json::array();
-    for (const storage::Snapshot& s : session.loadSnapshots(stringArg(a, "sceneId"))) list.push_back(storage::snapshotToJson(s));
+    for (const storage::Snapshot& s : session.loadSnapshots(stringArg(a, "sceneId")))
+      list.push_back(storage::snapshotToJson(s));
     return list;
   });
   snapshot("createSnapshot", [&session](const Json& a, CommandContext&) -> Json {
@@ -367,7 +463,8 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     return session.deleteSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"));
   });
   snapshot("renameSnapshot", [&session](const Json& a, CommandContext&) -> Json {
-    return session.renameSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"), stringArg(a, "label"));
+    return session.renameSnapshot(stringArg(a, "sceneId"), stringArg(a, "snapshotId"),
+                                  stringArg(a, "label"));
   });
   snapshot("restoreSnapshot", [&session](const Json& a, CommandContext&) -> Json {
     return session.restoreSnapshot(stringArg(a, "snapshotId"));
@@ -378,7 +475,8 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   });
   snapshot("computeDiff", [&session](const Json& a, CommandContext&) -> Json {
     auto segments = session.computeDiff(stringArg(a, "snapshotId"));
-    if (!segments) return nullptr;
+    if (!segments)
+      return nullptr;
     const content::DiffSummary summary = content::summarizeDiff(*segments);
     Json list = Json::array();
     for (std::size_t i = 0; i < segments->size(); ++i) {
@@ -386,7 +484,9 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
       const bool inner = i > 0 && i + 1 < segments->size();
       list.push_back({{"kind", kindName(s.kind)},
                       {"text", s.text},
-                      {"shown", s.kind == content::DiffKind::Equal && inner ? content::shortenEqualStretch(s.text) : s.text}});
+                      {"shown", s.kind == content::DiffKind::Equal && inner
+                                    ? content::shortenEqualStretch(s.text)
+                                    : s.text}});
     }
     return Json{{"segments", list},
                 {"insertedWords", summary.insertedWords},

@@ -39,9 +39,9 @@ std::string keyArg(const Json& args) {
 std::string preferenceKeyArg(const Json& args) {
   std::string key = keyArg(args);
   if (!isPagePreferenceKey(key)) {
-    throw CommandFailure("invalid_argument",
-                         fmt::format("The setting \"{}\" cannot be changed here.",
-                                     content::utf8::sanitize(key)));
+    throw CommandFailure(
+        "invalid_argument",
+        fmt::format("The setting \"{}\" cannot be changed here.", content::utf8::sanitize(key)));
   }
   return key;
 }
@@ -50,8 +50,8 @@ std::string preferenceKeyArg(const Json& args) {
 
 const std::vector<std::string_view>& pagePreferenceKeys() {
   static const std::vector<std::string_view> keys{
-      "theme",          "editorWidth",   "measurementSystem", "hiddenToolbarButtons",
-      "activeRailItem", "structuralLabels", "onboarding",     "telemetryEnabled",
+      "theme",          "editorWidth",      "measurementSystem", "hiddenToolbarButtons",
+      "activeRailItem", "structuralLabels", "onboarding",        "telemetryEnabled",
   };
   return keys;
 }

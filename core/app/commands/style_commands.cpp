@@ -11,7 +11,8 @@ std::set<std::string, std::less<>> fontFamilyOverrides(const design::StyleStore&
   std::set<std::string, std::less<>> out;
   for (const design::StyleTarget& t : design::StyleModel::shared().targets()) {
     const Json v = styles.getUserOverride(t.key, "typography", "fontFamily");
-    if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string&>().empty())) out.insert(t.key);
+    if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string&>().empty()))
+      out.insert(t.key);
   }
   return out;
 }
@@ -25,12 +26,15 @@ StyleInputs styleInputs(app::Session& session, std::string_view exportTarget,
     in.fontOverrides = fontFamilyOverrides(s);
     return 0;
   });
-  const Json stored = session.read([](const editing::EditorState& s) { return s.projectSettings().customOrnaments; });
+  const Json stored = session.read(
+      [](const editing::EditorState& s) { return s.projectSettings().customOrnaments; });
   const std::vector<design::OrnamentDefinition> custom = design::ornamentListFromJson(stored);
   std::set<std::string, std::less<>> ids = extraOrnamentIds;
   for (const auto& [target, style] : in.styles) {
-    for (const char* key : {"ornament", "ornamentAbove", "ornamentBelow", "ornamentLeft", "ornamentRight", "cornerOrnament"})
-      if (auto id = style.string("ornamentation", key); id && !id->empty()) ids.insert(*id);
+    for (const char* key : {"ornament", "ornamentAbove", "ornamentBelow", "ornamentLeft",
+                            "ornamentRight", "cornerOrnament"})
+      if (auto id = style.string("ornamentation", key); id && !id->empty())
+        ids.insert(*id);
   }
   OrnamentSources sources;
   sources.library = &design::OrnamentLibrary::shared();
