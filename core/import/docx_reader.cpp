@@ -774,12 +774,9 @@ std::string mainDocumentPath(ZipArchive& zip) {
 
 ReaderResult readDocx(const std::filesystem::path& file) {
   ReaderResult result;
-  ZipFault fault;
-  std::unique_ptr<ZipArchive> zip = ZipArchive::open(file, fault);
-  if (!zip) {
-    result.error = faultMessage(fault);
+  std::unique_ptr<ZipArchive> zip = openContainer(file, faultMessage, result.error);
+  if (!zip)
     return result;
-  }
   std::string mainPart = mainDocumentPath(*zip);
   if (!zip->contains(mainPart))
     mainPart = "word/document.xml";

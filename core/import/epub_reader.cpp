@@ -373,12 +373,10 @@ std::unordered_set<std::string> encryptedPaths(ZipArchive& zip) {
 
 ReaderResult readEpub(const std::filesystem::path& file) {
   ReaderResult result;
-  ZipFault fault;
-  std::unique_ptr<ZipArchive> zip = ZipArchive::open(file, fault);
-  if (!zip) {
-    result.error = faultMessage(fault);
+  std::unique_ptr<ZipArchive> zip = openContainer(file, faultMessage, result.error);
+  if (!zip)
     return result;
-  }
+  ZipFault fault;
   const auto fail = [&](std::string message) {
     result = ReaderResult{};
     result.error = std::move(message);

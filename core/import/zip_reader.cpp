@@ -52,6 +52,15 @@ std::string zipFaultMessage(ZipFault fault, std::string_view otherwise) {
   }
 }
 
+std::unique_ptr<ZipArchive> openContainer(const std::filesystem::path& file,
+                                          std::string (*sentence)(ZipFault), std::string& error) {
+  ZipFault fault;
+  std::unique_ptr<ZipArchive> zip = ZipArchive::open(file, fault);
+  if (!zip)
+    error = sentence(fault);
+  return zip;
+}
+
 ZipArchive::~ZipArchive() {
   if (zip_)
     zip_discard(handle(zip_));

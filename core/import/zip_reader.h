@@ -106,4 +106,9 @@ bool isImportableImageExtension(std::string_view lowerExt);
 /// several imported files never collide and identical ones coincide.
 std::string importedImageName(std::string_view entryPath, std::string_view bytes);
 
+/// Opens a container that came from outside for one reader. On failure returns nothing and sets
+/// `error` to `sentence(fault)`, the reader's own words for what went wrong.
+std::unique_ptr<ZipArchive> openContainer(const std::filesystem::path& file,
+                                          std::string (*sentence)(ZipFault), std::string& error);
+
 } // namespace folio::importing
