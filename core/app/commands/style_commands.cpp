@@ -7,23 +7,13 @@
 
 namespace folio::exporting {
 
-std::set<std::string, std::less<>> fontFamilyOverrides(const design::StyleStore& styles) {
-  std::set<std::string, std::less<>> out;
-  for (const design::StyleTarget& t : design::StyleModel::shared().targets()) {
-    const Json v = styles.getUserOverride(t.key, "typography", "fontFamily");
-    if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string&>().empty()))
-      out.insert(t.key);
-  }
-  return out;
-}
-
 StyleInputs styleInputs(app::Session& session, std::string_view exportTarget,
                         const std::set<std::string, std::less<>>& extraOrnamentIds) {
   StyleInputs in;
   session.readStyles([&](const design::StyleStore& s) {
     for (const design::StyleTarget& t : design::StyleModel::shared().targets())
       in.styles.emplace(t.key, toRecordStyle(s.resolveTarget(t.key, exportTarget)));
-    in.fontOverrides = fontFamilyOverrides(s);
+    in.fontOverrides = authorFontFamilies(s);
     return 0;
   });
   const Json stored = session.read(

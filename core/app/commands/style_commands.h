@@ -22,7 +22,4 @@ struct StyleInputs {
 StyleInputs styleInputs(app::Session& session, std::string_view exportTarget,
                         const std::set<std::string, std::less<>>& extraOrnamentIds = {});
 
-/// Targets on which the author set the typography font family under the active template.
-std::set<std::string, std::less<>> fontFamilyOverrides(const design::StyleStore& styles);
-
 } // namespace folio::exporting
