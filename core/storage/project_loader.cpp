@@ -1,10 +1,7 @@
 #include "storage/project_loader.h"
 
-#include "content/html_parser.h"
-#include "content/html_writer.h"
 #include "content/utf8.h"
 #include "model/ids.h"
-#include "storage/asset_url.h"
 #include "storage/file_io.h"
 #include "storage/file_system.h"
 #include "storage/folder_format.h"
@@ -20,195 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <iostream>
 #include <thread>
 
 namespace folio::storage {
 
 namespace fs = std::filesystem;
-
-// --------------------------------------------------------------------------------------------
-// Diagnostics summary.
-
-namespace {
-
-OrderedJson statsOf(std::vector<double> values) {
-  if (values.empty())
-    return OrderedJson{{"medianMs", 0}, {"p95Ms", 0}, {"maxMs", 0}};
-  std::sort(values.begin(), values.end());
-  const auto rank = [&](double p) {
-    const double n = static_cast<double>(values.size());
-    auto index = static_cast<long long>(std::ceil(p * n)) - 1;
-    index = std::clamp<long long>(index, 0, static_cast<long long>(values.size()) - 1);
-    return values[static_cast<std::size_t>(index)];
-  };
-  return OrderedJson{{"medianMs", rank(0.5)}, {"p95Ms", rank(0.95)}, {"maxMs", values.back()}};
-}
-
-/// Indices of the `n` largest values, descending; ties keep input order.
-std::vector<std::size_t> slowest(const std::vector<double>& values, std::size_t n) {
-  std::vector<std::size_t> order(values.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
-  if (order.size() > n)
-    order.resize(n);
-  return order;
-}
-
-} // namespace
-
-OrderedJson summarizeLoadNewFormatDiag(const std::vector<ChapterLoadRecord>& records) {
-  if (records.empty())
-    return nullptr;
-  std::vector<double> chapterTotals;
-  std::vector<double> readTimes;
-  std::vector<const ChapterLoadRecord::SceneRead*> reads;
-  for (const ChapterLoadRecord& r : records) {
-    chapterTotals.push_back(r.totalMs);
-    for (const auto& read : r.sceneReads) {
-      readTimes.push_back(read.ms);
-      reads.push_back(&read);
-    }
-  }
-  OrderedJson slowestChapters = OrderedJson::array();
-  for (std::size_t i : slowest(chapterTotals, 10)) {
-    const ChapterLoadRecord& r = records[i];
-    slowestChapters.push_back(OrderedJson{{"dir", r.dir},
-                                          {"totalMs", r.totalMs},
-                                          {"metaMs", r.metaMs},
-                                          {"sceneReadsMs", r.sceneReadsMs},
-                                          {"sceneCount", r.sceneCount}});
-  }
-  OrderedJson slowestReads = OrderedJson::array();
-  for (std::size_t i : slowest(readTimes, 10)) {
-    OrderedJson read{{"path", reads[i]->path}, {"ms", reads[i]->ms}};
-    if (reads[i]->failed)
-      read["failed"] = true;
-    slowestReads.push_back(std::move(read));
-  }
-  return OrderedJson{{"chapterCount", records.size()},
-                     {"sceneReadCount", readTimes.size()},
-                     {"chapterStats", statsOf(chapterTotals)},
-                     {"sceneReadStats", statsOf(readTimes)},
-                     {"slowestChapters", std::move(slowestChapters)},
-                     {"slowestSceneReads", std::move(slowestReads)}};
-}
-
-// --------------------------------------------------------------------------------------------
-// Image sources.
-
-namespace {
-
-std::string percentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-/// A path as an image source: the characters a URL cannot hold literally are escaped the way
-/// the Markdown reader escapes link targets, so the same file always has the same source.
-std::string hrefEscape(std::string_view path) {
-  static const std::string_view safe =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/!$&'()*+,;=:@";
-  std::string out;
-  for (char c : path) {
-    if (safe.find(c) != std::string_view::npos)
-      out += c;
-    else
-      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-  }
-  return out;
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
-std::optional<std::string> relativeInside(const fs::path& absolute, const fs::path& root) {
-  const fs::path normal = absolute.lexically_normal();
-  fs::path inside;
-  if (isStrictlyWithin(root, normal)) {
-    inside = normal;
-  } else {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(normal, ec);
-    if (ec || !isStrictlyWithin(root, resolved))
-      return std::nullopt;
-    inside = resolved;
-  }
-  std::string rel = inside.lexically_relative(root).generic_string();
-  if (!checkRelativePath(rel))
-    return std::nullopt;
-  return hrefEscape(rel);
-}
-
-void rewriteImages(std::vector<content::Node>& nodes, const fs::path& root, bool& changed) {
-  for (content::Node& node : nodes) {
-    if (node.type == content::NodeType::Image) {
-      if (auto rel = projectRelativeImageSource(node.src, root); rel && *rel != node.src) {
-        node.src = *rel;
-        changed = true;
-      }
-    }
-    rewriteImages(node.children, root, changed);
-  }
-}
-
-/// The content with image sources inside the project made project-relative; nothing when no
-/// source changes.
-std::optional<std::string> withRelativeImages(const std::string& html, const fs::path& root) {
-  if (html.find("<img") == std::string::npos)
-    return std::nullopt;
-  content::Document doc = content::parseHtml(html);
-  bool changed = false;
-  rewriteImages(doc.blocks, root, changed);
-  if (!changed)
-    return std::nullopt;
-  return content::writeHtml(doc);
-}
-
-} // namespace
-
-std::optional<std::string> projectRelativeImageSource(std::string_view src, const fs::path& root) {
-  if (startsWith(src, kAssetUrlPrefix)) {
-    std::string rel = percentDecode(src.substr(std::string_view(kAssetUrlPrefix).size()));
-    if (!checkRelativePath(rel))
-      return std::nullopt;
-    return hrefEscape(rel);
-  }
-  if (startsWith(src, "file://")) {
-    std::string_view rest = src.substr(7);
-    if (startsWith(rest, "localhost/"))
-      rest.remove_prefix(9);
-    if (!startsWith(rest, "/"))
-      return std::nullopt;
-    return relativeInside(fs::path(percentDecode(rest)), root);
-  }
-  if (startsWith(src, "/") && !startsWith(src, "//")) {
-    return relativeInside(fs::path(percentDecode(src)), root);
-  }
-  return std::nullopt;
-}
 
 // --------------------------------------------------------------------------------------------
 // Loading.
@@ -916,63 +730,6 @@ Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadO
   loadSideFiles(out.folder, report);
   report.totalSyncMs = msSince(start);
   return out;
-}
-
-OrderedJson loadTimingRow(const LoadedProject& loaded, const std::string& timestamp) {
-  OrderedJson row = OrderedJson::object();
-  row["loadId"] = loaded.loadId;
-  row["timestamp"] = timestamp;
-  row["totalSync"] = loaded.report.totalSyncMs;
-  row["sceneCount"] = loaded.data.scenes.size();
-  row["chapterCount"] = loaded.data.chapters.size();
-  for (const auto& [phase, ms] : loaded.report.phases.items())
-    row[phase] = ms;
-  row["loadNewFormat_diag"] = summarizeLoadNewFormatDiag(loaded.report.chapterRecords);
-  return row;
-}
-
-void recordLoadTimings(const fs::path& root, const OrderedJson& row) {
-  const std::string dir = root.string();
-  const char* path = "reference/load-timings.json";
-  OrderedJson rows = OrderedJson::array();
-  if (auto text = readFile(dir, path); text) {
-    try {
-      OrderedJson parsed = OrderedJson::parse(text.value());
-      if (parsed.is_array())
-        rows = std::move(parsed);
-    } catch (const OrderedJson::parse_error&) {
-      // A damaged timings file only costs the history.
-    }
-  }
-  const OrderedJson* id = member(&row, "loadId");
-  bool merged = false;
-  if (id) {
-    for (OrderedJson& existing : rows) {
-      if (existing.is_object() && member(&existing, "loadId") && existing["loadId"] == *id) {
-        for (const auto& [key, value] : row.items())
-          existing[key] = value;
-        merged = true;
-        break;
-      }
-    }
-  }
-  if (!merged)
-    rows.push_back(row);
-  while (rows.size() > kMaxLoadTimingRows)
-    rows.erase(rows.begin());
-  if (auto s = writeFile(dir, path, serializeJson(rows)); !s) {
-    std::cerr << "[loadProject] could not record load timings: " << s.error().detail << '\n';
-  }
-}
-
-void finishLoad(const LoadedProject& loaded) {
-  const std::string dir = loaded.folder.root.string();
-  if (auto s = ensureDirectory(dir, "assets/ornaments"); !s) {
-    std::cerr << "[loadProject] could not create assets/ornaments: " << s.error().detail << '\n';
-  }
-  OrderedJson row = loadTimingRow(loaded, model::nowTimestamp());
-  std::cerr << "[loadProject] sync phases (ms) " << row.dump() << '\n';
-  recordLoadTimings(loaded.folder.root, row);
 }
 
 } // namespace folio::storage

@@ -58,4 +58,9 @@ inline constexpr std::size_t kMaxLoadTimingRows = 20;
 std::optional<std::string> projectRelativeImageSource(std::string_view src,
                                                       const std::filesystem::path& root);
 
+/// `html` with every image source inside the project made project-relative; nothing when no
+/// source changes.
+std::optional<std::string> withRelativeImages(const std::string& html,
+                                              const std::filesystem::path& root);
+
 } // namespace folio::storage
