@@ -32,6 +32,13 @@ constexpr const char* kNavigationTimer = "navigation";
 constexpr std::int64_t kQuietDelayMs = 2000;
 constexpr std::int64_t kFirstBackupDelayMs = 10'000;
 constexpr std::int64_t kMinBackupSpacingMs = 60'000;
+/// Application setting: the backup folders authors chose on this machine, as a list of
+/// {projectId, projectPath, directory}.
+constexpr const char* kChosenBackupFolders = "chosenBackupDirectories";
+
+std::string normalPath(const std::string& path) {
+  return fs::path(path).lexically_normal().string();
+}
 
 std::string firstLineCut(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
@@ -253,6 +260,13 @@ void Session::afterEdit(const editing::ChangeSet& changes) {
   scheduleAutosave();
 }
 
+editing::Edit<> Session::updateCaret(std::string_view sceneId, std::optional<long long> position) {
+  std::lock_guard lock(mutex_);
+  auto result = editor_.updateSceneCursorPos(sceneId, position);
+  publishEditor(result.changes);
+  return result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading.
 
@@ -293,6 +307,7 @@ Json Session::persistenceJson() const {
               {"hasUnsavedChanges", hasUnsavedChanges()},
               {"loadWarnings", state_.loadWarnings},
               {"lastBackupPath", optionalJson(lastBackupPath_)},
+              {"unconfirmedBackupDirectory", optionalJson(unconfirmedBackupDirectory())},
               {"cloudWarning", cloudWarningJson()},
               {"status", {{"label", status.label}, {"tooltip", status.tooltip}}}};
 }
@@ -551,11 +566,93 @@ std::optional<std::string> Session::lastBackupPath() const {
   return lastBackupPath_;
 }
 
+bool Session::backupDirectoryChosenLocked(const std::string& directory) const {
+  if (!options_.services || !state_.projectHandle)
+    return false;
+  const std::optional<storage::OrderedJson> list =
+      options_.services->settings().get(kChosenBackupFolders);
+  if (!list || !list->is_array())
+    return false;
+  const std::string projectId = editor_.project().projectId.value_or("");
+  const std::string projectDir = normalPath(*state_.projectHandle);
+  const std::string wanted = normalPath(directory);
+  for (const storage::OrderedJson& entry : *list) {
+    if (!entry.is_object())
+      continue;
+    const auto field = [&](const char* name) {
+      auto it = entry.find(name);
+      return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (field("projectId") == projectId && normalPath(field("projectPath")) == projectDir &&
+        normalPath(field("directory")) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Session::chooseBackupDirectory(const std::string& directory) {
+  std::lock_guard lock(mutex_);
+  if (!options_.services || !state_.projectHandle || directory.empty() ||
+      backupDirectoryChosenLocked(directory)) {
+    return;
+  }
+  const std::string projectId = editor_.project().projectId.value_or("");
+  const std::string projectDir = normalPath(*state_.projectHandle);
+  storage::OrderedJson list = options_.services->settings()
+                                  .get(kChosenBackupFolders)
+                                  .value_or(storage::OrderedJson::array());
+  if (!list.is_array())
+    list = storage::OrderedJson::array();
+  // One chosen folder per project and place: a new choice replaces the old one.
+  storage::OrderedJson kept = storage::OrderedJson::array();
+  for (const storage::OrderedJson& entry : list) {
+    if (entry.is_object() && entry.value("projectId", std::string()) == projectId &&
+        normalPath(entry.value("projectPath", std::string())) == projectDir) {
+      continue;
+    }
+    kept.push_back(entry);
+  }
+  kept.push_back(storage::OrderedJson{
+      {"projectId", projectId}, {"projectPath", projectDir}, {"directory", normalPath(directory)}});
+  options_.services->settings().set(kChosenBackupFolders, std::move(kept));
+  publishPersistence();
+}
+
+bool Session::confirmBackupDirectory() {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::string> stored = unconfirmedBackupDirectory();
+  if (!stored)
+    return false;
+  chooseBackupDirectory(*stored);
+  if (!backupDirectoryChosenLocked(*stored))
+    return false;
+  std::int64_t delay = kFirstBackupDelayMs;
+  if (lastBackupMs_)
+    delay = std::max(delay, kMinBackupSpacingMs - (timers_->nowMs() - *lastBackupMs_));
+  startBackupTimer(delay);
+  return true;
+}
+
+std::optional<std::string> Session::unconfirmedBackupDirectory() const {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle)
+    return std::nullopt;
+  const editing::AutoBackup settings =
+      editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (settings.directory.empty() || backupDirectoryChosenLocked(settings.directory))
+    return std::nullopt;
+  return settings.directory;
+}
+
 bool Session::backupLocked() {
   if (!state_.projectHandle || !folder_ || closing_.load())
     return false;
-  const editing::AutoBackup settings =
+  editing::AutoBackup settings =
       editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  // project.json travels with the folder: only a folder the author chose here is written to.
+  if (!settings.directory.empty() && !backupDirectoryChosenLocked(settings.directory))
+    settings.directory.clear();
   if (!settings.enabled)
     return false;
   const std::int64_t nowMs = timers_->nowMs();

@@ -137,6 +137,10 @@ public:
     return result;
   }
 
+  /// The caret of a scene: kept for the next save (and the one at close) without counting as
+  /// an edit, so a caret write right after typing never pushes the quiet-time save back.
+  editing::Edit<> updateCaret(std::string_view sceneId, std::optional<long long> position);
+
   // ---- Style store: loaded with the project, saved with every save and autosave.
   /// Runs `op` on the style store; a change is announced and autosave scheduled.
   template <class F> auto styles(F&& op) {
@@ -185,6 +189,15 @@ public:
   /// Makes a backup now (the timer's run); false when skipped or failed.
   bool runBackup();
   std::optional<std::string> lastBackupPath() const;
+  /// Remembers on this machine that the author chose `directory` for the open project's
+  /// backups. A folder named only by project.json (a project received from someone else) is
+  /// never written to: backups go to the default folder until the author confirms it.
+  void chooseBackupDirectory(const std::string& directory);
+  /// "Use this folder": the folder project.json names becomes the chosen one. False when it
+  /// names none.
+  bool confirmBackupDirectory();
+  /// The folder project.json names when the author has not chosen it here, else none.
+  std::optional<std::string> unconfirmedBackupDirectory() const;
 
   // ---- Cloud-folder warning.
   Json cloudWarningJson() const;
@@ -224,6 +237,7 @@ private:
   void scheduleNavigationFlush();
   void startBackupTimer(std::int64_t firstDelayMs);
   bool backupLocked();
+  bool backupDirectoryChosenLocked(const std::string& directory) const;
   void startCloudCheck();
 
   bool closeLocked(bool discard);

@@ -16,6 +16,8 @@ export interface PersistenceMirror {
   /** The cloud-sync service whose folder holds the project, while the warning is open. */
   cloudWarningService: string | null;
   loadWarnings: string[];
+  /** The backup folder project.json names that the author has not chosen on this machine. */
+  unconfirmedBackupDirectory: string | null;
   isCreatingProject: boolean;
   isOpeningProject: boolean;
 }
@@ -31,6 +33,7 @@ const initial: PersistenceMirror = {
   interruptedTransaction: null,
   cloudWarningService: null,
   loadWarnings: [],
+  unconfirmedBackupDirectory: null,
   isCreatingProject: false,
   isOpeningProject: false,
 };
@@ -63,6 +66,7 @@ export function readPersistencePayload(payload: unknown): PersistenceMirror | nu
     loadWarnings: Array.isArray(p.loadWarnings)
       ? p.loadWarnings.filter((w): w is string => typeof w === 'string')
       : [],
+    unconfirmedBackupDirectory: text(p.unconfirmedBackupDirectory),
     isCreatingProject: p.isCreatingProject === true,
     isOpeningProject: p.isOpeningProject === true,
   };
