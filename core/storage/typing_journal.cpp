@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -68,6 +71,17 @@ int dataSync(int fd) {
 #else
   return ::fdatasync(fd);
 #endif
+}
+
+/// For crash tests: FOLIOFORGE_TEST_CUT_JOURNAL_AT=n makes the n-th append of the process
+/// write half its record and kill the process, as a crash in the middle of an append would.
+bool cutThisAppend() {
+  static const long cutAt = [] {
+    const char* value = std::getenv("FOLIOFORGE_TEST_CUT_JOURNAL_AT");
+    return value ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  static std::atomic<long> appends{0};
+  return cutAt > 0 && ++appends == cutAt;
 }
 
 /// A record's body, or nothing when it does not hold together.
@@ -253,6 +267,10 @@ Status TypingJournal::append(const JournalEntry& entry) {
   if (auto opened = openForAppend(); !opened)
     return opened;
   const std::string record = encodeJournalRecord(entry);
+  if (cutThisAppend()) {
+    (void)writeAll(fd_, std::string_view(record).substr(0, record.size() / 2), file_);
+    std::raise(SIGKILL);
+  }
   if (auto written = writeAll(fd_, record, file_); !written) {
     // A partial record stays at the end; the next open drops it as torn.
     close();
