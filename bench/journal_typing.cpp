@@ -134,8 +134,8 @@ int runBench(const fs::path& dir, int minutes) {
   }
   fmt::print("  added by the journal: median {:.3f} ms per write\n",
              percentile(with->writeMs, 0.5) - percentile(without->writeMs, 0.5));
-  fmt::print("journal bytes written per minute of typing: {:.1f} MB\n",
-             double(with->journalBytes) * perMinute / 1e6);
+  fmt::print("journal bytes written per minute of typing: {:.1f} KB\n",
+             double(with->journalBytes) * perMinute / 1e3);
   return 0;
 }
 

@@ -860,7 +860,9 @@ void Session::journalLocked(const editing::ChangeSet& changes) {
     entry.revision = ++journalRevisions_[id];
     entry.writtenAt = fs::file_time_type::clock::now();
     entry.content = scene->content;
-    if (auto written = journal_->append(entry); !written) {
+    auto previous = journaled_.find(id);
+    const storage::JournalEntry* base = previous == journaled_.end() ? nullptr : &previous->second;
+    if (auto written = journal_->append(entry, base); !written) {
       log("Typing journal failed: " + written.error().message);
       continue;
     }

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kRecordMark = 'R';
 constexpr std::size_t kFrameSize = 1 + 4 + 4;
+constexpr char kWholeText = 'T';
+constexpr char kChange = 'C';
 
 std::array<std::uint32_t, 256> makeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -84,12 +86,14 @@ bool cutThisAppend() {
   return cutAt > 0 && ++appends == cutAt;
 }
 
-/// A record's body, or nothing when it does not hold together.
-std::optional<JournalEntry> decodeBody(std::string_view body) {
+/// A record's body, or nothing when it does not hold together. A change is applied to the text
+/// of the scene's previous record, which must be the revision it names.
+std::optional<JournalEntry> decodeBody(std::string_view body,
+                                       const std::map<std::string, JournalEntry>& previous) {
   if (body.size() < 4)
     return std::nullopt;
   const std::size_t idLength = getLe(body, 0, 4);
-  if (body.size() < 4 + idLength + 16)
+  if (body.size() - 4 < idLength + 17)
     return std::nullopt;
   JournalEntry entry;
   entry.sceneId = std::string(body.substr(4, idLength));
@@ -99,7 +103,27 @@ std::optional<JournalEntry> decodeBody(std::string_view body) {
   const auto ticks = static_cast<std::int64_t>(getLe(body, at, 8));
   at += 8;
   entry.writtenAt = fs::file_time_type(fs::file_time_type::duration(ticks));
-  entry.content = std::string(body.substr(at));
+  const char kind = body[at++];
+  if (kind == kWholeText) {
+    entry.content = std::string(body.substr(at));
+    return entry;
+  }
+  if (kind != kChange || body.size() - at < 24)
+    return std::nullopt;
+  const std::uint64_t baseRevision = getLe(body, at, 8);
+  const std::uint64_t keepStart = getLe(body, at + 8, 8);
+  const std::uint64_t keepEnd = getLe(body, at + 16, 8);
+  at += 24;
+  auto base = previous.find(entry.sceneId);
+  if (base == previous.end() || base->second.revision != baseRevision)
+    return std::nullopt;
+  const std::string& old = base->second.content;
+  if (keepStart > old.size() || keepEnd > old.size() - keepStart)
+    return std::nullopt;
+  entry.content.reserve(keepStart + (body.size() - at) + keepEnd);
+  entry.content.append(old, 0, keepStart);
+  entry.content.append(body.substr(at));
+  entry.content.append(old, old.size() - keepEnd, keepEnd);
   return entry;
 }
 
@@ -126,14 +150,34 @@ fs::path journalFileFor(const fs::path& directory, std::string_view projectId) {
   return directory / name;
 }
 
-std::string encodeJournalRecord(const JournalEntry& entry) {
+std::string encodeJournalRecord(const JournalEntry& entry, const JournalEntry* previous) {
   std::string body;
-  body.reserve(4 + entry.sceneId.size() + 16 + entry.content.size());
   putU32(body, static_cast<std::uint32_t>(entry.sceneId.size()));
   body += entry.sceneId;
   putU64(body, entry.revision);
   putU64(body, static_cast<std::uint64_t>(entry.writtenAt.time_since_epoch().count()));
-  body += entry.content;
+  std::size_t keepStart = 0;
+  std::size_t keepEnd = 0;
+  const bool change = previous && previous->sceneId == entry.sceneId && [&] {
+    const std::string& a = previous->content;
+    const std::string& b = entry.content;
+    const std::size_t most = std::min(a.size(), b.size());
+    while (keepStart < most && a[keepStart] == b[keepStart])
+      ++keepStart;
+    while (keepEnd < most - keepStart && a[a.size() - 1 - keepEnd] == b[b.size() - 1 - keepEnd])
+      ++keepEnd;
+    return 24 + (b.size() - keepStart - keepEnd) < b.size();
+  }();
+  if (change) {
+    body.push_back(kChange);
+    putU64(body, previous->revision);
+    putU64(body, keepStart);
+    putU64(body, keepEnd);
+    body.append(entry.content, keepStart, entry.content.size() - keepStart - keepEnd);
+  } else {
+    body.push_back(kWholeText);
+    body += entry.content;
+  }
   std::string record;
   record.reserve(kFrameSize + body.size());
   record.push_back(kRecordMark);
@@ -162,6 +206,7 @@ Result<JournalContents> readJournal(const fs::path& file) {
     return contents;
   }
   std::size_t at = kJournalHeader.size();
+  std::map<std::string, JournalEntry> previous;
   while (at < all.size()) {
     const std::size_t left = all.size() - at;
     if (left < kFrameSize) {
@@ -182,12 +227,13 @@ Result<JournalContents> readJournal(const fs::path& file) {
     const bool last = at + kFrameSize + length == all.size();
     std::optional<JournalEntry> entry;
     if (crc32(body) == checksum)
-      entry = decodeBody(body);
+      entry = decodeBody(body, previous);
     if (!entry) {
       // The last record is the one a crash can cut; damage anywhere else is not from a crash.
       (last ? contents.tornTail : contents.damaged) = true;
       break;
     }
+    previous[entry->sceneId] = *entry;
     contents.entries.push_back(std::move(*entry));
     at += kFrameSize + length;
   }
@@ -263,16 +309,19 @@ Status TypingJournal::openForAppend() {
   return {};
 }
 
-Status TypingJournal::append(const JournalEntry& entry) {
+Status TypingJournal::append(const JournalEntry& entry, const JournalEntry* previous) {
   if (auto opened = openForAppend(); !opened)
     return opened;
-  const std::string record = encodeJournalRecord(entry);
+  const std::string record = encodeJournalRecord(entry, previous);
   if (cutThisAppend()) {
     (void)writeAll(fd_, std::string_view(record).substr(0, record.size() / 2), file_);
     std::raise(SIGKILL);
   }
   if (auto written = writeAll(fd_, record, file_); !written) {
-    // A partial record stays at the end; the next open drops it as torn.
+    // Cut a partial record off, so the next append does not follow damage; where even that
+    // fails the next open drops it as torn.
+    if (::ftruncate(fd_, static_cast<off_t>(fileSize_)) != 0)
+      unsynced_ = true;
     close();
     return written;
   }

@@ -6,9 +6,11 @@
 //
 // The file is a header line and a run of framed records. A record carries its length and a
 // CRC-32 of its body, so a record cut short by a crash in the middle of an append is told
-// from a whole one and dropped. Only the newest record of each scene matters; when a save
-// makes a scene's text durable its records are dropped by rewriting the file with what is
-// left (or removing it).
+// from a whole one and dropped. A record holds the scene's whole text, or, when that is
+// smaller, what changed since the scene's previous record in the same file (the text between
+// an unchanged beginning and end), so typing at the end of a long scene costs a few bytes. Only the
+// newest record of each scene matters; when a save makes a scene's text durable its records are
+// dropped by rewriting the file with what is left (or removing it).
 
 #include "storage/result.h"
 
@@ -72,9 +74,10 @@ public:
   TypingJournal(const TypingJournal&) = delete;
   TypingJournal& operator=(const TypingJournal&) = delete;
 
-  /// Appends one record (the file and its folder are created on the first). Not yet durable
-  /// against a power cut: see sync().
-  Status append(const JournalEntry& entry);
+  /// Appends one record (the file and its folder are created on the first). `previous` is the
+  /// scene's last record in this file, if any: the record then holds only the change when
+  /// that is smaller. Not yet durable against a power cut: see sync().
+  Status append(const JournalEntry& entry, const JournalEntry* previous = nullptr);
   /// Makes what was appended durable (fdatasync); nothing to do when all is.
   Status sync();
   bool hasUnsynced() const { return unsynced_; }
@@ -99,7 +102,8 @@ private:
   std::uint64_t fileSize_ = 0;
 };
 
-/// One record's bytes as append() writes them.
-std::string encodeJournalRecord(const JournalEntry& entry);
+/// One record's bytes as append() writes them: the whole text, or the change from `previous`
+/// (the same scene's record before it) when that is smaller.
+std::string encodeJournalRecord(const JournalEntry& entry, const JournalEntry* previous = nullptr);
 
 } // namespace folio::storage

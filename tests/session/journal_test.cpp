@@ -104,6 +104,39 @@ TEST_F(JournalTest, TypingIsJournalledOutsideTheProjectAndASaveDropsIt) {
   EXPECT_FALSE(fs::exists(journalOf(projectId)));
 }
 
+TEST_F(JournalTest, RecordsOnlyWhatChangedAndReadsBackTheWholeText) {
+  std::string text(20'000, 'a');
+  type(text);
+  const auto whole = fs::file_size(journalOf(projectId));
+  // Typing at the end, in the middle, deleting at the start, and a text that shares nothing.
+  for (int i = 0; i < 30; ++i) {
+    text += "b";
+    type(text);
+  }
+  text.insert(10'000, "middle");
+  type(text);
+  text.erase(0, 3);
+  type(text);
+  EXPECT_LT(fs::file_size(journalOf(projectId)), whole + 40 * 100);
+  auto read = storage::readJournal(journalOf(projectId));
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read.value().damaged || read.value().tornTail);
+  ASSERT_EQ(read.value().entries.size(), 33u);
+  EXPECT_EQ(read.value().entries.back().content, "<p>" + text + "</p>");
+  type("other");
+  read = storage::readJournal(journalOf(projectId));
+  EXPECT_EQ(read.value().entries.back().content, "<p>other</p>");
+
+  // A change whose earlier record is missing cannot be read back: it is damage, not text.
+  std::string bytes = readBytes(journalOf(projectId));
+  const std::size_t second = bytes.find('R', storage::kJournalHeader.size() + 1 + 8 + 20'000);
+  ASSERT_NE(second, std::string::npos);
+  writeBytes(journalOf(projectId), std::string(storage::kJournalHeader) + bytes.substr(second));
+  read = storage::readJournal(journalOf(projectId));
+  EXPECT_TRUE(read.value().damaged);
+  EXPECT_TRUE(read.value().entries.empty());
+}
+
 TEST_F(JournalTest, FlushesAtMostEveryHalfSecondWhileTypingAndAtOnceWhenItStops) {
   type("a"); // the first write after a pause is flushed at once
   EXPECT_FALSE(timers.pending("journal"));
