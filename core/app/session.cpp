@@ -13,6 +13,7 @@
 #include "storage/project_loader.h"
 #include "storage/project_writer.h"
 #include "storage/transaction.h"
+#include "storage/typing_journal.h"
 
 #include <fmt/format.h>
 
@@ -29,9 +30,24 @@ namespace {
 constexpr const char* kAutosaveTimer = "autosave";
 constexpr const char* kBackupTimer = "backup";
 constexpr const char* kNavigationTimer = "navigation";
+constexpr const char* kJournalTimer = "journal";
+/// While writes keep coming the journal reaches the disk at most this often...
+constexpr std::int64_t kJournalSyncSpacingMs = 500;
+/// ...and this long after the last write, when typing has stopped (the editor sends a write at
+/// least every 200 ms while the text changes).
+constexpr std::int64_t kJournalQuietMs = 250;
+/// A journal grown past this is rewritten with only the newest text of each scene.
+constexpr std::uint64_t kJournalCompactBytes = 8u << 20;
 constexpr std::int64_t kQuietDelayMs = 2000;
 constexpr std::int64_t kFirstBackupDelayMs = 10'000;
 constexpr std::int64_t kMinBackupSpacingMs = 60'000;
+/// Application setting: the backup folders authors chose on this machine, as a list of
+/// {projectId, projectPath, directory}.
+constexpr const char* kChosenBackupFolders = "chosenBackupDirectories";
+
+std::string normalPath(const std::string& path) {
+  return fs::path(path).lexically_normal().string();
+}
 
 std::string firstLineCut(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
@@ -138,8 +154,10 @@ Session::~Session() {
   if (ownTimers_)
     static_cast<ThreadTimers*>(ownTimers_.get())->stop();
   std::lock_guard lock(mutex_);
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer})
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer})
     timers_->cancel(key);
+  // What the journal holds stays on disk for the next open.
+  closeJournalLocked(false);
 }
 
 void Session::log(const std::string& line) const {
@@ -243,6 +261,7 @@ void Session::afterEdit(const editing::ChangeSet& changes) {
   if (changes.empty())
     return;
   publishEditor(changes);
+  journalLocked(changes);
   if (changes.dirty)
     publishPersistence(); // the status text follows the dirty state
   if (changes.fields.count("autoBackup") > 0 && state_.projectHandle) {
@@ -251,6 +270,13 @@ void Session::afterEdit(const editing::ChangeSet& changes) {
   }
   scheduleNavigationFlush();
   scheduleAutosave();
+}
+
+editing::Edit<> Session::updateCaret(std::string_view sceneId, std::optional<long long> position) {
+  std::lock_guard lock(mutex_);
+  auto result = editor_.updateSceneCursorPos(sceneId, position);
+  publishEditor(result.changes);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,7 +318,9 @@ Json Session::persistenceJson() const {
               {"isOpeningProject", state_.isOpeningProject},
               {"hasUnsavedChanges", hasUnsavedChanges()},
               {"loadWarnings", state_.loadWarnings},
+              {"recoveryNotice", optionalJson(state_.recoveryNotice)},
               {"lastBackupPath", optionalJson(lastBackupPath_)},
+              {"unconfirmedBackupDirectory", optionalJson(unconfirmedBackupDirectory())},
               {"cloudWarning", cloudWarningJson()},
               {"status", {{"label", status.label}, {"tooltip", status.tooltip}}}};
 }
@@ -333,6 +361,7 @@ bool Session::hasUnsavedChanges() const {
 
 void Session::applySaveReport(const storage::SaveReport& report) {
   publishEditor(report.changes);
+  dropSavedJournalLocked();
   for (const std::string& warning : report.warnings)
     log("[save] " + warning);
 }
@@ -551,11 +580,93 @@ std::optional<std::string> Session::lastBackupPath() const {
   return lastBackupPath_;
 }
 
+bool Session::backupDirectoryChosenLocked(const std::string& directory) const {
+  if (!options_.services || !state_.projectHandle)
+    return false;
+  const std::optional<storage::OrderedJson> list =
+      options_.services->settings().get(kChosenBackupFolders);
+  if (!list || !list->is_array())
+    return false;
+  const std::string projectId = editor_.project().projectId.value_or("");
+  const std::string projectDir = normalPath(*state_.projectHandle);
+  const std::string wanted = normalPath(directory);
+  for (const storage::OrderedJson& entry : *list) {
+    if (!entry.is_object())
+      continue;
+    const auto field = [&](const char* name) {
+      auto it = entry.find(name);
+      return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (field("projectId") == projectId && normalPath(field("projectPath")) == projectDir &&
+        normalPath(field("directory")) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Session::chooseBackupDirectory(const std::string& directory) {
+  std::lock_guard lock(mutex_);
+  if (!options_.services || !state_.projectHandle || directory.empty() ||
+      backupDirectoryChosenLocked(directory)) {
+    return;
+  }
+  const std::string projectId = editor_.project().projectId.value_or("");
+  const std::string projectDir = normalPath(*state_.projectHandle);
+  storage::OrderedJson list = options_.services->settings()
+                                  .get(kChosenBackupFolders)
+                                  .value_or(storage::OrderedJson::array());
+  if (!list.is_array())
+    list = storage::OrderedJson::array();
+  // One chosen folder per project and place: a new choice replaces the old one.
+  storage::OrderedJson kept = storage::OrderedJson::array();
+  for (const storage::OrderedJson& entry : list) {
+    if (entry.is_object() && entry.value("projectId", std::string()) == projectId &&
+        normalPath(entry.value("projectPath", std::string())) == projectDir) {
+      continue;
+    }
+    kept.push_back(entry);
+  }
+  kept.push_back(storage::OrderedJson{
+      {"projectId", projectId}, {"projectPath", projectDir}, {"directory", normalPath(directory)}});
+  options_.services->settings().set(kChosenBackupFolders, std::move(kept));
+  publishPersistence();
+}
+
+bool Session::confirmBackupDirectory() {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::string> stored = unconfirmedBackupDirectory();
+  if (!stored)
+    return false;
+  chooseBackupDirectory(*stored);
+  if (!backupDirectoryChosenLocked(*stored))
+    return false;
+  std::int64_t delay = kFirstBackupDelayMs;
+  if (lastBackupMs_)
+    delay = std::max(delay, kMinBackupSpacingMs - (timers_->nowMs() - *lastBackupMs_));
+  startBackupTimer(delay);
+  return true;
+}
+
+std::optional<std::string> Session::unconfirmedBackupDirectory() const {
+  std::lock_guard lock(mutex_);
+  if (!state_.projectHandle)
+    return std::nullopt;
+  const editing::AutoBackup settings =
+      editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  if (settings.directory.empty() || backupDirectoryChosenLocked(settings.directory))
+    return std::nullopt;
+  return settings.directory;
+}
+
 bool Session::backupLocked() {
   if (!state_.projectHandle || !folder_ || closing_.load())
     return false;
-  const editing::AutoBackup settings =
+  editing::AutoBackup settings =
       editor_.projectSettings().autoBackup.value_or(editing::AutoBackup{});
+  // project.json travels with the folder: only a folder the author chose here is written to.
+  if (!settings.directory.empty() && !backupDirectoryChosenLocked(settings.directory))
+    settings.directory.clear();
   if (!settings.enabled)
     return false;
   const std::int64_t nowMs = timers_->nowMs();
@@ -590,6 +701,234 @@ bool Session::backupLocked() {
     log(std::string("Auto-backup error: ") + e.what());
     return false;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing journal.
+
+fs::path Session::journalDirectoryLocked() const {
+  if (!options_.journalDirectory.empty())
+    return options_.journalDirectory;
+  if (!options_.services)
+    return {};
+  return options_.services->settings().file().parent_path() / "journals";
+}
+
+fs::path Session::journalFile() const {
+  std::lock_guard lock(mutex_);
+  return journal_ ? journal_->file() : fs::path();
+}
+
+void Session::closeJournalLocked(bool removeFile) {
+  timers_->cancel(kJournalTimer);
+  if (journal_) {
+    if (removeFile) {
+      if (auto removed = journal_->remove(); !removed)
+        log("Typing journal failed: " + removed.error().message);
+    } else {
+      syncJournalLocked();
+    }
+  }
+  journal_.reset();
+  journaled_.clear();
+  journalRevisions_.clear();
+  contentChecksums_.clear();
+  lastJournalSyncMs_.reset();
+}
+
+editing::ChangeSet Session::openJournalLocked() {
+  editing::ChangeSet changes;
+  const fs::path directory = journalDirectoryLocked();
+  const std::optional<std::string>& projectId = editor_.project().projectId;
+  if (directory.empty() || !projectId || projectId->empty() || !state_.projectHandle)
+    return changes;
+  for (const model::Scene& scene : editor_.manuscript().scenes)
+    contentChecksums_[scene.id] = storage::crc32(scene.content);
+  const fs::path file = storage::journalFileFor(directory, *projectId);
+  auto read = storage::readJournal(file);
+  if (!read) {
+    // An unreadable journal is left alone, and none is kept this session rather than one
+    // written over it.
+    log("Typing journal failed: " + read.error().message);
+    state_.loadWarnings.push_back("The typing journal could not be read: " + read.error().message);
+    return changes;
+  }
+  journal_ = std::make_unique<storage::TypingJournal>(file);
+  const storage::JournalContents& contents = read.value();
+  if (contents.tornTail)
+    log("Typing journal: dropped a record cut short by the last crash.");
+
+  std::vector<std::string> asideReasons;
+  if (contents.otherVersion)
+    asideReasons.push_back("A typing journal from another version of Folioforge");
+  if (contents.damaged)
+    asideReasons.push_back("Part of the typing journal that could not be read");
+
+  std::vector<storage::JournalEntry> applied;
+  int sceneGone = 0;
+  std::vector<std::string> newerFiles;
+  const fs::path projectDir(*state_.projectHandle);
+  for (storage::JournalEntry& entry : storage::newestPerScene(contents.entries)) {
+    const model::Scene* scene = editor_.findScene(entry.sceneId);
+    if (!scene) {
+      ++sceneGone;
+      continue;
+    }
+    if (scene->content == entry.content) {
+      // The save after this text went through; only dropping the entry did not.
+      continue;
+    }
+    if (scene->filename) {
+      const model::Chapter* chapter =
+          scene->chapterId ? editor_.findChapter(*scene->chapterId) : nullptr;
+      const std::string dir =
+          chapter ? chapter->dirname.value_or("") : std::string(editing::kUnassignedDirectory);
+      std::error_code ec;
+      const auto modified =
+          dir.empty()
+              ? fs::file_time_type::min()
+              : fs::last_write_time(projectDir / "content/body" / dir / *scene->filename, ec);
+      if (!ec && modified > entry.writtenAt) {
+        newerFiles.push_back(scene->title.empty() ? std::string("Untitled") : scene->title);
+        continue;
+      }
+    }
+    applied.push_back(std::move(entry));
+  }
+  if (sceneGone > 0)
+    asideReasons.push_back(sceneGone == 1 ? "Text typed into a scene that no longer exists"
+                                          : fmt::format("Text typed into {} scenes that no longer "
+                                                        "exist",
+                                                        sceneGone));
+  for (const std::string& title : newerFiles)
+    asideReasons.push_back("Text typed into \u201c" + title +
+                           "\u201d before its file was last changed");
+
+  if (!asideReasons.empty()) {
+    auto aside = storage::setJournalAside(file, now());
+    if (!aside) {
+      log("Typing journal failed: " + aside.error().message);
+      state_.loadWarnings.push_back("The typing journal could not be kept aside: " +
+                                    aside.error().message);
+      journal_.reset(); // never write over text that was not applied
+      return changes;
+    }
+    for (const std::string& reason : asideReasons) {
+      state_.loadWarnings.push_back(reason + " was kept aside in " + aside.value().string() + ".");
+    }
+  }
+  // The journal keeps exactly what was applied until a save makes it durable.
+  if (auto rewritten = journal_->rewrite(applied); !rewritten)
+    log("Typing journal failed: " + rewritten.error().message);
+
+  for (storage::JournalEntry& entry : applied) {
+    auto edit = editor_.updateSceneContent(entry.sceneId, entry.content);
+    if (!edit.ok())
+      continue;
+    changes.merge(edit.changes);
+    contentChecksums_[entry.sceneId] = storage::crc32(entry.content);
+    journalRevisions_[entry.sceneId] = entry.revision;
+    journaled_[entry.sceneId] = std::move(entry);
+  }
+  if (!journaled_.empty()) {
+    state_.recoveryNotice =
+        fmt::format("Recovered the text of {} scenes that had not been saved when Folioforge "
+                    "last closed.",
+                    journaled_.size());
+    log(*state_.recoveryNotice);
+  }
+  return changes;
+}
+
+void Session::journalLocked(const editing::ChangeSet& changes) {
+  if (!journal_ || changes.scenes.empty())
+    return;
+  const editing::DirtyState& dirty = editor_.dirty();
+  bool appended = false;
+  for (const std::string& id : changes.scenes) {
+    if (!dirty.dirtySceneIds.count(id) || dirty.caretOnlySceneIds.count(id))
+      continue;
+    const model::Scene* scene = editor_.findScene(id);
+    if (!scene)
+      continue;
+    const std::uint32_t checksum = storage::crc32(scene->content);
+    auto known = contentChecksums_.find(id);
+    if (known != contentChecksums_.end() && known->second == checksum)
+      continue;
+    storage::JournalEntry entry;
+    entry.sceneId = id;
+    entry.revision = ++journalRevisions_[id];
+    entry.writtenAt = fs::file_time_type::clock::now();
+    entry.content = scene->content;
+    auto previous = journaled_.find(id);
+    const storage::JournalEntry* base = previous == journaled_.end() ? nullptr : &previous->second;
+    if (auto written = journal_->append(entry, base); !written) {
+      log("Typing journal failed: " + written.error().message);
+      continue;
+    }
+    contentChecksums_[id] = checksum;
+    journaled_[id] = std::move(entry);
+    appended = true;
+  }
+  if (!appended)
+    return;
+  if (journal_->fileSize() > kJournalCompactBytes) {
+    std::vector<storage::JournalEntry> newest;
+    for (const auto& [id, entry] : journaled_)
+      newest.push_back(entry);
+    if (auto rewritten = journal_->rewrite(newest); !rewritten)
+      log("Typing journal failed: " + rewritten.error().message);
+  }
+  scheduleJournalSync();
+}
+
+void Session::scheduleJournalSync() {
+  const std::int64_t nowMs = timers_->nowMs();
+  if (!lastJournalSyncMs_ || nowMs - *lastJournalSyncMs_ >= kJournalSyncSpacingMs) {
+    syncJournalLocked();
+    return;
+  }
+  const std::int64_t due =
+      std::min(*lastJournalSyncMs_ + kJournalSyncSpacingMs, nowMs + kJournalQuietMs);
+  const std::uint64_t generation = generation_;
+  timers_->schedule(kJournalTimer, due - nowMs, [this, generation] {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_)
+      return;
+    syncJournalLocked();
+  });
+}
+
+void Session::syncJournalLocked() {
+  if (!journal_ || !journal_->hasUnsynced())
+    return;
+  timers_->cancel(kJournalTimer);
+  lastJournalSyncMs_ = timers_->nowMs();
+  if (auto synced = journal_->sync(); !synced)
+    log("Typing journal failed: " + synced.error().message);
+}
+
+void Session::dropSavedJournalLocked() {
+  if (!journal_ || journaled_.empty())
+    return;
+  const editing::DirtyState& dirty = editor_.dirty();
+  bool dropped = false;
+  for (auto it = journaled_.begin(); it != journaled_.end();) {
+    if (!dirty.dirtySceneIds.count(it->first) || dirty.caretOnlySceneIds.count(it->first)) {
+      it = journaled_.erase(it);
+      dropped = true;
+    } else {
+      ++it;
+    }
+  }
+  if (!dropped)
+    return;
+  std::vector<storage::JournalEntry> kept;
+  for (const auto& [id, entry] : journaled_)
+    kept.push_back(entry);
+  timers_->cancel(kJournalTimer);
+  if (auto rewritten = journal_->rewrite(kept); !rewritten)
+    log("Typing journal failed: " + rewritten.error().message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -644,6 +983,8 @@ void Session::snoozeCloudWarning() {
 bool Session::loadLocked(const std::string& path) {
   state_.loadError.reset();
   state_.loadWarnings.clear();
+  state_.recoveryNotice.reset();
+  closeJournalLocked(false);
   state_.projectHandle = path;
   storage::LoadOptions options;
   options.now = [this] { return now(); };
@@ -696,10 +1037,12 @@ bool Session::loadLocked(const std::string& path) {
   autosaveFailures_ = 0;
   lastBackupMs_.reset();
   publishEditor(edit.changes);
+  const editing::ChangeSet recovered = openJournalLocked();
   publishSnapshots(std::nullopt);
   startBackupTimer(kFirstBackupDelayMs);
   startCloudCheck();
   publishPersistence();
+  afterEdit(recovered);
   return true;
 }
 
@@ -712,8 +1055,10 @@ bool Session::loadProject() {
 
 void Session::resetLocked() {
   ++generation_;
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer})
+  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer})
     timers_->cancel(key);
+  closeJournalLocked(false);
+  state_.recoveryNotice.reset();
   state_.projectHandle.reset();
   state_.lastSavedAt.reset();
   state_.saveError.reset();
@@ -750,6 +1095,8 @@ bool Session::closeLocked(bool discard) {
     }
   }
   closing_.store(false);
+  if (discard)
+    closeJournalLocked(true); // the author chose to let the unsaved text go
   resetLocked();
   return true;
 }

@@ -21,10 +21,13 @@
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"
 #include "storage/snapshots.h"
+#include "storage/typing_journal.h"
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -47,6 +50,8 @@ struct PersistenceState {
   bool isOpeningProject = false;
   /// What the last load could not read, one sentence each (the project still opened).
   std::vector<std::string> loadWarnings;
+  /// The sentence telling the author that unsaved text came back from the typing journal.
+  std::optional<std::string> recoveryNotice;
 };
 
 /// The status bar's text for the open project and its tooltip.
@@ -78,6 +83,9 @@ public:
     /// For the cloud-folder check: the home folder and platform name; from the system when empty.
     std::string homeDirectory;
     std::string platform;
+    /// Where typing journals go; "journals" beside the settings file when empty (no journal
+    /// without services).
+    std::filesystem::path journalDirectory;
     /// Log lines ("Autosave failed: …"); standard error when empty.
     std::function<void(const std::string&)> log;
   };
@@ -137,6 +145,10 @@ public:
     return result;
   }
 
+  /// The caret of a scene: kept for the next save (and the one at close) without counting as
+  /// an edit, so a caret write right after typing never pushes the quiet-time save back.
+  editing::Edit<> updateCaret(std::string_view sceneId, std::optional<long long> position);
+
   // ---- Style store: loaded with the project, saved with every save and autosave.
   /// Runs `op` on the style store; a change is announced and autosave scheduled.
   template <class F> auto styles(F&& op) {
@@ -185,6 +197,17 @@ public:
   /// Makes a backup now (the timer's run); false when skipped or failed.
   bool runBackup();
   std::optional<std::string> lastBackupPath() const;
+  /// The open project's typing journal file (it may not exist), or empty.
+  std::filesystem::path journalFile() const;
+  /// Remembers on this machine that the author chose `directory` for the open project's
+  /// backups. A folder named only by project.json (a project received from someone else) is
+  /// never written to: backups go to the default folder until the author confirms it.
+  void chooseBackupDirectory(const std::string& directory);
+  /// "Use this folder": the folder project.json names becomes the chosen one. False when it
+  /// names none.
+  bool confirmBackupDirectory();
+  /// The folder project.json names when the author has not chosen it here, else none.
+  std::optional<std::string> unconfirmedBackupDirectory() const;
 
   // ---- Cloud-folder warning.
   Json cloudWarningJson() const;
@@ -224,7 +247,19 @@ private:
   void scheduleNavigationFlush();
   void startBackupTimer(std::int64_t firstDelayMs);
   bool backupLocked();
+  bool backupDirectoryChosenLocked(const std::string& directory) const;
   void startCloudCheck();
+
+  // Typing journal.
+  std::filesystem::path journalDirectoryLocked() const;
+  /// Replays what the project's journal holds beyond the files on disk; answers the edits.
+  editing::ChangeSet openJournalLocked();
+  void journalLocked(const editing::ChangeSet& changes);
+  void scheduleJournalSync();
+  void syncJournalLocked();
+  /// Drops the entries of scenes a save made durable.
+  void dropSavedJournalLocked();
+  void closeJournalLocked(bool removeFile);
 
   bool closeLocked(bool discard);
   void resetLocked();
@@ -264,6 +299,14 @@ private:
   std::optional<std::string> lastBackupPath_;
   std::optional<std::filesystem::path> defaultBackupDir_;
   std::optional<editing::AutoBackup> backupSettings_;
+
+  std::unique_ptr<storage::TypingJournal> journal_;
+  /// The newest journalled text of each scene not saved since.
+  std::map<std::string, storage::JournalEntry> journaled_;
+  std::map<std::string, std::uint64_t> journalRevisions_;
+  /// Checksums of the scene texts as last loaded, saved or journalled.
+  std::map<std::string, std::uint32_t> contentChecksums_;
+  std::optional<std::int64_t> lastJournalSyncMs_;
 
   std::set<std::string> cloudWarned_;
   std::optional<std::string> cloudWarningService_;

@@ -17,14 +17,15 @@ const READY_LINE = /^Folioforge is running at (http:\/\/127\.0\.0\.1:(\d+)\/\?to
  * Starts `folioforge serve --port 0` with a fresh data folder and waits for the line that
  * carries its address. Everything the process prints is kept for failure messages.
  */
-export async function startServer({ timeoutMs = 20000, settings = null } = {}) {
-  const dataDir = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-data-'));
+export async function startServer({ timeoutMs = 20000, settings = null, dataDir: given = null, env = {} } = {}) {
+  // A data folder the caller gives outlives the server (a restart after a crash reads it).
+  const dataDir = given ?? (await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-data-')));
   // Application settings the run starts with (the last project folder, for instance).
   if (settings) {
     await writeFile(path.join(dataDir, 'folioforge-settings.json'), JSON.stringify(settings, null, 2));
   }
   const child = spawn(folioforgeBin, ['serve', '--port', '0'], {
-    env: { ...process.env, FOLIOFORGE_DATA_DIR: dataDir },
+    env: { ...process.env, ...env, FOLIOFORGE_DATA_DIR: dataDir },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -73,7 +74,7 @@ export async function startServer({ timeoutMs = 20000, settings = null } = {}) {
       await exited;
       clearTimeout(timer);
     }
-    await rm(dataDir, { recursive: true, force: true });
+    if (!given) await rm(dataDir, { recursive: true, force: true });
   };
 
   // A server without its built interface still starts; say so here rather than time out later.

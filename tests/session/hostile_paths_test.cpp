@@ -198,5 +198,23 @@ TEST_F(HostilePaths, AGrantReachesOnlyWhatWasChosen) {
   EXPECT_TRUE(fs::exists(books / "Mine/project.json"));
 }
 
+TEST_F(HostilePaths, ABackupFolderIsWrittenOnlyOnceTheAuthorChoseIt) {
+  const fs::path picked = home() / "MyBackups";
+  fs::create_directories(picked);
+  // Nothing to confirm while project.json names no folder.
+  const app::CommandResult nothing = dispatcher.dispatch("editorStore.confirmBackupDirectory", {});
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.error().message, "This project names no backup folder to confirm.");
+
+  grant(picked);
+  const app::CommandResult chose = dispatcher.dispatch(
+      "editorStore.updateAutoBackup", {{"changes", {{"directory", picked.string()}}}});
+  ASSERT_TRUE(chose.ok()) << chose.error().message;
+  EXPECT_EQ(session->unconfirmedBackupDirectory(), std::nullopt);
+  timers.advance(10'000);
+  EXPECT_EQ(filesOf(picked).size(), 1u);
+  EXPECT_EQ(storage::testing::treeOf(outside), before);
+}
+
 } // namespace
 } // namespace folio::session_testing

@@ -238,13 +238,40 @@ TEST_F(WorkflowTest, ContinuousTypingStillSavesEveryThirtySeconds) {
   EXPECT_LE(savedAt, 31);
 }
 
-TEST_F(WorkflowTest, CaretMoveAutosavesWithoutReadingUnsaved) {
+TEST_F(WorkflowTest, CaretMoveWaitsForTheNextSaveWithoutReadingUnsaved) {
   const std::string scene = state().manuscript().scenes.front().id;
-  edit([&](editing::EditorState& s) { return s.updateSceneCursorPos(scene, 7); });
+  const fs::path file = root() / "content/body/chapter/001--untitled.md";
+  const std::string before = readBytes(file);
+  ASSERT_TRUE(session->updateCaret(scene, 7).ok());
   EXPECT_EQ(session->statusText().label, "Saved");
-  EXPECT_TRUE(session->hasUnsavedChanges());
+  EXPECT_FALSE(timers.pending("autosave"));
+  timers.advance(60'000);
+  EXPECT_EQ(readBytes(file), before);
+  // The next real save takes the caret along; so does closing.
+  setText(scene, "Moved on");
   timers.advance(2000);
+  EXPECT_NE(readBytes(file).find("Moved on"), std::string::npos);
   EXPECT_FALSE(session->hasUnsavedChanges());
+  ASSERT_TRUE(session->updateCaret(scene, 3).ok());
+  ASSERT_TRUE(session->closeProject());
+  EXPECT_NE(readBytes(file), before);
+  EXPECT_TRUE(session->openProjectAt(root().string()));
+  EXPECT_EQ(state().manuscript().scenes.front().lastCursorPos, 3);
+}
+
+TEST_F(WorkflowTest, CaretWriteAfterTypingKeepsTheQuietTimeSave) {
+  const std::string scene = state().manuscript().scenes.front().id;
+  const fs::path file = root() / "content/body/chapter/001--untitled.md";
+  setText(scene, "Last words");
+  // The editor reports the caret shortly after the last key; the save stays two seconds
+  // after the key, not after the caret.
+  timers.advance(1500);
+  ASSERT_TRUE(session->updateCaret(scene, 10).ok());
+  EXPECT_EQ(timers.dueIn("autosave"), 500);
+  timers.advance(500);
+  EXPECT_NE(readBytes(file).find("Last words"), std::string::npos);
+  EXPECT_FALSE(session->hasUnsavedChanges());
+  EXPECT_EQ(session->statusText().label, "Saved");
 }
 
 TEST_F(WorkflowTest, ClearingTheAnalysisCacheReachesTheDisk) {
@@ -317,9 +344,44 @@ TEST_F(WorkflowTest, BackupFolderInsideTheProjectIsRefused) {
   edit([&](editing::EditorState& s) {
     return s.updateAutoBackup({{"directory", (root() / "backups").string()}});
   });
+  session->chooseBackupDirectory((root() / "backups").string());
   timers.advance(10'000);
   EXPECT_FALSE(fs::exists(root() / "backups"));
   EXPECT_TRUE(logged("Auto-backup failed: The backup folder cannot be inside the project folder."));
+}
+
+TEST_F(WorkflowTest, ReceivedProjectCannotChooseWhereBackupsGo) {
+  const fs::path elsewhere = scratch.path() / "elsewhere";
+  const fs::path backups = scratch.path() / "backups";
+  ASSERT_TRUE(session->closeProject());
+  // The folder arrives from someone else with a backup folder of theirs in project.json.
+  auto manifest = nlohmann::ordered_json::parse(readBytes(root() / "project.json"));
+  manifest["settings"]["autoBackup"]["directory"] = elsewhere.string();
+  writeBytes(root() / "project.json", manifest.dump(2));
+  ASSERT_TRUE(session->openProjectAt(root().string()));
+  ASSERT_EQ(state().projectSettings().autoBackup->directory, elsewhere.string());
+  EXPECT_EQ(session->unconfirmedBackupDirectory(), elsewhere.string());
+  EXPECT_EQ(session->persistenceJson()["unconfirmedBackupDirectory"], elsewhere.string());
+
+  timers.advance(10'000);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  ASSERT_TRUE(session->lastBackupPath());
+  EXPECT_EQ(fs::path(*session->lastBackupPath()).parent_path(), backups);
+
+  // "Use this folder": from now on the folder is the author's choice, remembered here.
+  ASSERT_TRUE(session->confirmBackupDirectory());
+  EXPECT_EQ(session->unconfirmedBackupDirectory(), std::nullopt);
+  timers.advance(60'000);
+  EXPECT_EQ(filesOf(elsewhere).size(), 1u);
+  ASSERT_TRUE(session->closeProject());
+  ASSERT_TRUE(session->openProjectAt(root().string()));
+  EXPECT_EQ(session->unconfirmedBackupDirectory(), std::nullopt);
+
+  // The same project.json in another place is another received copy: not chosen there.
+  ASSERT_TRUE(session->closeProject());
+  fs::copy(root(), scratch.path() / "home/copy", fs::copy_options::recursive);
+  ASSERT_TRUE(session->openProjectAt((scratch.path() / "home/copy").string()));
+  EXPECT_EQ(session->unconfirmedBackupDirectory(), elsewhere.string());
 }
 
 TEST_F(WorkflowTest, CloudFolderWarningShowsOncePerProject) {

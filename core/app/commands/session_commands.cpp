@@ -193,12 +193,15 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     return s.updateSceneContent(stringArg(a, "id"), stringArg(a, "content"),
                                 optionalInt(a, "wordCount"));
   });
-  editor("updateSceneCursorPos", [](EditorState& s, const Json& a) {
-    std::optional<long long> position;
-    if (a.contains("position") && !a["position"].is_null())
-      position = intArg(a, "position");
-    return s.updateSceneCursorPos(stringArg(a, "id"), position);
-  });
+  d.add("editorStore.updateSceneCursorPos", Affinity::Session,
+        [&session](const Json& args, CommandContext&) -> Json {
+          if (!args.is_object())
+            throw CommandFailure("invalid_argument", "The arguments must be an object.");
+          std::optional<long long> position;
+          if (args.contains("position") && !args["position"].is_null())
+            position = intArg(args, "position");
+          return answer(session.updateCaret(stringArg(args, "id"), position));
+        });
   editor("reorderScenes", [](EditorState& s, const Json& a) {
     return s.reorderScenes(stringArg(a, "activeId"), stringArg(a, "overId"));
   });
@@ -285,11 +288,22 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   d.add("editorStore.updateAutoBackup", Affinity::Session,
         [&session](const Json& args, CommandContext&) -> Json {
           const Json& changes = objectArg(args, "changes");
+          std::optional<std::string> chosen;
           if (auto it = changes.find("directory"); it != changes.end() && !it->is_null()) {
-            (void)grantedPathArg(session, changes, "directory");
+            chosen = grantedPathArg(session, changes, "directory");
           }
-          return answer(
+          Json answered = answer(
               session.edit([&](EditorState& state) { return state.updateAutoBackup(changes); }));
+          if (chosen)
+            session.chooseBackupDirectory(changes["directory"].get<std::string>());
+          return answered;
+        });
+  // "Use this folder": the backup folder project.json names, confirmed by the author here.
+  d.add("editorStore.confirmBackupDirectory", Affinity::Session,
+        [&session](const Json&, CommandContext&) -> Json {
+          if (!session.confirmBackupDirectory())
+            throw CommandFailure("not_found", "This project names no backup folder to confirm.");
+          return true;
         });
   editor("setContinuousScrollEnabled", [](EditorState& s, const Json& a) {
     return s.setContinuousScrollEnabled(boolArg(a, "enabled"));

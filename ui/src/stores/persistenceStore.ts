@@ -16,6 +16,10 @@ export interface PersistenceMirror {
   /** The cloud-sync service whose folder holds the project, while the warning is open. */
   cloudWarningService: string | null;
   loadWarnings: string[];
+  /** The sentence naming the scenes whose unsaved text the last open recovered. */
+  recoveryNotice: string | null;
+  /** The backup folder project.json names that the author has not chosen on this machine. */
+  unconfirmedBackupDirectory: string | null;
   isCreatingProject: boolean;
   isOpeningProject: boolean;
 }
@@ -31,6 +35,8 @@ const initial: PersistenceMirror = {
   interruptedTransaction: null,
   cloudWarningService: null,
   loadWarnings: [],
+  recoveryNotice: null,
+  unconfirmedBackupDirectory: null,
   isCreatingProject: false,
   isOpeningProject: false,
 };
@@ -63,6 +69,8 @@ export function readPersistencePayload(payload: unknown): PersistenceMirror | nu
     loadWarnings: Array.isArray(p.loadWarnings)
       ? p.loadWarnings.filter((w): w is string => typeof w === 'string')
       : [],
+    recoveryNotice: text(p.recoveryNotice),
+    unconfirmedBackupDirectory: text(p.unconfirmedBackupDirectory),
     isCreatingProject: p.isCreatingProject === true,
     isOpeningProject: p.isOpeningProject === true,
   };

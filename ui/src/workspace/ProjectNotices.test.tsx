@@ -53,3 +53,33 @@ describe('files an open could not read', () => {
     expect(dialog.textContent).toContain('this file. It is left untouched');
   });
 });
+
+describe('text recovered from the typing journal', () => {
+  const NOTICE =
+    'Recovered the text of 2 scenes that had not been saved when Folioforge last closed.';
+
+  afterEach(() => {
+    usePersistenceStore.setState({ recoveryNotice: null });
+  });
+
+  it('is told in one sentence, before the files an open could not read, and once', () => {
+    render(<ProjectNotices />);
+    act(() => {
+      usePersistenceStore.setState({
+        projectHandle: '/home/ann/book',
+        recoveryNotice: NOTICE,
+        loadWarnings: WARNINGS,
+      });
+    });
+    const dialog = screen.getByRole('dialog', { name: 'Unsaved text recovered' });
+    expect(dialog.querySelector('.dialog__message')?.textContent).toBe(NOTICE);
+    fireEvent.click(screen.getByRole('button', { name: 'OK' }));
+    expect(screen.getByRole('dialog', { name: 'Some files could not be read' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'OK' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    act(() => {
+      usePersistenceStore.setState({ loadWarnings: [...WARNINGS] });
+    });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});

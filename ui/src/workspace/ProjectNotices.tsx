@@ -35,7 +35,10 @@ function UnreadableFiles({ warnings, onClose }: { warnings: string[]; onClose: (
   );
 }
 
-/** The cloud-sync folder warning, the interrupted-operation notice and unreadable files. */
+/**
+ * The cloud-sync folder warning, the interrupted-operation notice, text recovered from the
+ * typing journal and unreadable files.
+ */
 export function ProjectNotices() {
   const service = usePersistenceStore((s) => s.cloudWarningService);
   const interrupted = usePersistenceStore((s) => s.interruptedTransaction);
@@ -43,6 +46,10 @@ export function ProjectNotices() {
   const warnings = usePersistenceStore((s) => s.loadWarnings);
   const warningsKey = warnings.length ? `${handle ?? ''}\n${warnings.join('\n')}` : null;
   const [shownWarnings, setShownWarnings] = useState<string | null>(null);
+  const recovery = usePersistenceStore((s) => s.recoveryNotice);
+  const recoveryKey = recovery ? `${handle ?? ''}\n${recovery}` : null;
+  const [shownRecovery, setShownRecovery] = useState<string | null>(null);
+  if (recoveryKey === null && shownRecovery !== null) setShownRecovery(null);
   // Every open starts with an empty list (the project closes first), so the next open's list
   // is shown again even when it is the same.
   if (warningsKey === null && shownWarnings !== null) setShownWarnings(null);
@@ -138,6 +145,24 @@ export function ProjectNotices() {
           the manuscript for missing or duplicated parts, chapters or scenes; a backup or snapshot
           can bring back anything that went missing.
         </p>
+      </Dialog>
+    );
+  }
+  if (recovery && recoveryKey !== shownRecovery) {
+    const close = () => {
+      setShownRecovery(recoveryKey);
+    };
+    return (
+      <Dialog
+        title="Unsaved text recovered"
+        onClose={close}
+        footer={
+          <button type="button" className="button button--primary" data-autofocus onClick={close}>
+            OK
+          </button>
+        }
+      >
+        <p className="dialog__message">{recovery}</p>
       </Dialog>
     );
   }

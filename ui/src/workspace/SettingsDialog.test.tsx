@@ -14,6 +14,7 @@ vi.mock('../bridge', async (original) => ({
 const { SettingsDialog } = await import('./SettingsDialog');
 const { useWorkspaceStore } = await import('./workspaceStore');
 const { useEditorStore } = await import('../stores/editorStore');
+const { usePersistenceStore } = await import('../stores/persistenceStore');
 const { projectMenuActions } = await import('../app/actions');
 const { reorderedFields, withStoredValue, dropLeadingSpaces } = await import('./settingsModel');
 
@@ -46,7 +47,11 @@ beforeEach(() => {
         trimSizes: TRIMS.map(([id, label]) => ({ id, label })),
       });
     }
-    if (command.startsWith('editorStore.update')) return Promise.resolve(null);
+    if (
+      command.startsWith('editorStore.update') ||
+      command === 'editorStore.confirmBackupDirectory'
+    )
+      return Promise.resolve(null);
     return Promise.reject(new BridgeError('unknown', `unexpected ${command}`));
   });
 });
@@ -55,6 +60,7 @@ afterEach(() => {
   invoke.mockClear();
   useWorkspaceStore.setState({ dialog: null, settingsTab: 'application' });
   useEditorStore.setState({ loaded: false, state: null });
+  usePersistenceStore.setState({ unconfirmedBackupDirectory: null });
 });
 
 function mount(tab: 'application' | 'project', state: Partial<EditorSnapshot> = {}) {
@@ -118,6 +124,39 @@ describe('the settings dialog', () => {
       { labels: { part: '', chapter: 'Canto', scene: '' } },
     ]);
     expect(dropLeadingSpaces('\t  Act one')).toBe('Act one');
+  });
+});
+
+describe('"Auto-Backup"', () => {
+  const theirs = '/home/someone/Backups';
+  const backupSection = () => screen.getByRole('region', { name: 'Auto-Backup' });
+
+  it('names a folder the project brought along and writes there only once confirmed', () => {
+    usePersistenceStore.setState({ unconfirmedBackupDirectory: theirs });
+    mount('project', {
+      autoBackup: { enabled: true, directory: theirs, intervalMinutes: 30, maxBackups: 10 },
+    });
+    const section = backupSection();
+    expect(section.textContent).toContain(
+      `This project names the folder ${theirs}. Backups go to the default “Folioforge Backups” folder until you choose to use it.`,
+    );
+    expect(section.textContent).toContain('Folioforge Backups (default)');
+    fireEvent.click(within(section).getByRole('button', { name: 'Use this folder' }));
+    expect(calls('editorStore.confirmBackupDirectory')).toEqual([{}]);
+  });
+
+  it('shows a chosen folder plainly, with nothing to confirm', () => {
+    mount('project', {
+      autoBackup: {
+        enabled: true,
+        directory: '/home/me/Backups',
+        intervalMinutes: 30,
+        maxBackups: 10,
+      },
+    });
+    const section = backupSection();
+    expect(section.textContent).toContain('/home/me/Backups');
+    expect(within(section).queryByRole('button', { name: 'Use this folder' })).toBeNull();
   });
 });
 

@@ -4,6 +4,7 @@ import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
 import { pickBackupDirectory } from '../pickers';
 import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import {
   EDITOR_WIDTHS,
@@ -284,6 +285,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
   const order = state.sceneHeaderOrder ?? DEFAULT_HEADER_ORDER;
   const visibility = state.sceneHeaderVisibility ?? {};
   const backup = state.autoBackup;
+  const unconfirmed = usePersistenceStore((p) => p.unconfirmedBackupDirectory);
   return (
     <>
       <Section title="General">
@@ -396,8 +398,29 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
         </label>
         <div className="form__field">
           <span className="form__label">Folder</span>
+          {unconfirmed !== null && (
+            <div className="form__row">
+              <span className="form__hint">
+                This project names the folder {unconfirmed}. Backups go to the default “Folioforge
+                Backups” folder until you choose to use it.
+              </span>
+              <button
+                type="button"
+                className="button"
+                onClick={() => {
+                  void editorCommand('confirmBackupDirectory', {}).catch(report);
+                }}
+              >
+                Use this folder
+              </button>
+            </div>
+          )}
           <div className="form__row">
-            <span className="form__path">{backup.directory || 'No directory selected'}</span>
+            <span className="form__path">
+              {unconfirmed !== null
+                ? 'Folioforge Backups (default)'
+                : backup.directory || 'No directory selected'}
+            </span>
             <button
               type="button"
               className="button"
