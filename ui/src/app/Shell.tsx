@@ -29,7 +29,7 @@ import { NewProjectDialog } from '../workspace/NewProjectDialog';
 import { ProjectNotices } from '../workspace/ProjectNotices';
 import { SettingsDialog } from '../workspace/SettingsDialog';
 import { Workspace } from '../workspace/Workspace';
-import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 import { workspaceKeyActions } from '../workspace/windowKeys';
 import { closeCommands, workspaceMenuActions } from './actions';
 

@@ -6,7 +6,7 @@ import { createMenuActions } from '../shell/menuActions';
 import type { MenuActions } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { useDialogStore } from '../stores/dialogStore';
-import { editorCommand } from '../stores/editorStore';
+import { goBack, goForward } from '../bridge/editor';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import {
   closeProject,
@@ -15,7 +15,7 @@ import {
   restoreFromArchive,
   saveProject,
 } from '../workspace/projectActions';
-import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 
 function report(title: string, message: string): void {
   useDialogStore.getState().showNotice({ title, message });
@@ -73,8 +73,8 @@ export function projectMenuActions(): MenuActions {
     toggle_focus_mode: () => {
       workspace().toggleFocusMode();
     },
-    go_back: () => editorCommand('goBack').then(() => undefined, reportCommand),
-    go_forward: () => editorCommand('goForward').then(() => undefined, reportCommand),
+    go_back: () => goBack().then(() => undefined, reportCommand),
+    go_forward: () => goForward().then(() => undefined, reportCommand),
   };
 }
 

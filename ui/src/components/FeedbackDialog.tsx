@@ -4,6 +4,7 @@ import { errorMessage } from '../bridge/errors';
 import { SUPPORT_EMAIL } from '../shell/menuActions';
 import { Dialog } from './Dialog';
 import { appInfoLine, composeFeedbackMail } from './feedback';
+import { FormError } from './FormError';
 
 interface FeedbackDialogProps {
   info: AppInfo | null;
@@ -110,11 +111,7 @@ export function FeedbackDialog({ info, onClose, openExternal }: FeedbackDialogPr
             {info ? <span className="check__detail"> ({appInfoLine(info)})</span> : null}
           </span>
         </label>
-        {error ? (
-          <p className="form__error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        <FormError message={error} />
       </form>
     </Dialog>
   );

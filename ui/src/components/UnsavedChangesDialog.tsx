@@ -1,4 +1,5 @@
 import { Dialog } from './Dialog';
+import { FormError } from './FormError';
 
 interface UnsavedChangesDialogProps {
   saving: boolean;
@@ -43,11 +44,7 @@ export function UnsavedChangesDialog({
     >
       <p className="dialog__message">You have unsaved changes. Are you sure you want to quit?</p>
       {saving ? <p className="dialog__status">Saving…</p> : null}
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
     </Dialog>
   );
 }

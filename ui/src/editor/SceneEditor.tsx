@@ -4,7 +4,7 @@ import { createPortal } from 'react-dom';
 import { errorMessage } from '../bridge';
 import { OrnamentPickerPanel } from '../ornaments/OrnamentPickerPanel';
 import { popupPlacement, type Placement } from '../ornaments/pickerModel';
-import { editorCommand, scenesOfChapter, useEditorStore } from '../stores/editorStore';
+import { scenesOfChapter, useEditorStore } from '../stores/editorStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import { ContextMenu } from './ContextMenu';
 import {
@@ -30,6 +30,7 @@ import { SizeToolbar } from './SizeToolbar';
 import { placeAbove, sizeTargetOf, type SizeTarget } from './sizing';
 import { announceContinuousMove, useContentEditor } from './useContentEditor';
 import './editor.css';
+import { addScene, setActiveChapter, setActiveScene, updateSceneContent } from '../bridge/editor';
 
 export interface SceneEditorProps {
   /** The scene to edit; give either this or `sectionId`. */
@@ -215,12 +216,9 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
         editor.state.selection.from,
         editor.schema,
       );
-      await editorCommand('updateSceneContent', { id: sceneId, ...before });
-      const newId = await editorCommand<string>('addScene', {
-        chapterId: scene?.chapterId ?? null,
-        insertAfterSceneId: sceneId,
-      });
-      await editorCommand('updateSceneContent', { id: newId, ...after });
+      await updateSceneContent(sceneId, before.content, before.wordCount);
+      const newId = await addScene(scene?.chapterId ?? null, sceneId);
+      await updateSceneContent(newId, after.content, after.wordCount);
       setFailure(null);
     } catch (error) {
       setFailure(`The scene could not be split: ${errorMessage(error)}`);
@@ -238,9 +236,9 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
       await buffer.flush();
       announceContinuousMove(next, direction);
       if (nextScene?.chapterId && nextScene.chapterId !== current?.chapterId) {
-        await editorCommand('setActiveChapter', { id: nextScene.chapterId });
+        await setActiveChapter(nextScene.chapterId);
       }
-      await editorCommand('setActiveScene', { id: next });
+      await setActiveScene(next);
     } catch (error) {
       setFailure(`Could not move to the next scene: ${errorMessage(error)}`);
     }

@@ -1,7 +1,7 @@
 import { useEditor, type Editor } from '@tiptap/react';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
-import { editorCommand } from '../stores/editorStore';
+import { updateSceneContent, updateSceneCursorPos, updateSectionContent } from '../bridge/editor';
 import { EditBuffer, type EditSink, type EditTarget } from './editBuffer';
 import { editorExtensions } from './extensions';
 import { registerEditBuffer } from './flush';
@@ -95,11 +95,11 @@ export function useContentEditor(options: ContentEditorOptions) {
     const sink: EditSink = {
       sendContent: async (to, html, wordCount) => {
         live.remember(html);
-        const command = to.kind === 'scene' ? 'updateSceneContent' : 'updateSectionContent';
-        await editorCommand(command, { id: to.id, content: html, wordCount });
+        const update = to.kind === 'scene' ? updateSceneContent : updateSectionContent;
+        await update(to.id, html, wordCount);
       },
       sendCaret: async (sceneId, position) => {
-        await editorCommand('updateSceneCursorPos', { id: sceneId, position });
+        await updateSceneCursorPos(sceneId, position);
       },
     };
     return new EditBuffer(sink, (doc) => ({

@@ -15,6 +15,7 @@ import {
   type ImportResult,
 } from './summary';
 import './import.css';
+import { FormError } from '../components/FormError';
 
 type Source = 'folder' | 'files';
 
@@ -100,11 +101,7 @@ export function ImportChoiceDialog({
           Reading the manuscript…
         </p>
       ) : null}
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
     </Dialog>
   );
 }
@@ -231,11 +228,7 @@ export function ImportSummaryDialog({
           error={pathError}
           onChoose={setContainer}
         />
-        {shownFailure ? (
-          <p className="form__error" role="alert">
-            {shownFailure}
-          </p>
-        ) : null}
+        <FormError message={shownFailure} />
         <button type="submit" hidden />
       </form>
     </Dialog>

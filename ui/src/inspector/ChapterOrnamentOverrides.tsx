@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../bridge';
 import { ensureOrnamentCatalogue, OrnamentPicker, useOrnamentCatalogue } from '../ornaments';
 import type { Ornamentation, OrnamentPosition } from '../ornaments';
-import { editorCommand } from '../stores/editorStore';
+import { clearChapterOrnamentOverrides, setChapterOrnamentOverride } from '../bridge/editor';
 import type { Chapter } from '../stores/editorTypes';
 import { useBookOrnamentation } from './bookOrnamentation';
 import {
@@ -193,15 +193,13 @@ export function ChapterOrnamentOverrides({ chapter }: { chapter: Chapter }) {
   const ownBreak = overrides.scene_break ?? {};
   const set: SetOverride = (group, key, value) => {
     setError(null);
-    editorCommand('setChapterOrnamentOverride', { id: chapter.id, group, key, value }).catch(
-      (e: unknown) => {
-        setError(errorMessage(e));
-      },
-    );
+    setChapterOrnamentOverride(chapter.id, group, key, value).catch((e: unknown) => {
+      setError(errorMessage(e));
+    });
   };
   const reset = () => {
     setError(null);
-    editorCommand('clearChapterOrnamentOverrides', { id: chapter.id }).catch((e: unknown) => {
+    clearChapterOrnamentOverrides(chapter.id).catch((e: unknown) => {
       setError(errorMessage(e));
     });
   };

@@ -12,6 +12,7 @@ import {
   type FolderListing,
 } from './browse';
 import './pickers.css';
+import { FormError } from '../components/FormError';
 
 /** One folder, one existing file, several files of one folder, or the place of a new file. */
 export type BrowseMode = 'directory' | 'file' | 'files' | 'save';
@@ -308,21 +309,13 @@ export function FolderBrowser({
           />
         </form>
       ) : null}
-      {nameProblem ? (
-        <p className="form__error picker__error" role="alert">
-          {nameProblem}
-        </p>
-      ) : null}
+      <FormError message={nameProblem} className="picker__error" />
       {replacing ? (
         <p className="picker__replace" role="alert">
           "{replacing}" already exists in this folder. Replacing it overwrites its contents.
         </p>
       ) : null}
-      {error ? (
-        <p className="form__error picker__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} className="picker__error" />
     </Dialog>
   );
 }

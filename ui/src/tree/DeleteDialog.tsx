@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { errorMessage } from '../bridge';
 import { Dialog } from '../components/Dialog';
 import type { DeleteTexts } from './model';
+import { FormError } from '../components/FormError';
 
 interface DeleteDialogProps {
   texts: DeleteTexts;
@@ -73,11 +74,7 @@ export function DeleteDialog({ texts, onConfirm, onClose }: DeleteDialogProps) {
         </label>
       ) : null}
       {busy ? <p className="dialog__status">Deleting…</p> : null}
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
     </Dialog>
   );
 }

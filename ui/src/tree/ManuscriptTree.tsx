@@ -10,7 +10,7 @@ import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable'
 import { useId, useMemo, useState, type ReactNode } from 'react';
 import { errorMessage } from '../bridge';
 import { useDialogStore } from '../stores/dialogStore';
-import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { useEditorStore } from '../stores/editorStore';
 import type {
   Chapter,
   EditorSnapshot,
@@ -47,6 +47,7 @@ import { useTreeDnd } from './dnd';
 import { SortableRow, WordTotal } from './rows';
 import { useTreeLabels } from './useTreeLabels';
 import './tree.css';
+import * as editor from '../bridge/editor';
 
 type NavGroup = 'front' | 'body' | 'back';
 
@@ -56,7 +57,10 @@ type PendingDelete =
   | { kind: 'scene'; id: string }
   | { kind: 'section'; id: string };
 
-const DELETE_COMMANDS: Record<PendingDelete['kind'], string> = {
+const DELETE_COMMANDS: Record<
+  PendingDelete['kind'],
+  'deletePart' | 'deleteChapter' | 'deleteScene' | 'deleteSection'
+> = {
   part: 'deletePart',
   chapter: 'deleteChapter',
   scene: 'deleteScene',
@@ -73,14 +77,23 @@ function report(error: unknown): void {
 /** Runs editor operations one after another; the first failure stops the rest and is shown. */
 async function runCommands(commands: TreeCommand[]): Promise<void> {
   try {
-    for (const command of commands) await editorCommand(command.name, command.args);
+    for (const command of commands) await editor.runEditorOperation(command);
   } catch (error) {
     report(error);
   }
 }
 
-const run = (name: string, args: Record<string, unknown> = {}): void => {
-  void runCommands([{ name, args }]);
+/** Runs one editor operation; a failure is shown. */
+async function attempt(operation: () => Promise<unknown>): Promise<void> {
+  try {
+    await operation();
+  } catch (error) {
+    report(error);
+  }
+}
+
+const run = (operation: () => Promise<unknown>): void => {
+  void attempt(operation);
 };
 
 function currentState(): EditorSnapshot | null {
@@ -116,21 +129,19 @@ function TreeView({ state }: { state: EditorSnapshot }) {
   const back = useMemo(() => sortByOrder(state.backMatter), [state.backMatter]);
 
   const toggleGroup = (group: NavGroup): void => {
-    run('setExpandedNavGroup', { group: expanded === group ? null : group });
+    run(() => editor.setExpandedNavGroup(expanded === group ? null : group));
   };
 
   const showWritingView = (): void => {
-    if (currentState()?.activeView !== 'write') run('navigateToView', { view: 'write' });
+    if (currentState()?.activeView !== 'write') run(() => editor.navigateToView('write'));
   };
 
   const openSection = (section: Section): void => {
-    void runCommands([
-      { name: 'setActiveSection', args: { id: section.id, category: section.category } },
-    ]).then(showWritingView);
+    void attempt(() => editor.setActiveSection(section.id, section.category)).then(showWritingView);
   };
 
   const addSection = (category: SectionCategory, type: string): void => {
-    run('addSection', { category, type });
+    run(() => editor.addSection(category, type));
   };
 
   const activeCategory = state.activeSectionId ? state.activeSectionCategory : null;
@@ -177,9 +188,7 @@ function TreeView({ state }: { state: EditorSnapshot }) {
           labels={labels}
           onDelete={setPending}
           onOpenScene={(scene) => {
-            void runCommands([{ name: 'setActiveScene', args: { id: scene.id } }]).then(
-              showWritingView,
-            );
+            void attempt(() => editor.setActiveScene(scene.id)).then(showWritingView);
           }}
         />
       </TreeGroup>
@@ -288,7 +297,7 @@ function BodyMatter({ state, labels, onDelete, onOpenScene }: BodyMatterProps) {
       type="button"
       className="tree-add"
       onClick={() => {
-        run('addPart');
+        run(editor.addPart);
       }}
     >
       + Add {labels.part}
@@ -328,7 +337,7 @@ function BodyMatter({ state, labels, onDelete, onOpenScene }: BodyMatterProps) {
                   open={open}
                   deleteHint={`Delete ${labels.part.toLowerCase()}`}
                   onToggle={() => {
-                    run('togglePartCollapsed', { partId: part.id });
+                    run(() => editor.togglePartCollapsed(part.id));
                   }}
                   onDelete={() => {
                     onDelete({ kind: 'part', id: part.id });
@@ -343,7 +352,7 @@ function BodyMatter({ state, labels, onDelete, onOpenScene }: BodyMatterProps) {
                       type="button"
                       className="tree-add tree-add--in-part"
                       onClick={() => {
-                        run('addChapter', { partId: part.id });
+                        run(() => editor.addChapter(part.id));
                       }}
                     >
                       {addChapterLabel}
@@ -360,7 +369,7 @@ function BodyMatter({ state, labels, onDelete, onOpenScene }: BodyMatterProps) {
               type="button"
               className="tree-add"
               onClick={() => {
-                run('addChapter');
+                run(() => editor.addChapter());
               }}
             >
               {addChapterLabel}
@@ -430,7 +439,7 @@ function ChapterRow({ chapter, state, labels, onDelete, onOpenScene }: ChapterRo
       words={chapterWords(state.scenes, chapter.id)}
       active={active}
       onOpen={() => {
-        run('setActiveChapter', { id: chapter.id });
+        run(() => editor.setActiveChapter(chapter.id));
       }}
       deleteHint={`Delete ${labels.chapter.toLowerCase()}`}
       onDelete={() => {
@@ -515,7 +524,7 @@ function SceneList({ chapter, scenes, activeSceneId, labels, onOpen, onDelete }:
         type="button"
         className="tree-add tree-add--scene"
         onClick={() => {
-          run('addScene', { chapterId: chapter.id, insertAfterSceneId: last?.id ?? null });
+          run(() => editor.addScene(chapter.id, last?.id ?? null));
         }}
       >
         + Add {labels.scene}
@@ -574,8 +583,9 @@ function PendingDeleteDialog({ pending, state, labels, onClose }: PendingDeleteD
       texts={texts}
       onClose={onClose}
       onConfirm={async () => {
-        const done = await editorCommand(DELETE_COMMANDS[pending.kind], {
-          id: pending.id,
+        const done = await editor.runEditorOperation({
+          name: DELETE_COMMANDS[pending.kind],
+          args: { id: pending.id },
         });
         if (done === false) throw new Error(`The ${noun} could not be deleted.`);
       }}

@@ -6,6 +6,7 @@ import type {
   Section,
   SectionCategory,
 } from '../stores/editorTypes';
+import type { EditorOperation } from '../bridge/editor';
 
 /** The labels the core resolves ("editorStore.getLabels"): project, then global, then default. */
 export interface TreeLabels {
@@ -312,10 +313,8 @@ export function sectionDeleteTexts(section: Section): DeleteTexts {
 
 // ---- Drops
 
-export interface TreeCommand {
-  name: string;
-  args: Record<string, unknown>;
-}
+/** One planned editor operation: a drop becomes a short list of them. */
+export type TreeCommand = EditorOperation;
 
 /** What a dragged row landed on. Ids carry their kind so part headers and rows never collide. */
 export type DropTarget =

@@ -1,6 +1,6 @@
 import { useEffect, useId, useState } from 'react';
 import { invoke } from '../bridge';
-import { editorCommand } from '../stores/editorStore';
+import { updateFacingPages, updateProjectGenre, updateTrimSize } from '../bridge/editor';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import { withStoredValue } from './settingsModel';
 
@@ -100,7 +100,7 @@ export function BookLayoutFields({ state }: { state: EditorSnapshot }) {
         value={state.projectGenre ?? ''}
         choices={genres}
         onChange={(genre) => {
-          void editorCommand('updateProjectGenre', { genre: genre || null }).catch(report);
+          void updateProjectGenre(genre || null).catch(report);
         }}
       />
       <Select
@@ -109,7 +109,7 @@ export function BookLayoutFields({ state }: { state: EditorSnapshot }) {
         value={state.trimSize}
         choices={trims}
         onChange={(trimSize) => {
-          void editorCommand('updateTrimSize', { trimSize }).catch(report);
+          void updateTrimSize(trimSize).catch(report);
         }}
       />
       <label className="form__check">
@@ -118,9 +118,7 @@ export function BookLayoutFields({ state }: { state: EditorSnapshot }) {
           checked={state.facingPages}
           aria-describedby={descriptionId}
           onChange={(e) => {
-            void editorCommand('updateFacingPages', { facingPages: e.target.checked }).catch(
-              report,
-            );
+            void updateFacingPages(e.target.checked).catch(report);
           }}
         />
         <span className="form__check-text">

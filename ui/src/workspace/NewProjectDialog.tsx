@@ -5,6 +5,7 @@ import { Dialog } from '../components/Dialog';
 import { createProject } from './projectActions';
 import { ProjectLocationField, ProjectNameField } from './ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
+import { FormError } from '../components/FormError';
 
 interface Preset {
   id: string;
@@ -105,11 +106,7 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
           error={pathError}
           onChoose={setContainer}
         />
-        {shownFailure ? (
-          <p className="form__error" role="alert">
-            {shownFailure}
-          </p>
-        ) : null}
+        <FormError message={shownFailure} />
         <button type="submit" hidden />
       </form>
     </Dialog>

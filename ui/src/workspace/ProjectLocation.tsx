@@ -1,5 +1,6 @@
 import { pickContainerDirectory } from '../pickers';
 import type { NewProjectCheck } from './projectChecks';
+import { FormError } from '../components/FormError';
 
 /** The folder a new project goes into, the sentence that says why it cannot be used, and the
  * warning for a folder that a sync service watches. */
@@ -40,11 +41,7 @@ export function ProjectLocationField({
           </button>
         </div>
       </div>
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
       <CloudSyncWarning service={check?.cloudService} />
     </>
   );
@@ -87,11 +84,7 @@ export function ProjectNameField({
           }}
         />
       </label>
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
     </>
   );
 }

@@ -1,5 +1,10 @@
 import { useState } from 'react';
-import { invoke } from '../bridge';
+import { openExternal } from '../bridge/commands';
+import {
+  acknowledgeInterruptedTransaction,
+  dismissCloudWarning,
+  snoozeCloudWarning,
+} from '../bridge/project';
 import { Dialog } from '../components/Dialog';
 import { usePersistenceStore } from '../stores/persistenceStore';
 
@@ -53,9 +58,9 @@ export function ProjectNotices() {
   // Every open starts with an empty list (the project closes first), so the next open's list
   // is shown again even when it is the same.
   if (warningsKey === null && shownWarnings !== null) setShownWarnings(null);
-  const call = (command: string) => {
-    invoke(command, {}).catch((error: unknown) => {
-      console.error(`[workspace] ${command} failed:`, error);
+  const call = (command: () => Promise<unknown>) => {
+    command().catch((error: unknown) => {
+      console.error(`[workspace] ${command.name} failed:`, error);
     });
   };
 
@@ -66,7 +71,7 @@ export function ProjectNotices() {
         role="alertdialog"
         dismissible={false}
         onClose={() => {
-          call('persistenceStore.dismissCloudWarning');
+          call(dismissCloudWarning);
         }}
         width="wide"
         footer={
@@ -75,7 +80,7 @@ export function ProjectNotices() {
               type="button"
               className="button button--quiet"
               onClick={() => {
-                invoke('open_external', { url: PERFORMANCE_GUIDE_URL }).catch(() => undefined);
+                openExternal(PERFORMANCE_GUIDE_URL).catch(() => undefined);
               }}
             >
               Read the Windows performance guide →
@@ -84,7 +89,7 @@ export function ProjectNotices() {
               type="button"
               className="button"
               onClick={() => {
-                call('persistenceStore.snoozeCloudWarning');
+                call(snoozeCloudWarning);
               }}
             >
               Don&apos;t warn again for this project
@@ -94,7 +99,7 @@ export function ProjectNotices() {
               className="button button--primary"
               data-autofocus
               onClick={() => {
-                call('persistenceStore.dismissCloudWarning');
+                call(dismissCloudWarning);
               }}
             >
               Continue anyway
@@ -125,7 +130,7 @@ export function ProjectNotices() {
         title="An operation was interrupted"
         role="alertdialog"
         onClose={() => {
-          call('persistenceStore.acknowledgeInterruptedTransaction');
+          call(acknowledgeInterruptedTransaction);
         }}
         footer={
           <button
@@ -133,7 +138,7 @@ export function ProjectNotices() {
             className="button button--primary"
             data-autofocus
             onClick={() => {
-              call('persistenceStore.acknowledgeInterruptedTransaction');
+              call(acknowledgeInterruptedTransaction);
             }}
           >
             OK

@@ -12,7 +12,7 @@ vi.mock('../bridge', async (original) => ({
 }));
 
 const { SettingsDialog } = await import('./SettingsDialog');
-const { useWorkspaceStore } = await import('./workspaceStore');
+const { useWorkspaceStore } = await import('../stores/workspaceStore');
 const { useEditorStore } = await import('../stores/editorStore');
 const { usePersistenceStore } = await import('../stores/persistenceStore');
 const { projectMenuActions } = await import('../app/actions');

@@ -3,7 +3,7 @@ import { invoke } from '../bridge';
 import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
 import { pickBackupDirectory } from '../pickers';
-import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import {
@@ -21,7 +21,19 @@ import {
   dropLeadingSpaces,
   PROJECT_CATEGORIES,
 } from './settingsModel';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import {
+  confirmBackupDirectory,
+  setContinuousScrollEnabled,
+  setSceneMarkersEnabled,
+  updateAutoBackup,
+  updateProjectAuthor,
+  updateProjectLabels,
+  updateProjectSubtitle,
+  updateProjectTitle,
+  updateSceneHeaderOrder,
+  updateSceneHeaderVisibility,
+} from '../bridge/editor';
 
 const report = (error: unknown) => {
   console.error('[settings]', error);
@@ -221,14 +233,14 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
               label="Continuous scrolling between scenes"
               checked={state.continuousScrollEnabled}
               onChange={(v) => {
-                void editorCommand('setContinuousScrollEnabled', { enabled: v }).catch(report);
+                void setContinuousScrollEnabled(v).catch(report);
               }}
             />
             <Switch
               label="Scene markers"
               checked={state.sceneMarkersEnabled}
               onChange={(v) => {
-                void editorCommand('setSceneMarkersEnabled', { enabled: v }).catch(report);
+                void setSceneMarkersEnabled(v).catch(report);
               }}
             />
           </>
@@ -296,7 +308,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           value={state.projectTitle}
           hint="The main title of the book. Used in exports, title page, and Cover Studio."
           onCommit={(v) => {
-            void editorCommand('updateProjectTitle', { title: v }).catch(report);
+            void updateProjectTitle(v).catch(report);
           }}
         />
         <BlurField
@@ -305,7 +317,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           placeholder="Subtitle (optional)"
           value={state.projectSubtitle ?? ''}
           onCommit={(v) => {
-            void editorCommand('updateProjectSubtitle', { subtitle: v || null }).catch(report);
+            void updateProjectSubtitle(v || null).catch(report);
           }}
         />
         <BlurField
@@ -315,7 +327,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           value={state.projectAuthor ?? ''}
           hint="Used in EPUB metadata and PDF document properties."
           onCommit={(v) => {
-            void editorCommand('updateProjectAuthor', { author: v || null }).catch(report);
+            void updateProjectAuthor(v || null).catch(report);
           }}
         />
         <BookLayoutFields state={state} />
@@ -327,7 +339,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
         <SceneHeaderFields
           order={order}
           onReorder={(next) => {
-            void editorCommand('updateSceneHeaderOrder', { order: next }).catch(report);
+            void updateSceneHeaderOrder(next).catch(report);
           }}
           renderToggle={(field, name) => (
             <Switch
@@ -335,9 +347,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
               ariaLabel={`Show ${name}`}
               checked={visibility[field] !== false}
               onChange={(v) => {
-                void editorCommand('updateSceneHeaderVisibility', {
-                  visibility: { ...visibility, [field]: v },
-                }).catch(report);
+                void updateSceneHeaderVisibility({ ...visibility, [field]: v }).catch(report);
               }}
             />
           )}
@@ -349,7 +359,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           presets={presets}
           whileTyping={dropLeadingSpaces}
           onCommit={(labels) => {
-            void editorCommand('updateProjectLabels', { labels }).catch(report);
+            void updateProjectLabels(labels).catch(report);
           }}
         />
       </Section>
@@ -361,7 +371,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           label="Back up automatically"
           checked={backup.enabled}
           onChange={(v) => {
-            void editorCommand('updateAutoBackup', { changes: { enabled: v } }).catch(report);
+            void updateAutoBackup({ enabled: v }).catch(report);
           }}
         />
         <label className="form__field">
@@ -370,9 +380,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
             className="input"
             value={backup.intervalMinutes || 30}
             onChange={(e) => {
-              void editorCommand('updateAutoBackup', {
-                changes: { intervalMinutes: Number(e.target.value) },
-              }).catch(report);
+              void updateAutoBackup({ intervalMinutes: Number(e.target.value) }).catch(report);
             }}
           >
             {INTERVALS.map((i) => (
@@ -392,7 +400,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
             value={backup.maxBackups || 10}
             onChange={(e) => {
               const n = Math.min(100, Math.max(1, Math.round(Number(e.target.value) || 1)));
-              void editorCommand('updateAutoBackup', { changes: { maxBackups: n } }).catch(report);
+              void updateAutoBackup({ maxBackups: n }).catch(report);
             }}
           />
         </label>
@@ -408,7 +416,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
                 type="button"
                 className="button"
                 onClick={() => {
-                  void editorCommand('confirmBackupDirectory', {}).catch(report);
+                  void confirmBackupDirectory().catch(report);
                 }}
               >
                 Use this folder
@@ -426,10 +434,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
               className="button"
               onClick={() => {
                 void pickBackupDirectory().then((dir) => {
-                  if (dir)
-                    void editorCommand('updateAutoBackup', { changes: { directory: dir } }).catch(
-                      report,
-                    );
+                  if (dir) void updateAutoBackup({ directory: dir }).catch(report);
                 });
               }}
             >

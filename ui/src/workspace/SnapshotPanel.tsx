@@ -1,32 +1,20 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
-import { invoke, listen } from '../bridge';
+import { listen } from '../bridge';
+import {
+  computeSnapshotDiff,
+  createSnapshot,
+  deleteSnapshot,
+  loadSnapshots,
+  renameSnapshot,
+  restoreSnapshot,
+  setSnapshotDiffMode,
+  snapshotState,
+} from '../bridge/snapshots';
+import type { DiffMode, Snapshot, SnapshotDiff as Diff } from '../bridge/types';
 import { errorMessage } from '../bridge/errors';
 import { flushPendingEdits } from '../editor';
 import { renamedLabel } from './snapshotLabels';
-
-interface Snapshot {
-  id: string;
-  sceneId: string;
-  label: string;
-  wordCount: number;
-  createdAt: string;
-  trigger: string;
-}
-
-interface DiffSegment {
-  kind: 'equal' | 'insert' | 'delete';
-  text: string;
-  shown: string;
-}
-
-interface Diff {
-  segments: DiffSegment[];
-  insertedWords: number;
-  deletedWords: number;
-  unchanged: boolean;
-}
-
-type DiffMode = 'word' | 'paragraph';
+import { FormError } from '../components/FormError';
 
 const DIFF_MODES: readonly { mode: DiffMode; label: string }[] = [
   { mode: 'word', label: 'Word' },
@@ -128,7 +116,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
 
   const reload = useCallback(() => {
     if (!sceneId) return;
-    invoke<Snapshot[]>('snapshotStore.loadSnapshots', { sceneId })
+    loadSnapshots(sceneId)
       .then(setSnapshots)
       .catch((e: unknown) => {
         setError(errorMessage(e));
@@ -137,7 +125,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
 
   useEffect(reload, [reload]);
   useEffect(() => {
-    invoke<{ diffMode?: unknown }>('snapshotStore.getState', {})
+    snapshotState()
       .then((state) => {
         if (state.diffMode === 'word' || state.diffMode === 'paragraph') setMode(state.diffMode);
       })
@@ -155,7 +143,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
     setActive(id);
     try {
       await flushPendingEdits();
-      setDiff(await invoke<Diff | null>('snapshotStore.computeDiff', { snapshotId: id }));
+      setDiff(await computeSnapshotDiff(id));
     } catch (e) {
       fail(e);
     }
@@ -164,7 +152,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
   const changeMode = async (next: DiffMode) => {
     setMode(next);
     try {
-      await invoke('snapshotStore.setDiffMode', { mode: next });
+      await setSnapshotDiffMode(next);
       if (active) await compare(active);
     } catch (e) {
       fail(e);
@@ -175,14 +163,14 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
     setRenaming(null);
     const label = typed === null ? null : renamedLabel(snapshot.label, typed);
     if (!label || !sceneId) return;
-    invoke('snapshotStore.renameSnapshot', { sceneId, snapshotId: snapshot.id, label }).catch(fail);
+    renameSnapshot(sceneId, snapshot.id, label).catch(fail);
   };
 
   const take = () => {
     if (!sceneId) return;
     const label = newLabel.trim();
     void flushPendingEdits()
-      .then(() => invoke('snapshotStore.createSnapshot', { sceneId, ...(label ? { label } : {}) }))
+      .then(() => createSnapshot(sceneId, label))
       .then(() => {
         setNewLabel('');
       })
@@ -214,11 +202,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
           Take Snapshot
         </button>
       </form>
-      {error ? (
-        <p className="form__error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <FormError message={error} />
       {snapshots.length === 0 ? (
         <p className="panel__empty">No snapshots of this scene yet.</p>
       ) : (
@@ -257,7 +241,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
                     className="button"
                     onClick={() => {
                       void flushPendingEdits()
-                        .then(() => invoke('snapshotStore.restoreSnapshot', { snapshotId: s.id }))
+                        .then(() => restoreSnapshot(s.id))
                         .then(() => compare(s.id))
                         .catch(fail);
                     }}
@@ -277,9 +261,7 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
                     type="button"
                     className="button button--quiet"
                     onClick={() => {
-                      invoke('snapshotStore.deleteSnapshot', { sceneId, snapshotId: s.id }).catch(
-                        fail,
-                      );
+                      deleteSnapshot(sceneId, s.id).catch(fail);
                       setActive(null);
                       setDiff(null);
                     }}

@@ -1,18 +1,13 @@
 import { useEffect, useState } from 'react';
-import { invoke } from '../bridge';
+import { getRecentProjects, removeRecentProject } from '../bridge/files';
+import type { RecentProject } from '../bridge/types';
 import { menuItemShortcut } from '../shell/menuModel';
 import { useAppStore } from '../stores/appStore';
 import { useMenuStore } from '../stores/menuStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { folderName, shortenPath } from './paths';
 import { openProject, reopenRecent, restoreFromArchive } from './projectActions';
-import { useWorkspaceStore } from './workspaceStore';
-
-interface RecentProject {
-  path: string;
-  title?: string | null;
-  lastOpened?: number;
-}
+import { useWorkspaceStore } from '../stores/workspaceStore';
 
 function isRecent(value: unknown): value is RecentProject {
   return (
@@ -64,7 +59,7 @@ export function StartScreen({ version }: { version: string }) {
   const table = useMenuStore((s) => s.table);
   const platform = useAppStore((s) => s.info?.platform ?? 'linux');
   const refresh = () => {
-    invoke<unknown[]>('fileSystem.getRecentProjects', {})
+    getRecentProjects()
       .then((list) => {
         setRecent(Array.isArray(list) ? list.filter(isRecent) : []);
       })
@@ -127,7 +122,7 @@ export function StartScreen({ version }: { version: string }) {
                     title="Remove from recent projects"
                     aria-label="Remove from recent projects"
                     onClick={() => {
-                      invoke('fileSystem.removeRecentProject', { path: entry.path })
+                      removeRecentProject(entry.path)
                         .catch((error: unknown) => {
                           console.error('[start] Could not remove the recent entry:', error);
                         })

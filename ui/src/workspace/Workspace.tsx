@@ -5,7 +5,7 @@ import { ExportDialog } from '../export/ExportDialog';
 import { ImportDialog } from '../import/ImportDialog';
 import { ManuscriptTree } from '../tree';
 import { useDialogStore } from '../stores/dialogStore';
-import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
@@ -24,7 +24,16 @@ import {
   SIDEBAR_LIMITS,
   useWorkspaceStore,
   type PanelId,
-} from './workspaceStore';
+} from '../stores/workspaceStore';
+import {
+  goBack,
+  goForward,
+  setActiveRailItem,
+  setDrawerOpen,
+  setFocusHighlight,
+  setSidebarWidth,
+  setTypewriterScrolling,
+} from '../bridge/editor';
 
 const RAIL_WIDTH = 64;
 
@@ -98,9 +107,9 @@ function Rail({ activeRailItem, drawerOpen }: { activeRailItem: string; drawerOp
           onClick={() => {
             // The active item toggles its drawer; another item is chosen with its drawer open.
             if (activeRailItem === item.id && item.hasDrawer) {
-              void editorCommand('setDrawerOpen', { open: !drawerOpen }).catch(report);
+              void setDrawerOpen(!drawerOpen).catch(report);
             } else {
-              void editorCommand('setActiveRailItem', { item: item.id }).catch(report);
+              void setActiveRailItem(item.id).catch(report);
             }
           }}
         >
@@ -184,7 +193,7 @@ function AppBar({ title }: { title: string }) {
           title="Go Back"
           aria-label="Go Back"
           disabled={!canBack}
-          onClick={() => void editorCommand('goBack').catch(report)}
+          onClick={() => void goBack().catch(report)}
         >
           ‹
         </button>
@@ -194,7 +203,7 @@ function AppBar({ title }: { title: string }) {
           title="Go Forward"
           aria-label="Go Forward"
           disabled={!canForward}
-          onClick={() => void editorCommand('goForward').catch(report)}
+          onClick={() => void goForward().catch(report)}
         >
           ›
         </button>
@@ -227,11 +236,7 @@ function AppBar({ title }: { title: string }) {
             type="button"
             className={`tool-button${state.typewriterScrolling ? ' is-on' : ''}`}
             aria-pressed={state.typewriterScrolling}
-            onClick={() =>
-              void editorCommand('setTypewriterScrolling', {
-                enabled: !state.typewriterScrolling,
-              }).catch(report)
-            }
+            onClick={() => void setTypewriterScrolling(!state.typewriterScrolling).catch(report)}
           >
             Typewriter
           </button>
@@ -248,7 +253,7 @@ function AppBar({ title }: { title: string }) {
                   : state.focusHighlight === 'paragraph'
                     ? 'sentence'
                     : 'off';
-              void editorCommand('setFocusHighlight', { mode: next }).catch(report);
+              void setFocusHighlight(next).catch(report);
             }}
           >
             Highlight{state.focusHighlight !== 'off' ? `: ${state.focusHighlight}` : ''}
@@ -369,7 +374,7 @@ export function Workspace({ version }: { version: string }) {
         SIDEBAR_LIMITS.min,
         SIDEBAR_LIMITS.max,
       );
-      void editorCommand('setSidebarWidth', { width }).catch(report);
+      void setSidebarWidth(width).catch(report);
     },
   );
   const startPanelDrag = useDrag((dx) => {

@@ -1,4 +1,4 @@
-import { editorCommand } from '../stores/editorStore';
+import { setActiveChapter, setActiveScene, setActiveSection } from '../bridge/editor';
 import type { EditorSnapshot } from '../stores/editorTypes';
 
 export interface QuickItem {
@@ -26,7 +26,7 @@ export function quickItems(state: EditorSnapshot): QuickItem[] {
       detail: `${part !== undefined ? `${part || 'Untitled Part'} → ` : ''}Chapter`,
       type: 'chapter',
       run: () => {
-        void editorCommand('setActiveChapter', { id: chapter.id }).catch(report);
+        void setActiveChapter(chapter.id).catch(report);
       },
     });
   }
@@ -39,10 +39,8 @@ export function quickItems(state: EditorSnapshot): QuickItem[] {
       type: 'scene',
       run: () => {
         const go = scene.chapterId
-          ? editorCommand('setActiveChapter', { id: scene.chapterId }).then(() =>
-              editorCommand('setActiveScene', { id: scene.id }),
-            )
-          : editorCommand('setActiveScene', { id: scene.id });
+          ? setActiveChapter(scene.chapterId).then(() => setActiveScene(scene.id))
+          : setActiveScene(scene.id);
         void go.catch(report);
       },
     });
@@ -58,7 +56,7 @@ export function quickItems(state: EditorSnapshot): QuickItem[] {
         detail,
         type: 'section',
         run: () => {
-          void editorCommand('setActiveSection', { id: section.id, category }).catch(report);
+          void setActiveSection(section.id, category).catch(report);
         },
       });
     }

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import { usePersistenceStore } from '../stores/persistenceStore';
-import { clamp } from './workspaceStore';
+import { clamp } from '../stores/workspaceStore';
 
 export type ReferenceTarget = { type: 'scene'; id: string };
 

@@ -1,10 +1,11 @@
 import { invoke } from '../bridge';
 import type { WorkspaceKeyAction } from '../shell/keys';
 import { useDialogStore } from '../stores/dialogStore';
-import { editorCommand, useEditorStore } from '../stores/editorStore';
+import { useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { useSplitPane } from './splitPane';
-import { useWorkspaceStore } from './workspaceStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { setActiveChapter, setActiveScene, toggleSidebar } from '../bridge/editor';
 
 export interface SceneInOrder {
   id: string;
@@ -34,9 +35,9 @@ async function goToAdjacentScene(step: 1 | -1): Promise<void> {
   const next = adjacentScene(order, state.activeSceneId, step);
   if (!next) return;
   if (next.chapterId && next.chapterId !== state.activeChapterId) {
-    await editorCommand('setActiveChapter', { id: next.chapterId });
+    await setActiveChapter(next.chapterId);
   }
-  await editorCommand('setActiveScene', { id: next.id });
+  await setActiveScene(next.id);
 }
 
 const projectOpen = () => usePersistenceStore.getState().projectHandle !== null;
@@ -64,7 +65,7 @@ export function workspaceKeyActions(): Partial<Record<WorkspaceKeyAction, () => 
       workspace.toggleToolbar();
     },
     toggle_sidebar: () => {
-      editorCommand('toggleSidebar').catch(report('toggleSidebar'));
+      toggleSidebar().catch(report('toggleSidebar'));
     },
     next_scene: () => {
       goToAdjacentScene(1).catch(report('Next scene'));
