@@ -1,5 +1,6 @@
 import { invoke } from './index';
-import type { AutoBackupSettings, SectionCategory } from '../stores/editorTypes';
+import type { AutoBackupSettings, EditorSnapshot, SectionCategory } from '../stores/editorTypes';
+import type { LabelsAnswer, RailItemInfo, SceneInOrder } from './types';
 
 type Id = { id: string };
 type NoArgs = Record<string, never>;
@@ -153,3 +154,17 @@ export const setChapterOrnamentOverride = (
 ) => editorCommand('setChapterOrnamentOverride', { id, group, key, value });
 export const clearChapterOrnamentOverrides = (id: string) =>
   editorCommand('clearChapterOrnamentOverrides', { id });
+
+// Queries: they answer from the core's state and change nothing.
+
+/** The whole editor state, fetched at start and after reconnecting. */
+export const getEditorState = () => invoke<EditorSnapshot>('editorStore.getState', {});
+
+/** The labels answer, unchecked: each reader keeps the fields it can use. */
+export const getLabels = () => invoke<unknown>('editorStore.getLabels', {});
+export const getLabelPresets = () => invoke<LabelsAnswer>('editorStore.getLabels', {});
+
+/** Genres and trim sizes to choose from, unchecked. */
+export const getBookOptions = () => invoke<unknown>('editorStore.getBookOptions', {});
+export const getRailItems = () => invoke<RailItemInfo[]>('editorStore.getRailItems');
+export const getGlobalSceneOrder = () => invoke<SceneInOrder[]>('editorStore.getGlobalSceneOrder');

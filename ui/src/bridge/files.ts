@@ -5,3 +5,6 @@ export const getRecentProjects = () => invoke<unknown[]>('fileSystem.getRecentPr
 
 export const removeRecentProject = (path: string) =>
   invoke<null>('fileSystem.removeRecentProject', { path });
+
+export const getLastProjectDirectory = () =>
+  invoke<string | null>('fileSystem.getLastProjectDirectory', {});

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { invoke } from '../bridge';
+import { exportProjectArchive } from '../bridge/project';
+import { exportDocument } from '../bridge/transfer';
 import { Dialog } from '../components/Dialog';
 import { flushPendingEdits } from '../editor/flush';
 import { pickExportPath } from '../pickers';
@@ -33,12 +34,6 @@ import {
   type PickerGroup,
 } from './selection';
 import './export.css';
-
-const DOCUMENT_COMMANDS: Record<Exclude<ExportFormat, 'archive'>, string> = {
-  pdf: 'generate_pdf',
-  epub: 'export_epub',
-  docx: 'export_docx',
-};
 
 /**
  * Lets the busy state reach the screen before a native dialog takes over the window. A page
@@ -230,12 +225,13 @@ function ExportDialogBody({ state, onClose }: { state: EditorSnapshot; onClose: 
       let fonts: string | null = null;
       let warnings: string[] = [];
       if (info.format === 'archive') {
-        await invoke<unknown>('persistenceStore.exportProjectArchive', { path });
+        await exportProjectArchive(path);
       } else {
-        const answer = await invoke<unknown>(DOCUMENT_COMMANDS[info.format], {
-          outputPath: path,
-          selection: selectionArgument(exclusions, manuscript),
-        });
+        const answer = await exportDocument(
+          info.format,
+          path,
+          selectionArgument(exclusions, manuscript),
+        );
         const substitutions = readSubstitutions(answer);
         if (substitutions.length > 0) fonts = substitutionLine(substitutions);
         warnings = readWarnings(answer);

@@ -1,5 +1,7 @@
 import { useState } from 'react';
-import { invoke } from '../bridge';
+import { clearImportResult, createProjectFromImport } from '../bridge/project';
+import { runImport } from '../bridge/transfer';
+import type { ImportSource } from '../bridge/types';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
 import { flushPendingEdits } from '../editor/flush';
@@ -36,7 +38,7 @@ export function ImportChoiceDialog({
     setBusy(source);
     setError(null);
     try {
-      let args: Record<string, unknown> | null = null;
+      let args: ImportSource | null = null;
       if (source === 'folder') {
         const folder = await pickImportFolder();
         if (folder) args = { folder };
@@ -46,7 +48,7 @@ export function ImportChoiceDialog({
       }
       if (!args) return;
       setImporting(true);
-      const answer = await invoke<unknown>('import.run', args);
+      const answer = await runImport(args);
       onImported(readImportResult(answer));
     } catch (failure) {
       setError(errorMessage(failure));
@@ -128,7 +130,7 @@ export function ImportSummaryDialog({
   const cancel = () => {
     if (creating) return;
     // The core keeps the import until a project is made of it or it is dropped.
-    invoke('persistenceStore.clearImportResult', {}).catch((error: unknown) => {
+    clearImportResult().catch((error: unknown) => {
       console.error('[import] The import result could not be cleared:', error);
     });
     onClose();
@@ -140,10 +142,7 @@ export function ImportSummaryDialog({
     setFailure(null);
     try {
       await flushPendingEdits();
-      const created = await invoke<boolean>('persistenceStore.createProjectFromImport', {
-        title: title.trim(),
-        path: check.projectPath,
-      });
+      const created = await createProjectFromImport(title.trim(), check.projectPath);
       if (created) {
         onClose();
         return;

@@ -1,5 +1,6 @@
 import { create } from 'zustand';
-import { invoke, listen } from '../bridge';
+import { listen } from '../bridge';
+import { getEditorState } from '../bridge/editor';
 import type { Chapter, EditorPatch, EditorSnapshot, Part, Scene, Section } from './editorTypes';
 
 /**
@@ -103,7 +104,7 @@ export function receiveEditorChange(payload: unknown): void {
 
 /** Fetches the whole state once (at start and after reconnecting). */
 export async function loadEditorState(): Promise<void> {
-  const state = await invoke<EditorSnapshot>('editorStore.getState', {});
+  const state = await getEditorState();
   useEditorStore.setState({ state, loaded: true });
 }
 
@@ -117,11 +118,3 @@ export const scenesOfChapter = (state: EditorSnapshot, chapterId: string): Scene
 
 export const unassignedScenes = (state: EditorSnapshot): Scene[] =>
   byOrder(state.scenes.filter((s) => !s.chapterId));
-
-/** Runs an editor operation in the core; its change comes back as an event. */
-export function editorCommand<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
-  return invoke<T>(`editorStore.${name}`, args);
-}

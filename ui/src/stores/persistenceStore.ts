@@ -1,5 +1,6 @@
 import { create } from 'zustand';
-import { invoke, listen } from '../bridge';
+import { listen } from '../bridge';
+import { closeProject, getPersistenceState } from '../bridge/project';
 import { registerBeforeClose, registerUnsavedChangesCheck } from '../close/registry';
 
 /** The core's persistence state as the workspace shows it (status bar, dialogs). */
@@ -94,7 +95,7 @@ export function installProjectPersistence(): () => void {
   const stopHook = registerBeforeClose(
     async () => {
       if (!usePersistenceStore.getState().projectHandle) return;
-      await invoke<boolean>('persistenceStore.closeProject', {});
+      await closeProject();
     },
     { final: true },
   );
@@ -107,5 +108,5 @@ export function installProjectPersistence(): () => void {
 
 /** The first snapshot after connecting; later changes arrive as events. */
 export async function loadPersistenceState(): Promise<void> {
-  apply(await invoke<unknown>('persistenceStore.getState', {}));
+  apply(await getPersistenceState());
 }

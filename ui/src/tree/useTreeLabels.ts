@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { invoke } from '../bridge';
+import { getLabels } from '../bridge/editor';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import { provisionalLabels, readLabels, type TreeLabels } from './model';
 
@@ -18,7 +18,7 @@ export function useTreeLabels(
 
   useEffect(() => {
     let current = true;
-    invoke<unknown>('editorStore.getLabels', {}).then(
+    getLabels().then(
       (answer) => {
         if (current) setResolved({ key, labels: readLabels(answer) });
       },

@@ -1,6 +1,10 @@
 import { useEffect, useId, useState } from 'react';
-import { invoke } from '../bridge';
-import { updateFacingPages, updateProjectGenre, updateTrimSize } from '../bridge/editor';
+import {
+  getBookOptions,
+  updateFacingPages,
+  updateProjectGenre,
+  updateTrimSize,
+} from '../bridge/editor';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import { withStoredValue } from './settingsModel';
 
@@ -24,7 +28,7 @@ function useBookOptions(): BookOptions {
   const [options, setOptions] = useState<BookOptions>({ genres: [], trimSizes: [] });
   useEffect(() => {
     let live = true;
-    invoke<unknown>('editorStore.getBookOptions', {})
+    getBookOptions()
       .then((answer) => {
         if (live && isBookOptions(answer)) setOptions(answer);
       })

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { invoke } from '../bridge';
+import { getLabelPresets } from '../bridge/editor';
+import type { LabelPreset } from '../bridge/types';
 import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
 import { createProject } from './projectActions';
@@ -7,24 +8,18 @@ import { ProjectLocationField, ProjectNameField } from './ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
 import { FormError } from '../components/FormError';
 
-interface Preset {
-  id: string;
-  name: string;
-  labels: { part: string; chapter: string; scene: string };
-}
-
 /** New Project: a title, a structure template and the folder the project goes into. */
 export function NewProjectDialog({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
   const [template, setTemplate] = useState('default');
   const [container, setContainer] = useProjectContainer();
-  const [presets, setPresets] = useState<Preset[]>([]);
+  const [presets, setPresets] = useState<LabelPreset[]>([]);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const { check, failure: checkFailure } = useNewProjectCheck(title, container);
 
   useEffect(() => {
-    invoke<{ presets: Preset[] }>('editorStore.getLabels', {})
+    getLabelPresets()
       .then((labels) => {
         setPresets(labels.presets);
       })

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { invoke } from '../bridge';
+import type { LabelPreset } from '../bridge/types';
 import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
 import { pickBackupDirectory } from '../pickers';
@@ -24,6 +24,7 @@ import {
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import {
   confirmBackupDirectory,
+  getLabelPresets,
   setContinuousScrollEnabled,
   setSceneMarkersEnabled,
   updateAutoBackup,
@@ -185,11 +186,9 @@ function LabelFields({
 
 function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
   const prefs = usePreferences();
-  const [presets, setPresets] = useState<
-    { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[]
-  >([]);
+  const [presets, setPresets] = useState<LabelPreset[]>([]);
   useEffect(() => {
-    invoke<{ presets: typeof presets }>('editorStore.getLabels', {})
+    getLabelPresets()
       .then((l) => {
         setPresets(l.presets);
       })
@@ -284,11 +283,9 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
 }
 
 function ProjectTab({ state }: { state: EditorSnapshot }) {
-  const [presets, setPresets] = useState<
-    { id: string; name: string; labels: { part: string; chapter: string; scene: string } }[]
-  >([]);
+  const [presets, setPresets] = useState<LabelPreset[]>([]);
   useEffect(() => {
-    invoke<{ presets: typeof presets }>('editorStore.getLabels', {})
+    getLabelPresets()
       .then((l) => {
         setPresets(l.presets);
       })

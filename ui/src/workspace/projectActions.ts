@@ -1,4 +1,4 @@
-import { invoke } from '../bridge';
+import * as project from '../bridge/project';
 import { errorMessage, isBridgeError } from '../bridge/errors';
 import { flushPendingEdits } from '../editor';
 import { pickArchiveFile, pickProjectDirectory, pickRestoreLocation } from '../pickers';
@@ -26,7 +26,7 @@ const loadedProject = (): boolean => {
 
 export async function openProjectAt(path: string): Promise<boolean> {
   try {
-    return await flushed(() => invoke<boolean>('persistenceStore.openProject', { path }));
+    return await flushed(() => project.openProject(path));
   } catch (error) {
     report('The project could not be opened', error);
     return false;
@@ -44,7 +44,7 @@ export async function openProject(): Promise<void> {
  */
 export async function reopenRecent(path: string): Promise<void> {
   try {
-    const opened = await flushed(() => invoke<boolean>('persistenceStore.reopenProject', { path }));
+    const opened = await flushed(() => project.reopenProject(path));
     if (!opened) await openProject();
   } catch (error) {
     if (isBridgeError(error) && error.code === 'load_failed') return;
@@ -58,9 +58,7 @@ export async function restoreFromArchive(): Promise<void> {
   const destination = await pickRestoreLocation();
   if (!destination) return;
   try {
-    await flushed(() =>
-      invoke<boolean>('persistenceStore.openProjectFromArchive', { archivePath, destination }),
-    );
+    await flushed(() => project.openProjectFromArchive(archivePath, destination));
   } catch (error) {
     report('The archive could not be restored', error);
   }
@@ -69,7 +67,7 @@ export async function restoreFromArchive(): Promise<void> {
 export async function duplicateProject(): Promise<void> {
   if (!loadedProject()) return;
   try {
-    await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
+    await flushed(() => project.saveProject());
   } catch (error) {
     report('The project could not be saved', error);
     return;
@@ -77,7 +75,7 @@ export async function duplicateProject(): Promise<void> {
   const destination = await pickProjectDirectory();
   if (!destination) return;
   try {
-    await invoke<boolean>('persistenceStore.duplicateProject', { destination });
+    await project.duplicateProject(destination);
   } catch (error) {
     report('The project could not be duplicated', error);
   }
@@ -86,7 +84,7 @@ export async function duplicateProject(): Promise<void> {
 export async function saveProject(): Promise<void> {
   if (!loadedProject()) return;
   try {
-    await flushed(() => invoke<boolean>('persistenceStore.saveProject', {}));
+    await flushed(() => project.saveProject());
   } catch (error) {
     report('The project could not be saved', error);
   }
@@ -95,7 +93,7 @@ export async function saveProject(): Promise<void> {
 export async function closeProject(): Promise<void> {
   if (!usePersistenceStore.getState().projectHandle) return;
   try {
-    await flushed(() => invoke<boolean>('persistenceStore.closeProject', {}));
+    await flushed(() => project.closeProject());
   } catch (error) {
     report('The project stays open because its changes could not be saved', error);
   }
@@ -106,11 +104,5 @@ export async function createProject(
   path: string,
   labels: Record<string, string> | null,
 ): Promise<void> {
-  await flushed(() =>
-    invoke<boolean>('persistenceStore.createProject', {
-      title,
-      path,
-      ...(labels ? { labels } : {}),
-    }),
-  );
+  await flushed(() => project.createProject(title, path, labels));
 }

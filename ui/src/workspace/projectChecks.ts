@@ -1,16 +1,11 @@
 import { useEffect, useState } from 'react';
-import { invoke } from '../bridge';
+import { getLastProjectDirectory } from '../bridge/files';
+import { checkNewProject } from '../bridge/project';
+import type { NewProjectCheck } from '../bridge/types';
 import { errorMessage } from '../bridge/errors';
 
 /** The core's answer for a new project's name and folder (`persistenceStore.checkNewProject`). */
-export interface NewProjectCheck {
-  projectPath: string | null;
-  /** The path as shown: "~/" and the last three segments when longer, with a trailing "/". */
-  displayPath: string;
-  error: string | null;
-  cloudService: string | null;
-  canCreate: boolean;
-}
+export type { NewProjectCheck } from '../bridge/types';
 
 export const NAME_NEEDS_LETTER = 'Project name must contain at least one letter or number.';
 
@@ -21,7 +16,7 @@ export const NAME_NEEDS_LETTER = 'Project name must contain at least one letter 
 export function useProjectContainer(): [string | null, (container: string) => void] {
   const [container, setContainer] = useState<string | null>(null);
   useEffect(() => {
-    invoke<string | null>('fileSystem.getLastProjectDirectory', {})
+    getLastProjectDirectory()
       .then((dir) => {
         if (dir) setContainer((current) => current ?? dir);
       })
@@ -39,10 +34,7 @@ export function useNewProjectCheck(
   const [failure, setFailure] = useState<string | null>(null);
   useEffect(() => {
     let current = true;
-    invoke<NewProjectCheck>('persistenceStore.checkNewProject', {
-      title,
-      container: container ?? '',
-    })
+    checkNewProject(title, container ?? '')
       .then((answer) => {
         if (current) {
           setCheck(answer);

@@ -1,14 +1,9 @@
 import { create } from 'zustand';
-import { invoke } from '../bridge';
+import { getRailItems } from '../bridge/editor';
+import type { RailItemInfo } from '../bridge/types';
 
 /** One rail item of the core's view table ("editorStore.getRailItems"). */
-export interface RailItemInfo {
-  id: string;
-  label: string;
-  defaultView: string;
-  views: string[];
-  hasDrawer: boolean;
-}
+export type { RailItemInfo } from '../bridge/types';
 
 /** The views this interface can show; each feature adds its view here when it exists. */
 export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write']);
@@ -33,7 +28,7 @@ let loading: Promise<void> | null = null;
 /** Reads the table once; it does not change while the application runs. */
 export function ensureRailItems(): Promise<void> {
   if (useRailItems.getState().items) return Promise.resolve();
-  loading ??= invoke<RailItemInfo[]>('editorStore.getRailItems')
+  loading ??= getRailItems()
     .then((items) => {
       useRailItems.setState({ items, error: null });
     })

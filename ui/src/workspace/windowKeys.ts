@@ -1,16 +1,18 @@
-import { invoke } from '../bridge';
+import type { SceneInOrder } from '../bridge/types';
 import type { WorkspaceKeyAction } from '../shell/keys';
 import { useDialogStore } from '../stores/dialogStore';
 import { useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { useSplitPane } from './splitPane';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { setActiveChapter, setActiveScene, toggleSidebar } from '../bridge/editor';
+import {
+  getGlobalSceneOrder,
+  setActiveChapter,
+  setActiveScene,
+  toggleSidebar,
+} from '../bridge/editor';
 
-export interface SceneInOrder {
-  id: string;
-  chapterId: string | null;
-}
+export type { SceneInOrder } from '../bridge/types';
 
 /** The scene `step` places after the active one in reading order; none at either end. */
 export function adjacentScene(
@@ -31,7 +33,7 @@ const report = (what: string) => (error: unknown) => {
 async function goToAdjacentScene(step: 1 | -1): Promise<void> {
   const state = useEditorStore.getState().state;
   if (!state) return;
-  const order = await invoke<SceneInOrder[]>('editorStore.getGlobalSceneOrder');
+  const order = await getGlobalSceneOrder();
   const next = adjacentScene(order, state.activeSceneId, step);
   if (!next) return;
   if (next.chapterId && next.chapterId !== state.activeChapterId) {
