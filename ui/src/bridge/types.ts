@@ -1,3 +1,5 @@
+import type { Ornamentation } from '../ornaments/ornamentation';
+
 // Result shapes of the core's commands, named once for every caller.
 
 export interface Snapshot {
@@ -82,3 +84,81 @@ export type DocumentFormat = 'pdf' | 'epub' | 'docx';
 
 /** Where an import reads from: one folder, or files picked one by one. */
 export type ImportSource = { folder: string } | { paths: string[] };
+
+export interface FontEntry {
+  id: string;
+  label: string;
+  category: string;
+  fallbackChain?: string;
+}
+
+export interface FontCatalogue {
+  fonts: FontEntry[];
+  categories: { id: string; label: string }[];
+  generic: FontEntry[];
+}
+
+/** The style tables; the page reads only the font list and checks it before use. */
+export interface StyleTables {
+  fontCatalogue?: FontCatalogue;
+}
+
+export type EntryKind = 'dir' | 'file';
+
+export interface BrowseEntry {
+  name: string;
+  kind: EntryKind;
+}
+
+/** One folder as `fileSystem.browse` answers it. */
+export interface FolderListing {
+  path: string;
+  parent: string | null;
+  entries: BrowseEntry[];
+  /** The places that can be browsed; the first is the home folder. */
+  roots: string[];
+}
+
+/** The native pickers the core offers, by their command names under "fileSystem.". */
+export type PickerName =
+  | 'openProjectDirectory'
+  | 'openContainerDirectory'
+  | 'openArchiveFile'
+  | 'openRestoreLocation'
+  | 'openBackupDirectory'
+  | 'openImageFile'
+  | 'openResearchFile'
+  | 'openImportFolder'
+  | 'openFilesForImport'
+  | 'saveExportFile';
+
+/** What the native dialog of a picker would be asked (`fileSystem.pickerRequest`). */
+export interface PickerRequest {
+  title: string;
+  kind: 'directory' | 'file' | 'files' | 'save';
+  defaultPath: string | null;
+  /** The suggested name of a new file ("save"). */
+  defaultName?: string;
+  filters: { name: string; extensions: string[] }[];
+}
+
+/** Extra arguments of a picker: the export picker's format and suggested name. */
+export type PickerArgs = Record<string, string>;
+
+/** The preference keys the page may store in the application settings. */
+export type PreferenceKey =
+  'theme' | 'editorWidth' | 'measurementSystem' | 'hiddenToolbarButtons' | 'structuralLabels';
+
+export type StyleTarget = 'chapter_title' | 'scene_break';
+
+/** A style target as the style store resolves it for the book. */
+export interface ResolvedStyle {
+  style?: { ornamentation?: Ornamentation };
+}
+
+export type { OrnamentCatalogue, OrnamentDisplayEntry, OrnamentRecord } from '../ornaments/types';
+
+export interface OrnamentRemoveAnswer {
+  removed: boolean;
+  usedIn?: string[];
+}

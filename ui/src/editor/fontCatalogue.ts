@@ -1,18 +1,9 @@
 import { create } from 'zustand';
-import { errorMessage, invoke } from '../bridge';
+import { errorMessage } from '../bridge';
+import { getStyleTables } from '../bridge/style';
+import type { FontCatalogue, FontEntry } from '../bridge/types';
 
-export interface FontEntry {
-  id: string;
-  label: string;
-  category: string;
-  fallbackChain?: string;
-}
-
-export interface FontCatalogue {
-  fonts: FontEntry[];
-  categories: { id: string; label: string }[];
-  generic: FontEntry[];
-}
+export type { FontCatalogue, FontEntry } from '../bridge/types';
 
 interface FontCatalogueState {
   catalogue: FontCatalogue | null;
@@ -29,7 +20,7 @@ let reading: Promise<void> | null = null;
 
 export function loadFontCatalogue(): Promise<void> {
   if (useFontCatalogue.getState().catalogue) return Promise.resolve();
-  reading ??= invoke<{ fontCatalogue?: FontCatalogue }>('styleModel.getTables')
+  reading ??= getStyleTables()
     .then((tables) => {
       const catalogue = tables.fontCatalogue;
       if (!catalogue || !Array.isArray(catalogue.fonts)) {

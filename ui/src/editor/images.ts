@@ -1,4 +1,4 @@
-import { invoke } from '../bridge';
+import { addImage } from '../bridge/style';
 
 export const IMAGE_EXTENSIONS = ['svg', 'png', 'jpg', 'jpeg', 'webp'];
 export const IMAGE_ACCEPT = IMAGE_EXTENSIONS.map((ext) => `.${ext}`).join(',');
@@ -23,9 +23,6 @@ function toBase64(bytes: Uint8Array): string {
  */
 export async function addImageToProject(file: File): Promise<string> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const answer = await invoke<{ path: string }>('assets.addImage', {
-    fileName: file.name,
-    bytes: toBase64(bytes),
-  });
+  const answer = await addImage(file.name, toBase64(bytes));
   return answer.path;
 }

@@ -1,12 +1,10 @@
 import { useEffect, useState } from 'react';
-import { errorMessage, invoke, listen } from '../bridge';
+import { errorMessage, listen } from '../bridge';
+import { resolveStyle } from '../bridge/style';
+import type { StyleTarget } from '../bridge/types';
 import type { Ornamentation } from '../ornaments';
 
-export type BookTarget = 'chapter_title' | 'scene_break';
-
-interface Resolved {
-  style?: { ornamentation?: Ornamentation };
-}
+export type BookTarget = StyleTarget;
 
 /**
  * The book's ornamentation for a style target as the style store resolves it, read again
@@ -21,7 +19,7 @@ export function useBookOrnamentation(target: BookTarget): {
   useEffect(() => {
     let live = true;
     const read = () => {
-      invoke<Resolved>('styleStore.resolve', { target })
+      resolveStyle(target)
         .then((answer) => {
           if (!live) return;
           setOrnamentation(answer.style?.ornamentation ?? {});

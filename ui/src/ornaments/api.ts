@@ -1,14 +1,13 @@
-import { invoke } from '../bridge';
+import * as bridge from '../bridge/ornaments';
+import type { OrnamentRemoveAnswer } from '../bridge/types';
 import type { OrnamentCatalogue, OrnamentDisplayEntry, OrnamentRecord } from './types';
 
 export function listOrnaments(): Promise<OrnamentCatalogue> {
-  return invoke<OrnamentCatalogue>('ornaments.list');
+  return bridge.listOrnaments();
 }
 
 export async function searchOrnamentIds(query: string, genre: string | null): Promise<string[]> {
-  const args: Record<string, unknown> = { query };
-  if (genre) args.genre = genre;
-  const answer = await invoke<{ ids: string[] }>('ornaments.search', args);
+  const answer = await bridge.searchOrnaments(query, genre);
   return answer.ids;
 }
 
@@ -23,27 +22,22 @@ export function toBase64(bytes: Uint8Array): string {
 
 export async function importCustomOrnament(file: File, name: string): Promise<OrnamentRecord> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const args: Record<string, unknown> = { fileName: file.name, bytes: toBase64(bytes) };
-  if (name.trim() !== '') args.name = name.trim();
-  return invoke<OrnamentRecord>('ornaments.importCustom', args);
+  return bridge.importCustomOrnament(file.name, toBase64(bytes), name.trim());
 }
 
-export interface RemoveAnswer {
-  removed: boolean;
-  usedIn?: string[];
-}
+export type RemoveAnswer = OrnamentRemoveAnswer;
 
 export function removeCustomOrnament(id: string, confirm = false): Promise<RemoveAnswer> {
-  return invoke<RemoveAnswer>('ornaments.removeCustom', confirm ? { id, confirm } : { id });
+  return bridge.removeCustomOrnament(id, confirm);
 }
 
 export function saveOrnamentToGlobal(id: string): Promise<unknown> {
-  return invoke('ornaments.global.add', { id });
+  return bridge.saveOrnamentToGlobal(id);
 }
 
 /** Copies a global ornament into the project; answers the id the project knows it by. */
 export async function importGlobalOrnament(id: string): Promise<string> {
-  const answer = await invoke<unknown>('ornaments.global.importToProject', { id });
+  const answer = await bridge.importGlobalOrnament(id);
   if (typeof answer === 'string' && answer !== '') return answer;
   if (answer && typeof answer === 'object' && 'id' in answer && typeof answer.id === 'string') {
     return answer.id;
@@ -69,8 +63,7 @@ export class DisplayCache {
   constructor(
     private readonly fetch: (
       ids: string[],
-    ) => Promise<Record<string, OrnamentDisplayEntry | undefined>> = (ids) =>
-      invoke('ornaments.display', { ids }),
+    ) => Promise<Record<string, OrnamentDisplayEntry | undefined>> = bridge.displayOrnaments,
   ) {}
 
   /** The known answer: an entry, null for an id that resolves nowhere, undefined when unknown. */

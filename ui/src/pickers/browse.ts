@@ -1,24 +1,5 @@
-import { invoke } from '../bridge';
-
-export type EntryKind = 'dir' | 'file';
-
-export interface BrowseEntry {
-  name: string;
-  kind: EntryKind;
-}
-
-/** One folder as `fileSystem.browse` answers it. */
-export interface FolderListing {
-  path: string;
-  parent: string | null;
-  entries: BrowseEntry[];
-  /** The places that can be browsed; the first is the home folder. */
-  roots: string[];
-}
-
-export function browseFolder(path?: string | null): Promise<FolderListing> {
-  return invoke<FolderListing>('fileSystem.browse', path ? { path } : {});
-}
+export type { BrowseEntry, EntryKind, FolderListing } from '../bridge/types';
+export { browseFolder } from '../bridge/files';
 
 /** Joins a folder and a name the way the host's paths are written. */
 export function joinPath(folder: string, name: string): string {

@@ -1,31 +1,17 @@
 import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { invoke } from '../bridge';
+import {
+  nativePick,
+  nativePickMany,
+  pickerChosen,
+  pickerChosenMany,
+  pickerRequest,
+} from '../bridge/files';
+import type { PickerArgs, PickerName, PickerRequest } from '../bridge/types';
 import { useAppStore } from '../stores/appStore';
 import { FolderBrowser, type BrowseMode } from './FolderBrowser';
 
-/** The native pickers the core offers, by their command names under "fileSystem.". */
-export type PickerName =
-  | 'openProjectDirectory'
-  | 'openContainerDirectory'
-  | 'openArchiveFile'
-  | 'openRestoreLocation'
-  | 'openBackupDirectory'
-  | 'openImageFile'
-  | 'openResearchFile'
-  | 'openImportFolder'
-  | 'openFilesForImport'
-  | 'saveExportFile';
-
-/** What the native dialog of a picker would be asked (`fileSystem.pickerRequest`). */
-export interface PickerRequest {
-  title: string;
-  kind: 'directory' | 'file' | 'files' | 'save';
-  defaultPath: string | null;
-  /** The suggested name of a new file ("save"). */
-  defaultName?: string;
-  filters: { name: string; extensions: string[] }[];
-}
+export type { PickerName, PickerRequest } from '../bridge/types';
 
 export interface InPagePickOptions {
   title: string;
@@ -144,19 +130,12 @@ function pageOptions(request: PickerRequest): Omit<FilePickOptions, 'accept'> {
  * mode. Either way the core answers the normalised path and remembers what the native picker
  * remembers (the last project folder, the recent projects).
  */
-export async function pickWith(
-  name: PickerName,
-  args: Record<string, unknown> = {},
-): Promise<string | null> {
-  if (!isBrowserFace()) return invoke<string | null>(`fileSystem.${name}`, args);
-  const request = await invoke<PickerRequest>('fileSystem.pickerRequest', {
-    ...args,
-    picker: name,
-  });
+export async function pickWith(name: PickerName, args: PickerArgs = {}): Promise<string | null> {
+  if (!isBrowserFace()) return nativePick(name, args);
+  const request = await pickerRequest(name, args);
   const options: FilePickOptions = {
     ...pageOptions(request),
-    accept: (path) =>
-      invoke<string | null>('fileSystem.pickerChosen', { ...args, picker: name, path }),
+    accept: (path) => pickerChosen(name, args, path),
   };
   if (request.kind === 'directory') return pickDirectory(options);
   if (request.kind === 'save') return pickSavePath(options);
@@ -166,13 +145,13 @@ export async function pickWith(
 /** A picker of several files, native or in the page like `pickWith`. */
 export async function pickFilesWith(name: PickerName): Promise<string[] | null> {
   if (!isBrowserFace()) {
-    const paths = await invoke<string[] | null>(`fileSystem.${name}`);
+    const paths = await nativePickMany(name);
     return paths && paths.length > 0 ? paths : null;
   }
-  const request = await invoke<PickerRequest>('fileSystem.pickerRequest', { picker: name });
+  const request = await pickerRequest(name);
   return pickFiles({
     ...pageOptions(request),
-    accept: (paths) => invoke<string[] | null>('fileSystem.pickerChosen', { picker: name, paths }),
+    accept: (paths) => pickerChosenMany(name, paths),
   });
 }
 

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { invoke } from '../bridge';
+import { getSetting, setSetting } from '../bridge/settings';
 import { isThemePreference, useThemeStore } from '../stores/themeStore';
 
 export type EditorWidth = 'narrow' | 'standard' | 'wide' | 'full';
@@ -58,7 +58,7 @@ function readLabels(value: unknown): GlobalLabels | null {
 
 /** Reads the global preferences from the application settings store once at start. */
 export async function loadPreferences(): Promise<void> {
-  const get = (key: string) => invoke<unknown>('settings.get', { key });
+  const get = getSetting;
   const [theme, width, units, hidden, labels] = await Promise.all([
     get('theme'),
     get('editorWidth'),
@@ -80,7 +80,7 @@ export async function loadPreferences(): Promise<void> {
 /** Applies a preference at once and stores it in the background. */
 export function setPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): void {
   usePreferences.setState({ [key]: value } as Pick<Preferences, K>);
-  invoke('settings.set', { key, value }).catch((error: unknown) => {
+  setSetting(key, value).catch((error: unknown) => {
     console.warn(`[preferences] Could not store ${key}:`, error);
   });
 }
@@ -89,7 +89,7 @@ export function setPreference<K extends keyof Preferences>(key: K, value: Prefer
 export function storeThemePreference(): () => void {
   return useThemeStore.subscribe((state, previous) => {
     if (state.preference === previous.preference) return;
-    invoke('settings.set', { key: 'theme', value: state.preference }).catch((error: unknown) => {
+    setSetting('theme', state.preference).catch((error: unknown) => {
       console.warn('[preferences] Could not store theme:', error);
     });
   });
