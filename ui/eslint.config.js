@@ -31,6 +31,25 @@ export default tseslint.config(
     },
   },
   {
+    // Views reach the core through the typed functions of src/bridge/, never by command name.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/bridge/**', '**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '(^|/)bridge(/index)?$',
+              importNames: ['invoke'],
+              message: 'Call the typed function in src/bridge/ for this command instead.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ['**/*.test.{ts,tsx}'],
     rules: {
       '@typescript-eslint/no-non-null-assertion': 'off',
