@@ -29,16 +29,6 @@ bool looksLikeScheme(std::string_view ref) {
   return false;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 } // namespace
 
 std::string zipFaultMessage(ZipFault fault, std::string_view otherwise) {
@@ -211,21 +201,6 @@ std::string archiveFolderOf(std::string_view entryPath) {
   const std::size_t slash = entryPath.rfind('/');
   return slash == std::string_view::npos ? std::string()
                                          : std::string(entryPath.substr(0, slash + 1));
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 std::string lowerExtension(std::string_view entryPath) {

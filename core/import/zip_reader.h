@@ -4,6 +4,8 @@
 // are never addressable. Sizes are limited while decompressing, never by the headers' word alone,
 // so a small hostile file cannot make us inflate gigabytes.
 
+#include "base/percent.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -92,8 +94,9 @@ std::optional<std::string> resolveArchivePath(std::string_view baseDir, std::str
 /// at the root.
 std::string archiveFolderOf(std::string_view entryPath);
 
-/// Decodes %XX escapes; a malformed escape is kept as written.
-std::string percentDecode(std::string_view text);
+/// Entry references are decoded with folio::percentDecode (base/percent.h): a malformed
+/// escape is kept as written.
+using folio::percentDecode;
 
 /// The lower-cased extension of an entry path without the dot, or empty.
 std::string lowerExtension(std::string_view entryPath);

@@ -1,5 +1,6 @@
 #include "storage/project_loader.h"
 
+#include "base/percent.h"
 #include "content/html_parser.h"
 #include "content/html_writer.h"
 #include "storage/asset_url.h"
@@ -12,29 +13,6 @@ namespace folio::storage {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string percentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 /// A path as an image source: the characters a URL cannot hold literally are escaped the way
 /// the Markdown reader escapes link targets, so the same file always has the same source.

@@ -1,13 +1,11 @@
 // What an author does on a first day: create a book from the start screen, give it structure,
 // write, let autosave keep it, reopen it, rearrange scenes, and use a snapshot.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { createProjectFromStartScreen, startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
@@ -17,26 +15,19 @@ async function sceneFiles(dir) {
 }
 
 describe('an author writes a book', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   const book = () => path.join(home, 'the-long-night');
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-home-'));
-    server = await startServer({ settings: { lastProjectDirectory: home } });
-    browser = await launchBrowser();
-    ({ page } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    author = await startAuthor();
+    ({ home, page } = author);
     await mkdir(screenshots, { recursive: true });
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('creates a project from the start screen', async () => {

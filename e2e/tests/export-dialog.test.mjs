@@ -1,13 +1,11 @@
 // Export Book in browser mode: the content picker, the save dialog in the page, and the files
 // the formats write.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, open, readdir, rm, stat } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, open, readdir, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
@@ -22,26 +20,22 @@ async function firstBytes(file, count) {
 }
 
 describe('Export Book', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   let problems;
   const books = () => path.join(home, 'Books');
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-export-'));
-    await mkdir(path.join(home, 'Books'), { recursive: true });
-    server = await startServer({
-      settings: { lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] },
+    author = await startAuthor({
+      prefix: 'folioforge-e2e-export-',
+      settings: (home) => ({ lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] }),
+      prepare: (home) => mkdir(path.join(home, 'Books'), { recursive: true }),
+      project: 'The Storm',
     });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    ({ home, page, problems } = author);
     await mkdir(screenshots, { recursive: true });
 
-    await createProjectFromStartScreen(page, 'The Storm');
     const editor = page.locator('.ProseMirror').first();
     await editor.waitFor({ timeout: 10000 });
     await editor.click();
@@ -49,9 +43,7 @@ describe('Export Book', () => {
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   async function openExportDialog() {

@@ -4,22 +4,19 @@
 // is broken, which is named with "Load error" and never written.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { createProjectFromStartScreen, startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const run = promisify(execFile);
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
 describe('the first screens', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   let problems;
   const book = () => path.join(home, 'Books', 'paper-moon');
@@ -27,22 +24,17 @@ describe('the first screens', () => {
   const readManifest = async () => JSON.parse(await readFile(manifest(), 'utf8'));
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-first-'));
-    await mkdir(path.join(home, 'Books'), { recursive: true });
-    server = await startServer({
-      settings: { lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] },
+    author = await startAuthor({
+      prefix: 'folioforge-e2e-first-',
+      settings: (home) => ({ lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] }),
+      prepare: (home) => mkdir(path.join(home, 'Books'), { recursive: true }),
     });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    ({ home, page, problems } = author);
     await mkdir(screenshots, { recursive: true });
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('the start screen welcomes and offers four actions with their keys', async () => {

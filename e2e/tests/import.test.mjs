@@ -1,13 +1,11 @@
 // Import Manuscript in browser mode, from the start screen: the choice dialog, the page's file
 // picker, the summary, and the new project it creates.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { waitFor } from '../lib/author.mjs';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
@@ -25,38 +23,35 @@ It was quiet when she walked down to the water.
 `;
 
 describe('Import Manuscript', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   let problems;
   const drafts = () => path.join(home, 'Drafts');
   const project = () => path.join(home, 'Books', 'storm-import');
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-import-'));
-    await mkdir(path.join(home, 'Books'), { recursive: true });
-    await mkdir(drafts(), { recursive: true });
-    await writeFile(path.join(drafts(), 'storm.md'), MANUSCRIPT);
-    await writeFile(path.join(drafts(), 'cover.png'), 'not a manuscript');
-    server = await startServer({
-      settings: {
+    author = await startAuthor({
+      prefix: 'folioforge-e2e-import-',
+      settings: (home) => ({
         lastProjectDirectory: path.join(home, 'Books'),
-        lastImportDirectory: drafts(),
+        lastImportDirectory: path.join(home, 'Drafts'),
         browseRoots: [home],
+      }),
+      prepare: async (home) => {
+        const drafts = path.join(home, 'Drafts');
+        await mkdir(path.join(home, 'Books'), { recursive: true });
+        await mkdir(drafts, { recursive: true });
+        await writeFile(path.join(drafts, 'storm.md'), MANUSCRIPT);
+        await writeFile(path.join(drafts, 'cover.png'), 'not a manuscript');
       },
     });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    ({ home, page, problems } = author);
     await mkdir(screenshots, { recursive: true });
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('a Markdown file becomes a new project with its chapters', async (t) => {

@@ -1,13 +1,11 @@
 // An author decorates a scene: finds an ornament by searching, places it, and brings in two
 // ornaments of their own, a PNG and an SVG that carries a script, which must arrive harmless.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
@@ -34,28 +32,20 @@ async function ornamentFiles(book) {
 }
 
 describe('ornaments in a scene', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   let problems;
   const book = () => path.join(home, 'ornamented');
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-home-'));
-    server = await startServer({ settings: { lastProjectDirectory: home } });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    author = await startAuthor({ project: 'Ornamented' });
+    ({ home, page, problems } = author);
     await mkdir(screenshots, { recursive: true });
-    await createProjectFromStartScreen(page, 'Ornamented');
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('searches the picker and places the chosen ornament in the scene', async () => {

@@ -1,13 +1,11 @@
 // The workspace's frame as an author meets it: the rail, the right-hand panels with their own
 // titles, the chapter's own ornaments under "Details", the window keys and quick open.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { createProjectFromStartScreen, waitFor } from '../lib/author.mjs';
-import { e2eRoot, startServer } from '../lib/server.mjs';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
@@ -22,29 +20,21 @@ async function chapterMeta(book) {
 }
 
 describe('workspace panels, keys and quick open', () => {
+  let author;
   let home;
-  let server;
-  let browser;
   let page;
   let problems;
   const book = () => path.join(home, 'panels');
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-home-'));
-    server = await startServer({ settings: { lastProjectDirectory: home } });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    author = await startAuthor({ project: 'Panels' });
+    ({ home, page, problems } = author);
     await mkdir(screenshots, { recursive: true });
-    await createProjectFromStartScreen(page, 'Panels');
     await page.locator('.ProseMirror').first().waitFor({ timeout: 10000 });
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('the rail shows the items whose views exist, and Guidance in its footer', async () => {

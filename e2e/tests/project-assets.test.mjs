@@ -2,12 +2,10 @@
 // opening the printed address sets; nothing outside the project is reachable that way. In
 // browser mode the folder pickers are pages of their own, confined to the browsable places.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, rm, symlink, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readdir, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from '../lib/browser.mjs';
-import { startServer } from '../lib/server.mjs';
+import { startAuthor } from '../lib/author.mjs';
 
 // A 1×1 PNG.
 const DOT = Buffer.from(
@@ -25,31 +23,28 @@ async function waitFor(check, what, timeoutMs = 10000) {
 }
 
 describe('project files in browser mode', () => {
+  let author;
   let home;
   let server;
-  let browser;
   let page;
   const book = () => path.join(home, 'Books', 'the-map');
   const origin = () => new URL(server.url).origin;
 
   before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-assets-'));
-    await mkdir(path.join(home, 'Books'), { recursive: true });
-    await mkdir(path.join(home, 'outside'), { recursive: true });
-    await writeFile(path.join(home, 'outside', 'secret.png'), DOT);
-    server = await startServer({
-      settings: { lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] },
+    author = await startAuthor({
+      prefix: 'folioforge-e2e-assets-',
+      settings: (home) => ({ lastProjectDirectory: path.join(home, 'Books'), browseRoots: [home] }),
+      prepare: async (home) => {
+        await mkdir(path.join(home, 'Books'), { recursive: true });
+        await mkdir(path.join(home, 'outside'), { recursive: true });
+        await writeFile(path.join(home, 'outside', 'secret.png'), DOT);
+      },
     });
-    browser = await launchBrowser();
-    ({ page } = await openPage(browser.context));
-    await page.goto(server.url);
-    await page.getByTestId('app-version').waitFor({ timeout: 15000 });
+    ({ home, server, page } = author);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
-    if (home) await rm(home, { recursive: true, force: true });
+    await author?.close();
   });
 
   test('the New Project location is chosen in the page', async () => {
