@@ -7,14 +7,15 @@
 #   bench/typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS] [MARKUP]
 #
 # BUILD_DIR is a build configured with -DFOLIO_BUILD_BENCH=ON and typst_compile_tool built.
-# TYPST_CLI defaults to /work/tools/bin/typst (cargo install typst-cli --version =0.13.1
-# --locked --root /work/tools). Prints medians of RUNS runs (default 5). MARKUP, a Typst file,
+# TYPST_CLI defaults to the `typst` on PATH (cargo install typst-cli --version =0.13.1 --locked
+# puts it in ~/.cargo/bin). Prints medians of RUNS runs (default 5). MARKUP, a Typst file,
 # is compiled instead of the generated book: markup another version of the generator wrote for
 # the same book, say (typst_compile_tool generated FILE writes it).
 set -euo pipefail
 
 build="${1:?usage: typst_compile.sh BUILD_DIR [TYPST_CLI] [RUNS] [MARKUP]}"
-cli="${2:-/work/tools/bin/typst}"
+cli="${2:-$(command -v typst || true)}"
+[[ -n "$cli" ]] || { echo "typst_compile.sh: no typst on PATH; pass TYPST_CLI" >&2; exit 2; }
 runs="${3:-5}"
 markup="${4:-}"
 tool="$build/bench/typst_compile_tool"
