@@ -1,7 +1,7 @@
 // `folioforge export` on a copy of the hand-written fixture project with a scene picture and an
 // approved cover: each format's file, the pictures inside it, and a project folder left as it was.
 
-#include "cli.h"
+#include "cli_run.h"
 
 #include "../export/epub_test_support.h"
 #include "../storage/storage_test_support.h"
@@ -19,20 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using folio::exporting::testing::readZip;
-using folio::host::runCli;
 using folio::storage::testing::readBytes;
 using folio::storage::testing::ScratchDir;
 using folio::storage::testing::writeBytes;
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
+using folio::host::testing::CliRun;
 
 CliRun exportCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = runCli("export", args, out, err);
-  return {code, out.str(), err.str()};
+  return folio::host::testing::cli("export", std::move(args));
 }
 
 std::string fixture(const std::string& name) {

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cli_run.h"
 
 #include "../storage/storage_test_support.h"
 
@@ -9,20 +9,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using folio::host::runCli;
 using folio::storage::testing::readBytes;
 using folio::storage::testing::ScratchDir;
 using folio::storage::testing::writeBytes;
 
-struct ImportRun {
-  int code;
-  std::string out, err;
-};
+using ImportRun = folio::host::testing::CliRun;
 
 ImportRun importCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = runCli("import", args, out, err);
-  return {code, out.str(), err.str()};
+  return folio::host::testing::cli("import", std::move(args));
 }
 
 TEST(CliImport, FilesIntoANewProject) {

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cli_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +7,10 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using folio::host::runCli;
 
 namespace {
 
-struct Run {
-  int code;
-  std::string out, err;
-};
-
-Run cli(const std::string& command, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = runCli(command, args, out, err);
-  return {code, out.str(), err.str()};
-}
+using folio::host::testing::cli;
 
 void write(const fs::path& p, const std::string& s) {
   fs::create_directories(p.parent_path());

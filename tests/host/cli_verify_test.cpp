@@ -2,7 +2,7 @@
 // status on a real project, the help drawn from the export table, and a browser-mode start that
 // has the project open before the page asks.
 
-#include "cli.h"
+#include "cli_run.h"
 #include "qt_app.h"
 
 #include "../storage/storage_test_support.h"
@@ -25,16 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using folio::storage::testing::ScratchDir;
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun cli(const std::string& command, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = folio::host::runCli(command, args, out, err);
-  return {code, out.str(), err.str()};
-}
+using folio::host::testing::cli;
+using folio::host::testing::CliRun;
 
 class CliVerify : public ::testing::Test {
 protected:
