@@ -122,14 +122,20 @@ describe('Import Manuscript', () => {
     await waitFor(() => {
       expect(called('fileSystem.openImportFolder')).toHaveLength(1);
     });
-    fireEvent.click(within(dialog).getByRole('button', { name: /^Select Files/ }));
+    // The buttons stay disabled until the cancelled pick has finished; a click before that is
+    // ignored by the dialog, not by the author.
+    const selectFiles = () =>
+      within(dialog).getByRole<HTMLButtonElement>('button', { name: /^Select Files/ });
+    await waitFor(() => expect(selectFiles().disabled).toBe(false));
+    fireEvent.click(selectFiles());
     await waitFor(() => {
       expect(called('fileSystem.openFilesForImport')).toHaveLength(1);
     });
     expect(called('import.run')).toHaveLength(0);
+    await waitFor(() => expect(selectFiles().disabled).toBe(false));
 
     files = ['/home/ann/blank.md'];
-    fireEvent.click(within(dialog).getByRole('button', { name: /^Select Files/ }));
+    fireEvent.click(selectFiles());
     expect((await within(dialog).findByRole('alert')).textContent).toBe('File is empty: blank.md');
     expect(called('import.run')[0]?.[1]).toEqual({ paths: ['/home/ann/blank.md'] });
     expect(screen.getByRole('dialog', { name: 'Import Manuscript' })).toBeTruthy();
