@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace folio::app {
 
@@ -85,6 +86,77 @@ struct CommandContext {
     if (cancel.cancelled())
       throw CommandFailure("cancelled", "The operation was cancelled.");
   }
+};
+
+/// The JSON type of an argument, as the dispatcher checks it and the generated bridge types it.
+enum class ArgType {
+  String,
+  Boolean,
+  /// A whole number.
+  Integer,
+  Number,
+  Object,
+  Array,
+  /// An array whose every element is a string.
+  StringList,
+  /// Anything, null included: the handler reads its shape (a record the page edits, say).
+  Any,
+};
+
+/// Where an argument that names a place on disk may lead. Every such argument declares one;
+/// the dispatcher refuses what the class does not allow before the handler runs.
+enum class PathClass {
+  /// Not a path.
+  None,
+  /// An absolute place outside the project that a picker answered in this run.
+  Granted,
+  /// A new project's folder: granted, or inside the folder the new-project dialog offers.
+  NewProject,
+  /// A project from the recent-projects list.
+  Recent,
+  /// Relative to the open project and inside it.
+  InProject,
+  /// A place the page's own folder browser shows (inside the browse roots); what a picker
+  /// reports back.
+  Browsed,
+};
+
+/// One argument of a command row.
+struct ArgSpec {
+  std::string name;
+  ArgType type = ArgType::String;
+  bool required = true;
+  PathClass path = PathClass::None;
+  /// The TypeScript type of the generated bridge where the JSON type says too little (an
+  /// object's record type, a string union); empty for the plain mapping of `type`.
+  std::string tsType;
+  /// Fields of an object argument that are checked as well (the backup folder inside
+  /// "changes"); one level deep.
+  std::vector<ArgSpec> fields;
+};
+
+using Handler = std::function<Json(const Json& args, CommandContext& context)>;
+
+/// Where a command runs. The bridge honours this; dispatch() itself runs on the caller's thread.
+enum class Affinity {
+  /// On the GUI thread, synchronously (native menus and windows require it). Must be quick.
+  Gui,
+  /// On the session's serial command thread, in arrival order (state of the open project).
+  Session,
+  /// On the job runner: long work (export, import, AI calls) with progress and cancellation.
+  Job,
+};
+
+/// One command of the catalogue: everything the dispatcher, the bridge generator and the tests
+/// need to know about it.
+struct CommandRow {
+  std::string name;
+  Affinity affinity = Affinity::Session;
+  std::vector<ArgSpec> args;
+  /// The name of the answer's type in the UI's bridge types ("void" for none, "boolean", a
+  /// record type such as "ProjectSummary").
+  std::string result = "void";
+  Handler handler;
 };
 
 // Argument readers. Each names the argument in its error so the UI author sees what was wrong.

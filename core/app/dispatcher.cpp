@@ -8,8 +8,13 @@
 namespace folio::app {
 
 void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
+  add(CommandRow{std::move(name), affinity, {}, "unknown", std::move(handler)});
+}
+
+void Dispatcher::add(CommandRow row) {
   std::lock_guard lock(mutex_);
-  auto [it, inserted] = commands_.try_emplace(name, CommandEntry{affinity, std::move(handler)});
+  const std::string name = row.name;
+  auto [it, inserted] = commands_.try_emplace(name, std::move(row));
   if (!inserted) {
     // Two rows of one name would leave one of them unreachable without a word; the registrars
     // run at start, so this stops the program before any page can call either.
@@ -20,22 +25,31 @@ void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
 bool Dispatcher::has(std::string_view name) const { return find(name).has_value(); }
 
 std::optional<Affinity> Dispatcher::affinity(std::string_view name) const {
-  auto entry = find(name);
-  if (!entry)
+  auto row = find(name);
+  if (!row)
     return std::nullopt;
-  return entry->affinity;
+  return row->affinity;
 }
 
 std::vector<std::string> Dispatcher::names() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   out.reserve(commands_.size());
-  for (const auto& [name, entry] : commands_)
+  for (const auto& [name, row] : commands_)
     out.push_back(name);
   return out;
 }
 
-std::optional<CommandEntry> Dispatcher::find(std::string_view name) const {
+std::vector<CommandRow> Dispatcher::rows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<CommandRow> out;
+  out.reserve(commands_.size());
+  for (const auto& [name, row] : commands_)
+    out.push_back(row);
+  return out;
+}
+
+std::optional<CommandRow> Dispatcher::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = commands_.find(name);
   if (it == commands_.end())
