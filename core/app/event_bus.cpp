@@ -16,7 +16,7 @@ void EventBus::unsubscribe(Subscription id) {
   listeners_.erase(id);
 }
 
-void EventBus::publish(const std::string& event, const Json& payload) const {
+void EventBus::publish(const EventSpec& event, const Json& payload) const {
   // Copy under the lock and call outside it, so a listener may subscribe or emit in turn.
   std::vector<Listener> targets;
   {
@@ -25,8 +25,9 @@ void EventBus::publish(const std::string& event, const Json& payload) const {
     for (const auto& [id, listener] : listeners_)
       targets.push_back(listener);
   }
+  const std::string name(event.name);
   for (const auto& listener : targets)
-    listener(event, payload);
+    listener(name, payload);
 }
 
 } // namespace folio::app

@@ -2,6 +2,7 @@
 // Events flow from the core to every connected face (the UI mirrors, the native menu).
 
 #include "app/command.h"
+#include "app/events.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +20,8 @@ public:
   /// (the GUI) posts the call over.
   Subscription subscribe(Listener listener);
   void unsubscribe(Subscription id);
-  void publish(const std::string& event, const Json& payload = nullptr) const;
+  /// Only events of the table in app/events.h can be sent: the page's bridge is typed from it.
+  void publish(const EventSpec& event, const Json& payload = nullptr) const;
 
 private:
   mutable std::mutex mutex_;

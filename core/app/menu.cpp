@@ -151,7 +151,7 @@ void MenuState::set(std::initializer_list<std::pair<const char*, bool>> changes)
     after = enabled_;
   }
   if (changed)
-    events_.publish("menu-state", Json(after));
+    events_.publish(events::kMenuState, Json(after));
 }
 
 void MenuState::setFindEnabled(bool enabled) {

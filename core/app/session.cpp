@@ -91,24 +91,24 @@ bool Session::fail(const char* logPrefix, const std::string& message, bool setSa
 
 void Session::publishPersistence() {
   if (options_.events)
-    options_.events->publish("persistenceStore.changed", persistenceJson());
+    options_.events->publish(events::kPersistenceChanged, persistenceJson());
 }
 
 void Session::publishEditor(const editing::ChangeSet& changes) {
   if (!options_.events || changes.empty())
     return;
-  options_.events->publish("editorStore.changed", Json{{"changes", changes.toJson()},
-                                                       {"patch", editor_.patchJson(changes)}});
+  options_.events->publish(events::kEditorChanged, Json{{"changes", changes.toJson()},
+                                                        {"patch", editor_.patchJson(changes)}});
 }
 
 void Session::publishSnapshots(const std::optional<std::string>& sceneId) {
   if (options_.events)
-    options_.events->publish("snapshotStore.changed", snapshotStateJson(sceneId));
+    options_.events->publish(events::kSnapshotsChanged, snapshotStateJson(sceneId));
 }
 
 void Session::publishStyles() {
   if (options_.events)
-    options_.events->publish("styleStore.changed", styles_.toJson());
+    options_.events->publish(events::kStylesChanged, styles_.toJson());
 }
 
 void Session::afterStyleEdit(std::uint64_t revisionBefore) {

@@ -77,7 +77,7 @@ MainWindow::MainWindow(app::Application& application, app::Bridge& bridge,
 
   menuStateSubscription_ =
       application_.events().subscribe([this](const std::string& event, const app::Json& payload) {
-        if (event != "menu-state")
+        if (event != app::events::kMenuState.name)
           return;
         std::map<std::string, bool> state;
         for (const auto& [id, on] : payload.items())
@@ -168,7 +168,7 @@ void MainWindow::onCustomMenu(const QString& id) {
     exitApp();
     return;
   }
-  application_.events().publish("shell-menu", id.toStdString());
+  application_.events().publish(app::events::kShellMenu, id.toStdString());
 }
 
 void MainWindow::onRoleMenu(const QString& role) {
@@ -202,7 +202,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // The UI decides: it saves or asks about unsaved work, then calls window_close.
   event->ignore();
-  application_.events().publish("window-close-requested");
+  application_.events().publish(app::events::kWindowCloseRequested);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -210,7 +210,7 @@ void MainWindow::changeEvent(QEvent* event) {
     const QString scheme = systemColorScheme();
     if (scheme != lastScheme_) {
       lastScheme_ = scheme;
-      application_.events().publish("color-scheme", scheme.toStdString());
+      application_.events().publish(app::events::kColorScheme, scheme.toStdString());
     }
   }
   QMainWindow::changeEvent(event);

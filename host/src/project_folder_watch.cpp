@@ -5,7 +5,7 @@ namespace folio::host {
 ProjectFolderWatch::ProjectFolderWatch(app::EventBus& events, std::string initial)
     : events_(events), folder_(std::move(initial)) {
   subscription_ = events_.subscribe([this](const std::string& event, const app::Json& payload) {
-    if (event != "persistenceStore.changed" || !payload.is_object())
+    if (event != app::events::kPersistenceChanged.name || !payload.is_object())
       return;
     auto handle = payload.find("projectHandle");
     if (handle == payload.end())

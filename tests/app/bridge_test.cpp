@@ -202,7 +202,7 @@ TEST(Bridge, EventsReachEveryClientAndDisconnectedClientsGetNothing) {
   std::vector<Json> second;
   auto other =
       f.bridge->connect([&](const std::string& text) { second.push_back(Json::parse(text)); });
-  f.events.publish("shell-menu", "save");
+  f.events.publish(events::kShellMenu, "save");
   ASSERT_TRUE(f.loop.pumpUntil([&] { return !f.received.empty() && !second.empty(); }));
   EXPECT_EQ(f.received[0], (Json{{"type", "event"}, {"event", "shell-menu"}, {"payload", "save"}}));
   EXPECT_EQ(second[0], f.received[0]);

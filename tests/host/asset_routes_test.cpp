@@ -55,7 +55,7 @@ struct Folders {
   }
 
   void announceOpen(app::EventBus& events, const QString& folder) {
-    events.publish("persistenceStore.changed", {{"projectHandle", folder.toStdString()}});
+    events.publish(app::events::kPersistenceChanged, {{"projectHandle", folder.toStdString()}});
   }
 };
 
@@ -138,7 +138,7 @@ TEST(SchemeHandler, ServesTheAnnouncedProjectAndTheResources) {
   EXPECT_EQ(host::mimeTypeFor("quill.svg"), "image/svg+xml");
 
   // Closing the project closes its files to the page.
-  events.publish("persistenceStore.changed", {{"projectHandle", nullptr}});
+  events.publish(app::events::kPersistenceChanged, {{"projectHandle", nullptr}});
   EXPECT_TRUE(handler.fileFor(image).isEmpty());
 
   host::SchemeHandler uiOnly(f.root.filePath("ui"));
@@ -241,7 +241,7 @@ TEST(BrowserServerAssets, ProjectAndResourceFilesNeedTheTokenAndStayConfined) {
   }
 
   // Once the project closes its files are gone from the page.
-  s.application.events().publish("persistenceStore.changed", {{"projectHandle", nullptr}});
+  s.application.events().publish(app::events::kPersistenceChanged, {{"projectHandle", nullptr}});
   EXPECT_EQ(status(s.get(image, s.cookie())), 404);
 }
 
