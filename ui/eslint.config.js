@@ -41,7 +41,12 @@ export default tseslint.config(
           patterns: [
             {
               regex: '(^|/)bridge(/index)?$',
-              importNames: ['invoke'],
+              importNames: ['invoke', 'bridge', 'BridgeClient'],
+              message: 'Call the typed function in src/bridge/ for this command instead.',
+            },
+            {
+              // Other ways to name a command by a string of one's own.
+              regex: '(^|/)bridge/(client|untyped)$',
               message: 'Call the typed function in src/bridge/ for this command instead.',
             },
           ],

@@ -157,6 +157,9 @@ struct CommandRow {
   /// record type such as "ProjectSummary").
   std::string result = "void";
   Handler handler;
+  /// False only for rows registered without their argument schema: the generated bridge then
+  /// lets the page pass any arguments, since nothing says which the row reads.
+  bool argsDeclared = true;
 };
 
 // Argument readers. Each names the argument in its error so the UI author sees what was wrong.

@@ -8,7 +8,7 @@
 namespace folio::app {
 
 void Dispatcher::add(std::string name, Affinity affinity, Handler handler) {
-  add(CommandRow{std::move(name), affinity, {}, "unknown", std::move(handler)});
+  add(CommandRow{std::move(name), affinity, {}, "unknown", std::move(handler), false});
 }
 
 void Dispatcher::add(CommandRow row) {

@@ -1,6 +1,6 @@
 import { appInfo, getMenuTable, type ColorScheme } from '../bridge/commands';
-import { bridge, connectBridge, listen } from '../bridge';
-import { BridgeError, DISCONNECTED, errorMessage } from '../bridge/errors';
+import { connectBridge, failConnection, listen } from '../bridge';
+import { errorMessage } from '../bridge/errors';
 import { CONNECTION_FAILURE_TEXT, ConnectionFailure } from '../bridge/transport';
 import { handleCloseRequest } from '../close/closeFlow';
 import { dispatchShellMenu } from '../shell/shellMenu';
@@ -20,7 +20,8 @@ function isColorScheme(value: unknown): value is ColorScheme {
 
 /** Routes the host's events into the page; listening works before the connection is up. */
 export function listenToHost(): void {
-  listen('shell-menu', (payload) => {
+  // Payloads are checked where they arrive: the page must not trust the other end blindly.
+  listen('shell-menu', (payload: unknown) => {
     if (typeof payload === 'string') dispatchShellMenu(payload);
   });
   listen('menu-state', (payload) => {
@@ -52,7 +53,7 @@ export async function start(win: Window): Promise<void> {
     const message =
       error instanceof ConnectionFailure ? error.message : CONNECTION_FAILURE_TEXT.refused;
     if (!(error instanceof ConnectionFailure)) console.error('[bridge]', error);
-    bridge.disconnect(new BridgeError(DISCONNECTED, message));
+    failConnection(message);
     app.setFailed(message);
     return;
   }

@@ -81,11 +81,7 @@ export class BridgeClient {
     return this.pending.size;
   }
 
-  invoke<T>(
-    command: string,
-    args: Record<string, unknown> = {},
-    options: InvokeOptions = {},
-  ): Promise<T> {
+  invoke<T>(command: string, args: object = {}, options: InvokeOptions = {}): Promise<T> {
     const { signal, onProgress } = options;
     if (this.closedWith) return Promise.reject(this.closedWith);
     if (signal?.aborted) return Promise.reject(cancelledError());

@@ -1,24 +1,14 @@
-import { invoke } from './index';
-import type { MenuTable } from '../shell/menuTypes';
+import type { AppInfo, MenuTable } from './types';
+import { invokeUntyped } from './untyped';
 
-export type Face = 'desktop' | 'browser';
-export type Platform = 'linux' | 'macos' | 'windows';
-export type ColorScheme = 'light' | 'dark';
+export type { AppInfo, ColorScheme, Face, Platform } from './types';
 
-export interface AppInfo {
-  name: string;
-  version: string;
-  face: Face;
-  platform: Platform;
-  systemColorScheme: ColorScheme;
-}
-
-export const appInfo = () => invoke<AppInfo>('app_info');
-export const getMenuTable = () => invoke<MenuTable>('get_menu_table');
-export const windowReady = () => invoke<null>('window_ready');
-export const windowClose = () => invoke<null>('window_close');
-export const exitApp = () => invoke<null>('exit_app');
-export const openKeyboardShortcuts = () => invoke<null>('open_keyboard_shortcuts');
+export const appInfo = (): Promise<AppInfo> => invokeUntyped('app_info');
+export const getMenuTable = (): Promise<MenuTable> => invokeUntyped('get_menu_table');
+export const windowReady = (): Promise<void> => invokeUntyped('window_ready');
+export const windowClose = (): Promise<void> => invokeUntyped('window_close');
+export const exitApp = (): Promise<void> => invokeUntyped('exit_app');
+export const openKeyboardShortcuts = (): Promise<void> => invokeUntyped('open_keyboard_shortcuts');
 
 const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:']);
 
@@ -36,8 +26,9 @@ export async function openExternal(url: string): Promise<void> {
   if (!isExternalUrl(url)) {
     throw new Error('Only web and e-mail links can be opened.');
   }
-  await invoke<null>('open_external', { url });
+  await invokeUntyped('open_external', { url });
 }
-export const setDuplicateEnabled = (enabled: boolean) =>
-  invoke<null>('set_duplicate_enabled', { enabled });
-export const setFindEnabled = (enabled: boolean) => invoke<null>('set_find_enabled', { enabled });
+export const setDuplicateEnabled = (enabled: boolean): Promise<void> =>
+  invokeUntyped('set_duplicate_enabled', { enabled });
+export const setFindEnabled = (enabled: boolean): Promise<void> =>
+  invokeUntyped('set_find_enabled', { enabled });

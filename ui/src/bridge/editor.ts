@@ -1,105 +1,52 @@
 import { invoke } from './index';
 import type { AutoBackupSettings, EditorSnapshot, SectionCategory } from '../stores/editorTypes';
+import type { CallArgs, CommandName, ResultOf } from './typing';
 import type { LabelsAnswer, RailItemInfo, SceneInOrder } from './types';
+import { invokeUntyped } from './untyped';
 
-type Id = { id: string };
-type NoArgs = Record<string, never>;
+type EditorCommand = Extract<CommandName, `editorStore.${string}`>;
 
-/**
- * The editor store's operations and their arguments. Each change comes back as an
- * `editorStore.changed` event, so most answer nothing the caller needs.
- */
-export interface EditorCommands {
-  goBack: NoArgs;
-  goForward: NoArgs;
-  toggleSidebar: NoArgs;
-  addPart: NoArgs;
-  addChapter: { partId?: string };
-  addScene: { chapterId: string | null; insertAfterSceneId: string | null };
-  addSection: { category: SectionCategory; type: string };
-  deletePart: Id;
-  deleteChapter: Id;
-  deleteScene: Id;
-  deleteSection: Id;
-  moveChapterToPartEnd: { id: string; partId: string };
-  moveChapterToPart: { id: string; partId: string | null };
-  reorderChapters: { activeId: string; overId: string };
-  reorderScenes: { activeId: string; overId: string };
-  reorderSections: { category: SectionCategory; activeId: string; overId: string };
-  togglePartCollapsed: { partId: string };
-  setExpandedNavGroup: { group: string | null };
-  navigateToView: { view: string };
-  setActiveChapter: Id;
-  setActiveScene: Id;
-  setActiveSection: { id: string; category: SectionCategory };
-  setActiveRailItem: { item: string };
-  setDrawerOpen: { open: boolean };
-  setSidebarWidth: { width: number };
-  setTypewriterScrolling: { enabled: boolean };
-  setFocusHighlight: { mode: string };
-  setContinuousScrollEnabled: { enabled: boolean };
-  setSceneMarkersEnabled: { enabled: boolean };
-  updateSceneContent: { id: string; content: string; wordCount: number };
-  updateSectionContent: { id: string; content: string; wordCount: number };
-  updateSceneCursorPos: { id: string; position: number };
-  updateProjectTitle: { title: string };
-  updateProjectSubtitle: { subtitle: string | null };
-  updateProjectAuthor: { author: string | null };
-  updateProjectGenre: { genre: string | null };
-  updateTrimSize: { trimSize: string };
-  updateFacingPages: { facingPages: boolean };
-  updateProjectLabels: { labels: { part: string; chapter: string; scene: string } | null };
-  updateSceneHeaderOrder: { order: string[] };
-  updateSceneHeaderVisibility: { visibility: Record<string, boolean> };
-  updateAutoBackup: { changes: Partial<AutoBackupSettings> };
-  confirmBackupDirectory: NoArgs;
-  setChapterOrnamentOverride: { id: string; group: string; key: string; value: unknown };
-  clearChapterOrnamentOverrides: Id;
-}
+/** The editor store's operations, by their names under "editorStore.". */
+export type EditorCommandName = EditorCommand extends `editorStore.${infer Name}` ? Name : never;
 
-/**
- * Answers that callers read. The rest answer whatever their edit returned (a flag, an id);
- * their effect arrives as the change event, so callers leave the answer unread.
- */
-interface EditorResults {
-  addScene: string;
-  deletePart: boolean;
-  deleteChapter: boolean;
-  deleteScene: boolean;
-  deleteSection: boolean;
-}
+type CommandOf<K extends EditorCommandName> = `editorStore.${K}` & EditorCommand;
 
-export type EditorCommandName = keyof EditorCommands;
-export type EditorResult<K extends EditorCommandName> = K extends keyof EditorResults
-  ? EditorResults[K]
-  : unknown;
+export type EditorArgs<K extends EditorCommandName> = CallArgs<CommandOf<K>>;
+export type EditorResult<K extends EditorCommandName> = ResultOf<CommandOf<K>>;
 
-/** One editor operation, named and argued as the table above says. */
+/** One editor operation, named and argued as its row says. */
 export type EditorOperation = {
-  [K in EditorCommandName]: { name: K; args: EditorCommands[K] };
+  [K in EditorCommandName]: { name: K; args: NonNullable<EditorArgs<K>[0]> };
 }[EditorCommandName];
 
-/** Runs an editor operation in the core; its change comes back as an event. */
+/**
+ * Runs an editor operation in the core. Each change comes back as an `editorStore.changed`
+ * event, so most answers are left unread.
+ */
 export function editorCommand<K extends EditorCommandName>(
   name: K,
-  ...rest: EditorCommands[K] extends NoArgs ? [args?: NoArgs] : [args: EditorCommands[K]]
+  ...rest: EditorArgs<K>
 ): Promise<EditorResult<K>> {
-  return invoke<EditorResult<K>>(`editorStore.${name}`, rest[0] ?? {});
+  return invoke(`editorStore.${name}` as CommandOf<K>, ...rest);
 }
 
 /** Runs a planned operation (a drop, a delete) whose name was chosen at run time. */
 export function runEditorOperation(operation: EditorOperation): Promise<unknown> {
-  return invoke<unknown>(`editorStore.${operation.name}`, operation.args);
+  const run = editorCommand as (name: EditorCommandName, args: object) => Promise<unknown>;
+  return run(operation.name, operation.args);
 }
 
-export const goBack = () => editorCommand('goBack');
-export const goForward = () => editorCommand('goForward');
-export const toggleSidebar = () => editorCommand('toggleSidebar');
-export const addPart = () => editorCommand('addPart');
+export const goBack = () => editorCommand('goBack', {});
+export const goForward = () => editorCommand('goForward', {});
+export const toggleSidebar = () => editorCommand('toggleSidebar', {});
+export const addPart = () => editorCommand('addPart', {});
 export const addChapter = (partId?: string) =>
   editorCommand('addChapter', partId === undefined ? {} : { partId });
-export const addScene = (chapterId: string | null, insertAfterSceneId: string | null) =>
-  editorCommand('addScene', { chapterId, insertAfterSceneId });
+/** Answers the new scene's id. */
+export const addScene = (
+  chapterId: string | null,
+  insertAfterSceneId: string | null,
+): Promise<string> => invokeUntyped('editorStore.addScene', { chapterId, insertAfterSceneId });
 export const addSection = (category: SectionCategory, type: string) =>
   editorCommand('addSection', { category, type });
 export const togglePartCollapsed = (partId: string) =>
@@ -137,8 +84,9 @@ export const updateProjectGenre = (genre: string | null) =>
 export const updateTrimSize = (trimSize: string) => editorCommand('updateTrimSize', { trimSize });
 export const updateFacingPages = (facingPages: boolean) =>
   editorCommand('updateFacingPages', { facingPages });
-export const updateProjectLabels = (labels: EditorCommands['updateProjectLabels']['labels']) =>
-  editorCommand('updateProjectLabels', { labels });
+export const updateProjectLabels = (
+  labels: { part: string; chapter: string; scene: string } | null,
+) => editorCommand('updateProjectLabels', { labels });
 export const updateSceneHeaderOrder = (order: string[]) =>
   editorCommand('updateSceneHeaderOrder', { order });
 export const updateSceneHeaderVisibility = (visibility: Record<string, boolean>) =>
@@ -158,13 +106,17 @@ export const clearChapterOrnamentOverrides = (id: string) =>
 // Queries: they answer from the core's state and change nothing.
 
 /** The whole editor state, fetched at start and after reconnecting. */
-export const getEditorState = () => invoke<EditorSnapshot>('editorStore.getState', {});
+export const getEditorState = (): Promise<EditorSnapshot> =>
+  invokeUntyped('editorStore.getState', {});
 
 /** The labels answer, unchecked: each reader keeps the fields it can use. */
-export const getLabels = () => invoke<unknown>('editorStore.getLabels', {});
-export const getLabelPresets = () => invoke<LabelsAnswer>('editorStore.getLabels', {});
+export const getLabels = (): Promise<unknown> => invoke('editorStore.getLabels', {});
+export const getLabelPresets = (): Promise<LabelsAnswer> =>
+  invokeUntyped('editorStore.getLabels', {});
 
 /** Genres and trim sizes to choose from, unchecked. */
-export const getBookOptions = () => invoke<unknown>('editorStore.getBookOptions', {});
-export const getRailItems = () => invoke<RailItemInfo[]>('editorStore.getRailItems');
-export const getGlobalSceneOrder = () => invoke<SceneInOrder[]>('editorStore.getGlobalSceneOrder');
+export const getBookOptions = (): Promise<unknown> => invoke('editorStore.getBookOptions', {});
+export const getRailItems = (): Promise<RailItemInfo[]> =>
+  invokeUntyped('editorStore.getRailItems');
+export const getGlobalSceneOrder = (): Promise<SceneInOrder[]> =>
+  invokeUntyped('editorStore.getGlobalSceneOrder');

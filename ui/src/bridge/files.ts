@@ -1,29 +1,98 @@
-import { invoke } from './index';
 import type { FolderListing, PickerArgs, PickerName, PickerRequest } from './types';
+import { invokeUntyped } from './untyped';
 
 /** The recent-projects list as stored; callers keep only well-formed entries. */
-export const getRecentProjects = () => invoke<unknown[]>('fileSystem.getRecentProjects', {});
+export const getRecentProjects = (): Promise<unknown[]> =>
+  invokeUntyped('fileSystem.getRecentProjects', {});
 
-export const removeRecentProject = (path: string) =>
-  invoke<null>('fileSystem.removeRecentProject', { path });
+export const removeRecentProject = (path: string): Promise<void> =>
+  invokeUntyped('fileSystem.removeRecentProject', { path });
 
-export const getLastProjectDirectory = () =>
-  invoke<string | null>('fileSystem.getLastProjectDirectory', {});
+export const getLastProjectDirectory = (): Promise<string | null> =>
+  invokeUntyped('fileSystem.getLastProjectDirectory', {});
 
-export const browseFolder = (path?: string | null) =>
-  invoke<FolderListing>('fileSystem.browse', path ? { path } : {});
+export const browseFolder = (path?: string | null): Promise<FolderListing> =>
+  invokeUntyped('fileSystem.browse', path ? { path } : {});
 
-/** The host's own dialog for a picker; null when the author cancels. */
-export const nativePick = (name: PickerName, args: PickerArgs) =>
-  invoke<string | null>(`fileSystem.${name}`, args);
-export const nativePickMany = (name: PickerName) => invoke<string[] | null>(`fileSystem.${name}`);
+/**
+ * One of the core's pickers of a single place: the host's own dialog, or what the page's own
+ * browser needs in its stead. Either way the core answers the path it accepted and remembers
+ * what it should (the last project folder, the recent projects, the grant to use the path).
+ */
+export interface Picker {
+  /** The host's dialog; null when the author cancels. */
+  native(): Promise<string | null>;
+  /** What the in-page picker shows in place of the host's dialog. */
+  request(): Promise<PickerRequest>;
+  /** Hands the core the path chosen in the page; answers the path it accepted. */
+  chosen(path: string): Promise<string | null>;
+}
 
-/** What the in-page picker should show in place of the host's dialog. */
-export const pickerRequest = (name: PickerName, args: PickerArgs = {}) =>
-  invoke<PickerRequest>('fileSystem.pickerRequest', { ...args, picker: name });
+/** A picker of several files, like `Picker`. */
+export interface ManyPicker {
+  native(): Promise<string[] | null>;
+  request(): Promise<PickerRequest>;
+  chosen(paths: string[]): Promise<string[] | null>;
+}
 
-/** Hands the core the path chosen in the page; it answers the path it accepted. */
-export const pickerChosen = (name: PickerName, args: PickerArgs, path: string) =>
-  invoke<string | null>('fileSystem.pickerChosen', { ...args, picker: name, path });
-export const pickerChosenMany = (name: PickerName, paths: string[]) =>
-  invoke<string[] | null>('fileSystem.pickerChosen', { picker: name, paths });
+function inPage(name: PickerName, args: PickerArgs): Omit<Picker, 'native'> {
+  return {
+    request: () => invokeUntyped('fileSystem.pickerRequest', { ...args, picker: name }),
+    chosen: (path) => invokeUntyped('fileSystem.pickerChosen', { ...args, picker: name, path }),
+  };
+}
+
+export const projectDirectoryPicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openProjectDirectory', {}),
+  ...inPage('openProjectDirectory', {}),
+};
+
+export const containerDirectoryPicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openContainerDirectory', {}),
+  ...inPage('openContainerDirectory', {}),
+};
+
+export const archiveFilePicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openArchiveFile', {}),
+  ...inPage('openArchiveFile', {}),
+};
+
+export const restoreLocationPicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openRestoreLocation', {}),
+  ...inPage('openRestoreLocation', {}),
+};
+
+export const backupDirectoryPicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openBackupDirectory', {}),
+  ...inPage('openBackupDirectory', {}),
+};
+
+export const imageFilePicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openImageFile', {}),
+  ...inPage('openImageFile', {}),
+};
+
+export const researchFilePicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openResearchFile', {}),
+  ...inPage('openResearchFile', {}),
+};
+
+export const importFolderPicker: Picker = {
+  native: () => invokeUntyped('fileSystem.openImportFolder', {}),
+  ...inPage('openImportFolder', {}),
+};
+
+/** The save dialog of an export in `format`, suggesting `fileName`. */
+export function exportFilePicker(format: string, fileName: string): Picker {
+  return {
+    native: () => invokeUntyped('fileSystem.saveExportFile', { format, fileName }),
+    ...inPage('saveExportFile', { format, fileName }),
+  };
+}
+
+export const importFilesPicker: ManyPicker = {
+  native: () => invokeUntyped('fileSystem.openFilesForImport'),
+  request: () => invokeUntyped('fileSystem.pickerRequest', { picker: 'openFilesForImport' }),
+  chosen: (paths) =>
+    invokeUntyped('fileSystem.pickerChosen', { picker: 'openFilesForImport', paths }),
+};

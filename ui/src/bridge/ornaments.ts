@@ -5,28 +5,36 @@ import type {
   OrnamentRecord,
   OrnamentRemoveAnswer,
 } from './types';
+import { invokeUntyped } from './untyped';
 
-export const listOrnaments = () => invoke<OrnamentCatalogue>('ornaments.list');
+export const listOrnaments = (): Promise<OrnamentCatalogue> => invokeUntyped('ornaments.list');
 
-export const searchOrnaments = (query: string, genre: string | null) =>
-  invoke<{ ids: string[] }>('ornaments.search', genre ? { query, genre } : { query });
+export const searchOrnaments = (query: string, genre: string | null): Promise<{ ids: string[] }> =>
+  invokeUntyped('ornaments.search', genre ? { query, genre } : { query });
 
 /** Adds a picture file as a custom ornament; `bytes` is base64. */
-export const importCustomOrnament = (fileName: string, bytes: string, name: string) =>
-  invoke<OrnamentRecord>(
+export const importCustomOrnament = (
+  fileName: string,
+  bytes: string,
+  name: string,
+): Promise<OrnamentRecord> =>
+  invokeUntyped(
     'ornaments.importCustom',
     name === '' ? { fileName, bytes } : { fileName, bytes, name },
   );
 
 /** Without `confirm` an ornament in use is kept and the answer names where it is used. */
-export const removeCustomOrnament = (id: string, confirm: boolean) =>
-  invoke<OrnamentRemoveAnswer>('ornaments.removeCustom', confirm ? { id, confirm } : { id });
+export const removeCustomOrnament = (id: string, confirm: boolean): Promise<OrnamentRemoveAnswer> =>
+  invokeUntyped('ornaments.removeCustom', confirm ? { id, confirm } : { id });
 
-export const saveOrnamentToGlobal = (id: string) => invoke<unknown>('ornaments.global.add', { id });
+export const saveOrnamentToGlobal = (id: string): Promise<unknown> =>
+  invoke('ornaments.global.add', { id });
 
 /** Copies a global ornament into the project; the answer (an id) is checked by the caller. */
-export const importGlobalOrnament = (id: string) =>
-  invoke<unknown>('ornaments.global.importToProject', { id });
+export const importGlobalOrnament = (id: string): Promise<unknown> =>
+  invoke('ornaments.global.importToProject', { id });
 
-export const displayOrnaments = (ids: string[]) =>
-  invoke<Record<string, OrnamentDisplayEntry | undefined>>('ornaments.display', { ids });
+export const displayOrnaments = (
+  ids: string[],
+): Promise<Record<string, OrnamentDisplayEntry | undefined>> =>
+  invokeUntyped('ornaments.display', { ids });

@@ -1,11 +1,11 @@
-import { invoke } from './index';
 import type { ResolvedStyle, StyleTables, StyleTarget } from './types';
+import { invokeUntyped } from './untyped';
 
-export const getStyleTables = () => invoke<StyleTables>('styleModel.getTables');
+export const getStyleTables = (): Promise<StyleTables> => invokeUntyped('styleModel.getTables');
 
-export const resolveStyle = (target: StyleTarget) =>
-  invoke<ResolvedStyle>('styleStore.resolve', { target });
+export const resolveStyle = (target: StyleTarget): Promise<ResolvedStyle> =>
+  invokeUntyped('styleStore.resolve', { target });
 
 /** Stores a picture in the project; answers its project-relative path. */
-export const addImage = (fileName: string, bytes: string) =>
-  invoke<{ path: string }>('assets.addImage', { fileName, bytes });
+export const addImage = (fileName: string, bytes: string): Promise<{ path: string }> =>
+  invokeUntyped('assets.addImage', { fileName, bytes });

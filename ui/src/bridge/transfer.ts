@@ -1,18 +1,22 @@
 import { invoke } from './index';
 import type { DocumentFormat, ExportSelection, ImportSource } from './types';
 
-const DOCUMENT_COMMANDS: Record<DocumentFormat, string> = {
-  pdf: 'generate_pdf',
-  epub: 'export_epub',
-  docx: 'export_docx',
-};
-
 /** Writes the book in one format; the answer (substitutions, warnings) is read by the caller. */
-export const exportDocument = (
+export function exportDocument(
   format: DocumentFormat,
   outputPath: string,
   selection: ExportSelection,
-) => invoke<unknown>(DOCUMENT_COMMANDS[format], { outputPath, selection });
+): Promise<unknown> {
+  const args = { outputPath, selection };
+  switch (format) {
+    case 'pdf':
+      return invoke('generate_pdf', args);
+    case 'epub':
+      return invoke('export_epub', args);
+    case 'docx':
+      return invoke('export_docx', args);
+  }
+}
 
 /** Reads a manuscript; the answer is checked by the caller before use. */
-export const runImport = (source: ImportSource) => invoke<unknown>('import.run', source);
+export const runImport = (source: ImportSource): Promise<unknown> => invoke('import.run', source);

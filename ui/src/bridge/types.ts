@@ -1,6 +1,29 @@
 import type { Ornamentation } from '../ornaments/ornamentation';
+import type { EditorPatch } from '../stores/editorTypes';
 
-// Result shapes of the core's commands, named once for every caller.
+// The types of the core's answers and events, named once for every caller. The generated
+// catalogue (catalogue.gen.ts) refers to them by name.
+
+export type {
+  AutoBackupSettings,
+  EditorPatch,
+  EditorSnapshot,
+  SectionCategory,
+  StructuralLabels,
+} from '../stores/editorTypes';
+export type { MenuTable } from '../shell/menuTypes';
+
+export type Face = 'desktop' | 'browser';
+export type Platform = 'linux' | 'macos' | 'windows';
+export type ColorScheme = 'light' | 'dark';
+
+export interface AppInfo {
+  name: string;
+  version: string;
+  face: Face;
+  platform: Platform;
+  systemColorScheme: ColorScheme;
+}
 
 export interface Snapshot {
   id: string;
@@ -26,9 +49,14 @@ export interface SnapshotDiff {
 
 export type DiffMode = 'word' | 'paragraph';
 
-/** The snapshot store's own state; fields arrive unchecked from the core. */
+/** The snapshot store's state; with one scene's list when it concerns a scene. */
 export interface SnapshotStoreState {
-  diffMode?: unknown;
+  activeSnapshotId: string | null;
+  diffMode: DiffMode;
+  hasUnsavedChanges: boolean;
+  sceneId?: string;
+  loaded?: boolean;
+  snapshots?: Snapshot[];
 }
 
 /** A recent-projects entry; the list is checked entry by entry before use. */
@@ -162,3 +190,29 @@ export interface OrnamentRemoveAnswer {
   removed: boolean;
   usedIn?: string[];
 }
+
+// Event payloads.
+
+/** `editorStore.changed`: what an edit changed, and the patch the mirror applies. */
+export interface EditorChangePayload {
+  changes: unknown;
+  patch: EditorPatch;
+}
+
+/** `persistenceStore.changed`: the persistence state as a whole; read leniently. */
+export interface PersistenceState {
+  projectHandle: string | null;
+  isSaving: boolean;
+  lastSavedAt: string | null;
+  saveError: string | null;
+  loadError: string | null;
+  hasUnsavedChanges: boolean;
+  status: { label: string; tooltip: string };
+  [field: string]: unknown;
+}
+
+/** `styleStore.changed`: the style store as a whole; readers ask for what they need. */
+export type StyleStoreState = Record<string, unknown>;
+
+/** `menu-state`: every custom menu item's enabled state, by item id. */
+export type MenuEnabledState = Record<string, boolean>;

@@ -21,7 +21,8 @@ export type {
   FilePickOptions,
   FilesPickOptions,
   InPagePickOptions,
-  PickerName,
+  ManyPicker,
+  Picker,
   PickerRequest,
 } from './pickers';
 export { FolderBrowser } from './FolderBrowser';

@@ -1,17 +1,25 @@
 import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import {
-  nativePick,
-  nativePickMany,
-  pickerChosen,
-  pickerChosenMany,
-  pickerRequest,
+  archiveFilePicker,
+  backupDirectoryPicker,
+  containerDirectoryPicker,
+  exportFilePicker,
+  imageFilePicker,
+  importFilesPicker,
+  importFolderPicker,
+  projectDirectoryPicker,
+  researchFilePicker,
+  restoreLocationPicker,
+  type ManyPicker,
+  type Picker,
 } from '../bridge/files';
-import type { PickerArgs, PickerName, PickerRequest } from '../bridge/types';
+import type { PickerRequest } from '../bridge/types';
 import { useAppStore } from '../stores/appStore';
 import { FolderBrowser, type BrowseMode } from './FolderBrowser';
 
-export type { PickerName, PickerRequest } from '../bridge/types';
+export type { PickerRequest } from '../bridge/types';
+export type { ManyPicker, Picker } from '../bridge/files';
 
 export interface InPagePickOptions {
   title: string;
@@ -130,12 +138,12 @@ function pageOptions(request: PickerRequest): Omit<FilePickOptions, 'accept'> {
  * mode. Either way the core answers the normalised path and remembers what the native picker
  * remembers (the last project folder, the recent projects).
  */
-export async function pickWith(name: PickerName, args: PickerArgs = {}): Promise<string | null> {
-  if (!isBrowserFace()) return nativePick(name, args);
-  const request = await pickerRequest(name, args);
+export async function pickWith(picker: Picker): Promise<string | null> {
+  if (!isBrowserFace()) return picker.native();
+  const request = await picker.request();
   const options: FilePickOptions = {
     ...pageOptions(request),
-    accept: (path) => pickerChosen(name, args, path),
+    accept: (path) => picker.chosen(path),
   };
   if (request.kind === 'directory') return pickDirectory(options);
   if (request.kind === 'save') return pickSavePath(options);
@@ -143,32 +151,32 @@ export async function pickWith(name: PickerName, args: PickerArgs = {}): Promise
 }
 
 /** A picker of several files, native or in the page like `pickWith`. */
-export async function pickFilesWith(name: PickerName): Promise<string[] | null> {
+export async function pickFilesWith(picker: ManyPicker): Promise<string[] | null> {
   if (!isBrowserFace()) {
-    const paths = await nativePickMany(name);
+    const paths = await picker.native();
     return paths && paths.length > 0 ? paths : null;
   }
-  const request = await pickerRequest(name);
+  const request = await picker.request();
   return pickFiles({
     ...pageOptions(request),
-    accept: (paths) => pickerChosenMany(name, paths),
+    accept: (paths) => picker.chosen(paths),
   });
 }
 
 /** What the export dialog writes; the name is also the file's extension. */
 export type ExportFileFormat = 'pdf' | 'epub' | 'docx' | 'zip';
 
-export const pickProjectDirectory = () => pickWith('openProjectDirectory');
-export const pickContainerDirectory = () => pickWith('openContainerDirectory');
-export const pickArchiveFile = () => pickWith('openArchiveFile');
-export const pickRestoreLocation = () => pickWith('openRestoreLocation');
-export const pickBackupDirectory = () => pickWith('openBackupDirectory');
-export const pickImageFile = () => pickWith('openImageFile');
-export const pickResearchFile = () => pickWith('openResearchFile');
+export const pickProjectDirectory = () => pickWith(projectDirectoryPicker);
+export const pickContainerDirectory = () => pickWith(containerDirectoryPicker);
+export const pickArchiveFile = () => pickWith(archiveFilePicker);
+export const pickRestoreLocation = () => pickWith(restoreLocationPicker);
+export const pickBackupDirectory = () => pickWith(backupDirectoryPicker);
+export const pickImageFile = () => pickWith(imageFilePicker);
+export const pickResearchFile = () => pickWith(researchFilePicker);
 /** "Import Manuscript": the chosen manuscript files, in the order chosen. */
-export const pickManuscriptFiles = () => pickFilesWith('openFilesForImport');
+export const pickManuscriptFiles = () => pickFilesWith(importFilesPicker);
 /** "Import Folder": the folder itself; the importer collects its files. */
-export const pickImportFolder = () => pickWith('openImportFolder');
+export const pickImportFolder = () => pickWith(importFolderPicker);
 /** The save dialog of an export, suggesting `fileName`; the answer carries the extension. */
 export const pickExportPath = (format: ExportFileFormat, fileName: string) =>
-  pickWith('saveExportFile', { format, fileName });
+  pickWith(exportFilePicker(format, fileName));

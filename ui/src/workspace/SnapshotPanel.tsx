@@ -127,13 +127,14 @@ export function SnapshotPanel({ sceneId }: { sceneId: string | null }) {
   useEffect(() => {
     snapshotState()
       .then((state) => {
-        if (state.diffMode === 'word' || state.diffMode === 'paragraph') setMode(state.diffMode);
+        const mode: unknown = state.diffMode;
+        if (mode === 'word' || mode === 'paragraph') setMode(mode);
       })
       .catch(() => undefined);
   }, []);
   useEffect(
     () =>
-      listen<{ sceneId?: string }>('snapshotStore.changed', (payload) => {
+      listen('snapshotStore.changed', (payload) => {
         if (!payload.sceneId || payload.sceneId === sceneId) reload();
       }),
     [reload, sceneId],
