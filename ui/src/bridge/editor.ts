@@ -49,6 +49,15 @@ export const addScene = (
 ): Promise<string> => invokeUntyped('editorStore.addScene', { chapterId, insertAfterSceneId });
 export const addSection = (category: SectionCategory, type: string) =>
   editorCommand('addSection', { category, type });
+/** Each delete answers false when nothing was deleted. */
+export const deletePart = (id: string): Promise<unknown> =>
+  invoke('editorStore.deletePart', { id });
+export const deleteChapter = (id: string): Promise<unknown> =>
+  invoke('editorStore.deleteChapter', { id });
+export const deleteScene = (id: string): Promise<unknown> =>
+  invoke('editorStore.deleteScene', { id });
+export const deleteSection = (id: string): Promise<unknown> =>
+  invoke('editorStore.deleteSection', { id });
 export const togglePartCollapsed = (partId: string) =>
   editorCommand('togglePartCollapsed', { partId });
 export const setExpandedNavGroup = (group: string | null) =>

@@ -57,14 +57,11 @@ type PendingDelete =
   | { kind: 'scene'; id: string }
   | { kind: 'section'; id: string };
 
-const DELETE_COMMANDS: Record<
-  PendingDelete['kind'],
-  'deletePart' | 'deleteChapter' | 'deleteScene' | 'deleteSection'
-> = {
-  part: 'deletePart',
-  chapter: 'deleteChapter',
-  scene: 'deleteScene',
-  section: 'deleteSection',
+const DELETES: Record<PendingDelete['kind'], (id: string) => Promise<unknown>> = {
+  part: editor.deletePart,
+  chapter: editor.deleteChapter,
+  scene: editor.deleteScene,
+  section: editor.deleteSection,
 };
 
 function report(error: unknown): void {
@@ -583,10 +580,7 @@ function PendingDeleteDialog({ pending, state, labels, onClose }: PendingDeleteD
       texts={texts}
       onClose={onClose}
       onConfirm={async () => {
-        const done = await editor.runEditorOperation({
-          name: DELETE_COMMANDS[pending.kind],
-          args: { id: pending.id },
-        });
+        const done = await DELETES[pending.kind](pending.id);
         if (done === false) throw new Error(`The ${noun} could not be deleted.`);
       }}
     />
