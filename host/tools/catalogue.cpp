@@ -10,6 +10,7 @@
 #include "host_face.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -55,6 +56,14 @@ std::optional<std::string> readFile(const char* path) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Some registrars read the shipped tables at once; they sit beside the application, which
+  // the build puts next to this tool's folder.
+  if (qEnvironmentVariableIsEmpty("FOLIOFORGE_RESOURCES_DIR")) {
+    qputenv("FOLIOFORGE_RESOURCES_DIR",
+            QDir(QCoreApplication::applicationDirPath() + "/../bin/resources")
+                .absolutePath()
+                .toLocal8Bit());
+  }
   const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
   if (!check && argc != 2) {
     std::cerr << "usage: folioforge-catalogue OUTPUT.ts | --check FILE.ts\n";

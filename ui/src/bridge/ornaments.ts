@@ -4,12 +4,16 @@ import type {
   OrnamentDisplayEntry,
   OrnamentRecord,
   OrnamentRemoveAnswer,
+  OrnamentSearchAnswer,
 } from './types';
 import { invokeUntyped } from './untyped';
 
 export const listOrnaments = (): Promise<OrnamentCatalogue> => invokeUntyped('ornaments.list');
 
-export const searchOrnaments = (query: string, genre: string | null): Promise<{ ids: string[] }> =>
+export const searchOrnaments = (
+  query: string,
+  genre: string | null,
+): Promise<OrnamentSearchAnswer> =>
   invokeUntyped('ornaments.search', genre ? { query, genre } : { query });
 
 /** Adds a picture file as a custom ornament; `bytes` is base64. */

@@ -186,6 +186,16 @@ export interface ResolvedStyle {
 
 export type { OrnamentCatalogue, OrnamentDisplayEntry, OrnamentRecord } from '../ornaments/types';
 
+/** `ornaments.search`: the matching ornaments' ids, best first. */
+export interface OrnamentSearchAnswer {
+  ids: string[];
+}
+
+/** `assets.addImage`: where the picture now lives in the project. */
+export interface StoredImage {
+  path: string;
+}
+
 export interface OrnamentRemoveAnswer {
   removed: boolean;
   usedIn?: string[];
