@@ -157,3 +157,17 @@ TEST(CatalogueTypeScript, KeysThatAreNotIdentifiersAreEscaped) {
   EXPECT_NE(text.find("  'it\\'s': {\n"), std::string::npos) << text;
   EXPECT_NE(text.find("      'a-b': string;\n"), std::string::npos) << text;
 }
+
+TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
+  const std::array named = {
+      events::kEditorChanged,        events::kPersistenceChanged, events::kSnapshotsChanged,
+      events::kStylesChanged,        events::kMenuState,          events::kShellMenu,
+      events::kWindowCloseRequested, events::kColorScheme};
+  EXPECT_EQ(events::kAll.size(), named.size());
+  for (const EventSpec& event : named) {
+    const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),
+                                       [&](const EventSpec& e) { return e.name == event.name; });
+    EXPECT_EQ(matches, 1) << event.name;
+    EXPECT_FALSE(event.payload.empty()) << event.name;
+  }
+}

@@ -20,7 +20,7 @@ function isColorScheme(value: unknown): value is ColorScheme {
 
 /** Routes the host's events into the page; listening works before the connection is up. */
 export function listenToHost(): void {
-  // Payloads are checked where they arrive: the page must not trust the other end blindly.
+  // A payload has crossed from another process: check it before acting on it.
   listen('shell-menu', (payload: unknown) => {
     if (typeof payload === 'string') dispatchShellMenu(payload);
   });
