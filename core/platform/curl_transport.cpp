@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace folio::platform {
 
@@ -176,9 +177,6 @@ struct SlistDeleter {
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 
 Error curlFailure(CURLcode code, const Transfer& t, const std::string& url, const char* buffer,
                   const HttpHeaders& headers) {
@@ -234,8 +232,67 @@ bool sameOrigin(const UrlParts& a, const UrlParts& b) {
 
 } // namespace
 
+// Name lookups and TLS sessions go into a share object, which libcurl makes safe across
+// threads. Connections are not shared that way (libcurl does not support it between threads):
+// they live in the multi handle of a call, and idle multi handles are kept for the next call.
+struct CurlTransport::Shared {
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  std::mutex poolMutex;
+  std::vector<CURLM*> idle;
+  static constexpr std::size_t kMaxIdle = 4;
+
+  Shared() {
+    share = curl_share_init();
+    if (!share)
+      return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~Shared() {
+    for (CURLM* multi : idle)
+      curl_multi_cleanup(multi);
+    if (share)
+      curl_share_cleanup(share);
+  }
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Shared*>(user)->locks[data].unlock();
+  }
+
+  CURLM* takeMulti() {
+    {
+      std::lock_guard guard(poolMutex);
+      if (!idle.empty()) {
+        CURLM* multi = idle.back();
+        idle.pop_back();
+        return multi;
+      }
+    }
+    return curl_multi_init();
+  }
+  void giveBack(CURLM* multi) {
+    if (!multi)
+      return;
+    {
+      std::lock_guard guard(poolMutex);
+      if (idle.size() < kMaxIdle) {
+        idle.push_back(multi);
+        return;
+      }
+    }
+    curl_multi_cleanup(multi);
+  }
+};
+
 CurlTransport::CurlTransport(CurlTransportOptions options) : options_(std::move(options)) {
   initCurlOnce();
+  shared_ = std::make_unique<Shared>();
 }
 
 CurlTransport::~CurlTransport() = default;
@@ -259,12 +316,11 @@ struct Attempt {
 
 Attempt performOnce(const HttpRequest& request, const HttpHeaders& headers, const UrlParts& url,
                     const HttpChunkSink* onChunk, const CancelToken& cancel,
-                    const CurlTransportOptions& options) {
+                    const CurlTransportOptions& options, CURLSH* share, CURLM* m) {
   Attempt a;
   Transfer& t = a.transfer;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) {
+  if (!easy || !m) {
     a.error = httpError(codes::kNetwork, "The connection to the service failed.",
                         "libcurl could not start a transfer");
     return a;
@@ -276,6 +332,8 @@ Attempt performOnce(const HttpRequest& request, const HttpHeaders& headers, cons
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+  if (share)
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -337,12 +395,11 @@ Attempt performOnce(const HttpRequest& request, const HttpHeaders& headers, cons
   append("Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
 
-  if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
+  if (curl_multi_add_handle(m, e) != CURLM_OK) {
     a.error = httpError(codes::kNetwork, "The connection to the service failed.",
                         "libcurl could not add the transfer");
     return a;
   }
-  CURLM* m = multi.get();
   bool cancelled = false;
   bool idleExpired = false;
   {
@@ -429,7 +486,10 @@ Result<HttpResponse> CurlTransport::perform(const HttpRequest& request,
   HttpRequest current = request;
   UrlParts currentUrl = origin;
   for (int hop = 0;; ++hop) {
-    Attempt attempt = performOnce(current, current.headers, currentUrl, onChunk, cancel, options_);
+    CURLM* multi = shared_->takeMulti();
+    Attempt attempt = performOnce(current, current.headers, currentUrl, onChunk, cancel, options_,
+                                  shared_->share, multi);
+    shared_->giveBack(multi);
     if (attempt.error)
       return *attempt.error;
     if (attempt.redirectUrl.empty())

@@ -6,6 +6,7 @@
 
 #include "platform/http.h"
 
+#include <memory>
 #include <string>
 
 namespace folio::platform {
@@ -16,6 +17,9 @@ struct CurlTransportOptions {
   std::string caBundlePath;
 };
 
+/// Calls may run on several threads at once. Connections, name lookups and TLS sessions are
+/// shared between calls of one transport, so a service asked again answers over the connection
+/// it already has. A transport must outlive its calls.
 class CurlTransport final : public HttpTransport {
 public:
   explicit CurlTransport(CurlTransportOptions options = {});
@@ -30,7 +34,9 @@ public:
 private:
   Result<HttpResponse> perform(const HttpRequest& request, const HttpChunkSink* onChunk,
                                const CancelToken& cancel);
+  struct Shared;
   CurlTransportOptions options_;
+  std::unique_ptr<Shared> shared_;
 };
 
 } // namespace folio::platform

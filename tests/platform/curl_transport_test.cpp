@@ -65,6 +65,24 @@ TEST(CurlTransport, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
   EXPECT_EQ(seen[0].body, request.body);
 }
 
+TEST(CurlTransport, ASecondCallReusesTheConnection) {
+  LoopbackServer server(
+      [](int fd, const ReceivedRequest& r) {
+        const std::string body = "answer to " + r.target;
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body);
+      },
+      LoopbackServer::Mode::KeepAlive);
+  CurlTransport transport;
+  for (const char* path : {"/one", "/two", "/three"}) {
+    auto response = transport.send(get(server.url(path)), CancelToken());
+    ASSERT_TRUE(response.ok()) << response.error().detail;
+    EXPECT_EQ(response.value().body, std::string("answer to ") + path);
+  }
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(server.connections(), 1);
+}
+
 TEST(CurlTransport, AnErrorStatusIsAnAnswerNotAFailure) {
   LoopbackServer server([](int fd, const ReceivedRequest&) {
     sendAll(fd, answer(429, R"({"error":"slow down"})", "Retry-After: 7\r\n"));
@@ -331,7 +349,8 @@ TEST(CurlTransport, RedirectsAreRefusedUnlessAllowedAndNeverCarryKeysElsewhere) 
 
 TEST(CurlTransport, AddressesAndConnectionsThatFailSaySo) {
   LoopbackServer plainHttp(
-      [](int fd, const ReceivedRequest&) { sendAll(fd, answer(400, "no TLS here")); }, false);
+      [](int fd, const ReceivedRequest&) { sendAll(fd, answer(400, "no TLS here")); },
+      LoopbackServer::Mode::Greet);
   CurlTransport transport;
   struct Case {
     std::string url;

@@ -84,10 +84,18 @@ class LoopbackServer {
 public:
   using Handler = std::function<void(int fd, const ReceivedRequest& request)>;
 
-  /// With `readRequest` false the handler answers as soon as a client connects, before it has
-  /// said anything (for clients that expect another protocol first).
-  explicit LoopbackServer(Handler handler, bool readRequest = true)
-      : handler_(std::move(handler)), readRequest_(readRequest) {
+  enum class Mode {
+    /// One request per connection, closed after the answer.
+    OneRequest,
+    /// Requests one after another on a connection until the client closes it.
+    KeepAlive,
+    /// The handler answers as soon as a client connects, before it has said anything (for
+    /// clients that expect another protocol first).
+    Greet,
+  };
+
+  explicit LoopbackServer(Handler handler, Mode mode = Mode::OneRequest)
+      : handler_(std::move(handler)), mode_(mode) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener_ < 0)
       throw std::runtime_error("socket failed");
@@ -116,6 +124,8 @@ public:
   std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
     return "http://" + host + ":" + std::to_string(port_) + path;
   }
+  /// Connections accepted so far.
+  int connections() const { return connections_; }
   std::vector<ReceivedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -130,26 +140,34 @@ private:
       const int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0)
         continue;
-      ReceivedRequest request;
-      if (!readRequest_ || readRequest(fd, request)) {
-        {
-          std::lock_guard lock(mutex_);
-          requests_.push_back(request);
+      ++connections_;
+      if (mode_ == Mode::Greet) {
+        handler_(fd, ReceivedRequest{});
+      } else {
+        ReceivedRequest request;
+        while (!stopping_ && readRequest(fd, request)) {
+          {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+          }
+          handler_(fd, request);
+          if (mode_ != Mode::KeepAlive)
+            break;
+          request = ReceivedRequest{};
         }
-        handler_(fd, request);
       }
       ::shutdown(fd, SHUT_RDWR);
       ::close(fd);
     }
   }
 
-  static bool readRequest(int fd, ReceivedRequest& out) {
+  bool readRequest(int fd, ReceivedRequest& out) {
     std::string data;
     char buffer[4096];
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::size_t headEnd = std::string::npos;
     std::size_t wanted = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!stopping_ && std::chrono::steady_clock::now() < end) {
       if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted)
         break;
       pollfd p{fd, POLLIN, 0};
@@ -175,7 +193,8 @@ private:
   }
 
   Handler handler_;
-  bool readRequest_ = true;
+  Mode mode_;
+  std::atomic<int> connections_{0};
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
