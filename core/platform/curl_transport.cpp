@@ -382,11 +382,12 @@ Attempt performOnce(const HttpRequest& request, const HttpHeaders& headers, cons
     }
   };
   for (const HttpHeader& h : headers) {
-    // A line break would start a header of the caller's choosing.
-    if (h.name.find_first_of("\r\n:") != std::string::npos ||
+    // A line break would start a header of the caller's choosing; a name with a space or a
+    // colon is no header name.
+    if (h.name.empty() || h.name.find_first_of("\r\n: ") != std::string::npos ||
         h.value.find_first_of("\r\n") != std::string::npos) {
       a.error = httpError(codes::kInvalidRequest, "The request is not valid.",
-                          "a header name or value holds a line break: " + h.name);
+                          "a header name or value holds a line break, or the name is not one");
       return a;
     }
     append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
@@ -429,7 +430,8 @@ Attempt performOnce(const HttpRequest& request, const HttpHeaders& headers, cons
       curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
     }
   }
-  CURLcode result = CURLE_OK;
+  // A transfer left without its end (the multi handle itself failed) has no answer either.
+  CURLcode result = CURLE_RECV_ERROR;
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
     if (msg->msg == CURLMSG_DONE)
