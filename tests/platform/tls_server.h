@@ -71,10 +71,12 @@ struct TestCertificate {
   TestCertificate& operator=(const TestCertificate&) = delete;
 };
 
-/// Answers every HTTPS request with `body`; handshakes the client refuses just end.
+/// Answers every HTTPS request with 200 and `body`, or with `extraHead` (status line and
+/// headers, e.g. a redirect) when one is given; handshakes the client refuses just end.
 class TlsServer {
 public:
-  TlsServer(const TestCertificate& certificate, std::string body) : body_(std::move(body)) {
+  TlsServer(const TestCertificate& certificate, std::string body, std::string extraHead = {})
+      : body_(std::move(body)), head_(std::move(extraHead)) {
     // A client that refuses the handshake closes its end while the server still writes.
     ::signal(SIGPIPE, SIG_IGN);
     ctx_ = SSL_CTX_new(TLS_server_method());
@@ -129,9 +131,9 @@ private:
         }
         if (request.find("\r\n\r\n") != std::string::npos) {
           ++requests_;
-          const std::string answer =
-              "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-              "\r\nConnection: close\r\n\r\n" + body_;
+          const std::string answer = (head_.empty() ? std::string("HTTP/1.1 200 OK\r\n") : head_) +
+                                     "Content-Length: " + std::to_string(body_.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + body_;
           SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
           SSL_shutdown(ssl);
         }
@@ -143,6 +145,7 @@ private:
   }
 
   std::string body_;
+  std::string head_;
   SSL_CTX* ctx_ = nullptr;
   int listener_ = -1;
   int port_ = 0;

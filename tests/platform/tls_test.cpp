@@ -1,3 +1,4 @@
+#include "loopback_server.h"
 #include "platform/curl_transport.h"
 #include "tls_server.h"
 
@@ -53,6 +54,22 @@ TEST(CurlTransportTls, VerifiesThePeerAndItsNameAlways) {
   ASSERT_FALSE(mismatch.ok());
   EXPECT_EQ(mismatch.error().code, http_errors::kTlsFailed) << mismatch.error().detail;
   EXPECT_EQ(misnamed.requests(), 0) << "no request goes to a server whose name does not match";
+
+  // A secure address never hands the request on to a plain one, even with redirects allowed.
+  LoopbackServer plain([](int fd, const ReceivedRequest&) {
+    sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nin");
+  });
+  TlsServer downgrading(right, "",
+                        "HTTP/1.1 302 Found\r\nLocation: " + plain.url("/clear") + "\r\n");
+  HttpRequest followed;
+  followed.url = downgrading.url();
+  followed.maxRedirects = 3;
+  followed.headers = {{"Authorization", "Bearer sk-downgrade"}};
+  auto downgraded = trusting.send(followed, CancelToken());
+  ASSERT_FALSE(downgraded.ok());
+  EXPECT_EQ(downgraded.error().code, http_errors::kRedirected) << downgraded.error().detail;
+  EXPECT_EQ(downgrading.requests(), 1);
+  EXPECT_TRUE(plain.requests().empty());
 
   std::filesystem::remove(rightPem);
   std::filesystem::remove(wrongPem);
