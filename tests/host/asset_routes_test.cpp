@@ -101,6 +101,16 @@ TEST(ProjectFiles, ResolvedOnlyInsideTheOpenProject) {
       {"/assets/images/missing.png", ""},
       {"/assets/images/bad%zz.png", ""},
       {"/assets/images/nul%00.png", ""},
+      // Encoded traversals, decoded once: each tries to reach the file beside the project.
+      {"/%2e%2e/outside/secret.png", ""},
+      {"/%2E%2E%2Foutside%2Fsecret.png", ""},
+      {"/..%2foutside%2fsecret.png", ""},
+      {"/assets/images/..%2F..%2F..%2Foutside%2Fsecret.png", ""},
+      {"/%252e%252e/outside/secret.png", ""},
+      {"/%252E%252E%252Foutside%252Fsecret.png", ""},
+      {"/..%5Coutside%5Csecret.png", ""},
+      {"/%2F%2E%2E/outside/secret.png", ""},
+      {"/" + QUrl::toPercentEncoding(f.root.filePath("outside/secret.png")), ""},
   };
   for (const Case& c : cases) {
     const QString file = host::resolveProjectFile(project, c.path);
@@ -128,6 +138,17 @@ TEST(SchemeHandler, ServesTheAnnouncedProjectAndTheResources) {
       handler.fileFor(QUrl("folio://project/assets/images/%2E%2E/%2E%2E/%2E%2E/outside/secret.png"))
           .isEmpty());
   EXPECT_TRUE(handler.fileFor(QUrl("folio://other/assets/images/map.png")).isEmpty());
+  for (const char* hostile :
+       {"folio://project/%2e%2e/outside/secret.png",
+        "folio://project/%2E%2E%2Foutside%2Fsecret.png",
+        "folio://project/..%2foutside%2fsecret.png",
+        "folio://project/%252e%252e/outside/secret.png",
+        "folio://resources/%2e%2e/outside/secret.png",
+        "folio://resources/..%2Foutside%2Fsecret.png",
+        "folio://resources/%252e%252e/outside/secret.png", "folio://app/%2e%2e/outside/secret.png",
+        "folio://app/..%2foutside%2fsecret.png"}) {
+    EXPECT_TRUE(handler.fileFor(QUrl(hostile)).isEmpty()) << hostile;
+  }
 
   EXPECT_TRUE(handler.fileFor(QUrl("folio://resources/ornaments/quill.svg"))
                   .endsWith("/ornaments/quill.svg"));
@@ -239,6 +260,35 @@ TEST(BrowserServerAssets, ProjectAndResourceFilesNeedTheTokenAndStayConfined) {
       EXPECT_EQ(header(answer, "Content-Type"), c.type) << c.target.constData();
     }
   }
+
+  // Encoded traversals on every route; the file beside the project is never served.
+  const QByteArray hostile[] = {
+      "/project/%2e%2e/outside/secret.png",
+      "/project/%2E%2E%2Foutside%2Fsecret.png",
+      "/project/..%2foutside%2fsecret.png",
+      "/project/assets/images/..%2F..%2F..%2Foutside%2Fsecret.png",
+      "/project/%252e%252e/outside/secret.png",
+      "/project/%252E%252E%252Foutside%252Fsecret.png",
+      "/project/..%5Coutside%5Csecret.png",
+      "/resources/%2e%2e/outside/secret.png",
+      "/resources/%2E%2E%2Foutside%2Fsecret.png",
+      "/resources/..%2foutside%2fsecret.png",
+      "/resources/%252e%252e/outside/secret.png",
+      "/%2e%2e/outside/secret.png",
+      "/%2E%2E%2Foutside%2Fsecret.png",
+      "/..%2foutside%2fsecret.png",
+      "/%252e%252e/outside/secret.png",
+  };
+  for (const QByteArray& target : hostile) {
+    for (const QByteArray& access : {QByteArray("?token=") + s.token(), QByteArray()}) {
+      const QByteArray answer = s.get(target + access, s.cookie());
+      EXPECT_EQ(status(answer), 404) << target.constData() << access.constData();
+      EXPECT_FALSE(body(answer).contains("secret")) << target.constData();
+    }
+  }
+  QFile sentinel(s.folders.root.filePath("outside/secret.png"));
+  ASSERT_TRUE(sentinel.open(QIODevice::ReadOnly));
+  EXPECT_EQ(sentinel.readAll(), "secret");
 
   // Once the project closes its files are gone from the page.
   s.application.events().publish(app::events::kPersistenceChanged, {{"projectHandle", nullptr}});
