@@ -282,6 +282,8 @@ private:
   int compare(const Position& a, const Position& b) const;
   void pushHistory();
   void clearMatches();
+  /// Keeps the captured selection over its text when `replaced` changes length by `delta`.
+  void shiftSelection(const FindMatch& replaced, int delta);
 
   Options options_;
   // The bar's fields.
