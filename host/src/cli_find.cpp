@@ -148,8 +148,9 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return -2;
     }
     if (store.searchError()) {
+      // Not "no match": the count did not finish, like a pattern that cannot run.
       err << *store.searchError() << '\n';
-      return -1;
+      return -2;
     }
     for (const FindMatch& m : store.matches()) {
       const std::optional<std::string> with =
