@@ -745,6 +745,11 @@ void FindStore::recomputeMatches(const EditorState& s, const ReferenceNames& ref
   recount(s, refs, Keep::Identity);
 }
 
+void FindStore::updateSelection(std::optional<FindRange> selection) {
+  if (findInSelection_ && selection && selection->end > selection->start && selection->start >= 0)
+    selection_ = std::move(selection);
+}
+
 void FindStore::pushHistory() {
   const std::string term = trim(searchTerm_);
   if (term.empty())

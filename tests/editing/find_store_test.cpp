@@ -336,6 +336,11 @@ TEST_F(FindStoreTest, FindInSelectionNeedsASelectionAndRestrictsToIt) {
   store.recomputeMatches(state, refs);
   EXPECT_THAT(listed(), ElementsAre("a1/text:0:9"));
   EXPECT_EQ(store.stateJson(state)["selection"]["end"], 13);
+
+  // The editor's own mapping of the range through typing replaces the captured one.
+  store.updateSelection(FindRange{"a1", 0, 0, 8});
+  store.recomputeMatches(state, refs);
+  EXPECT_THAT(listed(), ElementsAre("a1/text:0:0"));
 }
 
 TEST_F(FindStoreTest, HistoryAndSavedSearches) {
