@@ -264,4 +264,34 @@ bool Session::hasUnsavedChanges() const {
   return false;
 }
 
+editing::ReferenceNames referenceNamesOf(const std::vector<storage::SideFile>& files) {
+  editing::ReferenceNames names;
+  const auto text = [](const storage::OrderedJson& value, const char* key) {
+    auto it = value.find(key);
+    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  for (const storage::SideFile& file : files) {
+    if (file.kind != storage::SideKind::Character && file.kind != storage::SideKind::Location)
+      continue;
+    if (!file.value.is_object())
+      continue;
+    editing::ReferenceEntry entry{text(file.value, "id"), text(file.value, "name"),
+                                  text(file.value, "role")};
+    if (auto profile = file.value.find("profile");
+        entry.role.empty() && profile != file.value.end() && profile->is_object()) {
+      entry.role = text(*profile, "role");
+    }
+    if (entry.id.empty() && entry.name.empty())
+      continue;
+    (file.kind == storage::SideKind::Character ? names.characters : names.locations)
+        .push_back(std::move(entry));
+  }
+  return names;
+}
+
+editing::ReferenceNames Session::referenceNames() const {
+  std::lock_guard lock(mutex_);
+  return folder_ ? referenceNamesOf(folder_->sideFiles) : editing::ReferenceNames{};
+}
+
 } // namespace folio::app
