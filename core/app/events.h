@@ -25,6 +25,8 @@ inline constexpr EventSpec kPersistenceChanged{"persistenceStore.changed", "Pers
 inline constexpr EventSpec kSnapshotsChanged{"snapshotStore.changed", "SnapshotStoreState"};
 /// The style store as a whole.
 inline constexpr EventSpec kStylesChanged{"styleStore.changed", "StyleStoreState"};
+/// The find bar's state as a whole, after any change of it.
+inline constexpr EventSpec kFindChanged{"findStore.changed", "FindState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -36,7 +38,7 @@ inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
 inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
                                  kStylesChanged,        kMenuState,          kShellMenu,
-                                 kWindowCloseRequested, kColorScheme};
+                                 kWindowCloseRequested, kColorScheme,        kFindChanged};
 
 } // namespace events
 } // namespace folio::app

@@ -162,7 +162,7 @@ TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
   const std::array named = {
       events::kEditorChanged,        events::kPersistenceChanged, events::kSnapshotsChanged,
       events::kStylesChanged,        events::kMenuState,          events::kShellMenu,
-      events::kWindowCloseRequested, events::kColorScheme};
+      events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged};
   EXPECT_EQ(events::kAll.size(), named.size());
   for (const EventSpec& event : named) {
     const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),

@@ -92,7 +92,7 @@ public:
           const Json state =
               session->read([&](const EditorState& s) { return service->store.stateJson(s); });
           if (announce)
-            events->publish("findStore.changed", state);
+            events->publish(events::kFindChanged, state);
           if (extra.is_null())
             return state;
           extra["state"] = state;
