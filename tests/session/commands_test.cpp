@@ -5,6 +5,7 @@
 
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 #include "storage/archive.h"
 
 namespace folio::session_testing {
@@ -14,6 +15,7 @@ class CommandsTest : public SessionTest {
 protected:
   CommandsTest() {
     app::registerSessionCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }

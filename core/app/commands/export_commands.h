@@ -37,6 +37,12 @@ ExportCancelled commandCancelled(app::CommandContext& context);
 /// to the pipeline, which refuses it with the format's own sentence.
 std::string exportOutputArg(app::Session& session, const Json& args);
 
+/// The arguments every export row takes: the granted output file and the sections left out.
+std::vector<app::ArgSpec> exportArgs();
+
+/// What every export row takes: the granted output file and the sections left out.
+app::RowSchema exportSchema();
+
 /// A copy of what the record is built from, taken under the session's lock; nothing when no
 /// project is open.
 std::optional<BookSource> bookSourceFromSession(app::Session& session);
