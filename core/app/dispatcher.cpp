@@ -110,7 +110,8 @@ void Dispatcher::add(CommandRow row) {
   checkSchema(row.name, row.args, false);
   std::lock_guard lock(mutex_);
   const std::string name = row.name;
-  auto [it, inserted] = commands_.try_emplace(name, std::move(row));
+  auto [it, inserted] =
+      commands_.try_emplace(name, std::make_shared<const CommandRow>(std::move(row)));
   if (!inserted) {
     // Two rows of one name would leave one of them unreachable without a word; the registrars
     // run at start, so this stops the program before any page can call either.
@@ -130,7 +131,7 @@ void Dispatcher::setPathGuard(PathGuard guard) {
   guard_ = std::move(guard);
 }
 
-bool Dispatcher::has(std::string_view name) const { return find(name).has_value(); }
+bool Dispatcher::has(std::string_view name) const { return find(name) != nullptr; }
 
 std::optional<Affinity> Dispatcher::affinity(std::string_view name) const {
   auto row = find(name);
@@ -153,15 +154,15 @@ std::vector<CommandRow> Dispatcher::rows() const {
   std::vector<CommandRow> out;
   out.reserve(commands_.size());
   for (const auto& [name, row] : commands_)
-    out.push_back(row);
+    out.push_back(*row);
   return out;
 }
 
-std::optional<CommandRow> Dispatcher::find(std::string_view name) const {
+std::shared_ptr<const CommandRow> Dispatcher::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = commands_.find(name);
   if (it == commands_.end())
-    return std::nullopt;
+    return nullptr;
   return it->second;
 }
 
@@ -259,8 +260,11 @@ CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
     return CommandError{"invalid_argument", "The arguments must be an object."};
   }
   try {
-    if (auto refused = checkArguments(*entry, effectiveArgs))
+    if (auto refused = checkArguments(*entry, effectiveArgs)) {
+      // A caller that sends what the row does not take has a fault worth seeing in the log.
+      std::cerr << "[dispatch] " << name << " refused: " << refused->message << '\n';
       return *refused;
+    }
     return entry->handler(effectiveArgs, context);
   } catch (const CommandFailure& failure) {
     return CommandError{failure.code(), failure.what(), failure.data()};

@@ -5,6 +5,7 @@
 #include "app/command.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -36,14 +37,14 @@ public:
   CommandResult dispatch(std::string_view name, const Json& args) const;
 
 private:
-  std::optional<CommandRow> find(std::string_view name) const;
+  std::shared_ptr<const CommandRow> find(std::string_view name) const;
 
   std::optional<CommandError> checkArguments(const CommandRow& row, const Json& args) const;
   std::optional<CommandError> checkValue(const ArgSpec& spec, const Json& value) const;
   std::optional<CommandError> checkPlace(const ArgSpec& spec, const std::string& path) const;
 
   mutable std::mutex mutex_;
-  std::map<std::string, CommandRow, std::less<>> commands_;
+  std::map<std::string, std::shared_ptr<const CommandRow>, std::less<>> commands_;
   PathGuard guard_;
 };
 

@@ -109,6 +109,23 @@ TEST_F(CommandsTest, LabelsResolveProjectThenGlobalThenDefault) {
   EXPECT_EQ(labels["chapter"], "Canto");
   EXPECT_EQ(labels["scene"], "Scene");
   EXPECT_FALSE(labels["presets"].empty());
+  // Null takes the project's own labels away again: the global ones show through.
+  call("editorStore.updateProjectLabels", {{"labels", nullptr}});
+  EXPECT_EQ(call("editorStore.getLabels")["chapter"], "Letter");
+}
+
+// Null takes the scene header's settings back to the defaults.
+TEST_F(CommandsTest, SceneHeaderSettingsResetWithNull) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  const auto project = [this] { return call("editorStore.getState"); };
+  call("editorStore.updateSceneHeaderVisibility", {{"visibility", {{"title", false}}}});
+  call("editorStore.updateSceneHeaderOrder", {{"order", {"title", "pov"}}});
+  EXPECT_EQ(project()["sceneHeaderOrder"], (app::Json{"title", "pov"}));
+  call("editorStore.updateSceneHeaderVisibility", {{"visibility", nullptr}});
+  call("editorStore.updateSceneHeaderOrder", {{"order", nullptr}});
+  EXPECT_EQ(project()["sceneHeaderOrder"], nullptr);
+  EXPECT_EQ(project()["sceneHeaderVisibility"], nullptr);
 }
 
 TEST_F(CommandsTest, RailTableAndSceneOrderForTheWindow) {
