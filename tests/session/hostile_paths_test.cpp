@@ -5,6 +5,7 @@
 
 #include "session_fixture.h"
 
+#include "app/application.h"
 #include "app/commands/asset_commands.h"
 #include "app/commands/design_commands.h"
 #include "app/commands/docx_commands.h"
@@ -222,7 +223,14 @@ TEST_F(HostilePaths, EveryPathArgumentRefusesPlacesItMustNotReach) {
 }
 
 TEST_F(HostilePaths, EveryArgumentNamedLikeAPlaceDeclaresItsClass) {
-  for (const app::CommandRow& row : dispatcher.rows()) {
+  // The application's own rows as well as the session's.
+  app::Application application;
+  std::vector<app::CommandRow> rows = dispatcher.rows();
+  for (app::CommandRow& row : application.dispatcher().rows())
+    rows.push_back(std::move(row));
+  ASSERT_TRUE(std::any_of(rows.begin(), rows.end(),
+                          [](const app::CommandRow& row) { return row.name == "get_menu_table"; }));
+  for (const app::CommandRow& row : rows) {
     for (const app::ArgSpec& arg : row.args) {
       EXPECT_FALSE(looksLikePath(arg.name) && arg.path == app::PathClass::None)
           << row.name << " takes \"" << arg.name << "\" without a path class";
