@@ -29,31 +29,38 @@ bool isExternalUrlAllowed(std::string_view url) {
 Application::Application() { registerCommands(); }
 
 void Application::registerCommands() {
-  dispatcher_.add("get_menu_table", Affinity::Gui, [this](const Json&, CommandContext&) {
+  const auto row = [this](std::string name, Affinity affinity, std::vector<ArgSpec> args,
+                          std::string result, Handler handler) {
+    dispatcher_.add(
+        {std::move(name), affinity, std::move(args), std::move(result), std::move(handler)});
+  };
+  row("get_menu_table", Affinity::Gui, {}, "MenuTable", [this](const Json&, CommandContext&) {
     Json state = Json::object();
     for (const auto& [id, enabled] : menuState_.snapshot())
       state[id] = enabled;
     return Json{{"menus", menuTableToJson(menuTable(currentMenuPlatform()))}, {"state", state}};
   });
-  dispatcher_.add("set_find_enabled", Affinity::Gui, [this](const Json& args, CommandContext&) {
-    menuState_.setFindEnabled(boolArg(args, "enabled"));
-    return Json();
-  });
-  dispatcher_.add("set_duplicate_enabled", Affinity::Gui,
-                  [this](const Json& args, CommandContext&) {
-                    menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
-                    return Json();
-                  });
+  row("set_find_enabled", Affinity::Gui, {flag("enabled")}, "null",
+      [this](const Json& args, CommandContext&) {
+        menuState_.setFindEnabled(boolArg(args, "enabled"));
+        return Json();
+      });
+  row("set_duplicate_enabled", Affinity::Gui, {flag("enabled")}, "null",
+      [this](const Json& args, CommandContext&) {
+        menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
+        return Json();
+      });
   // The style model's static tables, read once from the shipped resources: the interface gets
   // them here instead of keeping copies of its own.
-  dispatcher_.add("styleModel.getTables", Affinity::Session, [](const Json&, CommandContext&) {
-    const auto& model = design::StyleModel::shared();
-    if (!model.loadError().empty()) {
-      throw CommandFailure("resources_missing",
-                           "The book design tables could not be read: " + model.loadError());
-    }
-    return Json(model.tables());
-  });
+  row("styleModel.getTables", Affinity::Session, {}, "StyleTables",
+      [](const Json&, CommandContext&) {
+        const auto& model = design::StyleModel::shared();
+        if (!model.loadError().empty()) {
+          throw CommandFailure("resources_missing",
+                               "The book design tables could not be read: " + model.loadError());
+        }
+        return Json(model.tables());
+      });
 }
 
 } // namespace folio::app

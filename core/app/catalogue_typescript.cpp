@@ -115,8 +115,12 @@ std::string plainType(ArgType type) {
 }
 
 std::string member(const ArgSpec& arg) {
-  return fmt::format("{}{}: {};", propertyKey(arg.name), arg.required ? "" : "?",
-                     argumentTypeScript(arg));
+  // The dispatcher reads null as an optional argument left out, so the page may send either.
+  const std::string type = argumentTypeScript(arg);
+  if (arg.required)
+    return fmt::format("{}: {};", propertyKey(arg.name), type);
+  const bool takesNull = type == "unknown" || type.ends_with("| null");
+  return fmt::format("{}?: {};", propertyKey(arg.name), takesNull ? type : type + " | null");
 }
 
 std::vector<ArgSpec> sortedByName(std::vector<ArgSpec> args) {
@@ -126,10 +130,6 @@ std::vector<ArgSpec> sortedByName(std::vector<ArgSpec> args) {
 }
 
 void writeArgs(const CommandRow& row, std::string& out) {
-  if (!row.argsDeclared) {
-    out += "    args: UndeclaredArgs;\n";
-    return;
-  }
   if (row.args.empty()) {
     out += "    args: Record<string, never>;\n";
     return;
@@ -186,9 +186,7 @@ std::string catalogueTypeScript(std::vector<CommandRow> rows, std::span<const Ev
             [](const EventSpec& a, const EventSpec& b) { return a.name < b.name; });
 
   std::set<std::string> imported;
-  bool anyUndeclared = false;
   for (const CommandRow& row : rows) {
-    anyUndeclared = anyUndeclared || !row.argsDeclared;
     for (const ArgSpec& arg : row.args)
       collectRowTypeNames(arg, imported);
     collectTypeNames(resultType(row), imported);
@@ -199,10 +197,6 @@ std::string catalogueTypeScript(std::vector<CommandRow> rows, std::span<const Ev
   std::string out = std::string(kCatalogueHeader) + "\n";
   out += importLine(imported);
   out += "\n";
-  if (anyUndeclared) {
-    out += "/** Arguments of a command whose row does not declare them yet. */\n";
-    out += "export type UndeclaredArgs = Record<string, unknown>;\n\n";
-  }
   out += "/** Every command the page can call: what it takes and what it answers. */\n";
   out += "export interface Commands {\n";
   for (const CommandRow& row : rows) {

@@ -6,8 +6,7 @@ namespace folio::app {
 
 namespace {
 CommandFailure wrongType(const char* name, const char* what) {
-  return CommandFailure("invalid_argument",
-                        fmt::format("The argument \"{}\" must be {}.", name, what));
+  return CommandFailure("invalid_argument", fmt::format("\"{}\" must be {}.", name, what));
 }
 } // namespace
 
@@ -16,7 +15,7 @@ const Json& requireArg(const Json& args, const char* name) {
     throw CommandFailure("invalid_argument", "The arguments must be an object.");
   auto it = args.find(name);
   if (it == args.end() || it->is_null())
-    throw CommandFailure("invalid_argument", fmt::format("The argument \"{}\" is missing.", name));
+    throw CommandFailure("invalid_argument", fmt::format("\"{}\" is missing.", name));
   return *it;
 }
 
@@ -30,7 +29,7 @@ bool boolArg(const Json& args, const char* name) {
 std::string stringArg(const Json& args, const char* name) {
   const Json& v = requireArg(args, name);
   if (!v.is_string())
-    throw wrongType(name, "a string");
+    throw wrongType(name, "text");
   return v.get<std::string>();
 }
 
@@ -41,7 +40,7 @@ std::optional<std::string> optionalStringArg(const Json& args, const char* name)
   if (it == args.end() || it->is_null())
     return std::nullopt;
   if (!it->is_string())
-    throw wrongType(name, "a string");
+    throw wrongType(name, "text");
   return it->get<std::string>();
 }
 

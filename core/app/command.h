@@ -125,6 +125,8 @@ enum class PathClass {
 struct ArgSpec {
   std::string name;
   ArgType type = ArgType::String;
+  /// A required argument must be present and, unless its type is Any, not null. An optional one
+  /// may be absent or null; an optional path may also be the empty string, which names no place.
   bool required = true;
   PathClass path = PathClass::None;
   /// The TypeScript type of the generated bridge where the JSON type says too little (an
@@ -134,6 +136,37 @@ struct ArgSpec {
   /// "changes"); one level deep.
   std::vector<ArgSpec> fields;
 };
+
+// Builders that keep the command tables readable: {text("id"), optional(flag("confirm"))}.
+inline ArgSpec text(std::string name, std::string tsType = {}) {
+  return {std::move(name), ArgType::String, true, PathClass::None, std::move(tsType), {}};
+}
+inline ArgSpec flag(std::string name) {
+  return {std::move(name), ArgType::Boolean, true, PathClass::None, {}, {}};
+}
+inline ArgSpec whole(std::string name) {
+  return {std::move(name), ArgType::Integer, true, PathClass::None, {}, {}};
+}
+inline ArgSpec textList(std::string name) {
+  return {std::move(name), ArgType::StringList, true, PathClass::None, {}, {}};
+}
+inline ArgSpec object(std::string name, std::string tsType = {}, std::vector<ArgSpec> fields = {}) {
+  return {std::move(name), ArgType::Object,   true,
+          PathClass::None, std::move(tsType), std::move(fields)};
+}
+inline ArgSpec anyValue(std::string name, std::string tsType = {}) {
+  return {std::move(name), ArgType::Any, true, PathClass::None, std::move(tsType), {}};
+}
+inline ArgSpec path(std::string name, PathClass where) {
+  return {std::move(name), ArgType::String, true, where, {}, {}};
+}
+inline ArgSpec pathList(std::string name, PathClass where) {
+  return {std::move(name), ArgType::StringList, true, where, {}, {}};
+}
+inline ArgSpec optional(ArgSpec spec) {
+  spec.required = false;
+  return spec;
+}
 
 using Handler = std::function<Json(const Json& args, CommandContext& context)>;
 
@@ -157,10 +190,14 @@ struct CommandRow {
   /// record type such as "ProjectSummary").
   std::string result = "void";
   Handler handler;
-  /// False only for rows registered without their argument schema: the generated bridge then
-  /// lets the page pass any arguments, since nothing says which the row reads.
-  bool argsDeclared = true;
 };
+
+/// Judges a place a page named, by its class, before the handler runs: the grants the pickers
+/// recorded, the recent projects, the browse roots, the open project. Answers the refusal, or
+/// nothing when the place may be used. The application installs one (see app/granted_paths.h);
+/// without it every such place is refused.
+using PathGuard =
+    std::function<std::optional<CommandError>(PathClass where, const std::string& path)>;
 
 // Argument readers. Each names the argument in its error so the UI author sees what was wrong.
 const Json& requireArg(const Json& args, const char* name);

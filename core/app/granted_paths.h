@@ -5,11 +5,26 @@
 
 #include "app/command.h"
 
+#include <functional>
 #include <string>
+
+namespace folio::storage {
+class StorageServices;
+}
 
 namespace folio::app {
 
+class Dispatcher;
 class Session;
+
+/// The dispatcher's judge of places (see PathGuard): Granted, NewProject and Recent against the
+/// grants and lists of `services` (everything is refused without them), Browsed against the
+/// browse roots, InProject against the folder `projectDir` answers ("" when none is open).
+PathGuard makePathGuard(storage::StorageServices* services,
+                        std::function<std::string()> projectDir);
+
+/// Installs the guard over the session's services and its open project.
+void installPathGuard(Dispatcher& dispatcher, Session& session);
 
 /// The argument `name`: an absolute path a picker answered in this run, normalised. Throws a
 /// CommandFailure with one sentence otherwise.

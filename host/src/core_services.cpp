@@ -9,6 +9,7 @@
 #include "app/commands/import_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
+#include "app/granted_paths.h"
 #include "platform/data_directory.h"
 
 #include <iostream>
@@ -42,6 +43,7 @@ CoreServices::CoreServices(app::Application& application,
   exporting::registerExportCommands(application.dispatcher(), session);
   exporting::registerDocxCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
+  app::installPathGuard(application.dispatcher(), session);
 }
 
 void CoreServices::finish() {

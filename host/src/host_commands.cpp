@@ -23,26 +23,31 @@ QString platformName() {
 
 void registerHostCommands(app::Application& application, HostFace& face) {
   auto& d = application.dispatcher();
-  d.add("app_info", Affinity::Gui, [&face](const Json&, CommandContext&) {
+  // Every native row runs on the GUI thread: windows and the system opener live there.
+  const auto row = [&d](std::string name, std::vector<app::ArgSpec> args, std::string result,
+                        app::Handler handler) {
+    d.add({std::move(name), Affinity::Gui, std::move(args), std::move(result), std::move(handler)});
+  };
+  row("app_info", {}, "AppInfo", [&face](const Json&, CommandContext&) {
     return Json{{"name", app::kProductName},
                 {"version", app::kVersion},
                 {"face", face.faceName().toStdString()},
                 {"platform", platformName().toStdString()},
                 {"systemColorScheme", face.systemColorScheme().toStdString()}};
   });
-  d.add("window_ready", Affinity::Gui, [&face](const Json&, CommandContext&) {
+  row("window_ready", {}, "null", [&face](const Json&, CommandContext&) {
     face.windowReady();
     return Json();
   });
-  d.add("window_close", Affinity::Gui, [&face](const Json&, CommandContext&) {
+  row("window_close", {}, "null", [&face](const Json&, CommandContext&) {
     face.closeWindow();
     return Json();
   });
-  d.add("exit_app", Affinity::Gui, [&face](const Json&, CommandContext&) {
+  row("exit_app", {}, "null", [&face](const Json&, CommandContext&) {
     face.exitApp();
     return Json();
   });
-  d.add("open_external", Affinity::Gui, [&face](const Json& args, CommandContext&) {
+  row("open_external", {app::text("url")}, "null", [&face](const Json& args, CommandContext&) {
     std::string url = app::stringArg(args, "url");
     if (!app::isExternalUrlAllowed(url)) {
       throw CommandFailure("invalid_argument", "Only web and e-mail links can be opened.");
@@ -52,7 +57,7 @@ void registerHostCommands(app::Application& application, HostFace& face) {
     }
     return Json();
   });
-  d.add("open_keyboard_shortcuts", Affinity::Gui, [&face](const Json&, CommandContext&) {
+  row("open_keyboard_shortcuts", {}, "null", [&face](const Json&, CommandContext&) {
     const QString path = QDir(resourceDirectory()).filePath("Folioforge Keyboard Shortcuts.pdf");
     if (!QFileInfo::exists(path)) {
       throw CommandFailure("not_found", "The keyboard shortcuts document is missing.");

@@ -54,22 +54,31 @@ struct Fixture {
   Bridge::ClientId client = 0;
 
   Fixture() {
-    dispatcher.add("echo", Affinity::Session,
-                   [](const Json& args, CommandContext&) { return args; });
-    dispatcher.add("gui", Affinity::Gui, [](const Json&, CommandContext&) { return Json("gui"); });
-    dispatcher.add("append", Affinity::Session, [this](const Json& args, CommandContext&) {
-      order.push_back(args.at("n").get<int>());
-      return Json(static_cast<int>(order.size()));
-    });
-    dispatcher.add("long", Affinity::Job, [](const Json&, CommandContext& ctx) {
-      for (int i = 0; i < 500; ++i) {
-        ctx.throwIfCancelled();
-        if (i == 1)
-          ctx.progress(0.25, "Working");
-        std::this_thread::sleep_for(5ms);
-      }
-      return Json("finished");
-    });
+    dispatcher.add({"echo",
+                    Affinity::Session,
+                    {optional(anyValue("x")), optional(anyValue("s"))},
+                    "unknown",
+                    [](const Json& args, CommandContext&) { return args; }});
+    dispatcher.add({"gui", Affinity::Gui, {}, "string", [](const Json&, CommandContext&) {
+                      return Json("gui");
+                    }});
+    dispatcher.add({"append",
+                    Affinity::Session,
+                    {whole("n")},
+                    "number",
+                    [this](const Json& args, CommandContext&) {
+                      order.push_back(args.at("n").get<int>());
+                      return Json(static_cast<int>(order.size()));
+                    }});
+    dispatcher.add({"long", Affinity::Job, {}, "string", [](const Json&, CommandContext& ctx) {
+                      for (int i = 0; i < 500; ++i) {
+                        ctx.throwIfCancelled();
+                        if (i == 1)
+                          ctx.progress(0.25, "Working");
+                        std::this_thread::sleep_for(5ms);
+                      }
+                      return Json("finished");
+                    }});
     bridge = std::make_unique<Bridge>(dispatcher, events, loop.poster());
     client =
         bridge->connect([this](const std::string& text) { received.push_back(Json::parse(text)); });

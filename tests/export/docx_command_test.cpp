@@ -7,6 +7,7 @@
 #include "app/commands/docx_commands.h"
 #include "app/commands/export_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 
 namespace folio::session_testing {
 namespace {
@@ -19,6 +20,7 @@ class DocxCommandTest : public SessionTest {
 protected:
   DocxCommandTest() {
     exporting::registerDocxCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }

@@ -6,6 +6,7 @@
 #include "app/commands/epub_commands.h"
 #include "app/commands/style_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 #include "export/ornament_markup.h"
 #include "export/stylesheet.h"
 
@@ -21,6 +22,7 @@ class EpubCommandTest : public SessionTest {
 protected:
   EpubCommandTest() {
     exporting::registerEpubCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }
@@ -68,7 +70,7 @@ TEST_F(EpubCommandTest, FailuresAreSentencesAndWriteNothing) {
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   app::CommandResult relative = run({{"outputPath", "x.epub"}});
   ASSERT_FALSE(relative.ok());
-  EXPECT_EQ(relative.error().message, "Choose a full path for the EPUB file.");
+  EXPECT_EQ(relative.error().message, "\"outputPath\" must be a full path.");
   app::CommandResult badSelection =
       run({{"outputPath", (scratch.path() / "y.epub").string()}, {"selection", 3}});
   ASSERT_FALSE(badSelection.ok());

@@ -8,6 +8,7 @@
 #include "app/commands/epub_commands.h"
 #include "app/commands/export_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 #include "export/export_pipeline.h"
 
 #include <cstdlib>
@@ -31,6 +32,7 @@ protected:
     exporting::registerExportCommands(dispatcher, *session);
     exporting::registerEpubCommands(dispatcher, *session);
     exporting::registerDocxCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }

@@ -6,6 +6,7 @@
 
 #include "app/commands/export_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,7 @@ protected:
   PdfCommandTest() {
     ::setenv("FOLIOFORGE_RESOURCES_DIR", FOLIO_SOURCE_DIR "/resources", 0);
     exporting::registerExportCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }

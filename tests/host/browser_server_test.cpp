@@ -264,6 +264,10 @@ TEST(BrowserServer, HostilePathsOverTheSocketReachNothing) {
             "Choose a place inside the folders this window can browse.");
   const app::Json exported = ask("export_docx", {{"outputPath", sentinel}});
   EXPECT_EQ(exported["error"]["message"], "Choose that location with the file picker first.");
+  // Whether a name is taken in a folder is an answer about that folder too.
+  const app::Json probed =
+      ask("persistenceStore.checkNewProject", {{"title", "Sentinel"}, {"container", outside}});
+  EXPECT_EQ(probed["error"]["message"], "Choose that location with the file picker first.");
 
   QFile file(QString::fromStdString(sentinel));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

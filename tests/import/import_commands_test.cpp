@@ -1,6 +1,7 @@
 #include "../session/session_fixture.h"
 
 #include "app/commands/import_commands.h"
+#include "app/granted_paths.h"
 
 namespace folio::session_testing {
 namespace {
@@ -9,6 +10,7 @@ class ImportCommandsTest : public SessionTest {
 protected:
   ImportCommandsTest() {
     app::registerImportCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }
@@ -78,12 +80,13 @@ TEST_F(ImportCommandsTest, FolderImport) {
 }
 
 TEST_F(ImportCommandsTest, BadArguments) {
+  const std::string chosen = scratch.path().string();
   const app::Json cases[] = {
       app::Json::object(),
       {{"paths", app::Json::array()}},
       {{"paths", {"relative/file.md"}}},
       {{"paths", {42}}},
-      {{"folder", "/tmp"}, {"paths", {"/tmp/a.md"}}},
+      {{"folder", chosen}, {"paths", {chosen + "/a.md"}}},
   };
   for (const app::Json& args : cases) {
     const app::CommandResult result = run(args);

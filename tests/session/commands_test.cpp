@@ -5,6 +5,7 @@
 
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 #include "storage/archive.h"
 
 namespace folio::session_testing {
@@ -14,6 +15,7 @@ class CommandsTest : public SessionTest {
 protected:
   CommandsTest() {
     app::registerSessionCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }
@@ -107,6 +109,23 @@ TEST_F(CommandsTest, LabelsResolveProjectThenGlobalThenDefault) {
   EXPECT_EQ(labels["chapter"], "Canto");
   EXPECT_EQ(labels["scene"], "Scene");
   EXPECT_FALSE(labels["presets"].empty());
+  // Null takes the project's own labels away again: the global ones show through.
+  call("editorStore.updateProjectLabels", {{"labels", nullptr}});
+  EXPECT_EQ(call("editorStore.getLabels")["chapter"], "Letter");
+}
+
+// Null takes the scene header's settings back to the defaults.
+TEST_F(CommandsTest, SceneHeaderSettingsResetWithNull) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  const auto project = [this] { return call("editorStore.getState"); };
+  call("editorStore.updateSceneHeaderVisibility", {{"visibility", {{"title", false}}}});
+  call("editorStore.updateSceneHeaderOrder", {{"order", {"title", "pov"}}});
+  EXPECT_EQ(project()["sceneHeaderOrder"], (app::Json{"title", "pov"}));
+  call("editorStore.updateSceneHeaderVisibility", {{"visibility", nullptr}});
+  call("editorStore.updateSceneHeaderOrder", {{"order", nullptr}});
+  EXPECT_EQ(project()["sceneHeaderOrder"], nullptr);
+  EXPECT_EQ(project()["sceneHeaderVisibility"], nullptr);
 }
 
 TEST_F(CommandsTest, RailTableAndSceneOrderForTheWindow) {

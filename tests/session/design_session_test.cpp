@@ -7,6 +7,7 @@
 #include "app/commands/session_commands.h"
 #include "app/commands/storage_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 #include "design/global_ornaments.h"
 #include "design/ornament_library.h"
 #include "storage/file_system.h"
@@ -31,6 +32,7 @@ protected:
   DesignTest() {
     app::registerSessionCommands(dispatcher, *session);
     app::registerDesignCommands(dispatcher, *session, scratch.path() / "data");
+    app::installPathGuard(dispatcher, *session);
     // Everything below the scratch folder counts as chosen with a picker.
     grant(scratch.path(), storage::GrantScope::Inside);
   }

@@ -3,6 +3,7 @@
 
 #include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
+#include "app/granted_paths.h"
 #include "app/session.h"
 #include "design/svg.h"
 #include "platform/settings_store.h"
@@ -301,6 +302,7 @@ protected:
     options.log = [](const std::string&) {};
     session = std::make_unique<app::Session>(options);
     registerAssetCommands(dispatcher, *session);
+    app::installPathGuard(dispatcher, *session);
   }
   void TearDown() override { session->closeProject(true); }
 
@@ -361,7 +363,7 @@ TEST_F(AssetCommands, AddImageFromBytesOrFromAChosenFile) {
 
   auto bad = run("assets.addImage", {{"fileName", "a.png"}, {"bytes", "not base64!"}});
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message, "The argument \"bytes\" must be base64 text.");
+  EXPECT_EQ(bad.error().message, "\"bytes\" must be base64 text.");
   services.grants().grant((scratch / "home/none.png").string(), GrantScope::Exact);
   auto missing = run("assets.addImage", {{"sourcePath", (scratch / "home/none.png").string()}});
   ASSERT_FALSE(missing.ok());
@@ -420,8 +422,8 @@ TEST_F(AssetCommands, PagePickersAskWhatTheNativeOnesAskAndRememberTheSame) {
       {"openArchiveFile", (scratch / "home/Books/Novel/project.json").string(),
        "Choose a file of one of these types: zip."},
       {"openArchiveFile", (scratch / "home/none.zip").string(), "was not found"},
-      {"openArchiveFile", "relative.zip", "\"relative.zip\" is not a full path."},
-      {"format", "/", "There is no picker called \"format\"."},
+      {"openArchiveFile", "relative.zip", "\"path\" must be a full path."},
+      {"format", (scratch / "home").string(), "There is no picker called \"format\"."},
   };
   for (const Refused& r : refused) {
     auto result = run("fileSystem.pickerChosen", {{"picker", r.picker}, {"path", r.path}});

@@ -1,4 +1,5 @@
 #include "app/commands/storage_commands.h"
+#include "app/granted_paths.h"
 #include "platform/scripted_dialog_host.h"
 #include "storage/asset_url.h"
 #include "storage/chapter_bundle.h"
@@ -34,6 +35,7 @@ protected:
     fs::create_directories(project);
     fs::create_directories(scratch / "data");
     registerStorageCommands(dispatcher, services);
+    dispatcher.setPathGuard(app::makePathGuard(&services, {}));
   }
 
   Json ok(const std::string& name, const Json& args = Json::object()) {

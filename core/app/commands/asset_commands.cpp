@@ -29,9 +29,11 @@ namespace folio::storage {
 namespace fs = std::filesystem;
 
 using app::Affinity;
+using app::ArgSpec;
 using app::CommandContext;
 using app::CommandFailure;
 using app::Json;
+using app::PathClass;
 
 namespace {
 
@@ -311,7 +313,7 @@ std::vector<std::string> choiceArg(const Json& args, const PageDialogs& dialogs)
   std::vector<std::string> paths;
   for (const Json& path : *it) {
     if (!path.is_string())
-      throw CommandFailure("invalid_argument", "The argument \"paths\" must list file paths.");
+      throw CommandFailure("invalid_argument", "\"paths\" must list file paths.");
     paths.push_back(path.get<std::string>());
   }
   return paths;
@@ -344,7 +346,7 @@ Json addImageCommand(app::Session& session, const Json& args) {
     fileName = app::stringArg(args, "fileName");
     auto decoded = decodeBase64(app::stringArg(args, "bytes"));
     if (!decoded)
-      throw CommandFailure("invalid_argument", "The argument \"bytes\" must be base64 text.");
+      throw CommandFailure("invalid_argument", "\"bytes\" must be base64 text.");
     bytes = std::move(*decoded);
   }
 
@@ -479,7 +481,29 @@ Result<FolderListing> browseFolder(const std::vector<std::string>& rootTexts,
   return listing;
 }
 
-void registerAssetCommands(app::Dispatcher& d, app::Session& session) {
+void registerAssetCommands(app::Dispatcher& dispatcher, app::Session& session) {
+  const ArgSpec picker = app::text("picker", "PickerName");
+  // The save picker's own arguments, handed on to it.
+  const ArgSpec format = optional(app::text("format"));
+  const ArgSpec fileName = optional(app::text("fileName"));
+  const app::RowTable d(
+      dispatcher,
+      {
+          // The picture comes either as a file a picker chose or as the page's own bytes.
+          {"assets.addImage",
+           {{optional(app::path("sourcePath", PathClass::Granted)), fileName,
+             optional(app::text("bytes"))},
+            "{ path: string }"}},
+          {"fileSystem.browse",
+           {{optional(app::path("path", PathClass::Browsed))}, "FolderListing"}},
+          {"fileSystem.pickerRequest", {{picker, format, fileName}, "PickerRequest"}},
+          {"fileSystem.pickerChosen",
+           {{picker, format, fileName, optional(app::path("path", PathClass::Browsed)),
+             optional(app::pathList("paths", PathClass::Browsed))},
+            "string | string[] | null"}},
+          {"fileSystem.openImportFolder", {{}, "string | null"}},
+          {"fileSystem.saveExportFile", {{app::text("format"), fileName}, "string | null"}},
+      });
   d.add("assets.addImage", Affinity::Session,
         [&session](const Json& args, CommandContext&) -> Json {
           return addImageCommand(session, args);

@@ -153,7 +153,30 @@ Json displayOf(const design::OrnamentLibrary& library, const OrnamentDefinition&
 
 } // namespace
 
-void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::path appDataDir) {
+void registerDesignCommands(Dispatcher& dispatcher, Session& session,
+                            std::filesystem::path appDataDir) {
+  const ArgSpec id = text("id");
+  const RowTable d(
+      dispatcher,
+      {
+          {"styleStore.resolve",
+           {{text("target", "StyleTarget"), optional(text("exportTarget", "'print' | 'ebook'"))},
+            "ResolvedStyle"}},
+          // Null is a value here: it removes the key.
+          {"editorStore.setChapterOrnamentOverride",
+           {{id, text("group"), text("key"), anyValue("value")}, "unknown"}},
+          {"ornaments.list", {{}, "OrnamentCatalogue"}},
+          {"ornaments.search",
+           {{optional(text("query")), optional(text("category")), optional(text("genre"))},
+            "{ ids: string[] }"}},
+          {"ornaments.display",
+           {{textList("ids")}, "Record<string, OrnamentDisplayEntry | undefined>"}},
+          {"ornaments.importCustom",
+           {{text("fileName"), text("bytes"), optional(text("name"))}, "OrnamentRecord"}},
+          {"ornaments.removeCustom", {{id, optional(flag("confirm"))}, "OrnamentRemoveAnswer"}},
+          {"ornaments.global.add", {{id}, "unknown"}},
+          {"ornaments.global.importToProject", {{id}, "unknown"}},
+      });
   auto globals = std::make_shared<Globals>();
   globals->appDataDir = appDataDir;
   if (storage::StorageServices* services = session.services()) {
@@ -187,11 +210,7 @@ void registerDesignCommands(Dispatcher& d, Session& session, std::filesystem::pa
           const std::string id = stringArg(a, "id");
           const std::string group = stringArg(a, "group");
           const std::string key = stringArg(a, "key");
-          // Null is a value here: it removes the key.
-          if (!a.contains("value")) {
-            throw CommandFailure("invalid_argument",
-                                 "The argument \"value\" is missing; send null to remove it.");
-          }
+          // Null is a value here: the schema requires it present, and null removes the key.
           const Json& value = a["value"];
           if (group != "chapter_title" && group != "scene_break") {
             throw CommandFailure("invalid_argument", "\"" + group +

@@ -7,7 +7,8 @@ namespace folio::exporting {
 
 using app::CommandFailure;
 
-void registerDocxCommands(app::Dispatcher& dispatcher, app::Session& session) {
+void registerDocxCommands(app::Dispatcher& catalogue, app::Session& session) {
+  const app::RowTable dispatcher(catalogue, {{"export_docx", exportSchema()}});
   dispatcher.add("export_docx", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
                    ExportRequest request{"docx", {}, exportOutputArg(session, args), false};

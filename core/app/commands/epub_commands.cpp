@@ -8,7 +8,8 @@ namespace folio::exporting {
 
 using app::CommandFailure;
 
-void registerEpubCommands(app::Dispatcher& dispatcher, app::Session& session) {
+void registerEpubCommands(app::Dispatcher& catalogue, app::Session& session) {
+  const app::RowTable dispatcher(catalogue, {{"export_epub", exportSchema()}});
   dispatcher.add(
       "export_epub", app::Affinity::Job,
       [&session](const Json& args, app::CommandContext& context) -> Json {

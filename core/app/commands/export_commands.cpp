@@ -92,7 +92,17 @@ std::string exportOutputArg(app::Session& session, const Json& args) {
   return app::grantedPathArg(session, args, "outputPath");
 }
 
-void registerExportCommands(app::Dispatcher& dispatcher, app::Session& session) {
+app::RowSchema exportSchema() {
+  return {{app::path("outputPath", app::PathClass::Granted),
+           optional(app::object("selection", "ExportSelection"))},
+          "unknown"};
+}
+
+void registerExportCommands(app::Dispatcher& catalogue, app::Session& session) {
+  app::RowSchema pdf = exportSchema();
+  // A record the caller built, instead of the open project's.
+  pdf.args.push_back(optional(app::object("book")));
+  const app::RowTable dispatcher(catalogue, {{"generate_pdf", pdf}});
   dispatcher.add("generate_pdf", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
                    ExportRequest request{"pdf", {}, exportOutputArg(session, args), false};

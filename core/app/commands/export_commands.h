@@ -33,9 +33,16 @@ private:
 ExportProgress commandProgress(app::CommandContext& context);
 ExportCancelled commandCancelled(app::CommandContext& context);
 
-/// The request's `outputPath`: a full path must be one a picker granted; anything else goes on
-/// to the pipeline, which refuses it with the format's own sentence.
+/// The request's `outputPath`, judged again by the grants: a full path must be one a picker
+/// granted. A relative one (the dispatcher refuses it first) goes on to the pipeline, which
+/// refuses it with the format's own sentence.
 std::string exportOutputArg(app::Session& session, const Json& args);
+
+/// The arguments every export row takes: the granted output file and the sections left out.
+std::vector<app::ArgSpec> exportArgs();
+
+/// What every export row takes: the granted output file and the sections left out.
+app::RowSchema exportSchema();
 
 /// A copy of what the record is built from, taken under the session's lock; nothing when no
 /// project is open.

@@ -36,7 +36,12 @@ Json importSummaryJson(const importing::ImportOutcome& outcome) {
                outcome.data.suggestedTitle ? Json(*outcome.data.suggestedTitle) : Json(nullptr)}};
 }
 
-void registerImportCommands(Dispatcher& d, Session& session) {
+void registerImportCommands(Dispatcher& dispatcher, Session& session) {
+  // One folder, or files picked one by one: exactly one of the two.
+  const RowTable d(dispatcher, {{"import.run",
+                                 {{optional(pathList("paths", PathClass::Granted)),
+                                   optional(path("folder", PathClass::Granted))},
+                                  "unknown"}}});
   d.add("import.run", Affinity::Job, [&session](const Json& args, CommandContext& context) -> Json {
     if (!args.is_object())
       throw CommandFailure("invalid_argument", "The arguments must be an object.");

@@ -9,6 +9,8 @@
 #include "storage/archive.h"
 #include "storage/file_system.h"
 
+#include <map>
+
 namespace folio::app {
 
 namespace {
@@ -80,9 +82,115 @@ const char* kindName(content::DiffKind kind) {
   return "equal";
 }
 
+/// What each row takes and answers, by name.
+std::map<std::string, RowSchema, std::less<>> schemas() {
+  const ArgSpec category = text("category", "'front' | 'back'");
+  const ArgSpec id = text("id");
+  const ArgSpec enabled = flag("enabled");
+  // Most edits answer nothing the page reads: their change arrives as the change event.
+  return {
+      {"editorStore.getState", {{}, "EditorSnapshot"}},
+      {"editorStore.getGlobalSceneOrder", {{}, "SceneInOrder[]"}},
+      {"editorStore.getRailItems", {{}, "RailItemInfo[]"}},
+      {"editorStore.getBookOptions", {{}, "unknown"}},
+      {"editorStore.getLabels", {{}, "LabelsAnswer"}},
+      {"editorStore.addPart", {{}, "unknown"}},
+      {"editorStore.addChapter",
+       {{optional(text("partId")), optional(text("chapterType"))}, "unknown"}},
+      {"editorStore.clearChapterOrnamentOverrides", {{id}, "unknown"}},
+      {"editorStore.reorderChapters", {{text("activeId"), text("overId")}, "unknown"}},
+      {"editorStore.moveChapterToPart", {{id, optional(text("partId"))}, "unknown"}},
+      {"editorStore.moveChapterToPartEnd", {{id, optional(text("partId"))}, "unknown"}},
+      {"editorStore.setActiveChapter", {{optional(id)}, "unknown"}},
+      {"editorStore.addScene",
+       {{optional(text("chapterId")), optional(text("insertAfterSceneId"))}, "string"}},
+      {"editorStore.updateSceneContent",
+       {{id, text("content"), optional(whole("wordCount"))}, "unknown"}},
+      {"editorStore.updateSceneCursorPos", {{id, optional(whole("position"))}, "unknown"}},
+      {"editorStore.reorderScenes", {{text("activeId"), text("overId")}, "unknown"}},
+      {"editorStore.setActiveScene", {{optional(id)}, "unknown"}},
+      {"editorStore.addSection", {{category, optional(text("type"))}, "unknown"}},
+      {"editorStore.updateSectionContent",
+       {{id, text("content"), optional(whole("wordCount"))}, "unknown"}},
+      {"editorStore.reorderSections", {{category, text("activeId"), text("overId")}, "unknown"}},
+      {"editorStore.setActiveSection", {{optional(id), optional(category)}, "unknown"}},
+      {"editorStore.updateProjectTitle", {{text("title")}, "unknown"}},
+      {"editorStore.updateProjectSubtitle", {{optional(text("subtitle"))}, "unknown"}},
+      {"editorStore.updateProjectAuthor", {{optional(text("author"))}, "unknown"}},
+      {"editorStore.updateProjectGenre", {{optional(text("genre"))}, "unknown"}},
+      {"editorStore.updateTrimSize", {{text("trimSize")}, "unknown"}},
+      {"editorStore.updateFacingPages", {{flag("facingPages")}, "unknown"}},
+      // Null, like absence, goes back to the default.
+      {"editorStore.updateSceneHeaderOrder", {{optional(textList("order"))}, "unknown"}},
+      {"editorStore.updateSceneHeaderVisibility",
+       {{optional(object("visibility", "Record<string, boolean>"))}, "unknown"}},
+      {"editorStore.updateProjectLabels",
+       {{optional(object("labels", "{ part: string; chapter: string; scene: string }"))},
+        "unknown"}},
+      {"editorStore.updateAutoBackup",
+       {{object("changes", "Partial<AutoBackupSettings>",
+                {optional(path("directory", PathClass::Granted))})},
+        "unknown"}},
+      {"editorStore.confirmBackupDirectory", {{}, "unknown"}},
+      {"editorStore.setContinuousScrollEnabled", {{enabled}, "unknown"}},
+      {"editorStore.setSceneMarkersEnabled", {{enabled}, "unknown"}},
+      {"editorStore.togglePartCollapsed", {{text("partId")}, "unknown"}},
+      {"editorStore.setExpandedNavGroup", {{optional(text("group"))}, "unknown"}},
+      {"editorStore.setSidebarWidth", {{whole("width")}, "unknown"}},
+      {"editorStore.toggleSidebar", {{}, "unknown"}},
+      {"editorStore.setTypewriterScrolling", {{enabled}, "unknown"}},
+      {"editorStore.setFocusHighlight", {{text("mode")}, "unknown"}},
+      {"editorStore.setActiveRailItem", {{text("item")}, "unknown"}},
+      {"editorStore.navigateToView", {{text("view")}, "unknown"}},
+      {"editorStore.setDrawerOpen", {{flag("open")}, "unknown"}},
+      {"editorStore.goBack", {{}, "unknown"}},
+      {"editorStore.goForward", {{}, "unknown"}},
+      {"editorStore.deletePart", {{id}, "boolean"}},
+      {"editorStore.deleteChapter", {{id}, "boolean"}},
+      {"editorStore.deleteScene", {{id}, "boolean"}},
+      {"editorStore.deleteSection", {{id}, "boolean"}},
+
+      {"persistenceStore.getState", {{}, "unknown"}},
+      {"persistenceStore.createProject",
+       {{optional(text("title")), path("path", PathClass::NewProject),
+         optional(object("labels", "Record<string, string>"))},
+        "boolean"}},
+      {"persistenceStore.createProjectFromImport",
+       {{optional(text("title")), path("path", PathClass::NewProject)}, "boolean"}},
+      {"persistenceStore.clearImportResult", {{}, "null"}},
+      {"persistenceStore.openProject", {{path("path", PathClass::Granted)}, "boolean"}},
+      {"persistenceStore.reopenProject", {{path("path", PathClass::Recent)}, "boolean"}},
+      {"persistenceStore.openProjectFromArchive",
+       {{path("archivePath", PathClass::Granted), path("destination", PathClass::Granted)},
+        "boolean"}},
+      {"persistenceStore.duplicateProject", {{path("destination", PathClass::Granted)}, "boolean"}},
+      {"persistenceStore.saveProject", {{}, "boolean"}},
+      {"persistenceStore.acknowledgeInterruptedTransaction", {{}, "boolean"}},
+      {"persistenceStore.closeProject", {{optional(flag("discard"))}, "boolean"}},
+      // The folder is probed for a clash, so it must be one a project may be created in.
+      {"persistenceStore.checkNewProject",
+       {{text("title"), optional(path("container", PathClass::NewProject))}, "NewProjectCheck"}},
+      {"persistenceStore.dismissCloudWarning", {{}, "null"}},
+      {"persistenceStore.snoozeCloudWarning", {{}, "null"}},
+      {"persistenceStore.exportProjectArchive", {{path("path", PathClass::Granted)}, "unknown"}},
+
+      {"snapshotStore.getState", {{optional(text("sceneId"))}, "SnapshotStoreState"}},
+      {"snapshotStore.loadSnapshots", {{text("sceneId")}, "Snapshot[]"}},
+      {"snapshotStore.createSnapshot",
+       {{text("sceneId"), optional(text("label")), optional(text("trigger"))}, "Snapshot | null"}},
+      {"snapshotStore.deleteSnapshot", {{text("sceneId"), text("snapshotId")}, "boolean"}},
+      {"snapshotStore.renameSnapshot",
+       {{text("sceneId"), text("snapshotId"), text("label")}, "boolean"}},
+      {"snapshotStore.restoreSnapshot", {{text("snapshotId")}, "boolean"}},
+      {"snapshotStore.setDiffMode", {{text("mode", "DiffMode")}, "null"}},
+      {"snapshotStore.computeDiff", {{text("snapshotId")}, "SnapshotDiff | null"}},
+  };
+}
+
 } // namespace
 
-void registerSessionCommands(Dispatcher& d, Session& session) {
+void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
+  const RowTable d(dispatcher, schemas());
   // ---- editorStore: each operation's answer is its value; the change goes out as an event.
   const auto editor = [&d, &session](const std::string& name, auto fn) {
     d.add("editorStore." + name, Affinity::Session,
@@ -244,7 +352,7 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   });
   editor("updateSceneHeaderOrder", [](EditorState& s, const Json& a) {
     std::optional<std::vector<std::string>> order;
-    const Json& v = requireArg(a, "order");
+    const Json v = a.value("order", Json());
     if (!v.is_null()) {
       if (!v.is_array())
         throw CommandFailure("invalid_argument", "\"order\" must be a list of field names.");
@@ -259,7 +367,7 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   });
   editor("updateSceneHeaderVisibility", [](EditorState& s, const Json& a) {
     std::optional<std::map<std::string, bool>> visibility;
-    const Json& v = requireArg(a, "visibility");
+    const Json v = a.value("visibility", Json());
     if (!v.is_null()) {
       if (!v.is_object())
         throw CommandFailure("invalid_argument",
@@ -275,7 +383,7 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
     return s.updateSceneHeaderVisibility(visibility);
   });
   editor("updateProjectLabels", [](EditorState& s, const Json& a) {
-    const Json& v = requireArg(a, "labels");
+    const Json v = a.value("labels", Json());
     std::optional<model::StructuralLabels> labels;
     if (!v.is_null()) {
       if (!v.is_object())

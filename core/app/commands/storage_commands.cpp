@@ -13,6 +13,7 @@ using app::Affinity;
 using app::CommandContext;
 using app::CommandFailure;
 using app::Json;
+using app::PathClass;
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string pathArg(const Json& args) { return app::stringArg(args, "path"); }
 std::string keyArg(const Json& args) {
   std::string key = app::stringArg(args, "key");
   if (key.empty())
-    throw CommandFailure("invalid_argument", "The argument \"key\" must not be empty.");
+    throw CommandFailure("invalid_argument", "\"key\" must not be empty.");
   return key;
 }
 
@@ -66,7 +67,27 @@ StorageServices::StorageServices(const std::filesystem::path& dataDirectory,
     : settings_(dataDirectory / settingsFileName(), options), recent_(settings_),
       pickers_(recent_, dialogs) {}
 
-void registerStorageCommands(app::Dispatcher& d, StorageServices& services) {
+void registerStorageCommands(app::Dispatcher& dispatcher, StorageServices& services) {
+  const app::ArgSpec key = app::text("key", "PreferenceKey");
+  const app::RowSchema pick{{}, "string | null"};
+  const app::RowTable d(
+      dispatcher,
+      {
+          {"fileSystem.getRecentProjects", {{}, "unknown[]"}},
+          {"fileSystem.removeRecentProject", {{app::path("path", PathClass::Recent)}, "null"}},
+          {"fileSystem.getLastProjectDirectory", {{}, "string | null"}},
+          {"fileSystem.openProjectDirectory", pick},
+          {"fileSystem.openContainerDirectory", pick},
+          {"fileSystem.openImageFile", pick},
+          {"fileSystem.openArchiveFile", pick},
+          {"fileSystem.openRestoreLocation", pick},
+          {"fileSystem.openBackupDirectory", pick},
+          {"fileSystem.openResearchFile", pick},
+          {"fileSystem.openFilesForImport", {{}, "string[] | null"}},
+          {"settings.get", {{key}, "unknown"}},
+          // Null is a value to store, so it must be sent.
+          {"settings.set", {{key, app::anyValue("value")}, "null"}},
+      });
   // Recent projects and the folders last used.
   d.add("fileSystem.getRecentProjects", Affinity::Session,
         [&services](const Json&, CommandContext&) -> Json {
@@ -121,7 +142,7 @@ void registerStorageCommands(app::Dispatcher& d, StorageServices& services) {
     std::string key = preferenceKeyArg(args);
     auto it = args.find("value");
     if (it == args.end())
-      throw CommandFailure("invalid_argument", "The argument \"value\" is missing.");
+      throw CommandFailure("invalid_argument", "\"value\" is missing.");
     services.settings().set(key, OrderedJson(*it));
     return nullptr;
   });

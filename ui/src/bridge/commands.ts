@@ -1,14 +1,14 @@
 import type { AppInfo, MenuTable } from './types';
-import { invokeUntyped } from './untyped';
+import { invoke } from './index';
 
 export type { AppInfo, ColorScheme, Face, Platform } from './types';
 
-export const appInfo = (): Promise<AppInfo> => invokeUntyped('app_info');
-export const getMenuTable = (): Promise<MenuTable> => invokeUntyped('get_menu_table');
-export const windowReady = (): Promise<void> => invokeUntyped('window_ready');
-export const windowClose = (): Promise<void> => invokeUntyped('window_close');
-export const exitApp = (): Promise<void> => invokeUntyped('exit_app');
-export const openKeyboardShortcuts = (): Promise<void> => invokeUntyped('open_keyboard_shortcuts');
+export const appInfo = (): Promise<AppInfo> => invoke('app_info');
+export const getMenuTable = (): Promise<MenuTable> => invoke('get_menu_table');
+export const windowReady = (): Promise<null> => invoke('window_ready');
+export const windowClose = (): Promise<null> => invoke('window_close');
+export const exitApp = (): Promise<null> => invoke('exit_app');
+export const openKeyboardShortcuts = (): Promise<null> => invoke('open_keyboard_shortcuts');
 
 const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:']);
 
@@ -26,9 +26,9 @@ export async function openExternal(url: string): Promise<void> {
   if (!isExternalUrl(url)) {
     throw new Error('Only web and e-mail links can be opened.');
   }
-  await invokeUntyped('open_external', { url });
+  await invoke('open_external', { url });
 }
-export const setDuplicateEnabled = (enabled: boolean): Promise<void> =>
-  invokeUntyped('set_duplicate_enabled', { enabled });
-export const setFindEnabled = (enabled: boolean): Promise<void> =>
-  invokeUntyped('set_find_enabled', { enabled });
+export const setDuplicateEnabled = (enabled: boolean): Promise<null> =>
+  invoke('set_duplicate_enabled', { enabled });
+export const setFindEnabled = (enabled: boolean): Promise<null> =>
+  invoke('set_find_enabled', { enabled });

@@ -2,7 +2,6 @@ import { invoke } from './index';
 import type { AutoBackupSettings, EditorSnapshot, SectionCategory } from '../stores/editorTypes';
 import type { CallArgs, CommandName, ResultOf } from './typing';
 import type { LabelsAnswer, RailItemInfo, SceneInOrder } from './types';
-import { invokeUntyped } from './untyped';
 
 type EditorCommand = Extract<CommandName, `editorStore.${string}`>;
 
@@ -27,7 +26,8 @@ export function editorCommand<K extends EditorCommandName>(
   name: K,
   ...rest: EditorArgs<K>
 ): Promise<EditorResult<K>> {
-  return invoke(`editorStore.${name}` as CommandOf<K>, ...rest);
+  // The same type as invoke's answer; TypeScript cannot see that through the template key.
+  return invoke(`editorStore.${name}` as CommandOf<K>, ...rest) as Promise<EditorResult<K>>;
 }
 
 /** Runs a planned operation (a drop, a delete) whose name was chosen at run time. */
@@ -46,7 +46,7 @@ export const addChapter = (partId?: string) =>
 export const addScene = (
   chapterId: string | null,
   insertAfterSceneId: string | null,
-): Promise<string> => invokeUntyped('editorStore.addScene', { chapterId, insertAfterSceneId });
+): Promise<string> => invoke('editorStore.addScene', { chapterId, insertAfterSceneId });
 export const addSection = (category: SectionCategory, type: string) =>
   editorCommand('addSection', { category, type });
 /** Each delete answers false when nothing was deleted. */
@@ -116,16 +116,16 @@ export const clearChapterOrnamentOverrides = (id: string) =>
 
 /** The whole editor state, fetched at start and after reconnecting. */
 export const getEditorState = (): Promise<EditorSnapshot> =>
-  invokeUntyped('editorStore.getState', {});
+  invoke('editorStore.getState', {});
 
 /** The labels answer, unchecked: each reader keeps the fields it can use. */
 export const getLabels = (): Promise<unknown> => invoke('editorStore.getLabels', {});
 export const getLabelPresets = (): Promise<LabelsAnswer> =>
-  invokeUntyped('editorStore.getLabels', {});
+  invoke('editorStore.getLabels', {});
 
 /** Genres and trim sizes to choose from, unchecked. */
 export const getBookOptions = (): Promise<unknown> => invoke('editorStore.getBookOptions', {});
 export const getRailItems = (): Promise<RailItemInfo[]> =>
-  invokeUntyped('editorStore.getRailItems');
+  invoke('editorStore.getRailItems');
 export const getGlobalSceneOrder = (): Promise<SceneInOrder[]> =>
-  invokeUntyped('editorStore.getGlobalSceneOrder');
+  invoke('editorStore.getGlobalSceneOrder');

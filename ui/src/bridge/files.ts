@@ -1,18 +1,18 @@
 import type { FolderListing, PickerArgs, PickerName, PickerRequest } from './types';
-import { invokeUntyped } from './untyped';
+import { invoke } from './index';
 
 /** The recent-projects list as stored; callers keep only well-formed entries. */
 export const getRecentProjects = (): Promise<unknown[]> =>
-  invokeUntyped('fileSystem.getRecentProjects', {});
+  invoke('fileSystem.getRecentProjects', {});
 
-export const removeRecentProject = (path: string): Promise<void> =>
-  invokeUntyped('fileSystem.removeRecentProject', { path });
+export const removeRecentProject = (path: string): Promise<null> =>
+  invoke('fileSystem.removeRecentProject', { path });
 
 export const getLastProjectDirectory = (): Promise<string | null> =>
-  invokeUntyped('fileSystem.getLastProjectDirectory', {});
+  invoke('fileSystem.getLastProjectDirectory', {});
 
 export const browseFolder = (path?: string | null): Promise<FolderListing> =>
-  invokeUntyped('fileSystem.browse', path ? { path } : {});
+  invoke('fileSystem.browse', path ? { path } : {});
 
 /**
  * One of the core's pickers of a single place: the host's own dialog, or what the page's own
@@ -35,64 +35,71 @@ export interface ManyPicker {
   chosen(paths: string[]): Promise<string[] | null>;
 }
 
+/** What a picker of one place accepted; a list answers only the picker of many. */
+const onePlace = (answer: string | string[] | null): string | null =>
+  typeof answer === 'string' ? answer : null;
+const manyPlaces = (answer: string | string[] | null): string[] | null =>
+  Array.isArray(answer) ? answer : null;
+
 function inPage(name: PickerName, args: PickerArgs): Omit<Picker, 'native'> {
   return {
-    request: () => invokeUntyped('fileSystem.pickerRequest', { ...args, picker: name }),
-    chosen: (path) => invokeUntyped('fileSystem.pickerChosen', { ...args, picker: name, path }),
+    request: () => invoke('fileSystem.pickerRequest', { ...args, picker: name }),
+    chosen: (path) =>
+      invoke('fileSystem.pickerChosen', { ...args, picker: name, path }).then(onePlace),
   };
 }
 
 export const projectDirectoryPicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openProjectDirectory', {}),
+  native: () => invoke('fileSystem.openProjectDirectory', {}),
   ...inPage('openProjectDirectory', {}),
 };
 
 export const containerDirectoryPicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openContainerDirectory', {}),
+  native: () => invoke('fileSystem.openContainerDirectory', {}),
   ...inPage('openContainerDirectory', {}),
 };
 
 export const archiveFilePicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openArchiveFile', {}),
+  native: () => invoke('fileSystem.openArchiveFile', {}),
   ...inPage('openArchiveFile', {}),
 };
 
 export const restoreLocationPicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openRestoreLocation', {}),
+  native: () => invoke('fileSystem.openRestoreLocation', {}),
   ...inPage('openRestoreLocation', {}),
 };
 
 export const backupDirectoryPicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openBackupDirectory', {}),
+  native: () => invoke('fileSystem.openBackupDirectory', {}),
   ...inPage('openBackupDirectory', {}),
 };
 
 export const imageFilePicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openImageFile', {}),
+  native: () => invoke('fileSystem.openImageFile', {}),
   ...inPage('openImageFile', {}),
 };
 
 export const researchFilePicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openResearchFile', {}),
+  native: () => invoke('fileSystem.openResearchFile', {}),
   ...inPage('openResearchFile', {}),
 };
 
 export const importFolderPicker: Picker = {
-  native: () => invokeUntyped('fileSystem.openImportFolder', {}),
+  native: () => invoke('fileSystem.openImportFolder', {}),
   ...inPage('openImportFolder', {}),
 };
 
 /** The save dialog of an export in `format`, suggesting `fileName`. */
 export function exportFilePicker(format: string, fileName: string): Picker {
   return {
-    native: () => invokeUntyped('fileSystem.saveExportFile', { format, fileName }),
+    native: () => invoke('fileSystem.saveExportFile', { format, fileName }),
     ...inPage('saveExportFile', { format, fileName }),
   };
 }
 
 export const importFilesPicker: ManyPicker = {
-  native: () => invokeUntyped('fileSystem.openFilesForImport'),
-  request: () => invokeUntyped('fileSystem.pickerRequest', { picker: 'openFilesForImport' }),
+  native: () => invoke('fileSystem.openFilesForImport'),
+  request: () => invoke('fileSystem.pickerRequest', { picker: 'openFilesForImport' }),
   chosen: (paths) =>
-    invokeUntyped('fileSystem.pickerChosen', { picker: 'openFilesForImport', paths }),
+    invoke('fileSystem.pickerChosen', { picker: 'openFilesForImport', paths }).then(manyPlaces),
 };

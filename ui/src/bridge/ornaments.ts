@@ -6,15 +6,14 @@ import type {
   OrnamentRemoveAnswer,
   OrnamentSearchAnswer,
 } from './types';
-import { invokeUntyped } from './untyped';
 
-export const listOrnaments = (): Promise<OrnamentCatalogue> => invokeUntyped('ornaments.list');
+export const listOrnaments = (): Promise<OrnamentCatalogue> => invoke('ornaments.list');
 
 export const searchOrnaments = (
   query: string,
   genre: string | null,
 ): Promise<OrnamentSearchAnswer> =>
-  invokeUntyped('ornaments.search', genre ? { query, genre } : { query });
+  invoke('ornaments.search', genre ? { query, genre } : { query });
 
 /** Adds a picture file as a custom ornament; `bytes` is base64. */
 export const importCustomOrnament = (
@@ -22,14 +21,14 @@ export const importCustomOrnament = (
   bytes: string,
   name: string,
 ): Promise<OrnamentRecord> =>
-  invokeUntyped(
+  invoke(
     'ornaments.importCustom',
     name === '' ? { fileName, bytes } : { fileName, bytes, name },
   );
 
 /** Without `confirm` an ornament in use is kept and the answer names where it is used. */
 export const removeCustomOrnament = (id: string, confirm: boolean): Promise<OrnamentRemoveAnswer> =>
-  invokeUntyped('ornaments.removeCustom', confirm ? { id, confirm } : { id });
+  invoke('ornaments.removeCustom', confirm ? { id, confirm } : { id });
 
 export const saveOrnamentToGlobal = (id: string): Promise<unknown> =>
   invoke('ornaments.global.add', { id });
@@ -41,4 +40,4 @@ export const importGlobalOrnament = (id: string): Promise<unknown> =>
 export const displayOrnaments = (
   ids: string[],
 ): Promise<Record<string, OrnamentDisplayEntry | undefined>> =>
-  invokeUntyped('ornaments.display', { ids });
+  invoke('ornaments.display', { ids });

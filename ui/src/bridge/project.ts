@@ -1,45 +1,44 @@
 import { invoke } from './index';
 import type { NewProjectCheck } from './types';
-import { invokeUntyped } from './untyped';
 
-export const dismissCloudWarning = (): Promise<void> =>
-  invokeUntyped('persistenceStore.dismissCloudWarning', {});
-export const snoozeCloudWarning = (): Promise<void> =>
-  invokeUntyped('persistenceStore.snoozeCloudWarning', {});
+export const dismissCloudWarning = (): Promise<null> =>
+  invoke('persistenceStore.dismissCloudWarning', {});
+export const snoozeCloudWarning = (): Promise<null> =>
+  invoke('persistenceStore.snoozeCloudWarning', {});
 export const acknowledgeInterruptedTransaction = (): Promise<boolean> =>
-  invokeUntyped('persistenceStore.acknowledgeInterruptedTransaction', {});
+  invoke('persistenceStore.acknowledgeInterruptedTransaction', {});
 
 export const openProject = (path: string): Promise<boolean> =>
-  invokeUntyped('persistenceStore.openProject', { path });
+  invoke('persistenceStore.openProject', { path });
 export const reopenProject = (path: string): Promise<boolean> =>
-  invokeUntyped('persistenceStore.reopenProject', { path });
+  invoke('persistenceStore.reopenProject', { path });
 export const openProjectFromArchive = (
   archivePath: string,
   destination: string,
 ): Promise<boolean> =>
-  invokeUntyped('persistenceStore.openProjectFromArchive', { archivePath, destination });
+  invoke('persistenceStore.openProjectFromArchive', { archivePath, destination });
 export const saveProject = (): Promise<boolean> =>
-  invokeUntyped('persistenceStore.saveProject', {});
+  invoke('persistenceStore.saveProject', {});
 export const duplicateProject = (destination: string): Promise<boolean> =>
-  invokeUntyped('persistenceStore.duplicateProject', { destination });
+  invoke('persistenceStore.duplicateProject', { destination });
 export const closeProject = (): Promise<boolean> =>
-  invokeUntyped('persistenceStore.closeProject', {});
+  invoke('persistenceStore.closeProject', {});
 export const createProject = (
   title: string,
   path: string,
   labels: Record<string, string> | null,
 ): Promise<boolean> =>
-  invokeUntyped('persistenceStore.createProject', { title, path, ...(labels ? { labels } : {}) });
-export const createProjectFromImport = (title: string, path: string | null): Promise<boolean> =>
-  invokeUntyped('persistenceStore.createProjectFromImport', { title, path });
-export const clearImportResult = (): Promise<void> =>
-  invokeUntyped('persistenceStore.clearImportResult', {});
+  invoke('persistenceStore.createProject', { title, path, ...(labels ? { labels } : {}) });
+export const createProjectFromImport = (title: string, path: string): Promise<boolean> =>
+  invoke('persistenceStore.createProjectFromImport', { title, path });
+export const clearImportResult = (): Promise<null> =>
+  invoke('persistenceStore.clearImportResult', {});
 
 /** The persistence store's state, unchecked: the mirror reads what it knows. */
 export const getPersistenceState = (): Promise<unknown> => invoke('persistenceStore.getState', {});
 
 export const checkNewProject = (title: string, container: string): Promise<NewProjectCheck> =>
-  invokeUntyped('persistenceStore.checkNewProject', { title, container });
+  invoke('persistenceStore.checkNewProject', { title, container });
 
 export const exportProjectArchive = (path: string): Promise<unknown> =>
   invoke('persistenceStore.exportProjectArchive', { path });

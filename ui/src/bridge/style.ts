@@ -1,11 +1,11 @@
 import type { ResolvedStyle, StoredImage, StyleTables, StyleTarget } from './types';
-import { invokeUntyped } from './untyped';
+import { invoke } from './index';
 
-export const getStyleTables = (): Promise<StyleTables> => invokeUntyped('styleModel.getTables');
+export const getStyleTables = (): Promise<StyleTables> => invoke('styleModel.getTables');
 
 export const resolveStyle = (target: StyleTarget): Promise<ResolvedStyle> =>
-  invokeUntyped('styleStore.resolve', { target });
+  invoke('styleStore.resolve', { target });
 
 /** Stores a picture in the project; answers its project-relative path. */
 export const addImage = (fileName: string, bytes: string): Promise<StoredImage> =>
-  invokeUntyped('assets.addImage', { fileName, bytes });
+  invoke('assets.addImage', { fileName, bytes });
