@@ -6,6 +6,7 @@
 #include "app/commands/find_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
+#include "app/granted_paths.h"
 
 namespace folio::session_testing {
 namespace {
@@ -17,6 +18,7 @@ protected:
   FindCommandsTest() {
     app::registerSessionCommands(dispatcher, *session);
     app::registerFindCommands(dispatcher, *session, events);
+    app::installPathGuard(dispatcher, *session);
     grant(scratch.path(), storage::GrantScope::Inside);
   }
 
