@@ -16,6 +16,16 @@ import {
   saveProject,
 } from '../workspace/projectActions';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { useEditorStore } from '../stores/editorStore';
+import { openFindBar } from '../find/findActions';
+
+/** Find belongs to the writing view of an open project, as the menu's enabled state says. */
+export function findAvailable(): boolean {
+  return (
+    usePersistenceStore.getState().projectHandle !== null &&
+    useEditorStore.getState().state?.activeView === 'write'
+  );
+}
 
 function report(title: string, message: string): void {
   useDialogStore.getState().showNotice({ title, message });
@@ -73,6 +83,8 @@ export function projectMenuActions(): MenuActions {
     toggle_focus_mode: () => {
       workspace().toggleFocusMode();
     },
+    find: () => (findAvailable() ? openFindBar({ showReplace: false }) : undefined),
+    find_and_replace: () => (findAvailable() ? openFindBar({ showReplace: true }) : undefined),
     go_back: () => goBack().then(() => undefined, reportCommand),
     go_forward: () => goForward().then(() => undefined, reportCommand),
   };

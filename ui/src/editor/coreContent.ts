@@ -1,0 +1,67 @@
+import type { Editor } from '@tiptap/core';
+import type { Transaction } from '@tiptap/pm/state';
+import { parseContent } from './schema/load';
+
+/**
+ * Content the core rewrote itself (a replace across the book, or its undo) reaches the open
+ * editor as one history step rather than as a reload, so the author's undo history survives.
+ * The core already holds that text, so the step is not sent back, and the mirror's echo of it
+ * must not reload the editor either.
+ */
+const CORE_CONTENT = 'folioCoreContent';
+
+const holds = new Map<string, number>();
+const expected: string[] = [];
+
+/** While held, a change of this unit's stored content does not reload the main editor. */
+export function holdContentReloads(unitId: string): () => void {
+  holds.set(unitId, (holds.get(unitId) ?? 0) + 1);
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    const left = (holds.get(unitId) ?? 1) - 1;
+    if (left > 0) holds.set(unitId, left);
+    else holds.delete(unitId);
+  };
+}
+
+/** Whether the stored content that just arrived should leave the main editor as it is. */
+export function keepsEditorContent(unitId: string | undefined, content: string): boolean {
+  if (unitId === undefined) return false;
+  if (holds.has(unitId)) return true;
+  const at = expected.indexOf(content);
+  if (at < 0) return false;
+  expected.splice(0, at + 1);
+  return true;
+}
+
+export function isCoreContentStep(transaction: Transaction): boolean {
+  return transaction.getMeta(CORE_CONTENT) === true;
+}
+
+/**
+ * Makes the editor show `html` in one undoable step that replaces only the part that differs,
+ * so the caret and the text around the change stay where they were. False when nothing changed.
+ */
+export function applyCoreContent(editor: Editor, html: string): boolean {
+  if (editor.isDestroyed) return false;
+  expected.push(html);
+  if (expected.length > 10) expected.shift();
+  const current = editor.state.doc;
+  const next = parseContent(html, editor.schema);
+  const start = current.content.findDiffStart(next.content);
+  if (start === null) return false;
+  const ends = current.content.findDiffEnd(next.content);
+  let endA = ends?.a ?? current.content.size;
+  let endB = ends?.b ?? next.content.size;
+  // Repeated text at the edge of the change lets the two ends overlap the start.
+  const overlap = start - Math.min(endA, endB);
+  if (overlap > 0) {
+    endA += overlap;
+    endB += overlap;
+  }
+  const tr = editor.state.tr.replace(start, endA, next.slice(start, endB));
+  editor.view.dispatch(tr.setMeta(CORE_CONTENT, true));
+  return true;
+}
