@@ -1,4 +1,5 @@
 import type { Editor } from '@tiptap/core';
+import { closeHistory } from '@tiptap/pm/history';
 import type { Transaction } from '@tiptap/pm/state';
 import { parseContent } from './schema/load';
 
@@ -62,6 +63,15 @@ export function applyCoreContent(editor: Editor, html: string): boolean {
     endB += overlap;
   }
   const tr = editor.state.tr.replace(start, endA, next.slice(start, endB));
-  editor.view.dispatch(tr.setMeta(CORE_CONTENT, true));
+  dispatchAsOwnStep(editor, tr.setMeta(CORE_CONTENT, true));
   return true;
+}
+
+/**
+ * Dispatches an edit that one undo takes back on its own: it joins neither the typing just
+ * before it nor the typing just after.
+ */
+export function dispatchAsOwnStep(editor: Editor, tr: Transaction): void {
+  editor.view.dispatch(closeHistory(tr));
+  editor.view.dispatch(closeHistory(editor.state.tr));
 }

@@ -3,6 +3,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Mapping } from '@tiptap/pm/transform';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { isCoreContentStep } from './coreContent';
 
 /** A range as the core names it: a textblock's index and UTF-16 offsets in that block. */
 export interface BlockRange {
@@ -128,7 +129,8 @@ function apply(tr: Transaction, value: LayerState): LayerState {
       decorations: value.decorations.map(tr.mapping, tr.doc),
       base: value.base,
       mapping: new Mapping([...value.mapping.maps, ...tr.mapping.maps]),
-      edited: true,
+      // Text the core wrote itself needs no recount; the author's typing does.
+      edited: !isCoreContentStep(tr),
     };
   } else if (value.edited) {
     next = { ...value, edited: false };

@@ -16,7 +16,7 @@ import type {
   FormattingFilter,
   OpenContent,
 } from '../bridge/types';
-import { applyCoreContent, holdContentReloads } from '../editor/coreContent';
+import { applyCoreContent, dispatchAsOwnStep, holdContentReloads } from '../editor/coreContent';
 import { flushPendingEdits } from '../editor/flush';
 import { useEditorHandle } from '../editor/handle';
 import {
@@ -416,7 +416,7 @@ export function applyFindEdit(editor: Editor, edit: FindEdit): boolean {
   if (found !== edit.expected && found.normalize('NFC') !== edit.expected.normalize('NFC')) {
     return false;
   }
-  editor.view.dispatch(editor.state.tr.insertText(edit.replacement, at.from, at.to));
+  dispatchAsOwnStep(editor, editor.state.tr.insertText(edit.replacement, at.from, at.to));
   return true;
 }
 
