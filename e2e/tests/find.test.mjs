@@ -1,0 +1,132 @@
+// Find and replace across a three-scene book, by the texts the author sees: the counter, stepping
+// into the next scene, replace all with its toast, the files on disk, undo, a bad pattern, and
+// the menu's Find offered only in the writing view.
+import assert from 'node:assert/strict';
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+
+const SCENES = ['The lantern flickered twice.', 'She lifted the lantern high.', 'A lantern went out.'];
+
+async function sceneTexts(book) {
+  const dir = path.join(book, 'content/body/chapter');
+  const names = (await readdir(dir).catch(() => [])).filter((n) => n.endsWith('.md')).sort();
+  return Promise.all(names.map((name) => readFile(path.join(dir, name), 'utf8')));
+}
+
+describe('find and replace across the book', () => {
+  let author;
+  let page;
+  let book;
+  const editor = () => page.locator('.ProseMirror').first();
+  const bar = () => page.getByRole('region', { name: 'Find and replace' });
+  const counter = () => page.getByTestId('find-counter');
+  const query = () => page.getByPlaceholder('Find (try chapter:, scene:, character:, location:, tag:)');
+
+  before(async () => {
+    author = await startAuthor({ project: 'Lanterns' });
+    page = author.page;
+    book = path.join(author.home, 'lanterns');
+    await editor().waitFor({ timeout: 10000 });
+    for (const [i, text] of SCENES.entries()) {
+      if (i > 0) {
+        await page.getByRole('button', { name: /Add Scene/ }).click();
+        await waitFor(async () => (await editor().textContent()) === '', { what: 'a new empty scene' });
+      }
+      await editor().click();
+      await page.keyboard.type(text);
+    }
+    await waitFor(
+      async () => {
+        const texts = await sceneTexts(book);
+        return (texts.length === 3 && SCENES.every((s, i) => texts[i].includes(s))) || texts.join('|');
+      },
+      { timeoutMs: 20000, what: 'three scenes on disk' },
+    );
+  });
+
+  after(async () => {
+    await author?.close();
+  });
+
+  test('the Edit menu offers Find only in the writing view', async () => {
+    const findItem = () => page.getByRole('menuitem', { name: /^Find…/ });
+    await page.getByRole('menuitem', { name: 'Edit' }).click();
+    assert.equal(await findItem().getAttribute('aria-disabled'), null);
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Structure', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Edit' }).click();
+    await waitFor(async () => (await findItem().getAttribute('aria-disabled')) === 'true', {
+      what: 'Find disabled outside the writing view',
+    });
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Manuscript', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Edit' }).click();
+    await waitFor(async () => (await findItem().getAttribute('aria-disabled')) === null, {
+      what: 'Find enabled again in the writing view',
+    });
+    await page.keyboard.press('Escape');
+  });
+
+  test('Mod+Shift+F searches all content; Enter opens the next scene', async () => {
+    await editor().click();
+    await page.keyboard.press('Control+Shift+F');
+    await query().waitFor();
+    assert.equal(await bar().getByRole('combobox', { name: 'Scope' }).inputValue(), 'all');
+    await query().fill('lantern');
+    await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: '"1 of 3"' });
+    await query().press('Enter');
+    await waitFor(async () => (await counter().textContent()) === '2 of 3', { what: '"2 of 3"' });
+    await waitFor(async () => (await editor().textContent()).includes(SCENES[1]), {
+      what: 'the second scene opened by Enter',
+    });
+    await waitFor(async () => (await page.locator('.search-match-active').count()) === 1, {
+      what: 'the current match marked',
+    });
+    assert.equal(await page.locator('.search-match-active').textContent(), 'lantern');
+  });
+
+  test('Replace all in scope replaces in every scene, the files follow, and undo brings them back', async () => {
+    await bar().getByRole('button', { name: 'Show replace' }).click();
+    await page.getByPlaceholder('Replace', { exact: true }).fill('torch');
+    await bar().getByRole('button', { name: 'Replace all in scope' }).click();
+    await page.getByText('Replaced 3 occurrences across 3 sections — Cmd+Z to undo').waitFor();
+    await waitFor(async () => (await editor().textContent()).includes('She lifted the torch high.'), {
+      what: 'the open scene replaced',
+    });
+    await page.keyboard.press('Control+s');
+    await waitFor(
+      async () => {
+        const texts = await sceneTexts(book);
+        return texts.every((t) => t.includes('torch') && !t.includes('lantern')) || texts.join('|');
+      },
+      { timeoutMs: 15000, what: 'the replaced scenes on disk' },
+    );
+
+    await bar().getByRole('button', { name: 'Undo last replace all (Cmd+Z)' }).click();
+    await page.getByText(/^Undid: /).waitFor();
+    await waitFor(async () => (await editor().textContent()).includes(SCENES[1]), {
+      what: 'the open scene restored',
+    });
+    await page.keyboard.press('Control+s');
+    await waitFor(
+      async () => {
+        const texts = await sceneTexts(book);
+        return SCENES.every((s, i) => texts[i].includes(s)) || texts.join('|');
+      },
+      { timeoutMs: 15000, what: 'the restored scenes on disk' },
+    );
+  });
+
+  test('"(" as a pattern reads "Invalid regex" and marks nothing; Escape closes the bar', async () => {
+    await bar().getByRole('button', { name: 'Match by pattern (e.g. say|says|said)' }).click();
+    await query().fill('(');
+    await waitFor(async () => (await counter().textContent()) === 'Invalid regex', {
+      what: '"Invalid regex"',
+    });
+    assert.equal(await page.locator('.search-match').count(), 0);
+    await query().press('Escape');
+    await bar().waitFor({ state: 'detached' });
+  });
+});
