@@ -264,4 +264,32 @@ bool Session::hasUnsavedChanges() const {
   return false;
 }
 
+editing::ReferenceNames Session::referenceNames() const {
+  std::lock_guard lock(mutex_);
+  editing::ReferenceNames names;
+  if (!folder_)
+    return names;
+  const auto text = [](const storage::OrderedJson& value, const char* key) {
+    auto it = value.find(key);
+    return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  for (const storage::SideFile& file : folder_->sideFiles) {
+    if (file.kind != storage::SideKind::Character && file.kind != storage::SideKind::Location)
+      continue;
+    if (!file.value.is_object())
+      continue;
+    editing::ReferenceEntry entry{text(file.value, "id"), text(file.value, "name"),
+                                  text(file.value, "role")};
+    if (auto profile = file.value.find("profile");
+        entry.role.empty() && profile != file.value.end() && profile->is_object()) {
+      entry.role = text(*profile, "role");
+    }
+    if (entry.id.empty() && entry.name.empty())
+      continue;
+    (file.kind == storage::SideKind::Character ? names.characters : names.locations)
+        .push_back(std::move(entry));
+  }
+  return names;
+}
+
 } // namespace folio::app

@@ -16,6 +16,7 @@
 #include "app/event_bus.h"
 #include "design/style_store.h"
 #include "editing/editor_state.h"
+#include "editing/find_store.h"
 #include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
@@ -223,6 +224,9 @@ public:
   storage::StorageServices* services() const { return options_.services; }
   /// The open project's folder, or empty.
   std::string projectPath() const;
+  /// The names of the open project's characters and locations, from their side files, for
+  /// the find operators.
+  editing::ReferenceNames referenceNames() const;
   /// Runs `read` with the editor state under the lock.
   template <class F> decltype(auto) read(F&& read) const {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,8 @@
 // tree, never over markup, so tags and attributes cannot be hit and the replacement is always
 // inserted as text.
 
+#include "editing/text_runs.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,13 +21,10 @@ struct WordReplacement {
 /// that are not word characters themselves ("Mr." ending in a dot) need no boundary.
 /// Occurrences may run across formatting ("c<b>at</b>"); the replacement then carries every
 /// mark the occurrence carried, so no link or comment anchor is lost. Line breaks, images and
-/// ornaments separate text. An empty needle replaces nothing. Both strings must be valid
+/// ornaments separate text. Both sides are compared in NFC, and an occurrence starts and ends
+/// between grapheme clusters. An empty needle replaces nothing. Both strings must be valid
 /// UTF-8 (checked by the caller).
 WordReplacement replaceWholeWordInHtml(std::string_view html, std::string_view needle,
                                        std::string_view replacement);
-
-/// Letters and digits of any script, combining marks, connector punctuation such as "_", and
-/// the joiners: the characters a word is made of.
-bool isWordCharacter(char32_t cp);
 
 } // namespace folio::editing

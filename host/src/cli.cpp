@@ -151,6 +151,16 @@ const std::vector<CliCommand>& commands() {
              "word of the book is in it (exit 1 when words are missing; the file is kept).");
        },
        runExport},
+      {"find", [] { return std::vector<std::string>{findUsage()}; },
+       [] {
+         return std::string(
+             "Print every match of PATTERN in the book (the find bar's query language: "
+             "chapter:, scene:, character:, location:, tag:) as \"chapter › scene:paragraph: "
+             "text\" with the match in brackets. --replace replaces every match and saves the "
+             "project; with --dry-run nothing is written. Exit 0 when something matched, 1 "
+             "when nothing did, 2 for wrong usage or a project that cannot be read.");
+       },
+       runFind},
       {"check", [] { return std::vector<std::string>{"check DIR [--resave]"}; },
        [] {
          return std::string("Load a project and print its load diagnostics as JSON (exit 1 "

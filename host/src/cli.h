@@ -32,9 +32,15 @@ bool isCliCommand(const std::string& command);
 ///   export DIR --format FORMAT --output FILE [--verify]
 ///                                   write the whole book (the project is only read); with
 ///                                   --verify, read it back and look for every book word
+///   find DIR PATTERN [--regex] [--case] [--word] [--replace TEXT [--dry-run]]
+///                                   print every match in the book; replace them and save
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
+
+/// `find`'s arguments (cli_find.cpp) and its usage line without "folioforge ".
+int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string findUsage();
 
 /// `export`'s arguments (cli_export.cpp).
 int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

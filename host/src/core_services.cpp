@@ -5,6 +5,7 @@
 #include "app/commands/docx_commands.h"
 #include "app/commands/epub_commands.h"
 #include "app/commands/export_commands.h"
+#include "app/commands/find_commands.h"
 #include "app/commands/import_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
@@ -34,6 +35,7 @@ CoreServices::CoreServices(app::Application& application,
       dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory;
   storage::registerStorageCommands(application.dispatcher(), storage);
   app::registerSessionCommands(application.dispatcher(), session);
+  app::registerFindCommands(application.dispatcher(), session, application.events());
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -1,0 +1,273 @@
+#include "app/commands/find_commands.h"
+
+#include "editing/find_store.h"
+
+#include <memory>
+#include <mutex>
+
+namespace folio::app {
+
+namespace {
+
+using editing::EditorState;
+using editing::FindStore;
+using editing::ReferenceNames;
+
+constexpr const char* kState = "FindState";
+constexpr const char* kScopeType = "\"scene\" | \"chapter\" | \"all\"";
+
+/// The store and the project it counts in. Commands run one at a time on the session's
+/// thread; the lock keeps the store whole should another face call in.
+struct FindService {
+  std::mutex mutex;
+  FindStore store;
+  std::string projectPath;
+};
+
+ArgSpec arg(std::string name, ArgType type, bool required = true, std::string tsType = {}) {
+  ArgSpec spec;
+  spec.name = std::move(name);
+  spec.type = type;
+  spec.required = required;
+  spec.tsType = std::move(tsType);
+  return spec;
+}
+
+editing::FindScope scopeArg(const Json& args, const char* name) {
+  const std::optional<editing::FindScope> scope = editing::parseScope(stringArg(args, name));
+  if (!scope)
+    throw CommandFailure("invalid_argument", std::string("\"") + name +
+                                                 "\" must be \"scene\", \"chapter\" or \"all\".");
+  return *scope;
+}
+
+std::optional<editing::FindRange> rangeArg(const Json& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end() || it->is_null())
+    return std::nullopt;
+  if (!it->is_object())
+    throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be an object.");
+  editing::FindRange range;
+  range.contentId = stringArg(*it, "contentId");
+  range.block = static_cast<int>(intArg(*it, "block"));
+  range.start = static_cast<int>(intArg(*it, "start"));
+  range.end = static_cast<int>(intArg(*it, "end"));
+  return range;
+}
+
+Json openContentJson(const std::optional<editing::OpenContent>& content) {
+  if (!content)
+    return nullptr;
+  return Json{{"contentId", content->contentId}, {"html", content->html}};
+}
+
+[[noreturn]] void refuse(const editing::FindError& error) {
+  throw CommandFailure("find_refused", error.message);
+}
+
+class FindCommands {
+public:
+  FindCommands(Dispatcher& d, Session& session, EventBus& events)
+      : d_(d), session_(session), events_(events), service_(std::make_shared<FindService>()) {}
+
+  /// A row whose handler reads or changes the store with the manuscript in view; `fn` answers
+  /// extra fields (or null), and the state goes with them.
+  template <class F>
+  void row(const std::string& name, std::vector<ArgSpec> args, std::string result, F fn,
+           bool announce = true) {
+    auto service = service_;
+    Session* session = &session_;
+    EventBus* events = &events_;
+    d_.add(CommandRow{
+        "findStore." + name, Affinity::Session, std::move(args), std::move(result),
+        [service, session, events, fn, announce](const Json& a, CommandContext&) -> Json {
+          std::lock_guard lock(service->mutex);
+          const std::string path = session->projectPath();
+          if (path != service->projectPath) {
+            service->store.resetProject();
+            service->projectPath = path;
+          }
+          const ReferenceNames refs = session->referenceNames();
+          Json extra = fn(*session, service->store, refs, a);
+          const Json state =
+              session->read([&](const EditorState& s) { return service->store.stateJson(s); });
+          if (announce)
+            events->publish("findStore.changed", state);
+          if (extra.is_null())
+            return state;
+          extra["state"] = state;
+          return extra;
+        }});
+  }
+
+  /// A row that only reads the manuscript.
+  template <class F>
+  void reading(const std::string& name, std::vector<ArgSpec> args, F fn, bool announce = true) {
+    row(
+        name, std::move(args), kState,
+        [fn](Session& session, FindStore& store, const ReferenceNames& refs,
+             const Json& a) -> Json {
+          session.read([&](const EditorState& s) {
+            fn(store, s, refs, a);
+            return 0;
+          });
+          return nullptr;
+        },
+        announce);
+  }
+
+private:
+  Dispatcher& d_;
+  Session& session_;
+  EventBus& events_;
+  std::shared_ptr<FindService> service_;
+};
+
+} // namespace
+
+void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
+  FindCommands c(d, session, events);
+  using R = const ReferenceNames&;
+
+  c.reading(
+      "getState", {}, [](FindStore&, const EditorState&, R, const Json&) {}, false);
+  c.reading("open",
+            {arg("showReplace", ArgType::Boolean), arg("scope", ArgType::String, false, kScopeType),
+             arg("term", ArgType::String, false)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              std::optional<editing::FindScope> scope;
+              if (a.contains("scope") && !a["scope"].is_null())
+                scope = scopeArg(a, "scope");
+              f.open(s, refs, boolArg(a, "showReplace"), scope, optionalStringArg(a, "term"));
+            });
+  c.reading("close", {}, [](FindStore& f, const EditorState&, R, const Json&) { f.close(); });
+  c.reading("setSearchTerm", {arg("term", ArgType::String)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              f.setSearchTerm(s, refs, stringArg(a, "term"));
+            });
+  c.reading("setReplaceTerm", {arg("term", ArgType::String)},
+            [](FindStore& f, const EditorState&, R, const Json& a) {
+              f.setReplaceTerm(stringArg(a, "term"));
+            });
+  c.reading("toggleCaseSensitive", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.toggleCaseSensitive(s, refs);
+  });
+  c.reading("toggleWholeWord", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.toggleWholeWord(s, refs);
+  });
+  c.reading("toggleUseRegex", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.toggleUseRegex(s, refs);
+  });
+  c.reading("togglePreserveCase", {},
+            [](FindStore& f, const EditorState&, R, const Json&) { f.togglePreserveCase(); });
+  c.reading("setScope", {arg("scope", ArgType::String, true, kScopeType)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              f.setScope(s, refs, scopeArg(a, "scope"));
+            });
+  c.reading("setFormattingFilter",
+            {arg("filter", ArgType::Any, true, "\"bold\" | \"italic\" | \"underline\" | null")},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              if (auto error = f.setFormattingFilter(s, refs, optionalStringArg(a, "filter")))
+                refuse(*error);
+            });
+  c.reading("toggleIncludeMetadata", {},
+            [](FindStore& f, const EditorState& s, R refs, const Json&) {
+              f.toggleIncludeMetadata(s, refs);
+            });
+  c.reading("toggleFindInSelection", {arg("selection", ArgType::Any, false, "FindRange | null")},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              if (auto error = f.toggleFindInSelection(s, refs, rangeArg(a, "selection")))
+                refuse(*error);
+            });
+  c.reading("recomputeMatches", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.recomputeMatches(s, refs);
+  });
+  c.reading("findNext", {},
+            [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findNext(s, refs); });
+  c.reading("findPrev", {},
+            [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findPrev(s, refs); });
+  c.reading("historyPrev", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.historyPrev(s, refs);
+  });
+  c.reading("historyNext", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
+    f.historyNext(s, refs);
+  });
+  c.reading("loadSavedSearch", {arg("id", ArgType::String)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              if (auto error = f.loadSavedSearch(s, refs, stringArg(a, "id")))
+                refuse(*error);
+            });
+  c.reading("deleteSavedSearch", {arg("id", ArgType::String)},
+            [](FindStore& f, const EditorState&, R, const Json& a) {
+              if (auto error = f.deleteSavedSearch(stringArg(a, "id")))
+                refuse(*error);
+            });
+  c.reading("renameSavedSearch", {arg("id", ArgType::String), arg("name", ArgType::String)},
+            [](FindStore& f, const EditorState&, R, const Json& a) {
+              if (auto error = f.renameSavedSearch(stringArg(a, "id"), stringArg(a, "name")))
+                refuse(*error);
+            });
+
+  c.row("saveCurrentSearch", {arg("name", ArgType::String, false)}, "FindSaveResult",
+        [](Session&, FindStore& f, R, const Json& a) -> Json {
+          auto saved = f.saveCurrentSearch(optionalStringArg(a, "name"));
+          if (!saved.ok())
+            refuse(*saved.error);
+          return Json{{"message", *saved.value}};
+        });
+
+  c.row("replaceCurrentMatch", {}, "FindReplaceCurrentResult",
+        [](Session& session, FindStore& f, R refs, const Json&) -> Json {
+          auto result =
+              session.read([&](const EditorState& s) { return f.replaceCurrentMatch(s, refs); });
+          if (!result.ok())
+            refuse(*result.error);
+          Json edit = nullptr;
+          if (*result.value) {
+            const editing::CurrentEdit& e = **result.value;
+            edit = {{"contentId", e.contentId}, {"block", e.block},
+                    {"start", e.start},         {"end", e.end},
+                    {"expected", e.expected},   {"replacement", e.replacement}};
+          }
+          return Json{{"edit", edit}};
+        });
+
+  c.row("replaceAllInScope", {}, "FindReplaceAllResult",
+        [](Session& session, FindStore& f, R refs, const Json&) -> Json {
+          const std::optional<std::string> savedAt = session.persistenceState().lastSavedAt;
+          editing::FindResult<editing::ReplaceAllOutcome> result;
+          (void)session.edit([&](EditorState& s) {
+            result = f.replaceAllInScope(s, refs, savedAt);
+            editing::Edit<> edit;
+            edit.changes = result.changes;
+            return edit;
+          });
+          if (!result.ok())
+            refuse(*result.error);
+          const editing::ReplaceAllOutcome& r = *result.value;
+          return Json{{"replaced", r.replaced},
+                      {"units", r.units},
+                      {"message", r.message},
+                      {"openContent", openContentJson(r.openContent)}};
+        });
+
+  c.row("undoLastReplace", {}, "FindUndoResult",
+        [](Session& session, FindStore& f, R refs, const Json&) -> Json {
+          const std::optional<std::string> savedAt = session.persistenceState().lastSavedAt;
+          editing::FindResult<editing::UndoOutcome> result;
+          (void)session.edit([&](EditorState& s) {
+            result = f.undoLastReplace(s, refs, savedAt);
+            editing::Edit<> edit;
+            edit.changes = result.changes;
+            return edit;
+          });
+          if (!result.ok())
+            refuse(*result.error);
+          const editing::UndoOutcome& r = *result.value;
+          return Json{{"message", r.message},
+                      {"openContent", openContentJson(r.openContent)},
+                      {"keptEdited", r.keptEdited}};
+        });
+}
+
+} // namespace folio::app
