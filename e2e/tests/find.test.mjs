@@ -1,6 +1,7 @@
 // Find and replace across a three-scene book, by the texts the author sees: the counter, stepping
 // into the next scene, replace all with its toast, the files on disk, undo, a bad pattern, and
-// the menu's Find offered only in the writing view.
+// the menu's Find offered only with a project open. (No view but writing can be reached in the
+// page yet, so the writing-view half of that rule is a unit test of the shell.)
 import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -48,25 +49,6 @@ describe('find and replace across the book', () => {
 
   after(async () => {
     await author?.close();
-  });
-
-  test('the Edit menu offers Find only in the writing view', async () => {
-    const findItem = () => page.getByRole('menuitem', { name: /^Find…/ });
-    await page.getByRole('menuitem', { name: 'Edit' }).click();
-    assert.equal(await findItem().getAttribute('aria-disabled'), null);
-    await page.keyboard.press('Escape');
-    await page.getByRole('button', { name: 'Structure', exact: true }).click();
-    await page.getByRole('menuitem', { name: 'Edit' }).click();
-    await waitFor(async () => (await findItem().getAttribute('aria-disabled')) === 'true', {
-      what: 'Find disabled outside the writing view',
-    });
-    await page.keyboard.press('Escape');
-    await page.getByRole('button', { name: 'Manuscript', exact: true }).click();
-    await page.getByRole('menuitem', { name: 'Edit' }).click();
-    await waitFor(async () => (await findItem().getAttribute('aria-disabled')) === null, {
-      what: 'Find enabled again in the writing view',
-    });
-    await page.keyboard.press('Escape');
   });
 
   test('Mod+Shift+F searches all content; Enter opens the next scene', async () => {
@@ -128,5 +110,25 @@ describe('find and replace across the book', () => {
     assert.equal(await page.locator('.search-match').count(), 0);
     await query().press('Escape');
     await bar().waitFor({ state: 'detached' });
+  });
+
+  test('the Edit menu offers Find only with a project open; the Find button opens the bar', async () => {
+    const findState = async () => {
+      await page.getByRole('menuitem', { name: 'Edit' }).click();
+      const disabled = await page.getByRole('menuitem', { name: /^Find…/ }).getAttribute('aria-disabled');
+      await page.keyboard.press('Escape');
+      return disabled === 'true' ? 'disabled' : 'enabled';
+    };
+    await waitFor(async () => (await findState()) === 'enabled', { what: 'Find enabled while writing' });
+
+    await page.keyboard.press('Control+w');
+    await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 10000 });
+    await waitFor(async () => (await findState()) === 'disabled', { what: 'Find disabled without a project' });
+
+    await page.getByRole('button', { name: /Lanterns/ }).first().click();
+    await page.getByRole('button', { name: 'Snapshot', exact: true }).waitFor({ timeout: 10000 });
+    await waitFor(async () => (await findState()) === 'enabled', { what: 'Find enabled after reopening' });
+    await page.getByRole('button', { name: 'Find', exact: true }).click();
+    await query().waitFor();
   });
 });

@@ -33,7 +33,7 @@ import { SettingsDialog } from '../workspace/SettingsDialog';
 import { Workspace } from '../workspace/Workspace';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { workspaceKeyActions } from '../workspace/windowKeys';
-import { closeCommands, workspaceMenuActions } from './actions';
+import { closeCommands, findEnabledFor, workspaceMenuActions } from './actions';
 
 function Dialogs({ info }: { info: AppInfo }) {
   const open = useDialogStore((state) => state.open);
@@ -101,9 +101,10 @@ export function Shell({ info }: { info: AppInfo }) {
   useEffect(() => installShellMenuListener(workspaceMenuActions()), []);
 
   // The menu offers Duplicate with a project open, and Find in its writing view.
-  const projectOpen = usePersistenceStore((state) => state.projectHandle !== null);
-  const writing = useEditorStore((state) => state.state?.activeView === 'write');
-  const findEnabled = projectOpen && writing;
+  const projectHandle = usePersistenceStore((state) => state.projectHandle);
+  const projectOpen = projectHandle !== null;
+  const activeView = useEditorStore((state) => state.state?.activeView);
+  const findEnabled = findEnabledFor(projectHandle, activeView);
   useEffect(() => {
     setDuplicateEnabled(projectOpen).catch((error: unknown) => {
       console.error('[menu] set_duplicate_enabled failed:', error);

@@ -19,11 +19,14 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
 import { useEditorStore } from '../stores/editorStore';
 import { openFindBar } from '../find/findActions';
 
-/** Find belongs to the writing view of an open project, as the menu's enabled state says. */
+/** Find belongs to the writing view of an open project; the menu's Find items say the same. */
+export const findEnabledFor = (projectHandle: string | null, activeView: string | undefined) =>
+  projectHandle !== null && activeView === 'write';
+
 export function findAvailable(): boolean {
-  return (
-    usePersistenceStore.getState().projectHandle !== null &&
-    useEditorStore.getState().state?.activeView === 'write'
+  return findEnabledFor(
+    usePersistenceStore.getState().projectHandle,
+    useEditorStore.getState().state?.activeView,
   );
 }
 
