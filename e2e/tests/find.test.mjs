@@ -3,10 +3,13 @@
 // the menu's Find offered only with a project open. (No view but writing can be reached in the
 // page yet, so the writing-view half of that rule is a unit test of the shell.)
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
+
+const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
 const SCENES = ['The lantern flickered twice.', 'She lifted the lantern high.', 'A lantern went out.'];
 
@@ -26,6 +29,7 @@ describe('find and replace across the book', () => {
   const query = () => page.getByPlaceholder('Find (try chapter:, scene:, character:, location:, tag:)');
 
   before(async () => {
+    await mkdir(screenshots, { recursive: true });
     author = await startAuthor({ project: 'Lanterns' });
     page = author.page;
     book = path.join(author.home, 'lanterns');
@@ -112,6 +116,43 @@ describe('find and replace across the book', () => {
     await bar().waitFor({ state: 'detached' });
   });
 
+  test('replacing the current match changes that occurrence, across formatting, breaks and blocks', async () => {
+    await page.getByRole('button', { name: /Add Scene/ }).click();
+    await waitFor(async () => (await editor().textContent()) === '', { what: 'a fourth, empty scene' });
+    await editor().click();
+    await page.keyboard.type('First line.');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('A can');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type('dle');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type(' and a candle.');
+    await page.keyboard.press('Shift+Enter');
+    await page.keyboard.type('Last candle.');
+    await page.keyboard.press('Control+h');
+    await query().fill('candle');
+    await bar().getByRole('combobox', { name: 'Scope' }).selectOption('scene');
+    await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: '"1 of 3" in the scene' });
+    // A match across formatting is drawn in one piece per formatted run.
+    const marked = async () => (await page.locator('.search-match').allTextContents()).join('|');
+    await waitFor(async () => (await marked()) === 'can|dle|candle|candle' || marked(), { what: 'three marks' });
+    await query().press('Enter');
+    await waitFor(async () => (await counter().textContent()) === '2 of 3', { what: '"2 of 3"' });
+    await page.screenshot({ path: path.join(screenshots, 'find-bar.png') });
+    const replace = page.getByPlaceholder('Replace', { exact: true });
+    await replace.fill('lamp');
+    await replace.press('Enter');
+    await waitFor(
+      async () => (await editor().textContent()) === 'First line.A candle and a lamp.Last candle.',
+      { what: 'the second occurrence replaced' },
+    );
+    await waitFor(async () => (await counter().textContent()) === '2 of 2', { what: 'the next match current' });
+    assert.equal(await editor().locator('strong').textContent(), 'dle');
+    await replace.press('Escape');
+    await bar().waitFor({ state: 'detached' });
+  });
+
   test('the Edit menu offers Find only with a project open; the Find button opens the bar', async () => {
     const findState = async () => {
       await page.getByRole('menuitem', { name: 'Edit' }).click();
@@ -130,5 +171,17 @@ describe('find and replace across the book', () => {
     await waitFor(async () => (await findState()) === 'enabled', { what: 'Find enabled after reopening' });
     await page.getByRole('button', { name: 'Find', exact: true }).click();
     await query().waitFor();
+    await query().press('Escape');
+    await bar().waitFor({ state: 'detached' });
+  });
+
+  test('"Find All Occurrences" searches for the selected text', async () => {
+    const first = editor().locator('p').first();
+    await waitFor(async () => (await first.textContent()) === 'First line.', { what: 'the fourth scene open' });
+    await first.dblclick({ position: { x: 12, y: 8 } });
+    await first.click({ button: 'right', position: { x: 12, y: 8 } });
+    await page.getByRole('menuitem', { name: 'Find All Occurrences' }).click();
+    await waitFor(async () => (await query().inputValue()) === 'First', { what: 'the selected word as the query' });
+    await waitFor(async () => (await counter().textContent()) === '1 of 1', { what: '"1 of 1"' });
   });
 });

@@ -12,7 +12,9 @@ import { parseContent } from './schema/load';
 const CORE_CONTENT = 'folioCoreContent';
 
 const holds = new Map<string, number>();
-const expected: string[] = [];
+/** The core's echo comes right after its answer; an older entry is a coincidence. */
+const EXPECT_MS = 2000;
+let expected: { html: string; until: number }[] = [];
 
 /** While held, a change of this unit's stored content does not reload the main editor. */
 export function holdContentReloads(unitId: string): () => void {
@@ -31,7 +33,9 @@ export function holdContentReloads(unitId: string): () => void {
 export function keepsEditorContent(unitId: string | undefined, content: string): boolean {
   if (unitId === undefined) return false;
   if (holds.has(unitId)) return true;
-  const at = expected.indexOf(content);
+  const now = Date.now();
+  expected = expected.filter((entry) => entry.until > now);
+  const at = expected.findIndex((entry) => entry.html === content);
   if (at < 0) return false;
   expected.splice(0, at + 1);
   return true;
@@ -47,7 +51,7 @@ export function isCoreContentStep(transaction: Transaction): boolean {
  */
 export function applyCoreContent(editor: Editor, html: string): boolean {
   if (editor.isDestroyed) return false;
-  expected.push(html);
+  expected.push({ html, until: Date.now() + EXPECT_MS });
   if (expected.length > 10) expected.shift();
   const current = editor.state.doc;
   const next = parseContent(html, editor.schema);
