@@ -71,6 +71,19 @@ describe('find and replace across the book', () => {
       what: 'the current match marked',
     });
     assert.equal(await page.locator('.search-match-active').textContent(), 'lantern');
+    // The query keeps the keyboard: Enter again steps on and types nothing into the scene.
+    await page.keyboard.press('Enter');
+    await waitFor(async () => (await counter().textContent()) === '3 of 3', { what: '"3 of 3"' });
+    // One paragraph each: an Enter that reached the scene would have split or added one.
+    const paragraphs = async () => (await editor().locator('p').allTextContents()).join('|');
+    await waitFor(async () => (await paragraphs()) === SCENES[2], {
+      what: 'the third scene, untouched',
+    });
+    await page.keyboard.press('Shift+Enter');
+    await waitFor(async () => (await counter().textContent()) === '2 of 3', { what: 'back to "2 of 3"' });
+    await waitFor(async () => (await paragraphs()) === SCENES[1], {
+      what: 'the second scene, untouched',
+    });
   });
 
   test('Replace all in scope replaces in every scene, the files follow, and undo brings them back', async () => {

@@ -322,14 +322,41 @@ const nextFrame = () =>
   });
 
 /** Two frames after the mark is drawn (the opened unit has laid itself out), centre it. */
-async function centreActive(editor: Editor): Promise<void> {
+async function centreActive(editor: Editor, marked: boolean): Promise<void> {
   await nextFrame();
   await nextFrame();
-  if (editor.isDestroyed) return;
+  if (editor.isDestroyed || !marked) return;
   const mark = editor.view.dom.querySelector('.search-match-active');
   if (mark && typeof mark.scrollIntoView === 'function') {
     mark.scrollIntoView({ block: 'center', behavior: 'smooth' });
   }
+}
+
+const FOCUS_WATCH_MS = 1000;
+
+/**
+ * An opened unit's editor takes the keyboard for its caret, now or a frame or two later.
+ * While stepping, the keyboard stays where it was (the query field), so the next Enter steps
+ * on instead of breaking the author's paragraph; a click of the author's ends the watch.
+ */
+function keepFocus(element: HTMLElement): () => void {
+  let ended = false;
+  const stop = () => {
+    if (ended) return;
+    ended = true;
+    clearTimeout(timer);
+    document.removeEventListener('pointerdown', stop, true);
+    document.removeEventListener('focusin', onFocus, true);
+  };
+  const onFocus = (event: FocusEvent) => {
+    const editor = mainEditor();
+    if (!element.isConnected || !editor || !(event.target instanceof Node)) return;
+    if (editor.view.dom.contains(event.target)) element.focus({ preventScroll: true });
+  };
+  const timer = setTimeout(stop, FOCUS_WATCH_MS);
+  document.addEventListener('pointerdown', stop, true);
+  document.addEventListener('focusin', onFocus, true);
+  return stop;
 }
 
 /** Opens the unit of the current match when it is elsewhere, marks the match and centres it. */
@@ -338,13 +365,17 @@ export async function revealActiveMatch(state: FindState | null): Promise<void> 
   if (!match) return;
   const before = mainEditor();
   const shownBefore = openUnitId();
+  const focused = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  const outsideEditor = focused !== null && !before?.view.dom.contains(focused);
+  if (outsideEditor) keepFocus(focused);
   try {
     const unit = await openMatchUnit(match);
     if (!unit) return;
-    const editor = await editorShowing(unit, unit === shownBefore ? null : before);
+    const switched = unit !== shownBefore;
+    const editor = await editorShowing(unit, switched ? before : null);
     if (!editor) return;
     redraw();
-    if (match.kind === 'text' && match.contentId === unit) await centreActive(editor);
+    await centreActive(editor, match.kind === 'text' && match.contentId === unit);
   } catch (error) {
     fail(error);
   }
