@@ -7,7 +7,7 @@ import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
-import { installFind, loadFindState } from '../find/findActions';
+import { installFind } from '../find/findActions';
 import { installFindMirror } from '../stores/findStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
@@ -73,10 +73,6 @@ export async function start(win: Window): Promise<void> {
     }
     useMenuStore.getState().setTable(readMenuTable(table));
     app.setReady(info);
-    // The find bar starts closed without it; a session that already searched has its history.
-    loadFindState().catch((error: unknown) => {
-      console.warn('[start] The find state did not load:', error);
-    });
   } catch (error) {
     console.error('[start]', error);
     app.setFailed(`Folioforge did not start as expected. ${errorMessage(error)}`);

@@ -14,6 +14,7 @@ import {
   selectionBlockRange,
   setSearchLayerEditListener,
   setSearchLayerSource,
+  setSearchLayerTracking,
   textblockStarts,
   type BlockRange,
   type SearchLayerInput,
@@ -189,5 +190,16 @@ describe('content the core rewrote', () => {
     release();
     release();
     expect(keepsEditorContent('s1', '<p>anything</p>')).toBe(false);
+  });
+});
+
+describe('while nothing is searched', () => {
+  test('the current text is the base, so no mapping piles up', () => {
+    const editor = makeEditor('<p>a cat</p>');
+    setSearchLayerTracking(() => false);
+    editor.view.dispatch(editor.state.tr.insertText('big ', 3));
+    // Ranges now describe the text as it is.
+    expect(currentPositions(editor, { block: 0, start: 6, end: 9 })).toEqual({ from: 7, to: 10 });
+    setSearchLayerTracking(() => true);
   });
 });

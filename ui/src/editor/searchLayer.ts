@@ -50,6 +50,16 @@ export function setSearchLayerSource(read: () => SearchLayerSource): void {
   source = read;
 }
 
+let tracking: () => boolean = () => true;
+
+/**
+ * Whether ranges from the core may still arrive. While not (the find bar is closed), the
+ * current text is the base and no mapping piles up over a long writing session.
+ */
+export function setSearchLayerTracking(isTracking: () => boolean): void {
+  tracking = isTracking;
+}
+
 /** Called after every transaction that changed the document. */
 export function setSearchLayerEditListener(listener: () => void): void {
   onAuthorEdit = listener;
@@ -124,11 +134,12 @@ function apply(tr: Transaction, value: LayerState): LayerState {
   const meta = tr.getMeta(layerKey) as LayerMeta | undefined;
   let next = value;
   if (tr.docChanged) {
+    const track = tracking();
     next = {
       unit: value.unit,
       decorations: value.decorations.map(tr.mapping, tr.doc),
-      base: value.base,
-      mapping: new Mapping([...value.mapping.maps, ...tr.mapping.maps]),
+      base: track ? value.base : tr.doc,
+      mapping: track ? new Mapping([...value.mapping.maps, ...tr.mapping.maps]) : new Mapping(),
       // Text the core wrote itself needs no recount; the author's typing does.
       edited: !isCoreContentStep(tr),
     };

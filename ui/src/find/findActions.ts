@@ -28,11 +28,13 @@ import {
   selectionBlockRange,
   setSearchLayerEditListener,
   setSearchLayerSource,
+  setSearchLayerTracking,
   type SearchLayerInput,
 } from '../editor/searchLayer';
 import { scenesOfChapter, useEditorStore } from '../stores/editorStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
-import { applyFindState, onFindState, useFindStore } from '../stores/findStore';
+import { applyFindState, EMPTY_FIND_STATE, onFindState, useFindStore } from '../stores/findStore';
+import { usePersistenceStore } from '../stores/persistenceStore';
 import { showToast } from '../stores/toastStore';
 
 export const RECOUNT_DELAY_MS = 150;
@@ -41,7 +43,7 @@ export const EDIT_RECOUNT_DELAY_MS = 300;
 const SELECTION_PREFILL_LIMIT = 100;
 const OPEN_WAIT_MS = 3000;
 /** Choosing a result steps to it; farther than this, the unit is only opened. */
-const MAX_STEPS_TO_RESULT = 200;
+const MAX_STEPS_TO_RESULT = 60;
 
 export const CHANGED_MATCH_TEXT =
   'The text of this match changed before it could be replaced; nothing was replaced.';
@@ -612,6 +614,7 @@ export function installFind(): () => void {
   setSearchLayerEditListener(() => {
     scheduleRecount(EDIT_RECOUNT_DELAY_MS);
   });
+  setSearchLayerTracking(() => useFindStore.getState().state.isOpen);
   const stopState = onFindState(() => {
     redraw();
   });
@@ -626,12 +629,30 @@ export function installFind(): () => void {
   const stopEditor = useEditorHandle.subscribe((s, previous) => {
     if (s.editor !== previous.editor) redraw();
   });
+  // Another book starts with the bar closed and its own history; the core begins it afresh.
+  const stopProject = usePersistenceStore.subscribe((s, previous) => {
+    if (s.projectHandle === previous.projectHandle) return;
+    useFindStore.setState({
+      state: EMPTY_FIND_STATE,
+      draftTerm: null,
+      draftReplace: null,
+      error: null,
+      busy: false,
+    });
+    if (s.projectHandle) {
+      loadFindState().catch((error: unknown) => {
+        console.warn('[find] The find state did not load:', error);
+      });
+    }
+  });
   return () => {
     stopState();
     stopUnit();
     stopEditor();
+    stopProject();
     setSearchLayerSource(() => ({ unit: null, input: NO_MATCHES }));
     setSearchLayerEditListener(() => undefined);
+    setSearchLayerTracking(() => true);
     if (termTimer !== null) clearTimeout(termTimer);
     if (recountTimer !== null) clearTimeout(recountTimer);
     termTimer = null;
