@@ -1,12 +1,12 @@
 import { invoke } from './index';
 import type {
   FindScope,
-  FindSelection,
+  FindRange,
   FormattingFilter,
-  ReplaceAllAnswer,
-  ReplaceCurrentAnswer,
-  SaveSearchAnswer,
-  UndoReplaceAnswer,
+  FindReplaceAllResult,
+  FindReplaceCurrentResult,
+  FindSaveResult,
+  FindUndoResult,
 } from './types';
 
 /**
@@ -36,19 +36,22 @@ export const setScope = (scope: FindScope) => find('setScope', { scope });
 export const setFormattingFilter = (filter: FormattingFilter | null) =>
   find('setFormattingFilter', { filter });
 export const toggleIncludeMetadata = () => find('toggleIncludeMetadata');
-export const toggleFindInSelection = (selection: FindSelection | null) =>
+export const toggleFindInSelection = (selection: FindRange | null) =>
   find('toggleFindInSelection', selection ? { selection } : {});
-export const recomputeMatches = () => find('recomputeMatches');
+/** With "Find in selection" on, `selection` is the captured range as the editor mapped it. */
+export const recomputeMatches = (selection?: FindRange | null) =>
+  find('recomputeMatches', selection ? { selection } : {});
 export const findNext = () => find('findNext');
 export const findPrev = () => find('findPrev');
 export const replaceCurrentMatch = () =>
-  find<Partial<ReplaceCurrentAnswer> | null>('replaceCurrentMatch');
-export const replaceAllInScope = () => find<Partial<ReplaceAllAnswer> | null>('replaceAllInScope');
-export const undoLastReplace = () => find<Partial<UndoReplaceAnswer> | null>('undoLastReplace');
+  find<Partial<FindReplaceCurrentResult> | null>('replaceCurrentMatch');
+export const replaceAllInScope = () =>
+  find<Partial<FindReplaceAllResult> | null>('replaceAllInScope');
+export const undoLastReplace = () => find<Partial<FindUndoResult> | null>('undoLastReplace');
 export const historyPrev = () => find('historyPrev');
 export const historyNext = () => find('historyNext');
 export const saveCurrentSearch = (name?: string) =>
-  find<Partial<SaveSearchAnswer> | null>('saveCurrentSearch', name ? { name } : {});
+  find<Partial<FindSaveResult> | null>('saveCurrentSearch', name ? { name } : {});
 export const loadSavedSearch = (id: string) => find('loadSavedSearch', { id });
 export const deleteSavedSearch = (id: string) => find('deleteSavedSearch', { id });
 export const renameSavedSearch = (id: string, name: string) =>

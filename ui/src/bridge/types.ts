@@ -171,13 +171,13 @@ export type FormattingFilter = 'bold' | 'italic' | 'underline';
 export type FindContentType = 'scene' | 'section' | 'chapter' | 'part';
 
 /** A range in one unit's text: the textblock's index and UTF-16 offsets inside it. */
-export interface FindRange {
+export interface FindBlockRange {
   block: number;
   start: number;
   end: number;
 }
 
-export interface FindSelection extends FindRange {
+export interface FindRange extends FindBlockRange {
   contentId: string;
 }
 
@@ -200,7 +200,7 @@ export interface FindMatchUnit {
   preview: FindPreview | null;
 }
 
-export interface FindActiveMatch extends FindRange {
+export interface FindActiveMatch extends FindBlockRange {
   contentId: string;
   contentType: FindContentType;
   kind: 'text' | 'metadata';
@@ -233,7 +233,7 @@ export interface FindState {
   preserveCase: boolean;
   findInSelection: boolean;
   includeMetadata: boolean;
-  selection: FindSelection | null;
+  selection: FindRange | null;
   scope: FindScope;
   formattingFilter: FormattingFilter | null;
   regexError: string | null;
@@ -244,7 +244,7 @@ export interface FindState {
   activeMatchIndex: number;
   matchesPerContent: FindMatchUnit[];
   activeMatch: FindActiveMatch | null;
-  openMatches: FindRange[];
+  openMatches: FindBlockRange[];
   openContentId: string | null;
   searchHistory: string[];
   savedSearches: SavedSearch[];
@@ -253,7 +253,7 @@ export interface FindState {
 }
 
 /** The replacement the open editor makes itself, once it has checked the text is still there. */
-export interface FindEdit extends FindRange {
+export interface FindEdit extends FindBlockRange {
   contentId: string;
   expected: string;
   replacement: string;
@@ -265,12 +265,12 @@ export interface OpenContent {
   html: string;
 }
 
-export interface ReplaceCurrentAnswer {
+export interface FindReplaceCurrentResult {
   state: FindState;
   edit: FindEdit | null;
 }
 
-export interface ReplaceAllAnswer {
+export interface FindReplaceAllResult {
   state: FindState;
   replaced: number;
   units: number;
@@ -278,14 +278,14 @@ export interface ReplaceAllAnswer {
   openContent: OpenContent | null;
 }
 
-export interface UndoReplaceAnswer {
+export interface FindUndoResult {
   state: FindState;
   message: string;
   openContent: OpenContent | null;
   keptEdited: string[];
 }
 
-export interface SaveSearchAnswer {
+export interface FindSaveResult {
   state: FindState;
   message: string;
 }

@@ -210,6 +210,7 @@ export function searchLayerUnit(editor: Editor): string | null {
 export function currentPositions(
   editor: Editor,
   range: BlockRange,
+  { strict = true }: { strict?: boolean } = {},
 ): { from: number; to: number } | null {
   const layer = layerKey.getState(editor.state);
   if (!layer) return null;
@@ -217,16 +218,37 @@ export function currentPositions(
   if (!at) return null;
   const from = layer.mapping.mapResult(at.from, 1);
   const to = layer.mapping.mapResult(at.to, -1);
-  if (from.deleted || to.deleted || to.pos < from.pos) return null;
+  if (strict && (from.deleted || to.deleted)) return null;
+  if (to.pos < from.pos) return null;
   return { from: from.pos, to: to.pos };
+}
+
+/**
+ * The block range of the text between two positions, cut at the end of the block `from` lies
+ * in (a range is one block's); null when nothing of it is text of one block.
+ */
+export function blockRangeAt(doc: PMNode, from: number, to: number): BlockRange | null {
+  const $from = doc.resolve(from);
+  if (!$from.parent.isTextblock) return null;
+  const block = textblockStarts(doc).indexOf($from.before());
+  if (block < 0) return null;
+  const start = $from.parentOffset;
+  const end = Math.min(to - $from.start(), $from.parent.content.size);
+  return end > start ? { block, start, end } : null;
 }
 
 /** The block range of a selection that starts and ends in one textblock, in the current text. */
 export function selectionBlockRange(state: EditorState): BlockRange | null {
   const { $from, $to, empty } = state.selection;
-  if (empty || !$from.parent.isTextblock || $from.parent !== $to.parent) return null;
-  const starts = textblockStarts(state.doc);
-  const block = starts.indexOf($from.before());
-  if (block < 0) return null;
-  return { block, start: $from.parentOffset, end: $to.parentOffset };
+  if (empty || $from.parent !== $to.parent) return null;
+  return blockRangeAt(state.doc, $from.pos, $to.pos);
+}
+
+/**
+ * A range the core holds (the captured selection) carried through the author's edits since
+ * the core last saw the text, as a range of the current text; what of it was deleted is gone.
+ */
+export function mapBlockRange(editor: Editor, range: BlockRange): BlockRange | null {
+  const at = currentPositions(editor, range, { strict: false });
+  return at ? blockRangeAt(editor.state.doc, at.from, at.to) : null;
 }

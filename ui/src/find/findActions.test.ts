@@ -384,6 +384,29 @@ describe('replacing', () => {
   });
 });
 
+describe('find in selection', () => {
+  test('captures a selection inside one paragraph and sends it mapped through typing', async () => {
+    const ed = openEditor('<p>one</p><p>the cat sat on the cat</p>');
+    handlers['findStore.toggleFindInSelection'] = (args) =>
+      state({ findInSelection: true, selection: args.selection as FindState['selection'] });
+    ed.commands.setTextSelection({ from: 6, to: 13 });
+    await actions.toggleFindInSelection();
+    expect(invoke).toHaveBeenLastCalledWith('findStore.toggleFindInSelection', {
+      selection: { contentId: 's1', block: 1, start: 0, end: 7 },
+    });
+    // Typing before the captured range and inside it moves and widens it.
+    ed.view.dispatch(ed.state.tr.insertText('Oh, ', 6));
+    ed.view.dispatch(ed.state.tr.insertText('big ', 14));
+    vi.useFakeTimers();
+    actions.scheduleRecount(0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(invoke).toHaveBeenLastCalledWith('findStore.recomputeMatches', {
+      selection: { contentId: 's1', block: 1, start: 4, end: 15 },
+    });
+    expect(ed.state.doc.textBetween(10, 21)).toBe('the big cat');
+  });
+});
+
 describe('what the layer draws', () => {
   const matches = [{ block: 0, start: 0, end: 3 }];
   test.each([

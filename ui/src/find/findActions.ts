@@ -11,6 +11,7 @@ import type {
   FindActiveMatch,
   FindEdit,
   FindMatchUnit,
+  FindRange,
   FindScope,
   FindState,
   FormattingFilter,
@@ -22,6 +23,7 @@ import { useEditorHandle } from '../editor/handle';
 import {
   currentPositions,
   drawSearchMatches,
+  mapBlockRange,
   markSearchBase,
   NO_MATCHES,
   searchLayerUnit,
@@ -136,13 +138,32 @@ export function typeReplace(term: string): void {
   void run(() => api.setReplaceTerm(term));
 }
 
+/**
+ * The captured selection of "Find in selection" carried through the typing since the core
+ * last saw the text; null when the option is off or the selection is not in the open unit.
+ */
+function mappedSelection(): FindRange | null {
+  const { findInSelection, selection } = useFindStore.getState().state;
+  const editor = mainEditor();
+  if (!findInSelection || !selection || !editor) return null;
+  if (searchLayerUnit(editor) !== selection.contentId) return null;
+  const range = mapBlockRange(editor, selection);
+  return range ? { contentId: selection.contentId, ...range } : null;
+}
+
+/** Counts again; the selection is mapped before the text is sent, against the text it names. */
+function recount(): Promise<FindState | null> {
+  const selection = mappedSelection();
+  return run(() => api.recomputeMatches(selection));
+}
+
 export function scheduleRecount(delay = RECOUNT_DELAY_MS): void {
   const { state } = useFindStore.getState();
   if (!state.isOpen || state.searchTerm === '') return;
   if (recountTimer !== null) clearTimeout(recountTimer);
   recountTimer = setTimeout(() => {
     recountTimer = null;
-    void run(api.recomputeMatches);
+    void recount();
   }, delay);
 }
 
@@ -494,7 +515,7 @@ export async function replaceCurrent(): Promise<void> {
   } else if (!applyFindEdit(editor, edit)) {
     showToast(CHANGED_MATCH_TEXT);
   }
-  const counted = await run(api.recomputeMatches);
+  const counted = await recount();
   const active = counted?.activeMatch;
   if (active && active.contentId !== openUnitId()) await revealActiveMatch(counted);
   else redraw();

@@ -5,9 +5,9 @@ import type {
   FindContentType,
   FindMatchUnit,
   FindPreview,
-  FindRange,
+  FindBlockRange,
   FindScope,
-  FindSelection,
+  FindRange,
   FindState,
   FormattingFilter,
   SavedSearch,
@@ -87,7 +87,7 @@ function oneOf<T extends string>(list: readonly T[], value: unknown): T | null {
   return list.find((entry) => entry === value) ?? null;
 }
 
-function readRange(value: unknown): FindRange | null {
+function readRange(value: unknown): FindBlockRange | null {
   if (!isObject(value)) return null;
   const { block, start, end } = value;
   if (typeof block !== 'number' || typeof start !== 'number' || typeof end !== 'number') {
@@ -99,7 +99,7 @@ function readRange(value: unknown): FindRange | null {
   return { block, start, end };
 }
 
-function readSelection(value: unknown): FindSelection | null {
+function readSelection(value: unknown): FindRange | null {
   const range = readRange(value);
   if (!range || !isObject(value) || typeof value.contentId !== 'string') return null;
   return { contentId: value.contentId, ...range };
