@@ -264,16 +264,13 @@ bool Session::hasUnsavedChanges() const {
   return false;
 }
 
-editing::ReferenceNames Session::referenceNames() const {
-  std::lock_guard lock(mutex_);
+editing::ReferenceNames referenceNamesOf(const std::vector<storage::SideFile>& files) {
   editing::ReferenceNames names;
-  if (!folder_)
-    return names;
   const auto text = [](const storage::OrderedJson& value, const char* key) {
     auto it = value.find(key);
     return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  for (const storage::SideFile& file : folder_->sideFiles) {
+  for (const storage::SideFile& file : files) {
     if (file.kind != storage::SideKind::Character && file.kind != storage::SideKind::Location)
       continue;
     if (!file.value.is_object())
@@ -290,6 +287,11 @@ editing::ReferenceNames Session::referenceNames() const {
         .push_back(std::move(entry));
   }
   return names;
+}
+
+editing::ReferenceNames Session::referenceNames() const {
+  std::lock_guard lock(mutex_);
+  return folder_ ? referenceNamesOf(folder_->sideFiles) : editing::ReferenceNames{};
 }
 
 } // namespace folio::app

@@ -71,6 +71,9 @@ struct NewProjectCheck {
   bool canCreate = false;
 };
 
+/// The names of the characters and locations among a project's side files.
+editing::ReferenceNames referenceNamesOf(const std::vector<storage::SideFile>& files);
+
 class Session {
 public:
   struct Options {

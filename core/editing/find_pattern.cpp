@@ -67,6 +67,9 @@ public:
     return iterator_->isBoundary(static_cast<int32_t>(pos));
   }
 
+  /// A new subject may reuse an old one's memory: the next edge sets the text again.
+  void forget() { current_ = {}; }
+
   GraphemeEdges() {
     UErrorCode status = U_ZERO_ERROR;
     iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -251,6 +254,7 @@ std::unique_ptr<FindPattern> FindPattern::compile(std::string_view text, const F
 SearchStatus FindPattern::findAll(std::string_view subject, std::vector<ByteRange>& out,
                                   Deadline deadline) const {
   Impl& impl = *impl_;
+  impl.edges.graphemes.forget();
   std::size_t from = 0;
   int attempts = 0;
   while (from <= subject.size()) {
@@ -285,6 +289,7 @@ std::string FindPattern::replacement(std::string_view subject, ByteRange match,
     result = std::string(templ);
   } else {
     const Impl& impl = *impl_;
+    impl.edges.graphemes.forget();
     const int rc = impl.match(subject, match.start, PCRE2_ANCHORED);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(impl.data);
     const int groups = rc > 0 ? rc : 0;

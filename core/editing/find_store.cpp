@@ -745,6 +745,11 @@ void FindStore::recomputeMatches(const EditorState& s, const ReferenceNames& ref
   recount(s, refs, Keep::Identity);
 }
 
+void FindStore::updateSelection(std::optional<FindRange> selection) {
+  if (findInSelection_ && selection && selection->end > selection->start && selection->start >= 0)
+    selection_ = std::move(selection);
+}
+
 void FindStore::pushHistory() {
   const std::string term = trim(searchTerm_);
   if (term.empty())
@@ -832,6 +837,7 @@ FindResult<std::optional<CurrentEdit>> FindStore::replaceCurrentMatch(const Edit
   const SearchRun& run = cache.text.runs[static_cast<std::size_t>(m.runIndex)];
   const std::string replacement = pat->replacement(run.nfc, m.nfc, replaceTerm_, preserveCase_);
   result.value = CurrentEdit{m.contentId, m.block, m.start, m.end, m.text, replacement};
+  shiftSelection(m, static_cast<int>(utf16Length(replacement)) - (m.end - m.start));
   FindMatch anchor = m;
   anchor.start = m.start + static_cast<int>(utf16Length(replacement));
   anchor.end = anchor.start;
@@ -878,11 +884,15 @@ FindResult<ReplaceAllOutcome> FindStore::replaceAllInScope(EditorState& s,
     const UnitCache& cache = cache_[key];
     content::Document doc = editorDocument(cache.content);
     std::vector<RunReplacement> edits;
-    for (const FindMatch* m : list) {
+    // Later matches first, so each shift of the captured selection sees the offsets it was
+    // measured against.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      const FindMatch* m = *it;
       const SearchRun& run = cache.text.runs[static_cast<std::size_t>(m->runIndex)];
+      std::string text = pat->replacement(run.nfc, m->nfc, replaceTerm_, preserveCase_);
+      shiftSelection(*m, static_cast<int>(utf16Length(text)) - (m->end - m->start));
       edits.push_back({run.block, run.run, run.originalByte(m->nfc.start, false),
-                       run.originalByte(m->nfc.end, true),
-                       pat->replacement(run.nfc, m->nfc, replaceTerm_, preserveCase_)});
+                       run.originalByte(m->nfc.end, true), std::move(text)});
     }
     const int applied = applyReplacements(doc, std::move(edits));
     if (applied == 0)
@@ -937,6 +947,21 @@ FindResult<ReplaceAllOutcome> FindStore::replaceAllInScope(EditorState& s,
   recount(s, refs, Keep::First);
   result.value = std::move(outcome);
   return result;
+}
+
+void FindStore::shiftSelection(const FindMatch& replaced, int delta) {
+  if (!selection_ || replaced.metadata || selection_->contentId != replaced.contentId ||
+      selection_->block != replaced.block) {
+    return;
+  }
+  // The captured range follows the text it held: a replacement inside it grows or shrinks it,
+  // one before it moves it.
+  if (replaced.end <= selection_->start) {
+    selection_->start += delta;
+    selection_->end += delta;
+  } else if (replaced.start >= selection_->start && replaced.end <= selection_->end) {
+    selection_->end += delta;
+  }
 }
 
 void FindStore::pushReplaceUndo(ReplaceUndoEntry entry) {

@@ -206,6 +206,9 @@ public:
   /// Counts again with the current content; the current match stays current when it is still
   /// there, else the next one after it does.
   void recomputeMatches(const EditorState& s, const ReferenceNames& refs);
+  /// The captured selection as the editor has mapped it through the author's typing; ignored
+  /// while "Find in selection" is off.
+  void updateSelection(std::optional<FindRange> selection);
   void findNext(const EditorState& s, const ReferenceNames& refs);
   void findPrev(const EditorState& s, const ReferenceNames& refs);
 
@@ -282,6 +285,8 @@ private:
   int compare(const Position& a, const Position& b) const;
   void pushHistory();
   void clearMatches();
+  /// Keeps the captured selection over its text when `replaced` changes length by `delta`.
+  void shiftSelection(const FindMatch& replaced, int delta);
 
   Options options_;
   // The bar's fields.

@@ -158,7 +158,8 @@ const std::vector<CliCommand>& commands() {
              "chapter:, scene:, character:, location:, tag:) as \"chapter › scene:paragraph: "
              "text\" with the match in brackets. --replace replaces every match and saves the "
              "project; with --dry-run nothing is written. Exit 0 when something matched, 1 "
-             "when nothing did, 2 for wrong usage or a project that cannot be read.");
+             "when nothing did, 2 for wrong usage, a pattern that cannot run or a project that "
+             "cannot be read.");
        },
        runFind},
       {"check", [] { return std::vector<std::string>{"check DIR [--resave]"}; },

@@ -2,6 +2,8 @@
 // find engine and query language of the find bar over the whole book of a project folder. Each
 // match prints as `chapter › scene:paragraph: text` with the match in brackets; --replace
 // replaces every match and saves through the project's normal save, --dry-run only prints.
+// Without --replace, or with --dry-run, the project is read the way export reads it: nothing in
+// the folder is touched.
 
 #include "cli.h"
 
@@ -10,6 +12,7 @@
 #include "editing/find_store.h"
 #include "model/sections.h"
 #include "platform/timers.h"
+#include "storage/project_loader.h"
 
 #include <filesystem>
 #include <map>
@@ -93,9 +96,14 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   editing::FindOptions options;
   std::optional<std::string> replacement;
   bool dryRun = false;
+  bool optionsEnded = false; // after "--", a pattern may start with a dash
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--regex") {
+    if (optionsEnded) {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--regex") {
       options.useRegex = true;
     } else if (arg == "--case") {
       options.caseSensitive = true;
@@ -107,7 +115,7 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       if (i + 1 >= args.size())
         return usage(err, "The option --replace needs a value.");
       replacement = args[++i];
-    } else if (arg.rfind("--", 0) == 0 && positional.size() < 2) {
+    } else if (arg.rfind("--", 0) == 0) {
       return usage(err, "Unknown option \"" + arg + "\".");
     } else {
       positional.push_back(arg);
@@ -124,40 +132,26 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "No project found in \"" << positional[0] << "\".\n";
     return 2;
   }
-  app::EventBus events;
-  app::ManualTimers timers; // no autosave or backup while the command runs
-  app::Session::Options sessionOptions;
-  sessionOptions.events = &events;
-  sessionOptions.timers = &timers;
-  sessionOptions.log = [](const std::string&) {};
-  app::Session session(sessionOptions);
-  if (!session.openProjectAt(dir.lexically_normal().string())) {
-    err << session.persistenceState().loadError.value_or("The project could not be opened.")
-        << '\n';
-    return 2;
-  }
+  dir = dir.lexically_normal();
+  const bool writes = replacement && !dryRun;
 
+  // Prints the matches; answers their number, or the exit status of a failed count (negative).
   editing::FindStore store;
   store.setOptions(options);
-  const editing::ReferenceNames refs = session.referenceNames();
-  session.read([&](const EditorState& s) {
-    store.setScope(s, refs, editing::FindScope::All);
-    store.setSearchTerm(s, refs, positional[1]);
-    return 0;
-  });
-  if (store.regexError()) {
-    err << "The pattern is not valid: " << *store.regexError() << '\n';
-    session.closeProject(true);
-    return 2;
-  }
-  if (store.searchError()) {
-    err << *store.searchError() << '\n';
-    session.closeProject(true);
-    return 1;
-  }
   if (replacement)
     store.setReplaceTerm(*replacement);
-  session.read([&](const EditorState& s) {
+  const auto count = [&](const EditorState& s, const editing::ReferenceNames& refs) -> int {
+    store.setScope(s, refs, editing::FindScope::All);
+    store.setSearchTerm(s, refs, positional[1]);
+    if (store.regexError()) {
+      err << "The pattern is not valid: " << *store.regexError() << '\n';
+      return -2;
+    }
+    if (store.searchError()) {
+      // Not "no match": the count did not finish, like a pattern that cannot run.
+      err << *store.searchError() << '\n';
+      return -2;
+    }
     for (const FindMatch& m : store.matches()) {
       const std::optional<std::string> with =
           replacement && !m.metadata ? store.replacementOf(m) : std::nullopt;
@@ -167,21 +161,53 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       else
         out << ':' << m.block + 1 << ": " << lineOf(store, m, with) << '\n';
     }
-    return 0;
-  });
-  const int total = store.totalMatches();
-  if (total == 0) {
-    err << "No matches found.\n";
-    session.closeProject(true);
-    return 1;
-  }
-  if (!replacement || dryRun) {
+    if (store.totalMatches() == 0)
+      err << "No matches found.\n";
+    return store.totalMatches();
+  };
+
+  if (!writes) {
+    storage::LoadOptions loadOptions;
+    loadOptions.sweepTempFiles = false;
+    auto loaded = storage::loadProjectFolder(dir.string(), loadOptions);
+    if (!loaded) {
+      err << loaded.error().message << '\n';
+      return 2;
+    }
+    EditorState editor;
+    if (auto opened = editor.loadProject(loaded.value().data); !opened.ok()) {
+      err << opened.error->message << '\n';
+      return 2;
+    }
+    const int total = count(editor, app::referenceNamesOf(loaded.value().folder.sideFiles));
+    if (total < 0)
+      return -total;
+    if (total == 0)
+      return 1;
     if (dryRun)
       out << "Dry run: nothing was written.\n";
     else
       out << total << (total == 1 ? " match.\n" : " matches.\n");
-    session.closeProject(true);
     return 0;
+  }
+
+  app::EventBus events;
+  app::ManualTimers timers; // no autosave or backup while the command runs
+  app::Session::Options sessionOptions;
+  sessionOptions.events = &events;
+  sessionOptions.timers = &timers;
+  sessionOptions.log = [](const std::string&) {};
+  app::Session session(sessionOptions);
+  if (!session.openProjectAt(dir.string())) {
+    err << session.persistenceState().loadError.value_or("The project could not be opened.")
+        << '\n';
+    return 2;
+  }
+  const editing::ReferenceNames refs = session.referenceNames();
+  const int total = session.read([&](const EditorState& s) { return count(s, refs); });
+  if (total <= 0) {
+    session.closeProject(true);
+    return total == 0 ? 1 : -total;
   }
 
   editing::FindResult<editing::ReplaceAllOutcome> result;

@@ -325,6 +325,22 @@ TEST_F(FindStoreTest, FindInSelectionNeedsASelectionAndRestrictsToIt) {
   ASSERT_FALSE(store.toggleFindInSelection(state, refs, FindRange{"a1", 0, 3, 12}));
   EXPECT_THAT(listed(), ElementsAre("a1/text:0:4", "a1/text:0:8"));
   EXPECT_EQ(store.openMatches().size(), 2u);
+
+  // A replacement inside the range carries it along: the last "cat" moves in with it, the
+  // first stays out.
+  store.setReplaceTerm("dogs");
+  auto result = store.replaceCurrentMatch(state, refs);
+  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(*result.value);
+  applyInEditor(**result.value);
+  store.recomputeMatches(state, refs);
+  EXPECT_THAT(listed(), ElementsAre("a1/text:0:9"));
+  EXPECT_EQ(store.stateJson(state)["selection"]["end"], 13);
+
+  // The editor's own mapping of the range through typing replaces the captured one.
+  store.updateSelection(FindRange{"a1", 0, 0, 8});
+  store.recomputeMatches(state, refs);
+  EXPECT_THAT(listed(), ElementsAre("a1/text:0:0"));
 }
 
 TEST_F(FindStoreTest, HistoryAndSavedSearches) {

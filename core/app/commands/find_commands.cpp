@@ -179,9 +179,12 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
               if (auto error = f.toggleFindInSelection(s, refs, rangeArg(a, "selection")))
                 refuse(*error);
             });
-  c.reading("recomputeMatches", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
-    f.recomputeMatches(s, refs);
-  });
+  // The editor may send the captured selection as it mapped it through the author's typing.
+  c.reading("recomputeMatches", {arg("selection", ArgType::Any, false, "FindRange | null")},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              f.updateSelection(rangeArg(a, "selection"));
+              f.recomputeMatches(s, refs);
+            });
   c.reading("findNext", {},
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findNext(s, refs); });
   c.reading("findPrev", {},

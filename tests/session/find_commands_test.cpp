@@ -1,0 +1,118 @@
+// The find store through the dispatcher on a real project: state answers and events, errors as
+// sentences, and replace-all with its undo reaching the files through the normal save.
+
+#include "session_fixture.h"
+
+#include "app/commands/find_commands.h"
+#include "app/commands/session_commands.h"
+#include "app/dispatcher.h"
+
+namespace folio::session_testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class FindCommandsTest : public SessionTest {
+protected:
+  FindCommandsTest() {
+    app::registerSessionCommands(dispatcher, *session);
+    app::registerFindCommands(dispatcher, *session, events);
+    grant(scratch.path(), storage::GrantScope::Inside);
+  }
+
+  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
+    return result.ok() ? result.value() : app::Json();
+  }
+
+  app::CommandError failure(const std::string& name, const app::Json& args = app::Json::object()) {
+    app::CommandResult result = dispatcher.dispatch(name, args);
+    EXPECT_FALSE(result.ok()) << name;
+    return result.ok() ? app::CommandError{} : result.error();
+  }
+
+  /// A book of three scenes in one chapter, each with "lantern" once; the first one open.
+  std::vector<std::string> threeScenes() {
+    EXPECT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+              true);
+    const std::string chapter = firstChapterId();
+    std::vector<std::string> ids;
+    for (const auto& s : state().getScenesByChapter(chapter))
+      ids.push_back(s->id);
+    while (ids.size() < 3)
+      ids.push_back(call("editorStore.addScene", {{"chapterId", chapter}}));
+    const char* texts[] = {"<p>A lantern swung.</p>", "<p>The lantern went out.</p>",
+                           "<p>No light but the lantern.</p>"};
+    for (std::size_t i = 0; i < 3; ++i)
+      call("editorStore.updateSceneContent", {{"id", ids[i]}, {"content", texts[i]}});
+    call("editorStore.setActiveScene", {{"id", ids[0]}});
+    EXPECT_EQ(call("persistenceStore.saveProject"), true);
+    return ids;
+  }
+
+  app::Dispatcher dispatcher;
+};
+
+TEST_F(FindCommandsTest, StepsAcrossScenesAndAnnouncesEveryChange) {
+  const std::vector<std::string> ids = threeScenes();
+  const std::size_t before = eventsNamed("findStore.changed");
+  app::Json state = call("findStore.open", {{"showReplace", false}, {"scope", "all"}});
+  state = call("findStore.setSearchTerm", {{"term", "lantern"}});
+  EXPECT_EQ(state["totalMatches"], 3);
+  EXPECT_EQ(state["activeMatchIndex"], 1);
+  EXPECT_EQ(state["activeMatch"]["contentId"], ids[0]);
+  EXPECT_EQ(state["openContentId"], ids[0]);
+  EXPECT_EQ(state["openMatches"].size(), 1u);
+  state = call("findStore.findNext");
+  EXPECT_EQ(state["activeMatchIndex"], 2);
+  EXPECT_EQ(state["activeMatch"]["contentId"], ids[1]);
+  EXPECT_EQ(state["searchHistory"], app::Json::array({"lantern"}));
+  EXPECT_EQ(eventsNamed("findStore.changed"), before + 3);
+  EXPECT_EQ(published.back().second, state);
+  call("findStore.getState");
+  EXPECT_EQ(eventsNamed("findStore.changed"), before + 3); // reading announces nothing
+
+  call("findStore.toggleUseRegex");
+  state = call("findStore.setSearchTerm", {{"term", "("}});
+  EXPECT_FALSE(state["regexError"].is_null());
+  EXPECT_EQ(state["totalMatches"], 0);
+  EXPECT_EQ(failure("findStore.setScope", {{"scope", "book"}}).code, "invalid_argument");
+  EXPECT_EQ(failure("findStore.toggleFindInSelection").message,
+            "Select some text first to find in the selection.");
+}
+
+TEST_F(FindCommandsTest, ReplaceAllReachesTheFilesAndUndoBringsThemBack) {
+  const std::vector<std::string> ids = threeScenes();
+  call("findStore.open", {{"showReplace", true}, {"scope", "all"}, {"term", "lantern"}});
+  call("findStore.setReplaceTerm", {{"term", "torch"}});
+  const app::Json replaced = call("findStore.replaceAllInScope");
+  EXPECT_EQ(replaced["replaced"], 3);
+  EXPECT_EQ(replaced["message"], "Replaced 3 occurrences across 3 sections — Cmd+Z to undo");
+  EXPECT_EQ(replaced["openContent"]["contentId"], ids[0]);
+  EXPECT_THAT(replaced["openContent"]["html"].get<std::string>(), HasSubstr("A torch swung."));
+  EXPECT_EQ(replaced["state"]["canUndoReplace"], true);
+  EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Unsaved");
+  EXPECT_EQ(call("persistenceStore.saveProject"), true);
+  const std::string chapterDir =
+      *state().findChapter(firstChapterId())->dirname; // written by the save
+  std::string all;
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(session->projectPath()) / "content/body" / chapterDir)) {
+    all += readBytes(entry.path());
+  }
+  EXPECT_EQ(all.find("lantern"), std::string::npos);
+  EXPECT_THAT(all, HasSubstr("The torch went out."));
+
+  const app::Json undone = call("findStore.undoLastReplace");
+  EXPECT_EQ(undone["message"], "Undid: Replace \"lantern\" → \"torch\" (3 in 3 sections)");
+  EXPECT_EQ(undone["keptEdited"], app::Json::array());
+  EXPECT_THAT(undone["openContent"]["html"].get<std::string>(), HasSubstr("A lantern swung."));
+  EXPECT_EQ(undone["state"]["totalMatches"], 3);
+  // A save ran between: the restored text must be written again.
+  EXPECT_EQ(call("persistenceStore.getState")["status"]["label"], "Unsaved");
+  EXPECT_EQ(failure("findStore.undoLastReplace").message, "There is no replace to undo.");
+}
+
+} // namespace
+} // namespace folio::session_testing
