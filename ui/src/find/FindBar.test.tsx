@@ -244,3 +244,56 @@ describe('the bar', () => {
     expect(document.activeElement).toBe(field);
   });
 });
+
+describe('saved searches', () => {
+  test('saving toasts the core’s sentence; an entry loads, renames and deletes', async () => {
+    const { useToastStore } = await import('../stores/toastStore');
+    invoke.mockImplementation((command) =>
+      Promise.resolve(
+        command === 'findStore.saveCurrentSearch'
+          ? { state: null, message: 'Search saved: "cat"' }
+          : null,
+      ),
+    );
+    show({
+      searchTerm: 'cat',
+      savedSearches: [
+        {
+          id: 'a',
+          name: 'cats',
+          searchTerm: 'cat',
+          caseSensitive: false,
+          wholeWord: false,
+          useRegex: false,
+          scope: 'all',
+          includeMetadata: false,
+          formattingFilter: null,
+          createdAt: '',
+        },
+      ],
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Saved searches (1)' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save current search' }));
+    await vi.waitFor(() => {
+      expect(useToastStore.getState().toasts.map((t) => t.message)).toContain(
+        'Search saved: "cat"',
+      );
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Rename cats' }));
+    const name = screen.getByRole('textbox', { name: 'Name of the saved search' });
+    fireEvent.change(name, { target: { value: 'felines' } });
+    fireEvent.keyDown(name, { key: 'Enter' });
+    fireEvent.click(screen.getByRole('button', { name: 'Delete cats' }));
+    fireEvent.click(screen.getByRole('button', { name: 'cats' }));
+    await vi.waitFor(() => {
+      expect(invoke.mock.calls.map(([c, a]) => [c, a])).toEqual(
+        expect.arrayContaining([
+          ['findStore.renameSavedSearch', { id: 'a', name: 'felines' }],
+          ['findStore.deleteSavedSearch', { id: 'a' }],
+          ['findStore.loadSavedSearch', { id: 'a' }],
+        ]),
+      );
+    });
+    invoke.mockImplementation(() => Promise.resolve(null));
+  });
+});
