@@ -84,6 +84,13 @@ describe('find and replace across the book', () => {
     await waitFor(async () => (await paragraphs()) === SCENES[1], {
       what: 'the second scene, untouched',
     });
+
+    // The results list: one chapter holding the three scenes; choosing one makes it current.
+    const results = page.getByLabel('Search results');
+    await results.getByText('3 results across 1 section').waitFor();
+    await results.getByRole('button', { name: /Untitled Scene/ }).first().click();
+    await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: 'the first result current' });
+    await waitFor(async () => (await paragraphs()) === SCENES[0], { what: 'the first scene opened' });
   });
 
   test('Replace all in scope replaces in every scene, the files follow, and undo brings them back', async () => {
@@ -91,7 +98,7 @@ describe('find and replace across the book', () => {
     await page.getByPlaceholder('Replace', { exact: true }).fill('torch');
     await bar().getByRole('button', { name: 'Replace all in scope' }).click();
     await page.getByText('Replaced 3 occurrences across 3 sections — Cmd+Z to undo').waitFor();
-    await waitFor(async () => (await editor().textContent()).includes('She lifted the torch high.'), {
+    await waitFor(async () => (await editor().textContent()).includes('The torch flickered twice.'), {
       what: 'the open scene replaced',
     });
     await page.keyboard.press('Control+s');
@@ -105,7 +112,7 @@ describe('find and replace across the book', () => {
 
     await bar().getByRole('button', { name: 'Undo last replace all (Cmd+Z)' }).click();
     await page.getByText(/^Undid: /).waitFor();
-    await waitFor(async () => (await editor().textContent()).includes(SCENES[1]), {
+    await waitFor(async () => (await editor().textContent()).includes(SCENES[0]), {
       what: 'the open scene restored',
     });
     await page.keyboard.press('Control+s');
