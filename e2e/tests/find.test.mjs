@@ -173,6 +173,33 @@ describe('find and replace across the book', () => {
     await bar().waitFor({ state: 'detached' });
   });
 
+  test('the editor undoes a replace-all of its scene in one step, apart from the typing before it', async () => {
+    await editor().click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' End.');
+    await page.keyboard.press('Control+h');
+    await query().fill('lamp');
+    await waitFor(async () => (await counter().textContent()) === '1 of 1', { what: '"1 of 1"' });
+    await page.getByPlaceholder('Replace', { exact: true }).fill('torch');
+    await bar().getByRole('button', { name: 'Replace all in scope' }).click();
+    await page.getByText('Replaced 1 occurrence across 1 section — Cmd+Z to undo').waitFor();
+    const text = () => editor().textContent();
+    await waitFor(async () => (await text()) === 'First line.A candle and a torch.Last candle. End.', {
+      what: 'the open scene replaced',
+    });
+    await editor().click();
+    await page.keyboard.press('Control+z');
+    await waitFor(async () => (await text()) === 'First line.A candle and a lamp.Last candle. End.', {
+      what: 'the replacement undone, the typing kept',
+    });
+    await page.keyboard.press('Control+z');
+    await waitFor(async () => (await text()) === 'First line.A candle and a lamp.Last candle.', {
+      what: 'the typing undone next',
+    });
+    await page.keyboard.press('Escape');
+    await bar().waitFor({ state: 'detached' });
+  });
+
   test('the Edit menu offers Find only with a project open; the Find button opens the bar', async () => {
     const findState = async () => {
       await page.getByRole('menuitem', { name: 'Edit' }).click();
