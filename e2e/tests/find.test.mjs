@@ -11,7 +11,11 @@ import { e2eRoot } from '../lib/server.mjs';
 
 const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
-const SCENES = ['The lantern flickered twice.', 'She lifted the lantern high.', 'A lantern went out.'];
+const SCENES = [
+  'The lantern flickered twice.',
+  'She lifted the lantern high.',
+  'A lantern went out.',
+];
 
 async function sceneTexts(book) {
   const dir = path.join(book, 'content/body/chapter');
@@ -26,7 +30,8 @@ describe('find and replace across the book', () => {
   const editor = () => page.locator('.ProseMirror').first();
   const bar = () => page.getByRole('region', { name: 'Find and replace' });
   const counter = () => page.getByTestId('find-counter');
-  const query = () => page.getByPlaceholder('Find (try chapter:, scene:, character:, location:, tag:)');
+  const query = () =>
+    page.getByPlaceholder('Find (try chapter:, scene:, character:, location:, tag:)');
 
   before(async () => {
     await mkdir(screenshots, { recursive: true });
@@ -37,7 +42,9 @@ describe('find and replace across the book', () => {
     for (const [i, text] of SCENES.entries()) {
       if (i > 0) {
         await page.getByRole('button', { name: /Add Scene/ }).click();
-        await waitFor(async () => (await editor().textContent()) === '', { what: 'a new empty scene' });
+        await waitFor(async () => (await editor().textContent()) === '', {
+          what: 'a new empty scene',
+        });
       }
       await editor().click();
       await page.keyboard.type(text);
@@ -45,7 +52,9 @@ describe('find and replace across the book', () => {
     await waitFor(
       async () => {
         const texts = await sceneTexts(book);
-        return (texts.length === 3 && SCENES.every((s, i) => texts[i].includes(s))) || texts.join('|');
+        return (
+          (texts.length === 3 && SCENES.every((s, i) => texts[i].includes(s))) || texts.join('|')
+        );
       },
       { timeoutMs: 20000, what: 'three scenes on disk' },
     );
@@ -80,7 +89,9 @@ describe('find and replace across the book', () => {
       what: 'the third scene, untouched',
     });
     await page.keyboard.press('Shift+Enter');
-    await waitFor(async () => (await counter().textContent()) === '2 of 3', { what: 'back to "2 of 3"' });
+    await waitFor(async () => (await counter().textContent()) === '2 of 3', {
+      what: 'back to "2 of 3"',
+    });
     await waitFor(async () => (await paragraphs()) === SCENES[1], {
       what: 'the second scene, untouched',
     });
@@ -88,9 +99,16 @@ describe('find and replace across the book', () => {
     // The results list: one chapter holding the three scenes; choosing one makes it current.
     const results = page.getByLabel('Search results');
     await results.getByText('3 results across 1 section').waitFor();
-    await results.getByRole('button', { name: /Untitled Scene/ }).first().click();
-    await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: 'the first result current' });
-    await waitFor(async () => (await paragraphs()) === SCENES[0], { what: 'the first scene opened' });
+    await results
+      .getByRole('button', { name: /Untitled Scene/ })
+      .first()
+      .click();
+    await waitFor(async () => (await counter().textContent()) === '1 of 3', {
+      what: 'the first result current',
+    });
+    await waitFor(async () => (await paragraphs()) === SCENES[0], {
+      what: 'the first scene opened',
+    });
   });
 
   test('Replace all in scope replaces in every scene, the files follow, and undo brings them back', async () => {
@@ -98,9 +116,12 @@ describe('find and replace across the book', () => {
     await page.getByPlaceholder('Replace', { exact: true }).fill('torch');
     await bar().getByRole('button', { name: 'Replace all in scope' }).click();
     await page.getByText('Replaced 3 occurrences across 3 sections — Cmd+Z to undo').waitFor();
-    await waitFor(async () => (await editor().textContent()).includes('The torch flickered twice.'), {
-      what: 'the open scene replaced',
-    });
+    await waitFor(
+      async () => (await editor().textContent()).includes('The torch flickered twice.'),
+      {
+        what: 'the open scene replaced',
+      },
+    );
     await page.keyboard.press('Control+s');
     await waitFor(
       async () => {
@@ -138,7 +159,9 @@ describe('find and replace across the book', () => {
 
   test('replacing the current match changes that occurrence, across formatting, breaks and blocks', async () => {
     await page.getByRole('button', { name: /Add Scene/ }).click();
-    await waitFor(async () => (await editor().textContent()) === '', { what: 'a fourth, empty scene' });
+    await waitFor(async () => (await editor().textContent()) === '', {
+      what: 'a fourth, empty scene',
+    });
     await editor().click();
     await page.keyboard.type('First line.');
     await page.keyboard.press('Enter');
@@ -153,10 +176,14 @@ describe('find and replace across the book', () => {
     await page.keyboard.press('Control+h');
     await query().fill('candle');
     await bar().getByRole('combobox', { name: 'Scope' }).selectOption('scene');
-    await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: '"1 of 3" in the scene' });
+    await waitFor(async () => (await counter().textContent()) === '1 of 3', {
+      what: '"1 of 3" in the scene',
+    });
     // A match across formatting is drawn in one piece per formatted run.
     const marked = async () => (await page.locator('.search-match').allTextContents()).join('|');
-    await waitFor(async () => (await marked()) === 'can|dle|candle|candle' || marked(), { what: 'three marks' });
+    await waitFor(async () => (await marked()) === 'can|dle|candle|candle' || marked(), {
+      what: 'three marks',
+    });
     await query().press('Enter');
     await waitFor(async () => (await counter().textContent()) === '2 of 3', { what: '"2 of 3"' });
     await page.screenshot({ path: path.join(screenshots, 'find-bar.png') });
@@ -167,7 +194,9 @@ describe('find and replace across the book', () => {
       async () => (await editor().textContent()) === 'First line.A candle and a lamp.Last candle.',
       { what: 'the second occurrence replaced' },
     );
-    await waitFor(async () => (await counter().textContent()) === '2 of 2', { what: 'the next match current' });
+    await waitFor(async () => (await counter().textContent()) === '2 of 2', {
+      what: 'the next match current',
+    });
     assert.equal(await editor().locator('strong').textContent(), 'dle');
     await replace.press('Escape');
     await bar().waitFor({ state: 'detached' });
@@ -184,14 +213,20 @@ describe('find and replace across the book', () => {
     await bar().getByRole('button', { name: 'Replace all in scope' }).click();
     await page.getByText('Replaced 1 occurrence across 1 section — Cmd+Z to undo').waitFor();
     const text = () => editor().textContent();
-    await waitFor(async () => (await text()) === 'First line.A candle and a torch.Last candle. End.', {
-      what: 'the open scene replaced',
-    });
+    await waitFor(
+      async () => (await text()) === 'First line.A candle and a torch.Last candle. End.',
+      {
+        what: 'the open scene replaced',
+      },
+    );
     await editor().click();
     await page.keyboard.press('Control+z');
-    await waitFor(async () => (await text()) === 'First line.A candle and a lamp.Last candle. End.', {
-      what: 'the replacement undone, the typing kept',
-    });
+    await waitFor(
+      async () => (await text()) === 'First line.A candle and a lamp.Last candle. End.',
+      {
+        what: 'the replacement undone, the typing kept',
+      },
+    );
     await page.keyboard.press('Control+z');
     await waitFor(async () => (await text()) === 'First line.A candle and a lamp.Last candle.', {
       what: 'the typing undone next',
@@ -203,19 +238,30 @@ describe('find and replace across the book', () => {
   test('the Edit menu offers Find only with a project open; the Find button opens the bar', async () => {
     const findState = async () => {
       await page.getByRole('menuitem', { name: 'Edit' }).click();
-      const disabled = await page.getByRole('menuitem', { name: /^Find…/ }).getAttribute('aria-disabled');
+      const disabled = await page
+        .getByRole('menuitem', { name: /^Find…/ })
+        .getAttribute('aria-disabled');
       await page.keyboard.press('Escape');
       return disabled === 'true' ? 'disabled' : 'enabled';
     };
-    await waitFor(async () => (await findState()) === 'enabled', { what: 'Find enabled while writing' });
+    await waitFor(async () => (await findState()) === 'enabled', {
+      what: 'Find enabled while writing',
+    });
 
     await page.keyboard.press('Control+w');
     await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 10000 });
-    await waitFor(async () => (await findState()) === 'disabled', { what: 'Find disabled without a project' });
+    await waitFor(async () => (await findState()) === 'disabled', {
+      what: 'Find disabled without a project',
+    });
 
-    await page.getByRole('button', { name: /Lanterns/ }).first().click();
+    await page
+      .getByRole('button', { name: /Lanterns/ })
+      .first()
+      .click();
     await page.getByRole('button', { name: 'Snapshot', exact: true }).waitFor({ timeout: 10000 });
-    await waitFor(async () => (await findState()) === 'enabled', { what: 'Find enabled after reopening' });
+    await waitFor(async () => (await findState()) === 'enabled', {
+      what: 'Find enabled after reopening',
+    });
     await page.getByRole('button', { name: 'Find', exact: true }).click();
     await query().waitFor();
     await query().press('Escape');
@@ -224,11 +270,15 @@ describe('find and replace across the book', () => {
 
   test('"Find All Occurrences" searches for the selected text', async () => {
     const first = editor().locator('p').first();
-    await waitFor(async () => (await first.textContent()) === 'First line.', { what: 'the fourth scene open' });
+    await waitFor(async () => (await first.textContent()) === 'First line.', {
+      what: 'the fourth scene open',
+    });
     await first.dblclick({ position: { x: 12, y: 8 } });
     await first.click({ button: 'right', position: { x: 12, y: 8 } });
     await page.getByRole('menuitem', { name: 'Find All Occurrences' }).click();
-    await waitFor(async () => (await query().inputValue()) === 'First', { what: 'the selected word as the query' });
+    await waitFor(async () => (await query().inputValue()) === 'First', {
+      what: 'the selected word as the query',
+    });
     await waitFor(async () => (await counter().textContent()) === '1 of 1', { what: '"1 of 1"' });
   });
 });
