@@ -9,6 +9,7 @@ import { AboutDialog } from '../components/AboutDialog';
 import { FeedbackDialog } from '../components/FeedbackDialog';
 import { NoticeDialog } from '../components/NoticeDialog';
 import { ReleaseNotesDialog } from '../components/ReleaseNotesDialog';
+import { Toasts } from '../components/Toasts';
 import { UnsavedChangesDialog } from '../components/UnsavedChangesDialog';
 import {
   cancelQuit,
@@ -24,6 +25,7 @@ import { availablePageRoles, performPageRole } from '../shell/pageRoles';
 import { dispatchShellMenu, installShellMenuListener } from '../shell/shellMenu';
 import { useDialogStore } from '../stores/dialogStore';
 import { useMenuStore } from '../stores/menuStore';
+import { useEditorStore } from '../stores/editorStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { NewProjectDialog } from '../workspace/NewProjectDialog';
 import { ProjectNotices } from '../workspace/ProjectNotices';
@@ -31,7 +33,7 @@ import { SettingsDialog } from '../workspace/SettingsDialog';
 import { Workspace } from '../workspace/Workspace';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { workspaceKeyActions } from '../workspace/windowKeys';
-import { closeCommands, workspaceMenuActions } from './actions';
+import { closeCommands, findEnabledFor, workspaceMenuActions } from './actions';
 
 function Dialogs({ info }: { info: AppInfo }) {
   const open = useDialogStore((state) => state.open);
@@ -98,18 +100,21 @@ export function Shell({ info }: { info: AppInfo }) {
 
   useEffect(() => installShellMenuListener(workspaceMenuActions()), []);
 
-  // The menu offers Duplicate only with a project open; Find is not built yet.
-  const projectOpen = usePersistenceStore((state) => state.projectHandle !== null);
+  // The menu offers Duplicate with a project open, and Find in its writing view.
+  const projectHandle = usePersistenceStore((state) => state.projectHandle);
+  const projectOpen = projectHandle !== null;
+  const activeView = useEditorStore((state) => state.state?.activeView);
+  const findEnabled = findEnabledFor(projectHandle, activeView);
   useEffect(() => {
     setDuplicateEnabled(projectOpen).catch((error: unknown) => {
       console.error('[menu] set_duplicate_enabled failed:', error);
     });
   }, [projectOpen]);
   useEffect(() => {
-    setFindEnabled(false).catch((error: unknown) => {
+    setFindEnabled(findEnabled).catch((error: unknown) => {
       console.error('[menu] set_find_enabled failed:', error);
     });
-  }, []);
+  }, [findEnabled]);
 
   useEffect(() => (browserFace ? installBeforeUnloadGuard(window) : undefined), [browserFace]);
 
@@ -155,6 +160,7 @@ export function Shell({ info }: { info: AppInfo }) {
         <Workspace version={info.version} />
       </main>
       <Dialogs info={info} />
+      <Toasts />
     </div>
   );
 }

@@ -16,6 +16,19 @@ import {
   saveProject,
 } from '../workspace/projectActions';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { useEditorStore } from '../stores/editorStore';
+import { openFindBar } from '../find/findActions';
+
+/** Find belongs to the writing view of an open project; the menu's Find items say the same. */
+export const findEnabledFor = (projectHandle: string | null, activeView: string | undefined) =>
+  projectHandle !== null && activeView === 'write';
+
+export function findAvailable(): boolean {
+  return findEnabledFor(
+    usePersistenceStore.getState().projectHandle,
+    useEditorStore.getState().state?.activeView,
+  );
+}
 
 function report(title: string, message: string): void {
   useDialogStore.getState().showNotice({ title, message });
@@ -73,6 +86,8 @@ export function projectMenuActions(): MenuActions {
     toggle_focus_mode: () => {
       workspace().toggleFocusMode();
     },
+    find: () => (findAvailable() ? openFindBar({ showReplace: false }) : undefined),
+    find_and_replace: () => (findAvailable() ? openFindBar({ showReplace: true }) : undefined),
     go_back: () => goBack().then(() => undefined, reportCommand),
     go_forward: () => goForward().then(() => undefined, reportCommand),
   };

@@ -7,6 +7,8 @@ import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
+import { installFind } from '../find/findActions';
+import { installFindMirror } from '../stores/findStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
@@ -36,6 +38,8 @@ export function listenToHost(): void {
   });
   installProjectPersistence();
   installEditorMirror();
+  installFindMirror();
+  installFind();
   storeThemePreference();
   resetSplitPaneWithProject();
 }

@@ -226,3 +226,130 @@ export type StyleStoreState = Record<string, unknown>;
 
 /** `menu-state`: every custom menu item's enabled state, by item id. */
 export type MenuEnabledState = Record<string, boolean>;
+
+// The find store (`findStore.*`): its state is the core's; every field arrives unchecked and
+// is read through ui/src/stores/findStore.ts.
+
+export type FindScope = 'scene' | 'chapter' | 'all';
+export type FormattingFilter = 'bold' | 'italic' | 'underline';
+export type FindContentType = 'scene' | 'section' | 'chapter' | 'part';
+
+/** A range in one unit's text: the textblock's index and UTF-16 offsets inside it. */
+export interface FindBlockRange {
+  block: number;
+  start: number;
+  end: number;
+}
+
+export interface FindRange extends FindBlockRange {
+  contentId: string;
+}
+
+export interface FindPreview {
+  before: string;
+  match: string;
+  after: string;
+}
+
+export interface FindMatchUnit {
+  contentId: string;
+  contentType: FindContentType;
+  chapterId: string | null;
+  category: 'front' | 'back' | null;
+  count: number;
+  contentCount: number;
+  metadataCount: number;
+  title: string;
+  chapterTitle: string | null;
+  preview: FindPreview | null;
+}
+
+export interface FindActiveMatch extends FindBlockRange {
+  contentId: string;
+  contentType: FindContentType;
+  kind: 'text' | 'metadata';
+  field: string | null;
+  text: string;
+  revision: number;
+}
+
+export interface SavedSearch {
+  id: string;
+  name: string;
+  searchTerm: string;
+  caseSensitive: boolean;
+  wholeWord: boolean;
+  useRegex: boolean;
+  scope: FindScope;
+  includeMetadata: boolean;
+  formattingFilter: FormattingFilter | null;
+  createdAt: string;
+}
+
+export interface FindState {
+  isOpen: boolean;
+  showReplace: boolean;
+  searchTerm: string;
+  replaceTerm: string;
+  caseSensitive: boolean;
+  wholeWord: boolean;
+  useRegex: boolean;
+  preserveCase: boolean;
+  findInSelection: boolean;
+  includeMetadata: boolean;
+  selection: FindRange | null;
+  scope: FindScope;
+  formattingFilter: FormattingFilter | null;
+  regexError: string | null;
+  searchError: string | null;
+  totalMatches: number;
+  contentMatches: number;
+  metadataMatches: number;
+  activeMatchIndex: number;
+  matchesPerContent: FindMatchUnit[];
+  activeMatch: FindActiveMatch | null;
+  openMatches: FindBlockRange[];
+  openContentId: string | null;
+  searchHistory: string[];
+  savedSearches: SavedSearch[];
+  canUndoReplace: boolean;
+  undoDescription: string | null;
+}
+
+/** The replacement the open editor makes itself, once it has checked the text is still there. */
+export interface FindEdit extends FindBlockRange {
+  contentId: string;
+  expected: string;
+  replacement: string;
+}
+
+/** New content of the unit open in the editor, which takes it as one history step. */
+export interface OpenContent {
+  contentId: string;
+  html: string;
+}
+
+export interface FindReplaceCurrentResult {
+  state: FindState;
+  edit: FindEdit | null;
+}
+
+export interface FindReplaceAllResult {
+  state: FindState;
+  replaced: number;
+  units: number;
+  message: string;
+  openContent: OpenContent | null;
+}
+
+export interface FindUndoResult {
+  state: FindState;
+  message: string;
+  openContent: OpenContent | null;
+  keptEdited: string[];
+}
+
+export interface FindSaveResult {
+  state: FindState;
+  message: string;
+}

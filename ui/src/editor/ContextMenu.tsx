@@ -1,5 +1,6 @@
 import type { Editor } from '@tiptap/react';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { openFindBar } from '../find/findActions';
 import { countWords } from './wordCount';
 import { MARGIN, MENU_WIDTH, SUBMENU_WIDTH, menuPosition } from './layout';
 import { altShortcut, shortcut } from './shortcuts';
@@ -217,6 +218,15 @@ export function ContextMenu({
         item('Image', onInsertImage),
       ])}
       {hasSelection && <div className="context-separator" />}
+      {hasSelection &&
+        item('Find All Occurrences', () => {
+          const term = editor.state.doc
+            .textBetween(editor.state.selection.from, editor.state.selection.to, ' ', ' ')
+            .trim();
+          openFindBar({ showReplace: false, term }).catch((error: unknown) => {
+            console.error('[editor] Find All Occurrences failed:', error);
+          });
+        })}
       {hasSelection && (
         <div className="context-item context-info" aria-disabled="true">
           {words} {words === 1 ? 'word' : 'words'} selected

@@ -9,6 +9,7 @@ import {
 } from './behaviour';
 import { FocusHighlight } from './focus';
 import { contentExtensions } from './schema';
+import { SearchLayer } from './searchLayer';
 import { Typography } from './typography';
 
 const WITH_VIEWS: Record<string, AnyExtension> = {
@@ -17,9 +18,9 @@ const WITH_VIEWS: Record<string, AnyExtension> = {
   ornamentInline: OrnamentInlineWithView,
 };
 
-/** The main editor has the placeholder and focus layer; the reference pane does without. */
+/** The main editor has the placeholder, focus and search layers; the reference pane does without. */
 export function editorExtensions(kind: 'main' | 'reference'): AnyExtension[] {
   const base = contentExtensions().map((extension) => WITH_VIEWS[extension.name] ?? extension);
   const shared = [...base, Typography, PlainEnter, LinkClicks];
-  return kind === 'main' ? [...shared, Placeholder, FocusHighlight] : shared;
+  return kind === 'main' ? [...shared, Placeholder, FocusHighlight, SearchLayer] : shared;
 }

@@ -2,6 +2,7 @@ import { useEditor, type Editor } from '@tiptap/react';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { updateSceneContent, updateSceneCursorPos, updateSectionContent } from '../bridge/editor';
+import { isCoreContentStep, keepsEditorContent } from './coreContent';
 import { EditBuffer, type EditSink, type EditTarget } from './editBuffer';
 import { editorExtensions } from './extensions';
 import { registerEditBuffer } from './flush';
@@ -128,7 +129,7 @@ export function useContentEditor(options: ContentEditorOptions) {
     },
     onUpdate: ({ editor: ed, transaction }) => {
       const to = live.target;
-      if (live.loading || !to || !transaction.docChanged) return;
+      if (live.loading || !to || !transaction.docChanged || isCoreContentStep(transaction)) return;
       buffer.noteChange(to, ed.state.doc);
     },
     onSelectionUpdate: ({ editor: ed }) => {
@@ -216,6 +217,7 @@ export function useContentEditor(options: ContentEditorOptions) {
       return;
     }
     if (buffer.hasPendingContent()) return;
+    if (kind === 'main' && keepsEditorContent(live.target?.id, content)) return;
     // Anything else is a change from elsewhere (a restored snapshot may bring back text this
     // editor showed before), unless the document already says the same.
     if (writeContentHtml(editor.state.doc) === content) return;

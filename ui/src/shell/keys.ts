@@ -26,6 +26,7 @@ export type WorkspaceKeyAction =
   | 'next_scene'
   | 'previous_scene'
   | 'toggle_split_orientation'
+  | 'find_all'
   | 'escape';
 
 export interface WorkspaceKey {
@@ -48,8 +49,9 @@ export const WORKSPACE_KEYS: readonly WorkspaceKey[] = [
     action: 'toggle_split_orientation',
     label: 'Turn the Split View',
   },
+  { keys: 'CmdOrCtrl+Shift+F', action: 'find_all', label: 'Find in All Content' },
   { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback', label: 'Send Feedback' },
-  { keys: 'Escape', action: 'escape', label: 'Leave Focus Mode' },
+  { keys: 'Escape', action: 'escape', label: 'Close Find, or Leave Focus Mode' },
 ];
 
 export function workspaceKeyBindings(

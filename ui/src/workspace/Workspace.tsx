@@ -2,10 +2,13 @@ import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react
 import { SceneEditor } from '../editor';
 import { Inspector } from '../inspector';
 import { ExportDialog } from '../export/ExportDialog';
+import { FindBar } from '../find/FindBar';
+import { toggleFindBar } from '../find/findActions';
 import { ImportDialog } from '../import/ImportDialog';
 import { ManuscriptTree } from '../tree';
 import { useDialogStore } from '../stores/dialogStore';
 import { useEditorStore } from '../stores/editorStore';
+import { useFindStore } from '../stores/findStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
@@ -184,6 +187,7 @@ function AppBar({ title }: { title: string }) {
   const canBack = state?.navigation.canGoBack ?? false;
   const canForward = state?.navigation.canGoForward ?? false;
   const split = useSplitPane((s) => s.isOpen);
+  const findOpen = useFindStore((s) => s.state.isOpen);
   return (
     <header className="app-bar">
       <div className="app-bar__nav">
@@ -282,6 +286,17 @@ function AppBar({ title }: { title: string }) {
             }}
           >
             Split
+          </button>
+        ) : null}
+        {!hidden.includes('find') && state?.activeView === 'write' ? (
+          <button
+            type="button"
+            className={`tool-button${findOpen ? ' is-on' : ''}`}
+            aria-pressed={findOpen}
+            title="Find and replace"
+            onClick={() => void toggleFindBar().catch(report)}
+          >
+            Find
           </button>
         ) : null}
         {!hidden.includes('snapshot') ? (
@@ -423,6 +438,7 @@ export function Workspace({ version }: { version: string }) {
           </aside>
         ) : null}
         <main className="content">
+          <FindBar />
           <Editor />
           <StatusBar />
         </main>

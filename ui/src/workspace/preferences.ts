@@ -15,6 +15,7 @@ export const EDITOR_WIDTHS: Record<EditorWidth, number> = {
 
 export const TOOLBAR_BUTTONS = [
   { id: 'snapshot', label: 'Snapshot', hint: 'Scene version snapshots' },
+  { id: 'find', label: 'Find', hint: 'Find and replace' },
   { id: 'split', label: 'Split', hint: 'Split editor with reference pane' },
   { id: 'typewriter', label: 'Typewriter', hint: 'Typewriter scrolling mode' },
   { id: 'highlight', label: 'Highlight', hint: 'Focus highlight: paragraph or sentence dimming' },

@@ -1,4 +1,6 @@
 import type { SceneInOrder } from '../bridge/types';
+import { closeFindBar, openFindBar } from '../find/findActions';
+import { useFindStore } from '../stores/findStore';
 import type { WorkspaceKeyAction } from '../shell/keys';
 import { useDialogStore } from '../stores/dialogStore';
 import { useEditorStore } from '../stores/editorStore';
@@ -76,13 +78,22 @@ export function workspaceKeyActions(): Partial<Record<WorkspaceKeyAction, () => 
       goToAdjacentScene(-1).catch(report('Previous scene'));
     },
   });
+  if (useEditorStore.getState().state?.activeView === 'write') {
+    actions.find_all = () => {
+      openFindBar({ showReplace: false, scope: 'all' }).catch(report('Find'));
+    };
+  }
   const split = useSplitPane.getState();
   if (split.isOpen) {
     actions.toggle_split_orientation = () => {
       split.setOrientation(split.orientation === 'vertical' ? 'horizontal' : 'vertical');
     };
   }
-  if (workspace.focusMode) {
+  if (useFindStore.getState().state.isOpen) {
+    actions.escape = () => {
+      closeFindBar().catch(report('Closing find'));
+    };
+  } else if (workspace.focusMode) {
     actions.escape = () => {
       useWorkspaceStore.getState().toggleFocusMode();
     };
