@@ -6,6 +6,7 @@ import { handleCloseRequest } from '../close/closeFlow';
 import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
+import { installCommentMirror, loadCommentState } from '../stores/commentStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
@@ -35,6 +36,7 @@ export function listenToHost(): void {
   });
   installProjectPersistence();
   installEditorMirror();
+  installCommentMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -62,6 +64,7 @@ export async function start(win: Window): Promise<void> {
       getMenuTable(),
       loadPersistenceState(),
       loadEditorState(),
+      loadCommentState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

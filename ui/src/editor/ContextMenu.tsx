@@ -13,6 +13,8 @@ export interface ContextMenuProps {
   onSplitScene: () => void;
   onInsertImage: () => void;
   onInsertOrnament: (inline: boolean) => void;
+  /** Comments exist in scenes only. */
+  onAddComment?: () => void;
 }
 
 function selectedText(editor: Editor): string {
@@ -40,6 +42,7 @@ export function ContextMenu({
   onSplitScene,
   onInsertImage,
   onInsertOrnament,
+  onAddComment,
 }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState(() => menuPosition(x, y, window.innerWidth));
@@ -201,6 +204,7 @@ export function ContextMenu({
           ]),
         ])}
       {isScene && <div className="context-separator" />}
+      {isScene && hasSelection && onAddComment && item('Add Comment', onAddComment)}
       {isScene && item('Insert Scene Break', onSplitScene)}
       <div className="context-separator" />
       {group('Insert', [

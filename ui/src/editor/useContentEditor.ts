@@ -2,6 +2,7 @@ import { useEditor, type Editor } from '@tiptap/react';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { updateSceneContent, updateSceneCursorPos, updateSectionContent } from '../bridge/editor';
+import { setCommentTarget } from './comments';
 import { EditBuffer, type EditSink, type EditTarget } from './editBuffer';
 import { editorExtensions } from './extensions';
 import { registerEditBuffer } from './flush';
@@ -144,6 +145,10 @@ export function useContentEditor(options: ContentEditorOptions) {
   useEffect(() => {
     editor.setEditable(editable);
   }, [editor, editable]);
+
+  useLayoutEffect(() => {
+    setCommentTarget(editor, target);
+  }, [editor, target]);
 
   const load = (keepSelection: boolean) => {
     const html = live.content ?? '';
