@@ -56,7 +56,7 @@ function pasteHtml(editor: Editor, html: string) {
   holder.innerHTML = html;
   let slice = PMDOMParser.fromSchema(editor.schema).parseSlice(holder);
   editor.view.someProp('transformPasted', (transform) => {
-    slice = transform(slice, editor.view);
+    slice = transform(slice, editor.view, false);
   });
   editor.view.dispatch(editor.state.tr.replaceSelection(slice));
 }
@@ -84,12 +84,18 @@ describe('pasted comment spans', () => {
     ['a passage cut from this scene and pasted back', A1, scene, new Set<string>(), true],
     ['a copy of a passage that stands in another scene', A2, scene, new Set<string>(), false],
     ['a passage cut from another scene', B1, scene, new Set<string>(), true],
-    ['a span of no comment of this project', 'zzzzzzzzzzzzzzzzzzzzz', scene, new Set(), false],
+    [
+      'a span of no comment of this project',
+      'zzzzzzzzzzzzzzzzzzzzz',
+      scene,
+      new Set<string>(),
+      false,
+    ],
     [
       'anything pasted into a section',
       B1,
       { kind: 'section', id: 'f1' } as const,
-      new Set(),
+      new Set<string>(),
       false,
     ],
   ])('%s', (_name, id, target, present, kept) => {
