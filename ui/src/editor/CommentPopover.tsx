@@ -149,7 +149,7 @@ function CommentCard({ editor, sceneId, flush, place, id, text, resolved }: Card
   return (
     <div
       ref={ref}
-      className="comment-popover"
+      className={`comment-popover${place.below ? ' comment-popover--below' : ''}`}
       role="dialog"
       aria-label={title}
       style={{ left: place.left, top: place.top, width: POPOVER_WIDTH }}

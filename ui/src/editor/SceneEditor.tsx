@@ -280,7 +280,8 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
     const { from, to } = editor.state.selection;
     try {
       const id = await addComment(sceneId);
-      editor.chain().focus().setTextSelection({ from, to }).setComment(id).run();
+      // The popover takes the keyboard focus as it opens; the editor must not take it back.
+      editor.chain().setTextSelection({ from, to }).setComment(id).run();
       setFailure(null);
     } catch (error) {
       setFailure(errorMessage(error));

@@ -171,12 +171,17 @@ describe('opening a comment', () => {
   });
 
   test('the popover sits centred 8 px above the span, inside the window', () => {
-    expect(popoverPlace({ left: 400, top: 300, width: 100 }, 1200)).toEqual({
-      left: 310,
-      top: 292,
+    const box = (left: number, top: number, width: number) => ({
+      left,
+      top,
+      width,
+      bottom: top + 20,
     });
-    expect(popoverPlace({ left: 0, top: 300, width: 20 }, 1200).left).toBe(8);
-    expect(popoverPlace({ left: 1180, top: 300, width: 20 }, 1200).left).toBe(1200 - 280 - 8);
+    expect(popoverPlace(box(400, 300, 100), 1200)).toEqual({ left: 310, top: 292, below: false });
+    expect(popoverPlace(box(0, 300, 20), 1200).left).toBe(8);
+    expect(popoverPlace(box(1180, 300, 20), 1200).left).toBe(1200 - 280 - 8);
+    // Without room above, it opens 8 px below.
+    expect(popoverPlace(box(400, 60, 100), 1200)).toEqual({ left: 310, top: 88, below: true });
   });
 });
 

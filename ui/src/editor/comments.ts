@@ -161,16 +161,19 @@ export function setCommentTarget(editor: Editor, target: EditTarget | null): voi
 export const POPOVER_WIDTH = 280;
 const POPOVER_GAP = 8;
 const WINDOW_MARGIN = 8;
+/** About the popover's height; it opens below the span when that much room is not above. */
+const POPOVER_ROOM = 190;
 
 export interface PopoverPlace {
   left: number;
-  /** The popover's bottom edge. */
+  /** The popover's bottom edge when above the span, its top edge when below. */
   top: number;
+  below: boolean;
 }
 
-/** Centred 8 px above the span, kept inside the window. */
+/** Centred 8 px above the span (below it near the top of the window), inside the window. */
 export function popoverPlace(
-  box: { left: number; top: number; width: number },
+  box: { left: number; top: number; bottom: number; width: number },
   windowWidth: number,
 ): PopoverPlace {
   const centre = box.left + box.width / 2;
@@ -178,5 +181,8 @@ export function popoverPlace(
     Math.max(WINDOW_MARGIN, centre - POPOVER_WIDTH / 2),
     Math.max(WINDOW_MARGIN, windowWidth - POPOVER_WIDTH - WINDOW_MARGIN),
   );
-  return { left, top: box.top - POPOVER_GAP };
+  if (box.top - POPOVER_GAP < POPOVER_ROOM) {
+    return { left, top: box.bottom + POPOVER_GAP, below: true };
+  }
+  return { left, top: box.top - POPOVER_GAP, below: false };
 }
