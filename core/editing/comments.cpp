@@ -238,6 +238,9 @@ void CommentStore::noteSceneContent(std::string_view sceneId, std::set<std::stri
   if (auto it = anchors_.find(sceneId); it != anchors_.end())
     before = std::move(it->second);
   anchors_[scene] = ids;
+  // Which records are attached may have changed: worth an announcement, not a save.
+  if (before != ids)
+    ++revision_;
 
   for (const std::string& id : ids) {
     if (before.count(id) > 0)
@@ -269,8 +272,10 @@ void CommentStore::noteSceneContent(std::string_view sceneId, std::set<std::stri
 }
 
 void CommentStore::forgetScene(std::string_view sceneId) {
-  if (auto it = anchors_.find(sceneId); it != anchors_.end())
+  if (auto it = anchors_.find(sceneId); it != anchors_.end()) {
     anchors_.erase(it);
+    ++revision_;
+  }
 }
 
 bool CommentStore::isAttached(std::string_view id) const {

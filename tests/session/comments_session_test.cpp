@@ -107,9 +107,16 @@ TEST_F(CommentsSessionTest, AutosaveWritesDirtyCommentsAndTextMovesTheRecord) {
   const std::string first = createBook();
   const std::string second = call("editorStore.addScene", {{"chapterId", firstChapterId()}});
   const std::string id = addComment(first, "", "moved words", " stay");
-  // Cut from the first scene, pasted into the second.
+  // Cut from the first scene, pasted into the second. The mirror hears of each step.
+  published.clear();
   call("editorStore.updateSceneContent", {{"id", first}, {"content", "<p>stay</p>"}});
-  EXPECT_EQ(call("commentStore.getState")["sceneComments"][first][0]["attached"], false);
+  ASSERT_EQ(eventsNamed("commentStore.changed"), 1u);
+  const auto announced = std::find_if(published.rbegin(), published.rend(), [](const auto& e) {
+    return e.first == "commentStore.changed";
+  });
+  EXPECT_EQ(announced->second["sceneComments"][first][0]["attached"], false);
+  call("editorStore.updateSceneContent", {{"id", first}, {"content", "<p>stay here</p>"}});
+  EXPECT_EQ(eventsNamed("commentStore.changed"), 1u) << "typing that moves no span is quiet";
   call("editorStore.updateSceneContent",
        {{"id", second},
         {"content", "<p><span data-comment-id=\"" + id +
