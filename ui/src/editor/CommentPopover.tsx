@@ -1,5 +1,6 @@
 import type { Editor } from '@tiptap/react';
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import {
   clearActiveComment,
   deleteComment,
@@ -71,7 +72,8 @@ export function CommentPopover({ editor, sceneId, flush }: CommentPopoverProps) 
       </div>
     ) : null;
   }
-  return (
+  // Outside the editor's own element, so its context menu, wheel and key handling stay out.
+  return createPortal(
     <CommentCard
       key={activeId}
       editor={editor}
@@ -81,7 +83,8 @@ export function CommentPopover({ editor, sceneId, flush }: CommentPopoverProps) 
       id={activeId}
       text={found.record.text}
       resolved={found.record.resolved}
-    />
+    />,
+    document.body,
   );
 }
 
@@ -155,7 +158,9 @@ function CommentCard({ editor, sceneId, flush, place, id, text, resolved }: Card
       style={{ left: place.left, top: place.top, width: POPOVER_WIDTH }}
       onKeyDown={(event) => {
         if (event.key === 'Escape') {
+          // Escape closes this popover only, not whatever else the window would close.
           event.preventDefault();
+          event.stopPropagation();
           close();
         } else if (event.key === 'Enter' && (event.metaKey || event.ctrlKey)) {
           event.preventDefault();
