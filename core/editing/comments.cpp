@@ -28,6 +28,11 @@ void sortByCreation(std::vector<CommentRecord>& records) {
 
 } // namespace
 
+bool isCommentId(std::string_view id) {
+  return !id.empty() && id.size() <= 64 &&
+         id.find_first_not_of(model::kIdAlphabet) == std::string_view::npos;
+}
+
 std::set<std::string> commentIdsInContent(std::string_view html) {
   std::set<std::string> ids;
   // Most scenes carry no comment: they are not worth a parse on every keystroke's send.
@@ -52,7 +57,7 @@ Edit<std::string> CommentStore::addComment(std::string_view sceneId, std::string
   }
   std::string id;
   if (adoptId) {
-    if (!model::isValidId(*adoptId)) {
+    if (!isCommentId(*adoptId)) {
       out.error = EditError{codes::kInvalidArgument, "That is not a comment id."};
       return out;
     }

@@ -42,6 +42,10 @@ struct CommentChanges {
   std::optional<bool> resolved;
 };
 
+/// An id a comment span may carry: 1 to 64 characters of the id alphabet. New comments get
+/// 21-character ids; spans written elsewhere may carry others, and their records are kept.
+bool isCommentId(std::string_view id);
+
 /// The comment ids a content fragment carries, in no particular order.
 std::set<std::string> commentIdsInContent(std::string_view html);
 

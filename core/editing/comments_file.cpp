@@ -1,7 +1,5 @@
 #include "editing/comments_file.h"
 
-#include "model/ids.h"
-
 #include <set>
 
 namespace folio::editing {
@@ -35,7 +33,7 @@ std::optional<CommentRecord> readRecord(const OrderedJson& value) {
     return std::nullopt;
   CommentRecord record;
   const auto id = value.find("id");
-  if (id == value.end() || !id->is_string() || !model::isValidId(id->get<std::string>()))
+  if (id == value.end() || !id->is_string() || !isCommentId(id->get<std::string>()))
     return std::nullopt;
   record.id = id->get<std::string>();
   if (!readString(value, "text", record.text) ||

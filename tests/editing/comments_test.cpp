@@ -219,7 +219,9 @@ TEST(CommentStore, OperationsFollowTheirRules) {
   EXPECT_FALSE(store.activeCommentId());
 
   EXPECT_FALSE(store.addComment("A", "", kA2).ok()) << "an id in use is not adopted";
-  EXPECT_FALSE(store.addComment("A", "", "short").ok());
+  EXPECT_FALSE(store.addComment("A", "", "not/an id").ok());
+  EXPECT_FALSE(store.addComment("A", "", std::string(65, 'x')).ok());
+  EXPECT_TRUE(store.addComment("A", "", "imported-7").ok()) << "ids written elsewhere are kept";
   store.refuseNewComments("No comments now.");
   const auto refused = store.addComment("A");
   ASSERT_FALSE(refused.ok());
