@@ -59,7 +59,7 @@ void Session::loadCommentsLocked() {
     log("Failed to load comments: " + warning);
   }
   for (const model::Scene& scene : editor_.manuscript().scenes)
-    comments_.noteSceneContent(scene.id, editing::commentIdsInContent(scene.content));
+    comments_.loadSceneAnchors(scene.id, editing::commentIdsInContent(scene.content));
   comments_.markClean();
   publishComments();
 }

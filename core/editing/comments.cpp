@@ -276,6 +276,11 @@ void CommentStore::noteSceneContent(std::string_view sceneId, std::set<std::stri
   }
 }
 
+void CommentStore::loadSceneAnchors(std::string_view sceneId, std::set<std::string> ids) {
+  anchors_[std::string(sceneId)] = std::move(ids);
+  ++revision_;
+}
+
 void CommentStore::forgetScene(std::string_view sceneId) {
   if (auto it = anchors_.find(sceneId); it != anchors_.end()) {
     anchors_.erase(it);

@@ -109,6 +109,8 @@ public:
   /// pasted into another), and brings back a record deleted this session. An id that leaves
   /// a scene while another scene holds it moves its record there.
   void noteSceneContent(std::string_view sceneId, std::set<std::string> ids);
+  /// The ids a scene carried when the project opened: taken as they are, nothing moves.
+  void loadSceneAnchors(std::string_view sceneId, std::set<std::string> ids);
   /// The scene is gone; its records stay, detached.
   void forgetScene(std::string_view sceneId);
   /// True when the record's own scene carries its id.

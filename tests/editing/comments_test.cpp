@@ -72,7 +72,9 @@ CommentStore startingStore(int& tick) {
   store.loadSceneComments(
       "A", {record(kA1, "2026-01-01T00:00:01.000Z"), record(kA2, "2026-01-01T00:00:02.000Z")});
   store.loadSceneComments("B", {record(kB1, "2026-01-01T00:00:03.000Z")});
-  store.noteSceneContent("A", commentIdsInContent(kSceneA));
+  // B, listed first, also carries a copy of a1's span: at load nothing moves.
+  store.loadSceneAnchors("B", commentIdsInContent(kSceneB + "<p>" + span(kA1, "two") + "</p>"));
+  store.loadSceneAnchors("A", commentIdsInContent(kSceneA));
   store.noteSceneContent("B", commentIdsInContent(kSceneB));
   store.markClean();
   return store;
