@@ -72,7 +72,13 @@ describe('comments on passages', () => {
     await popover.waitFor({ state: 'detached' });
 
     assert.equal(await editor.locator('.comment-highlight').textContent(), 'lighthouse');
-    await page.getByRole('button', { name: '1 comment' }).waitFor();
+    // The status bar's count opens the list, with the passage and its note.
+    await page.getByRole('button', { name: '1 comment' }).click();
+    const list = page.getByRole('complementary', { name: 'Comments' });
+    await list.getByText('lighthouse', { exact: true }).waitFor();
+    await list.getByText('Check the year it was built.').waitFor();
+    await page.getByRole('button', { name: '1 comment' }).click();
+    await list.waitFor({ state: 'detached' });
     await waitFor(
       async () => {
         const text = await readFile(commentsFile(), 'utf8');

@@ -46,7 +46,11 @@ export function panelGroups(
   sceneComments: Record<string, CommentRecord[]>,
   passagesOf: (content: string) => Map<string, string>,
 ): PanelGroups {
-  const titleOf = (id: string) => state.scenes.find((s) => s.id === id)?.title || 'Untitled scene';
+  const titleOf = (id: string) => {
+    const scene = state.scenes.find((s) => s.id === id);
+    if (!scene) return 'A deleted scene';
+    return scene.title || 'Untitled scene';
+  };
   const order = globalSceneOrder(state);
   const unassigned = state.scenes.filter((s) => !order.includes(s.id)).map((s) => s.id);
   const known = [...order, ...unassigned];
