@@ -1,10 +1,13 @@
 // Comments on passages as an author uses them: "Add Comment" on a selection, a note saved in
 // the popover, the comment back after reopening, and deleted for good with its file.
 import assert from 'node:assert/strict';
-import { access, readFile } from 'node:fs/promises';
+import { access, mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
+
+const screenshots = path.resolve(e2eRoot, '../build/screenshots');
 
 const exists = (file) =>
   access(file).then(
@@ -33,6 +36,7 @@ describe('comments on passages', () => {
     author = await startAuthor({ project: 'Margins' });
     ({ home, page } = author);
     await page.locator('.ProseMirror').first().waitFor({ timeout: 10000 });
+    await mkdir(screenshots, { recursive: true });
   });
 
   after(async () => {
@@ -68,6 +72,7 @@ describe('comments on passages', () => {
     const field = popover.getByPlaceholder('Add a note...');
     await page.keyboard.type('Check the year it was built.');
     assert.equal(await field.inputValue(), 'Check the year it was built.');
+    await page.screenshot({ path: path.join(screenshots, 'comment-popover.png') });
     await popover.getByRole('button', { name: 'Save', exact: true }).click();
     await popover.waitFor({ state: 'detached' });
 
@@ -77,6 +82,7 @@ describe('comments on passages', () => {
     const list = page.getByRole('complementary', { name: 'Comments' });
     await list.getByText('lighthouse', { exact: true }).waitFor();
     await list.getByText('Check the year it was built.').waitFor();
+    await page.screenshot({ path: path.join(screenshots, 'comment-list.png') });
     await page.getByRole('button', { name: '1 comment' }).click();
     await list.waitFor({ state: 'detached' });
     await waitFor(

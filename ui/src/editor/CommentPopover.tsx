@@ -190,7 +190,7 @@ function CommentCard({ editor, sceneId, flush, place, id, text, resolved }: Card
           aria-label="Delete comment"
           onClick={remove}
         >
-          {'\u{1F5D1}'}
+          <TrashIcon />
         </button>
         <button
           type="button"
@@ -225,5 +225,19 @@ function CommentCard({ editor, sceneId, flush, place, id, text, resolved }: Card
         </button>
       </div>
     </div>
+  );
+}
+
+function TrashIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" fill="none">
+      <path
+        d="M3 4h10M6.5 4V2.5h3V4M4.5 4l.6 9.5h5.8l.6-9.5M7 6.5v5M9 6.5v5"
+        stroke="currentColor"
+        strokeWidth="1.3"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
+    </svg>
   );
 }

@@ -83,7 +83,7 @@ describe('the comment list', () => {
   test('by scene in reading order with each passage, resolved paler, the detached apart', () => {
     render(<CommentPanel />);
     const headings = screen.getAllByRole('heading').map((h) => h.textContent);
-    expect(headings).toEqual(['Lighthouse', 'Harbour', 'Detached']);
+    expect(headings).toEqual(['Scene 1: Lighthouse', 'Scene 2: Harbour', 'Detached']);
     const lamp = screen.getByText('The lamp').closest('li');
     expect(lamp?.textContent).toContain('Brighter?');
     expect(lamp?.className).not.toContain('resolved');

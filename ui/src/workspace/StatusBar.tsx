@@ -2,6 +2,7 @@ import { usePersistenceStore } from '../stores/persistenceStore';
 import { commentCount, useCommentStore } from '../stores/commentStore';
 import { useEditorStore } from '../stores/editorStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import './commentPanel.css';
 
 /** Under the writing view: the save state, and the words of the scene and the book. */
 export function StatusBar() {

@@ -4,6 +4,7 @@ import type { CommentRecord } from '../bridge/comments';
 import { globalSceneOrder } from '../editor/continuousScroll';
 import { contentExtensions } from '../editor/schema';
 import type { EditorSnapshot } from '../stores/editorTypes';
+import { provisionalLabels, sceneRowText } from '../tree/model';
 
 let schema: Schema | null = null;
 export const contentSchema = () => (schema ??= getSchema(contentExtensions()));
@@ -46,10 +47,15 @@ export function panelGroups(
   sceneComments: Record<string, CommentRecord[]>,
   passagesOf: (content: string) => Map<string, string>,
 ): PanelGroups {
+  const labels = provisionalLabels(state.projectLabels);
+  // Scenes are named as the manuscript tree names them ("Scene 2: The harbour").
   const titleOf = (id: string) => {
     const scene = state.scenes.find((s) => s.id === id);
     if (!scene) return 'A deleted scene';
-    return scene.title || 'Untitled scene';
+    const siblings = state.scenes
+      .filter((s) => s.chapterId === scene.chapterId)
+      .sort((a, b) => a.order - b.order);
+    return sceneRowText(scene, siblings.indexOf(scene) + 1, labels);
   };
   const order = globalSceneOrder(state);
   const unassigned = state.scenes.filter((s) => !order.includes(s.id)).map((s) => s.id);
