@@ -141,7 +141,10 @@ void writeArgs(const CommandRow& row, std::string& out) {
 }
 
 std::string resultType(const CommandRow& row) {
-  return row.result.empty() ? "unknown" : row.result;
+  if (row.result.empty())
+    return "unknown";
+  // A row without an answer sends JSON null over the wire.
+  return row.result == "void" ? "null" : row.result;
 }
 
 void collectRowTypeNames(const ArgSpec& arg, std::set<std::string>& names) {

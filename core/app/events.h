@@ -27,6 +27,8 @@ inline constexpr EventSpec kSnapshotsChanged{"snapshotStore.changed", "SnapshotS
 inline constexpr EventSpec kStylesChanged{"styleStore.changed", "StyleStoreState"};
 /// The find bar's state as a whole, after any change of it.
 inline constexpr EventSpec kFindChanged{"findStore.changed", "FindState"};
+/// The comment store's state as a whole, after any change of it.
+inline constexpr EventSpec kCommentsChanged{"commentStore.changed", "CommentStoreState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -36,9 +38,9 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
-                                 kStylesChanged,        kMenuState,          kShellMenu,
-                                 kWindowCloseRequested, kColorScheme,        kFindChanged};
+inline constexpr std::array kAll{
+    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged, kMenuState,
+    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,   kCommentsChanged};
 
 } // namespace events
 } // namespace folio::app

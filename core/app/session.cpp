@@ -44,6 +44,12 @@ editing::Clock editorClock(const Session::Options& options, Timers* timers) {
   return clock;
 }
 
+editing::CommentStore::Options commentOptions(const Session::Options& options) {
+  editing::CommentStore::Options out;
+  out.now = options.now;
+  return out;
+}
+
 storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
   storage::SnapshotStore::Clock clock = storage::SnapshotStore::systemClock();
   if (options.now)
@@ -56,7 +62,8 @@ storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
 Session::Session(Options options)
     : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
       timers_(options_.timers ? options_.timers : ownTimers_.get()),
-      editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)) {}
+      editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
+      comments_(commentOptions(options_)) {}
 
 Session::~Session() {
   if (ownTimers_)
@@ -169,6 +176,7 @@ void Session::afterEdit(const editing::ChangeSet& changes) {
   if (changes.empty())
     return;
   publishEditor(changes);
+  noteCommentAnchorsLocked(changes);
   journalLocked(changes);
   if (changes.dirty)
     publishPersistence(); // the status text follows the dirty state
@@ -203,7 +211,8 @@ StatusText Session::statusText() const {
     return {"Save error", "Save error: " + firstLineCut(*state_.saveError)};
   if (state_.isSaving)
     return {"Saving", "Saving..."};
-  if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty()) {
+  if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty() ||
+      comments_.isDirty()) {
     return {"Unsaved", "Unsaved changes"};
   }
   return {"Saved", "All changes saved"};
@@ -253,7 +262,7 @@ bool Session::hasUnsavedChanges() const {
   }
   if (snapshots_.hasUnsavedChanges())
     return true;
-  if (styles_.isDirty())
+  if (styles_.isDirty() || comments_.isDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {

@@ -10,11 +10,13 @@
 // Each change is announced on the event bus: "editorStore.changed" (what changed and the data
 // a mirror needs), "persistenceStore.changed" (the whole persistence state, small) and
 // "snapshotStore.changed" (the scene whose snapshots changed, or a reset) and
-// "styleStore.changed" (the style store's whole state).
+// "styleStore.changed" (the style store's whole state) and "commentStore.changed" (the comment
+// store's whole state).
 
 #include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
 #include "design/style_store.h"
+#include "editing/comments.h"
 #include "editing/editor_state.h"
 #include "editing/find_store.h"
 #include "platform/timers.h"
@@ -171,6 +173,18 @@ public:
   design::Outcome<std::string> deleteStyleTemplate(const std::string& templateId);
   Json styleStateJson() const;
 
+  // ---- Comment store: loaded with the project, written with a save when dirty.
+  /// Runs `op(store, editor)` on the comment store; a change is announced and autosave
+  /// scheduled.
+  template <class F> auto comments(F&& op) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t before = comments_.revision();
+    auto result = op(comments_, static_cast<const editing::EditorState&>(editor_));
+    afterCommentEdit(before);
+    return result;
+  }
+  Json commentStateJson() const;
+
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
   template <class F> decltype(auto) exclusive(F&& op) {
@@ -249,6 +263,15 @@ private:
   /// Answers the template failure, if any, and the staged overrides revision.
   std::optional<std::string> saveTemplatesLocked(std::optional<std::uint64_t>& staged);
   void afterEdit(const editing::ChangeSet& changes);
+  // Comments (session_comments.cpp).
+  void publishComments();
+  void afterCommentEdit(std::uint64_t revisionBefore);
+  /// Takes the comments file over from the side files and reads every scene's anchors.
+  void loadCommentsLocked();
+  /// Tells the comment store what the changed scenes' content now carries.
+  void noteCommentAnchorsLocked(const editing::ChangeSet& changes);
+  /// Writes or removes the comments file when the store is dirty; the failure, if any.
+  std::optional<std::string> saveCommentsLocked();
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -293,6 +316,7 @@ private:
   editing::EditorState editor_;
   design::StyleStore styles_;
   storage::SnapshotStore snapshots_;
+  editing::CommentStore comments_;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;
   std::optional<storage::ImportData> importResult_;

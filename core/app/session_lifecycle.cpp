@@ -153,6 +153,7 @@ bool Session::loadLocked(const std::string& path) {
   storage::finishLoad(project);
   folder_ = std::move(project.folder);
   loadStylesLocked(project.report);
+  loadCommentsLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -197,6 +198,8 @@ void Session::resetLocked() {
   snapshots_.reset();
   styles_.clearTemplates();
   publishStyles();
+  comments_.reset();
+  publishComments();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

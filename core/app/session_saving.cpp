@@ -62,6 +62,10 @@ bool Session::saveProjectLocked() {
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
+  if (report.ok()) {
+    if (std::optional<std::string> failed = saveCommentsLocked())
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
   if (report.ok() && staged)
     styles_.markOverridesSaved(*staged);
   if (styles_.revision() != stylesBefore)
@@ -96,6 +100,10 @@ bool Session::saveDirtyLocked() {
     log("Style template autosave failed: " + *templateFailure);
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
+  if (report.ok()) {
+    if (std::optional<std::string> failed = saveCommentsLocked())
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
   if (report.ok() && staged) {
     const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
                                            storage::kProjectFileName) != report.written.end();

@@ -1,6 +1,7 @@
 #include "core_services.h"
 
 #include "app/commands/asset_commands.h"
+#include "app/commands/comment_commands.h"
 #include "app/commands/design_commands.h"
 #include "app/commands/docx_commands.h"
 #include "app/commands/epub_commands.h"
@@ -37,6 +38,7 @@ CoreServices::CoreServices(app::Application& application,
   storage::registerStorageCommands(application.dispatcher(), storage);
   app::registerSessionCommands(application.dispatcher(), session);
   app::registerFindCommands(application.dispatcher(), session, application.events());
+  app::registerCommentCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -117,7 +117,7 @@ export interface Commands {
     args: {
       mode: DiffMode;
     };
-    result: void;
+    result: null;
   };
 }
 
@@ -152,7 +152,8 @@ TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
   const std::array named = {
       events::kEditorChanged,        events::kPersistenceChanged, events::kSnapshotsChanged,
       events::kStylesChanged,        events::kMenuState,          events::kShellMenu,
-      events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged};
+      events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged,
+      events::kCommentsChanged};
   EXPECT_EQ(events::kAll.size(), named.size());
   for (const EventSpec& event : named) {
     const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),

@@ -6,6 +6,7 @@ import { handleCloseRequest } from '../close/closeFlow';
 import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
+import { installCommentMirror, loadCommentState } from '../stores/commentStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installFind } from '../find/findActions';
 import { installFindMirror } from '../stores/findStore';
@@ -40,6 +41,7 @@ export function listenToHost(): void {
   installEditorMirror();
   installFindMirror();
   installFind();
+  installCommentMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -67,6 +69,7 @@ export async function start(win: Window): Promise<void> {
       getMenuTable(),
       loadPersistenceState(),
       loadEditorState(),
+      loadCommentState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

@@ -3,6 +3,7 @@ import type {
   AppInfo,
   AutoBackupSettings,
   ColorScheme,
+  CommentStoreState,
   DiffMode,
   EditorChangePayload,
   EditorSnapshot,
@@ -50,6 +51,57 @@ export interface Commands {
       sourcePath?: string | null;
     };
     result: { path: string };
+  };
+  'commentStore.addComment': {
+    args: {
+      id?: string | null;
+      sceneId: string;
+      text?: string | null;
+    };
+    result: string;
+  };
+  'commentStore.clearActiveComment': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'commentStore.deleteComment': {
+    args: {
+      id: string;
+      sceneId: string;
+    };
+    result: null;
+  };
+  'commentStore.getState': {
+    args: Record<string, never>;
+    result: CommentStoreState;
+  };
+  'commentStore.resolveComment': {
+    args: {
+      id: string;
+      sceneId: string;
+    };
+    result: null;
+  };
+  'commentStore.setActiveComment': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'commentStore.unresolveComment': {
+    args: {
+      id: string;
+      sceneId: string;
+    };
+    result: null;
+  };
+  'commentStore.updateComment': {
+    args: {
+      changes: { text?: string; resolved?: boolean };
+      id: string;
+      sceneId: string;
+    };
+    result: null;
   };
   'editorStore.addChapter': {
     args: {
@@ -486,7 +538,7 @@ export interface Commands {
   };
   'findStore.open': {
     args: {
-      scope?: "scene" | "chapter" | "all" | null;
+      scope?: 'scene' | 'chapter' | 'all' | null;
       showReplace: boolean;
       term?: string | null;
     };
@@ -521,7 +573,7 @@ export interface Commands {
   };
   'findStore.setFormattingFilter': {
     args: {
-      filter: "bold" | "italic" | "underline" | null;
+      filter: 'bold' | 'italic' | 'underline' | null;
     };
     result: FindState;
   };
@@ -533,7 +585,7 @@ export interface Commands {
   };
   'findStore.setScope': {
     args: {
-      scope: "scene" | "chapter" | "all";
+      scope: 'scene' | 'chapter' | 'all';
     };
     result: FindState;
   };
@@ -832,6 +884,7 @@ export interface Commands {
 /** Every event the core and the host send to the page, with its payload. */
 export interface Events {
   'color-scheme': ColorScheme;
+  'commentStore.changed': CommentStoreState;
   'editorStore.changed': EditorChangePayload;
   'findStore.changed': FindState;
   'menu-state': MenuEnabledState;

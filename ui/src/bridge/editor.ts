@@ -115,17 +115,14 @@ export const clearChapterOrnamentOverrides = (id: string) =>
 // Queries: they answer from the core's state and change nothing.
 
 /** The whole editor state, fetched at start and after reconnecting. */
-export const getEditorState = (): Promise<EditorSnapshot> =>
-  invoke('editorStore.getState', {});
+export const getEditorState = (): Promise<EditorSnapshot> => invoke('editorStore.getState', {});
 
 /** The labels answer, unchecked: each reader keeps the fields it can use. */
 export const getLabels = (): Promise<unknown> => invoke('editorStore.getLabels', {});
-export const getLabelPresets = (): Promise<LabelsAnswer> =>
-  invoke('editorStore.getLabels', {});
+export const getLabelPresets = (): Promise<LabelsAnswer> => invoke('editorStore.getLabels', {});
 
 /** Genres and trim sizes to choose from, unchecked. */
 export const getBookOptions = (): Promise<unknown> => invoke('editorStore.getBookOptions', {});
-export const getRailItems = (): Promise<RailItemInfo[]> =>
-  invoke('editorStore.getRailItems');
+export const getRailItems = (): Promise<RailItemInfo[]> => invoke('editorStore.getRailItems');
 export const getGlobalSceneOrder = (): Promise<SceneInOrder[]> =>
   invoke('editorStore.getGlobalSceneOrder');

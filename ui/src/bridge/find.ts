@@ -12,10 +12,10 @@ import type {
 /**
  * The find store lives in the core: every count and every match comes from there, and each
  * command that changes the state also announces it as `findStore.changed`. Answers are read
- * through the find store's checker, so they are typed `unknown` here.
+ * through the find store's checker, so the state is handed on as `unknown` and the other
+ * answers field by field.
  */
-const find = <T = unknown>(name: string, args: Record<string, unknown> = {}) =>
-  invoke<T>(`findStore.${name}`, args);
+type Lenient<T> = Promise<Partial<T> | null>;
 
 export interface OpenFindArgs {
   showReplace: boolean;
@@ -23,36 +23,43 @@ export interface OpenFindArgs {
   term?: string;
 }
 
-export const getFindState = () => find('getState');
-export const openFind = (args: OpenFindArgs) => find('open', { ...args });
-export const closeFind = () => find('close');
-export const setSearchTerm = (term: string) => find('setSearchTerm', { term });
-export const setReplaceTerm = (term: string) => find('setReplaceTerm', { term });
-export const toggleCaseSensitive = () => find('toggleCaseSensitive');
-export const toggleWholeWord = () => find('toggleWholeWord');
-export const toggleUseRegex = () => find('toggleUseRegex');
-export const togglePreserveCase = () => find('togglePreserveCase');
-export const setScope = (scope: FindScope) => find('setScope', { scope });
-export const setFormattingFilter = (filter: FormattingFilter | null) =>
-  find('setFormattingFilter', { filter });
-export const toggleIncludeMetadata = () => find('toggleIncludeMetadata');
-export const toggleFindInSelection = (selection: FindRange | null) =>
-  find('toggleFindInSelection', selection ? { selection } : {});
+export const getFindState = (): Promise<unknown> => invoke('findStore.getState');
+export const openFind = (args: OpenFindArgs): Promise<unknown> =>
+  invoke('findStore.open', { ...args });
+export const closeFind = (): Promise<unknown> => invoke('findStore.close');
+export const setSearchTerm = (term: string): Promise<unknown> =>
+  invoke('findStore.setSearchTerm', { term });
+export const setReplaceTerm = (term: string): Promise<unknown> =>
+  invoke('findStore.setReplaceTerm', { term });
+export const toggleCaseSensitive = (): Promise<unknown> => invoke('findStore.toggleCaseSensitive');
+export const toggleWholeWord = (): Promise<unknown> => invoke('findStore.toggleWholeWord');
+export const toggleUseRegex = (): Promise<unknown> => invoke('findStore.toggleUseRegex');
+export const togglePreserveCase = (): Promise<unknown> => invoke('findStore.togglePreserveCase');
+export const setScope = (scope: FindScope): Promise<unknown> =>
+  invoke('findStore.setScope', { scope });
+export const setFormattingFilter = (filter: FormattingFilter | null): Promise<unknown> =>
+  invoke('findStore.setFormattingFilter', { filter });
+export const toggleIncludeMetadata = (): Promise<unknown> =>
+  invoke('findStore.toggleIncludeMetadata');
+export const toggleFindInSelection = (selection: FindRange | null): Promise<unknown> =>
+  invoke('findStore.toggleFindInSelection', selection ? { selection } : {});
 /** With "Find in selection" on, `selection` is the captured range as the editor mapped it. */
-export const recomputeMatches = (selection?: FindRange | null) =>
-  find('recomputeMatches', selection ? { selection } : {});
-export const findNext = () => find('findNext');
-export const findPrev = () => find('findPrev');
-export const replaceCurrentMatch = () =>
-  find<Partial<FindReplaceCurrentResult> | null>('replaceCurrentMatch');
-export const replaceAllInScope = () =>
-  find<Partial<FindReplaceAllResult> | null>('replaceAllInScope');
-export const undoLastReplace = () => find<Partial<FindUndoResult> | null>('undoLastReplace');
-export const historyPrev = () => find('historyPrev');
-export const historyNext = () => find('historyNext');
-export const saveCurrentSearch = (name?: string) =>
-  find<Partial<FindSaveResult> | null>('saveCurrentSearch', name ? { name } : {});
-export const loadSavedSearch = (id: string) => find('loadSavedSearch', { id });
-export const deleteSavedSearch = (id: string) => find('deleteSavedSearch', { id });
-export const renameSavedSearch = (id: string, name: string) =>
-  find('renameSavedSearch', { id, name });
+export const recomputeMatches = (selection?: FindRange | null): Promise<unknown> =>
+  invoke('findStore.recomputeMatches', selection ? { selection } : {});
+export const findNext = (): Promise<unknown> => invoke('findStore.findNext');
+export const findPrev = (): Promise<unknown> => invoke('findStore.findPrev');
+export const replaceCurrentMatch = (): Lenient<FindReplaceCurrentResult> =>
+  invoke('findStore.replaceCurrentMatch');
+export const replaceAllInScope = (): Lenient<FindReplaceAllResult> =>
+  invoke('findStore.replaceAllInScope');
+export const undoLastReplace = (): Lenient<FindUndoResult> => invoke('findStore.undoLastReplace');
+export const historyPrev = (): Promise<unknown> => invoke('findStore.historyPrev');
+export const historyNext = (): Promise<unknown> => invoke('findStore.historyNext');
+export const saveCurrentSearch = (name?: string): Lenient<FindSaveResult> =>
+  invoke('findStore.saveCurrentSearch', name ? { name } : {});
+export const loadSavedSearch = (id: string): Promise<unknown> =>
+  invoke('findStore.loadSavedSearch', { id });
+export const deleteSavedSearch = (id: string): Promise<unknown> =>
+  invoke('findStore.deleteSavedSearch', { id });
+export const renameSavedSearch = (id: string, name: string): Promise<unknown> =>
+  invoke('findStore.renameSavedSearch', { id, name });

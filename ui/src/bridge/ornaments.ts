@@ -21,10 +21,7 @@ export const importCustomOrnament = (
   bytes: string,
   name: string,
 ): Promise<OrnamentRecord> =>
-  invoke(
-    'ornaments.importCustom',
-    name === '' ? { fileName, bytes } : { fileName, bytes, name },
-  );
+  invoke('ornaments.importCustom', name === '' ? { fileName, bytes } : { fileName, bytes, name });
 
 /** Without `confirm` an ornament in use is kept and the answer names where it is used. */
 export const removeCustomOrnament = (id: string, confirm: boolean): Promise<OrnamentRemoveAnswer> =>

@@ -17,12 +17,10 @@ export const openProjectFromArchive = (
   destination: string,
 ): Promise<boolean> =>
   invoke('persistenceStore.openProjectFromArchive', { archivePath, destination });
-export const saveProject = (): Promise<boolean> =>
-  invoke('persistenceStore.saveProject', {});
+export const saveProject = (): Promise<boolean> => invoke('persistenceStore.saveProject', {});
 export const duplicateProject = (destination: string): Promise<boolean> =>
   invoke('persistenceStore.duplicateProject', { destination });
-export const closeProject = (): Promise<boolean> =>
-  invoke('persistenceStore.closeProject', {});
+export const closeProject = (): Promise<boolean> => invoke('persistenceStore.closeProject', {});
 export const createProject = (
   title: string,
   path: string,

@@ -17,8 +17,7 @@ export const renameSnapshot = (
   sceneId: string,
   snapshotId: string,
   label: string,
-): Promise<boolean> =>
-  invoke('snapshotStore.renameSnapshot', { sceneId, snapshotId, label });
+): Promise<boolean> => invoke('snapshotStore.renameSnapshot', { sceneId, snapshotId, label });
 
 /** Takes a snapshot of the scene as it is now; without a label the core names it. */
 export const createSnapshot = (sceneId: string, label?: string): Promise<Snapshot | null> =>

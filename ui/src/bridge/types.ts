@@ -353,3 +353,32 @@ export interface FindSaveResult {
   state: FindState;
   message: string;
 }
+
+// The comment store (`commentStore.*`).
+
+/** One comment's record as the core keeps it, with whether its span still stands. */
+export interface CommentRecord {
+  id: string;
+  text: string;
+  createdAt: string;
+  modifiedAt: string;
+  resolved: boolean;
+  /** False when the passage it was pinned to is gone (deleted, covered, replaced). */
+  attached: boolean;
+}
+
+/** The comment store's state, sent whole with every "commentStore.changed". */
+export interface CommentStoreState {
+  /** Scene id → its records, oldest first (only scenes that have any). */
+  sceneComments: Record<string, CommentRecord[]>;
+  activeCommentId: string | null;
+  dirty: boolean;
+  unresolvedCount: number;
+  /** Why new comments are refused (the comments file could not be read); null otherwise. */
+  refusal: string | null;
+}
+
+export interface CommentChanges {
+  text?: string;
+  resolved?: boolean;
+}

@@ -14,6 +14,8 @@ export interface ContextMenuProps {
   onSplitScene: () => void;
   onInsertImage: () => void;
   onInsertOrnament: (inline: boolean) => void;
+  /** Comments exist in scenes only. */
+  onAddComment?: () => void;
 }
 
 function selectedText(editor: Editor): string {
@@ -41,6 +43,7 @@ export function ContextMenu({
   onSplitScene,
   onInsertImage,
   onInsertOrnament,
+  onAddComment,
 }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState(() => menuPosition(x, y, window.innerWidth));
@@ -202,6 +205,7 @@ export function ContextMenu({
           ]),
         ])}
       {isScene && <div className="context-separator" />}
+      {isScene && hasSelection && onAddComment && item('Add Comment', onAddComment)}
       {isScene && item('Insert Scene Break', onSplitScene)}
       <div className="context-separator" />
       {group('Insert', [

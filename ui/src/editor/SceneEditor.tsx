@@ -6,6 +6,8 @@ import { OrnamentPickerPanel } from '../ornaments/OrnamentPickerPanel';
 import { popupPlacement, type Placement } from '../ornaments/pickerModel';
 import { scenesOfChapter, useEditorStore } from '../stores/editorStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
+import { addComment } from '../bridge/comments';
+import { CommentPopover } from './CommentPopover';
 import { ContextMenu } from './ContextMenu';
 import {
   EdgePushCounter,
@@ -273,6 +275,19 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
     if (!done) setFailure('The ornament cannot be placed here.');
   };
 
+  const addCommentHere = async () => {
+    if (!sceneId || editor.state.selection.empty) return;
+    const { from, to } = editor.state.selection;
+    try {
+      const id = await addComment(sceneId);
+      // The popover takes the keyboard focus as it opens; the editor must not take it back.
+      editor.chain().setTextSelection({ from, to }).setComment(id).run();
+      setFailure(null);
+    } catch (error) {
+      setFailure(errorMessage(error));
+    }
+  };
+
   const isScene = target?.kind === 'scene';
   const empty = (record?.content ?? '') === '';
   const classes = ['scene-editor', isScene ? 'scene-mode' : 'section-mode'];
@@ -326,7 +341,12 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
         {isScene && markers && !empty && <div className="scene-marker">End of scene</div>}
       </div>
       {toolbar && !menu && (
-        <SelectionToolbar editor={editor} position={toolbar} containerRef={scrollRef} />
+        <SelectionToolbar
+          editor={editor}
+          position={toolbar}
+          containerRef={scrollRef}
+          onAddComment={isScene ? () => void addCommentHere() : undefined}
+        />
       )}
       {sizeTarget && !menu && (
         <SizeToolbar
@@ -367,7 +387,11 @@ export function SceneEditor({ sceneId, sectionId }: SceneEditorProps) {
           onSplitScene={() => void splitScene()}
           onInsertImage={() => fileInput.current?.click()}
           onInsertOrnament={openOrnamentPicker}
+          onAddComment={() => void addCommentHere()}
         />
+      )}
+      {isScene && sceneId && (
+        <CommentPopover editor={editor} sceneId={sceneId} flush={() => buffer.flush()} />
       )}
       <input
         ref={fileInput}

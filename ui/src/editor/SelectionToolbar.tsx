@@ -14,6 +14,8 @@ interface Props {
   editor: Editor;
   position: ToolbarPosition;
   containerRef: RefObject<HTMLElement | null>;
+  /** Only while a scene is open: comments exist in scenes only. */
+  onAddComment?: () => void;
 }
 
 /** The font menu: the catalogue by category, "Font" to remove the span's font. */
@@ -81,7 +83,7 @@ function FontSelect({ editor }: { editor: Editor }) {
   );
 }
 
-export function SelectionToolbar({ editor, position }: Props) {
+export function SelectionToolbar({ editor, position, onAddComment }: Props) {
   const [linkDraft, setLinkDraft] = useState<string | null>(null);
   const [linkError, setLinkError] = useState<string | null>(null);
   const run =
@@ -197,6 +199,7 @@ export function SelectionToolbar({ editor, position }: Props) {
         run((c) => c.setTextAlign('right')),
       )}
       <span className="toolbar-separator" />
+      {onAddComment && button('Add Comment', '\u{1F4AC}', false, onAddComment)}
       {button('Link', '\u{1F517}', editor.isActive('link'), () => {
         const current = editor.getAttributes('link').href as string | undefined;
         setLinkDraft(current ?? '');

@@ -7,6 +7,7 @@ import {
   Placeholder,
   PlainEnter,
 } from './behaviour';
+import { CommentLayer } from './comments';
 import { FocusHighlight } from './focus';
 import { contentExtensions } from './schema';
 import { SearchLayer } from './searchLayer';
@@ -21,6 +22,6 @@ const WITH_VIEWS: Record<string, AnyExtension> = {
 /** The main editor has the placeholder, focus and search layers; the reference pane does without. */
 export function editorExtensions(kind: 'main' | 'reference'): AnyExtension[] {
   const base = contentExtensions().map((extension) => WITH_VIEWS[extension.name] ?? extension);
-  const shared = [...base, Typography, PlainEnter, LinkClicks];
+  const shared = [...base, Typography, PlainEnter, LinkClicks, CommentLayer];
   return kind === 'main' ? [...shared, Placeholder, FocusHighlight, SearchLayer] : shared;
 }

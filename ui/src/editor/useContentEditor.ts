@@ -2,6 +2,7 @@ import { useEditor, type Editor } from '@tiptap/react';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { updateSceneContent, updateSceneCursorPos, updateSectionContent } from '../bridge/editor';
+import { setCommentTarget } from './comments';
 import { isCoreContentStep, keepsEditorContent } from './coreContent';
 import { EditBuffer, type EditSink, type EditTarget } from './editBuffer';
 import { editorExtensions } from './extensions';
@@ -145,6 +146,10 @@ export function useContentEditor(options: ContentEditorOptions) {
   useEffect(() => {
     editor.setEditable(editable);
   }, [editor, editable]);
+
+  useLayoutEffect(() => {
+    setCommentTarget(editor, target);
+  }, [editor, target]);
 
   const load = (keepSelection: boolean) => {
     const html = live.content ?? '';

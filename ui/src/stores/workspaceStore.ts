@@ -4,7 +4,7 @@ import { create } from 'zustand';
 export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' | null;
 
 /** Right-hand panels beside the writing view; one at a time. */
-export type RightPanel = 'snapshots' | 'details' | 'guidance' | null;
+export type RightPanel = 'snapshots' | 'details' | 'guidance' | 'comments' | null;
 export type PanelId = Exclude<RightPanel, null>;
 
 interface WorkspaceState {
@@ -29,6 +29,7 @@ export const PANEL_WIDTHS: Record<PanelId, number> = {
   snapshots: 340,
   details: 320,
   guidance: 320,
+  comments: 320,
 };
 
 /** Each panel's own title, shown in its header. */
@@ -36,6 +37,7 @@ export const PANEL_TITLES: Record<PanelId, string> = {
   snapshots: 'Snapshots',
   details: 'Details',
   guidance: 'Guidance',
+  comments: 'Comments',
 };
 
 /** Panels that need an active chapter; the others show whenever they are open. */

@@ -1,5 +1,8 @@
 import { usePersistenceStore } from '../stores/persistenceStore';
+import { commentCount, useCommentStore } from '../stores/commentStore';
 import { useEditorStore } from '../stores/editorStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import './commentPanel.css';
 
 /** Under the writing view: the save state, and the words of the scene and the book. */
 export function StatusBar() {
@@ -7,6 +10,9 @@ export function StatusBar() {
   const state = useEditorStore((s) => s.state);
   const scene = state?.scenes.find((s) => s.id === state.activeSceneId) ?? null;
   const total = state?.scenes.reduce((sum, s) => sum + s.wordCount, 0) ?? 0;
+  const comments = useCommentStore((s) => commentCount(s));
+  const unresolved = useCommentStore((s) => s.unresolvedCount);
+  const commentsOpen = useWorkspaceStore((s) => s.panel === 'comments');
   const tone =
     status.label === 'Load error' || status.label === 'Save error'
       ? 'error'
@@ -29,6 +35,19 @@ export function StatusBar() {
       ) : null}
       {state?.projectId ? (
         <span className="status-bar__count">{total.toLocaleString()} words in book</span>
+      ) : null}
+      {state?.projectId ? (
+        <button
+          type="button"
+          className="status-bar__count status-bar__comments"
+          title={`${unresolved.toLocaleString()} unresolved`}
+          aria-pressed={commentsOpen}
+          onClick={() => {
+            useWorkspaceStore.getState().togglePanel('comments');
+          }}
+        >
+          {comments.toLocaleString()} {comments === 1 ? 'comment' : 'comments'}
+        </button>
       ) : null}
     </footer>
   );

@@ -15,6 +15,7 @@ import './workspace.css';
 import { GuidancePanel } from './GuidancePanel';
 import { QuickOpen } from './QuickOpen';
 import { ensureRailItems, useRailItems, visibleRailItems } from './rail';
+import { CommentPanel } from './CommentPanel';
 import { SnapshotPanel } from './SnapshotPanel';
 import { useSplitPane } from './splitPane';
 import { SplitView } from './SplitView';
@@ -347,6 +348,8 @@ function PanelContent({ panel }: { panel: PanelId }) {
       return <Inspector />;
     case 'guidance':
       return <GuidancePanel view={activeView} />;
+    case 'comments':
+      return <CommentPanel />;
   }
 }
 

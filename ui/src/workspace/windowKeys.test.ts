@@ -50,7 +50,7 @@ describe('find keys', () => {
     const actions = workspaceKeyActions();
     actions.escape?.();
     await vi.waitFor(() => {
-      expect(invoke).toHaveBeenCalledWith('findStore.close', {});
+      expect(invoke).toHaveBeenCalledWith('findStore.close', undefined);
     });
     expect(useWorkspaceStore.getState().focusMode).toBe(true);
     actions.find_all?.();

@@ -86,11 +86,14 @@ declare module '@tiptap/core' {
   }
 }
 
+/*
+ * One comment per run: a comment laid over part of another's passage takes that part, so the
+ * note a run belongs to is never ambiguous (the core's content tree keeps one mark per type).
+ */
 export const CommentMark = Mark.create({
   name: 'comment',
   priority: 990,
   inclusive: false,
-  excludes: '',
   addAttributes() {
     return { commentId: attr(null) };
   },
