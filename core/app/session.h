@@ -164,7 +164,7 @@ public:
   }
   /// Removes a project template from the store, then its file (never a file that failed to
   /// load).
-  design::Outcome<std::string> deleteStyleTemplate(const std::string& templateId);
+  Result<std::string> deleteStyleTemplate(const std::string& templateId);
   Json styleStateJson() const;
 
   /// Runs `op` under the session's lock: work that writes project files (importing an

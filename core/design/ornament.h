@@ -2,7 +2,7 @@
 // Ornament definitions: the record behind every ornament id, with the fixed lists of
 // categories, genres and one-click presets.
 
-#include "design/outcome.h"
+#include "base/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +43,7 @@ inline bool isLazyLoadOrnament(const OrnamentDefinition& o) { return o.type == "
 
 /// Reads one definition. A legacy `category` is folded into the tags (first, unless present)
 /// and dropped.
-Outcome<OrnamentDefinition> ornamentFromJson(const Json& json);
+Result<OrnamentDefinition> ornamentFromJson(const Json& json);
 Json ornamentToJson(const OrnamentDefinition& ornament);
 
 /// Reads a stored list (`customOrnaments`, `globalOrnaments`); entries that are not ornament

@@ -321,7 +321,7 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
   const model::ProjectInfo& project = manuscript.project;
 
   if (auto chosen = source.styles.templateForExport(); !chosen.ok()) {
-    result.error = chosen.error.message;
+    result.error = chosen.error().message;
     return result;
   }
 

@@ -35,8 +35,8 @@ const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jfif";
 Result<std::string> cleanSvg(std::string_view markup) {
   auto clean = design::sanitizeSvg(markup);
   if (!clean.ok())
-    return Error{"invalid_image", "bad svg", clean.error.message};
-  return *clean.value;
+    return Error{"invalid_image", "bad svg", clean.error().message};
+  return clean.value();
 }
 
 // ---- Names.

@@ -43,8 +43,8 @@ TEST(CatalogueSubstitutes, CoverEveryCatalogueFamilyAndGeneric) {
   std::set<std::string> covered;
   for (const auto& [family, substitute] : catalogueSubstitutes())
     covered.insert(family);
-  ASSERT_FALSE((*model.value)->fonts().empty());
-  for (const design::FontEntry& entry : (*model.value)->fonts()) {
+  ASSERT_FALSE((model.value())->fonts().empty());
+  for (const design::FontEntry& entry : (model.value())->fonts()) {
     EXPECT_TRUE(covered.count(entry.id)) << entry.id;
     EXPECT_TRUE(covered.count(entry.category)) << entry.category;
   }
