@@ -78,12 +78,12 @@ void Session::log(const std::string& line) const {
 
 std::string Session::now() const { return options_.now ? options_.now() : model::nowTimestamp(); }
 
-bool Session::fail(const char* logPrefix, const std::string& message, bool setSaveError) {
-  log(std::string(logPrefix) + " " + message);
+Status Session::fail(const char* logPrefix, Error error, bool setSaveError) {
+  log(std::string(logPrefix) + " " + error.message);
   if (setSaveError)
-    state_.saveError = message;
+    state_.saveError = error.message;
   publishPersistence();
-  return false;
+  return error;
 }
 
 // ---------------------------------------------------------------------------------------------

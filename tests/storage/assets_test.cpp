@@ -302,7 +302,7 @@ protected:
     session = std::make_unique<app::Session>(options);
     registerAssetCommands(dispatcher, *session);
   }
-  void TearDown() override { session->closeProject(true); }
+  void TearDown() override { (void)session->closeProject(true); }
 
   app::CommandResult run(const std::string& name, const app::Json& args) {
     return dispatcher.dispatch(name, args);
