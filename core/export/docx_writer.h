@@ -19,10 +19,6 @@
 namespace folio::exporting {
 
 struct DocxOptions {
-  /// Pictures placed in scenes, by the project path their image nodes carry
-  /// ("assets/images/x.png") → the file's bytes. A picture missing here is written as its
-  /// alternative text, with a warning.
-  std::map<std::string, std::string, std::less<>> images;
   /// Draws SVG ornaments as PNG. Without one, SVG ornaments are drawn by their preview text.
   SvgRasterizer rasterizeSvg;
 };

@@ -19,9 +19,6 @@ namespace folio::exporting {
 struct EpubOptions {
   /// The approved cover as PNG bytes; absent: no cover.
   std::optional<std::string> coverPng;
-  /// Scene images by the project path their content refers to ("assets/images/x.png") → bytes.
-  /// Images missing here are left out with a warning.
-  std::map<std::string, std::string, std::less<>> images;
   /// Targets on which the author set the font family themselves.
   std::set<std::string, std::less<>> fontFamilyOverrides;
   /// The export's moment (milliseconds since the epoch, UTC), for the date and the copyright

@@ -63,11 +63,10 @@ TEST(DocxWriter, PackageCarriesNamedStylesAndNoDates) {
 TEST(DocxWriter, SameBookGivesSameBytes) {
   BookData book = sampleBook();
   book.facingPages = true;
-  DocxOptions options;
-  options.images["assets/images/map.png"] = readFixture("picture.png");
+  book.images["assets/images/map.png"] = ExportImage{readFixture("picture.png"), "png"};
   book.chapters[1].scenes[0] = scene("<p>Here.</p><img src=\"assets/images/map.png\" alt=\"Map\">");
-  DocxResult a = generateDocx(book, options);
-  DocxResult b = generateDocx(book, options);
+  DocxResult a = generateDocx(book);
+  DocxResult b = generateDocx(book);
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_EQ(a.bytes, b.bytes);
 
@@ -481,9 +480,8 @@ TEST(DocxWriter, ScenePicturesArePacked) {
   book.chapters[0].scenes = {
       scene("<p>See the map.</p><img src=\"assets/images/map.png\" alt=\"The map\" "
             "data-width-percent=\"50\"><img src=\"assets/images/gone.png\" alt=\"Lost\">")};
-  DocxOptions options;
-  options.images["assets/images/map.png"] = readFixture("picture.png");
-  DocxResult r = generateDocx(book, options);
+  book.images["assets/images/map.png"] = ExportImage{readFixture("picture.png"), "png"};
+  DocxResult r = generateDocx(book);
   ASSERT_TRUE(r.ok());
   Parsed doc;
   parse(r.bytes, doc);

@@ -267,8 +267,10 @@ TEST(EpubWriter, ImagesArePackedWithTheirOwnMediaTypeAndNothingPointsOutside) {
             "data-ornament-size=\"1.5\"></span> here.</p>"
             "<div class=\"ornament-block\" data-ornament-id=\"stamp\"></div>");
   EpubOptions options = fixedOptions();
-  options.images["assets/images/map.gif"] = "GIF89a....";
-  options.images["assets/images/photo.webp"] = std::string("RIFF\0\0\0\0WEBPVP8 ", 16);
+  book.images["assets/images/map.gif"] = ExportImage{"GIF89a....", "gif"};
+  // A record built by hand can hold what the builder would have turned into PNG.
+  book.images["assets/images/photo.webp"] =
+      ExportImage{std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "webp"};
   std::vector<std::string> warnings;
   const auto entries = build(book, options, &warnings);
   EXPECT_EQ(warnings.size(), 3u); // missing, WebP, remote
