@@ -180,11 +180,11 @@ int timeCheck(const fs::path& project, int runs) {
   folio::exporting::WordCheck result;
   for (int run = 0; run < runs + 1; ++run) {
     const double a = secondsOf([&] { (void)folio::typeset::compilePdf(document, files); });
-    folio::typeset::CompileResult compiled;
+    std::optional<folio::Result<folio::typeset::CompiledPdf>> compiled;
     const double b = secondsOf(
         [&] { compiled = folio::typeset::compilePdf(document, files, {.pageText = true}); });
     pages.clear();
-    for (const std::string& page : compiled.pageTexts)
+    for (const std::string& page : compiled->value().pageTexts)
       pages += page + "\n";
     const double c = secondsOf(
         [&] { result = folio::exporting::checkWords(folio::exporting::bookWords(book), pages); });

@@ -248,12 +248,13 @@ ExportImages readImages(const BookData& book, const std::filesystem::path& proje
       continue;
     }
     if (kind == "webp") {
-      typeset::PngResult png = typeset::rasterToPng(bytes.value());
+      Result<std::string> png = typeset::rasterToPng(bytes.value());
       if (!png.ok()) {
-        warnings.push_back(fmt::format("The picture \"{}\" is left out: {}", src, png.error));
+        warnings.push_back(
+            fmt::format("The picture \"{}\" is left out: {}", src, png.error().message));
         continue;
       }
-      bytes.value() = std::move(png.png);
+      bytes.value() = std::move(png).value();
       kind = "png";
     }
     image = {std::move(bytes.value()), std::move(kind)};

@@ -64,10 +64,7 @@ WriterOutput writeEpubBook(BookData book, const WriterInput& input) {
 
 WriterOutput writeDocxBook(BookData book, const WriterInput&) {
   DocxOptions options;
-  options.rasterizeSvg = [](std::string_view svg, int widthPx) {
-    typeset::PngResult png = typeset::svgToPng(svg, widthPx);
-    return RasterizeResult{png.error, std::move(png.png)};
-  };
+  options.rasterizeSvg = typeset::svgToPng;
   DocxResult docx = generateDocx(book, options);
   return {std::move(docx.error), std::move(docx.bytes), std::move(docx.warnings), {}, {}};
 }

@@ -126,12 +126,13 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
       std::string kind = detectImageKind(bytes.value());
       // Typst, EPUB's core media types and word processors all lack WebP.
       if (kind == "webp") {
-        typeset::PngResult png = typeset::rasterToPng(bytes.value());
+        Result<std::string> png = typeset::rasterToPng(bytes.value());
         if (!png.ok()) {
-          warnings.push_back(fmt::format("Failed to read ornament image {}: {}", id, png.error));
+          warnings.push_back(
+              fmt::format("Failed to read ornament image {}: {}", id, png.error().message));
           continue;
         }
-        bytes.value() = std::move(png.png);
+        bytes.value() = std::move(png).value();
         kind = "png";
       }
       entry.imageData = std::move(bytes.value());

@@ -85,12 +85,13 @@ PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options) {
   for (const auto& [src, file] : typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
   const std::string document = generateTypstDocument(book);
-  typeset::CompileResult compiled =
+  Result<typeset::CompiledPdf> typeset =
       typeset::compilePdf(document, files, typeset::CompileOptions{.pageText = options.pageText});
-  if (!compiled.ok()) {
-    result.error = std::move(compiled.error);
+  if (!typeset.ok()) {
+    result.error = typeset.error().message;
     return result;
   }
+  typeset::CompiledPdf& compiled = typeset.value();
   result.pdf = std::move(compiled.pdf);
   result.substitutions = typeset::fontSet().substitutions;
   if (std::string warning = missingCharactersWarning(book, compiled.missingCharacters);

@@ -456,7 +456,7 @@ TEST(DocxWriter, SvgOrnamentsAreRasterised) {
   options.rasterizeSvg = [&](std::string_view text, int width) {
     seen = std::string(text);
     seenWidth = width;
-    return RasterizeResult{{}, readFixture("ornament-wide.png")};
+    return Result<std::string>(readFixture("ornament-wide.png"));
   };
   Parsed doc = generate(book, options);
   EXPECT_EQ(seenWidth, 300);

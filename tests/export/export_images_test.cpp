@@ -38,12 +38,12 @@ std::string readBytes(const fs::path& path) {
 
 /// A JPEG made by poppler from a one-colour page, so no binary fixture is needed.
 std::string jpegPicture(const fs::path& dir) {
-  typeset::CompileResult page =
+  Result<folio::typeset::CompiledPdf> page =
       typeset::compilePdf("#set page(width: 1cm, height: 0.5cm, fill: rgb(\"#704214\"))\n", {});
   if (!page.ok())
     return {};
-  const fs::path pdfFile = dir / "page.pdf";
-  std::ofstream(pdfFile, std::ios::binary) << page.pdf;
+  const fs::path pdfFile = dir / "page.value().pdf";
+  std::ofstream(pdfFile, std::ios::binary) << page.value().pdf;
   pdf::run("pdftoppm -jpeg -r 72 -singlefile " + pdf::quoted(pdfFile) + " " +
            pdf::quoted(dir / "page"));
   return readBytes(dir / "page.jpg");

@@ -60,13 +60,13 @@ TEST(PdfWordCheck, OldUnbreakableQuotationFailsWherePdftotextShowsTheLoss) {
     ASSERT_NE(at, std::string::npos);
     document.insert(at, unbreakable);
   }
-  const typeset::CompileResult compiled =
+  const Result<folio::typeset::CompiledPdf> compiled =
       typeset::compilePdf(document, {}, typeset::CompileOptions{.pageText = true});
-  ASSERT_TRUE(compiled.ok()) << compiled.error;
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
 
   const std::vector<WordUnit> units = bookWords(b);
-  const WordCheck fromPages = checkWords(units, joined(compiled.pageTexts));
-  const WordCheck fromReader = checkWords(units, typeset::testing::pdfText(compiled.pdf));
+  const WordCheck fromPages = checkWords(units, joined(compiled.value().pageTexts));
+  const WordCheck fromReader = checkWords(units, typeset::testing::pdfText(compiled.value().pdf));
   ASSERT_FALSE(fromPages.complete());
   ASSERT_FALSE(fromReader.complete());
   EXPECT_EQ(fromPages.missing, fromReader.missing);
@@ -85,13 +85,13 @@ TEST(PdfWordCheck, BreakableQuotationKeepsEveryWord) {
   const std::string unbreakable = "#show quote: set block(breakable: false)\n";
   if (const std::size_t at = document.find(unbreakable); at != std::string::npos)
     document.erase(at, unbreakable.size());
-  const typeset::CompileResult compiled =
+  const Result<folio::typeset::CompiledPdf> compiled =
       typeset::compilePdf(document, {}, typeset::CompileOptions{.pageText = true});
-  ASSERT_TRUE(compiled.ok()) << compiled.error;
-  const WordCheck check = checkWords(bookWords(b), joined(compiled.pageTexts));
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  const WordCheck check = checkWords(bookWords(b), joined(compiled.value().pageTexts));
   EXPECT_TRUE(check.complete()) << describeWordCheck(check, "PDF") << "\n"
                                 << (check.losses.empty() ? "" : check.losses.front().context);
-  EXPECT_GT(compiled.pageTexts.size(), 3u);
+  EXPECT_GT(compiled.value().pageTexts.size(), 3u);
 }
 
 TEST(PdfWordCheck, CharactersNoFaceSetsBecomeOneWarningNamingTheirChapters) {

@@ -117,14 +117,14 @@ std::string readAll(const fs::path& path) {
 
 /// A JPEG or a PNG of a one-colour page `widthCm` by `heightCm`, drawn by poppler.
 std::string pagePicture(const fs::path& dir, const char* kind, double widthCm, double heightCm) {
-  const typeset::CompileResult page = typeset::compilePdf(
+  const Result<folio::typeset::CompiledPdf> page = typeset::compilePdf(
       "#set page(width: " + std::to_string(widthCm) + "cm, height: " + std::to_string(heightCm) +
           "cm, fill: rgb(\"#3a5f7d\"))\n",
       {});
   if (!page.ok())
     return {};
   const fs::path pdf = dir / "picture.pdf";
-  std::ofstream(pdf, std::ios::binary) << page.pdf;
+  std::ofstream(pdf, std::ios::binary) << page.value().pdf;
   run(std::string("pdftoppm -") + kind + " -r 30 -singlefile " + shellQuoted(pdf) + " " +
       shellQuoted(dir / "picture"));
   fs::remove(pdf);
