@@ -134,14 +134,14 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
       for (const std::string& page : written.pageTexts)
         result.readBackText += page + "\n";
     } else {
-      importing::ReaderResult read = std::string_view(writer.name) == "epub"
-                                         ? importing::readEpub(target)
-                                         : importing::readDocx(target);
+      Result<importing::ReaderOutput> read = std::string_view(writer.name) == "epub"
+                                                 ? importing::readEpub(target)
+                                                 : importing::readDocx(target);
       if (!read.ok())
         return failed("export_failed",
-                      "The file was written but could not be read back: " + read.error,
+                      "The file was written but could not be read back: " + read.error().message,
                       std::move(warnings));
-      result.readBackText = std::move(read.markdown);
+      result.readBackText = std::move(read.value().markdown);
     }
   }
   result.warnings = std::move(warnings);

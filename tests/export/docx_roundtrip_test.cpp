@@ -65,10 +65,10 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
     fs::create_directories(dir);
     const fs::path file = dir / "book.docx";
     std::ofstream(file, std::ios::binary) << r.bytes;
-    importing::ImportOutcome imported = importing::importFiles({file});
+    Result<importing::ImportOutcome> imported = importing::importFiles({file});
     fs::remove_all(dir);
-    ASSERT_TRUE(imported.ok()) << imported.error;
-    const storage::ImportData& data = imported.data;
+    ASSERT_TRUE(imported.ok()) << imported.error().message;
+    const storage::ImportData& data = imported.value().data;
     for (const std::string& w : data.warnings)
       ADD_FAILURE() << "import warning: " << w;
 
