@@ -33,9 +33,11 @@ std::optional<folio::exporting::BookData> generatedBook() {
   folio::exporting::BookSource source;
   source.manuscript = editor.manuscript();
   auto built = folio::exporting::buildBookData(source, {}, "ebook");
-  if (!built.book)
-    std::cerr << built.error << '\n';
-  return built.book;
+  if (!built.ok()) {
+    std::cerr << built.error().message << '\n';
+    return std::nullopt;
+  }
+  return std::move(built).value().book;
 }
 
 int usage() {

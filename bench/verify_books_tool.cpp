@@ -161,16 +161,16 @@ template <typename Work> double secondsOf(Work&& work) {
 
 int timeCheck(const fs::path& project, int runs) {
   auto loaded = folio::exporting::loadBookSource(project.string());
-  if (!loaded.source) {
-    std::cerr << loaded.error << '\n';
+  if (!loaded.ok()) {
+    std::cerr << loaded.error().message << '\n';
     return 1;
   }
-  auto built = folio::exporting::buildBookData(*loaded.source, {}, "print");
-  if (!built.book) {
-    std::cerr << built.error << '\n';
+  auto built = folio::exporting::buildBookData(loaded.value(), {}, "print");
+  if (!built.ok()) {
+    std::cerr << built.error().message << '\n';
     return 1;
   }
-  folio::exporting::BookData book = *built.book;
+  folio::exporting::BookData book = built.value().book;
   std::map<std::string, std::string> files = folio::exporting::ornamentFiles(book);
   for (const auto& [src, file] : folio::exporting::typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);

@@ -288,12 +288,12 @@ Json headingGroup(const design::StyleStore& styles, const char* target) {
 
 } // namespace
 
-SelectionResult selectionFromJson(const Json& json) {
+Result<ExportSelection> selectionFromJson(const Json& json) {
   ExportSelection selection;
   if (json.is_null())
-    return {selection, {}};
+    return selection;
   if (!json.is_object())
-    return {std::nullopt, "The selection must be an object."};
+    return Error{"invalid_argument", "The selection must be an object.", {}};
   for (auto [key, target] :
        {std::pair{"excludedChapterIds", &selection.excludedChapterIds},
         std::pair{"excludedFrontMatterIds", &selection.excludedFrontMatterIds},
@@ -301,30 +301,28 @@ SelectionResult selectionFromJson(const Json& json) {
     auto it = json.find(key);
     if (it == json.end() || it->is_null())
       continue;
-    if (!it->is_array()) {
-      return {std::nullopt, std::string("The selection's \"") + key + "\" must be a list of ids."};
-    }
+    const Error notIds{"invalid_argument",
+                       std::string("The selection's \"") + key + "\" must be a list of ids.",
+                       {}};
+    if (!it->is_array())
+      return notIds;
     for (const Json& id : *it) {
-      if (!id.is_string()) {
-        return {std::nullopt,
-                std::string("The selection's \"") + key + "\" must be a list of ids."};
-      }
+      if (!id.is_string())
+        return notIds;
       target->insert(id.get<std::string>());
     }
   }
-  return {selection, {}};
+  return selection;
 }
 
-BookBuild buildBookData(const BookSource& source, const ExportSelection& selection,
-                        std::string_view exportTarget) {
+Result<BookBuild> buildBookData(const BookSource& source, const ExportSelection& selection,
+                                std::string_view exportTarget) {
   BookBuild result;
   const model::Manuscript& manuscript = source.manuscript;
   const model::ProjectInfo& project = manuscript.project;
 
-  if (auto chosen = source.styles.templateForExport(); !chosen.ok()) {
-    result.error = chosen.error().message;
-    return result;
-  }
+  if (auto chosen = source.styles.templateForExport(); !chosen.ok())
+    return chosen.error();
 
   BookData book;
   book.title = project.projectTitle.empty() ? "Untitled" : project.projectTitle;
@@ -405,10 +403,8 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
       buildSections(manuscript.frontMatter, selection.excludedFrontMatterIds, manuscript);
   book.backMatter =
       buildSections(manuscript.backMatter, selection.excludedBackMatterIds, manuscript);
-  if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty()) {
-    result.error = "Select at least one section to export.";
-    return result;
-  }
+  if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty())
+    return Error{"empty_selection", "Select at least one section to export.", {}};
 
   for (const design::StyleTarget& target : design::StyleModel::shared().targets()) {
     book.styles[target.key] = toRecordStyle(source.styles.resolveTarget(target.key, exportTarget));
@@ -469,12 +465,12 @@ std::set<std::string, std::less<>> authorFontFamilies(const design::StyleStore& 
   return out;
 }
 
-LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
+Result<BookSource> loadBookSource(const std::filesystem::path& projectDir) {
   storage::LoadOptions options;
   options.sweepTempFiles = false;
   auto loaded = storage::loadProjectFolder(projectDir.string(), options);
   if (!loaded)
-    return {std::nullopt, loaded.error().message};
+    return loaded.error();
   storage::LoadedProject& project = loaded.value();
 
   editing::EditorState editor;
@@ -487,7 +483,7 @@ LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
   source.customOrnaments = design::ornamentListFromJson(editor.projectSettings().customOrnaments);
   source.projectDir = project.folder.root;
   source.approvedCover = settingsApproveCover(editor.projectSettings());
-  return {std::move(source), {}};
+  return source;
 }
 
 } // namespace folio::exporting

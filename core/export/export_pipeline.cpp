@@ -205,14 +205,15 @@ ExportOutcome runExport(const BookSource& source, const ExportRequest& request,
     return cancelledOutcome();
   if (progress)
     progress(0.0, "Building the book");
-  BookBuild built = buildBookData(source, request.selection, writer->exportTarget);
-  if (!built.book)
-    return failed("export_failed", std::move(built.error), std::move(built.warnings));
+  Result<BookBuild> build = buildBookData(source, request.selection, writer->exportTarget);
+  if (!build)
+    return failed("export_failed", build.error().message);
+  BookBuild& built = build.value();
   if (cancelled && cancelled())
     return cancelledOutcome(std::move(built.warnings));
   WriterInput input;
   input.fontFamilyOverrides = authorFontFamilies(source.styles);
-  return writeBook(*writer, std::move(*built.book), request, input, std::move(built.warnings),
+  return writeBook(*writer, std::move(built.book), request, input, std::move(built.warnings),
                    progress, cancelled);
 }
 

@@ -247,14 +247,14 @@ TEST(DocxTools, LibreOfficePagesStayNearOurPdf) {
   std::string files;
   std::map<std::string, int> ours;
   for (const auto& [name, source] : books) {
-    BookBuild built = buildBookData(source, {}, "print");
-    ASSERT_TRUE(built.book) << built.error;
-    DocxResult docx = generateDocx(*built.book);
+    Result<BookBuild> built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    DocxResult docx = generateDocx(built.value().book);
     ASSERT_TRUE(docx.ok()) << docx.error;
     std::ofstream(dir / (name + ".docx"), std::ios::binary) << docx.bytes;
     files += " '" + (dir / (name + ".docx")).string() + "'";
     const fs::path pdf = dir / (name + "-ours.pdf");
-    PdfExportResult typeset = exportPdf(*built.book, pdf);
+    PdfExportResult typeset = exportPdf(built.value().book, pdf);
     ASSERT_TRUE(typeset.ok()) << typeset.error;
     ours[name] = pageCount(pdf);
   }

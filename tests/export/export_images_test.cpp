@@ -106,10 +106,10 @@ protected:
   }
 
   BookData build(std::string_view target = "print") {
-    BookBuild built = buildBookData(source, {}, target);
-    EXPECT_TRUE(built.book) << built.error;
-    warnings = built.warnings;
-    return built.book ? *built.book : BookData{};
+    Result<BookBuild> built = buildBookData(source, {}, target);
+    EXPECT_TRUE(built.ok()) << built.error().message;
+    warnings = built.value().warnings;
+    return built.ok() ? built.value().book : BookData{};
   }
 
   fs::path base;

@@ -252,13 +252,13 @@ struct Readback {
 
 /// The words of the book as the CLI builds it for `exportTarget`.
 std::vector<exporting::WordUnit> bookWordsOf(const fs::path& dir, const std::string& target) {
-  exporting::LoadedBookSource loaded = exporting::loadBookSource(dir.string());
-  EXPECT_TRUE(loaded.source) << loaded.error;
-  if (!loaded.source)
+  Result<exporting::BookSource> loaded = exporting::loadBookSource(dir.string());
+  EXPECT_TRUE(loaded.ok()) << loaded.error().message;
+  if (!loaded.ok())
     return {};
-  exporting::BookBuild built = exporting::buildBookData(*loaded.source, {}, target);
-  EXPECT_TRUE(built.book) << built.error;
-  return built.book ? exporting::bookWords(*built.book) : std::vector<exporting::WordUnit>{};
+  Result<exporting::BookBuild> built = exporting::buildBookData(loaded.value(), {}, target);
+  EXPECT_TRUE(built.ok()) << built.error().message;
+  return built.ok() ? exporting::bookWords(built.value().book) : std::vector<exporting::WordUnit>{};
 }
 
 int exportBook(const Book& book, const std::string& format, const fs::path& output) {
