@@ -207,10 +207,10 @@ DocxResult Builder::run() {
   for (const Media& m : media_)
     entries.push_back({"word/media/" + m.name, m.bytes});
 
-  PackageResult package = buildPackage(entries);
+  Result<std::string> package = buildPackage(entries);
   if (!package.ok())
-    return DocxResult{package.error, {}, warnings_};
-  return DocxResult{{}, std::move(package.bytes), warnings_};
+    return DocxResult{package.error().message, {}, warnings_};
+  return DocxResult{{}, std::move(package).value(), warnings_};
 }
 
 } // namespace docx_build

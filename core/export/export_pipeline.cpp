@@ -46,9 +46,15 @@ std::string checkEpubOutput(const fs::path& output) {
 std::string checkDocxOutput(const fs::path& output) { return checkFolder(output, {}, "DOCX"); }
 
 WriterOutput writePdf(BookData book, const WriterInput& input) {
-  PdfTypesetResult typeset = typesetPdf(std::move(book), PdfExportOptions{input.pageText});
-  return {std::move(typeset.error), std::move(typeset.pdf), std::move(typeset.warnings),
-          std::move(typeset.substitutions), std::move(typeset.pageTexts)};
+  Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), PdfExportOptions{input.pageText});
+  if (!typesetBook)
+    return {typesetBook.error().message, {}, {}, {}, {}};
+  TypesetPdf& typeset = typesetBook.value();
+  return {{},
+          std::move(typeset.pdf),
+          std::move(typeset.warnings),
+          std::move(typeset.substitutions),
+          std::move(typeset.pageTexts)};
 }
 
 WriterOutput writeEpubBook(BookData book, const WriterInput& input) {

@@ -79,18 +79,16 @@ std::map<std::string, std::string> ornamentFiles(BookData& book) {
   return files;
 }
 
-PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options) {
-  PdfTypesetResult result;
+Result<TypesetPdf> typesetPdf(BookData book, PdfExportOptions options) {
+  TypesetPdf result;
   std::map<std::string, std::string> files = ornamentFiles(book);
   for (const auto& [src, file] : typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
   const std::string document = generateTypstDocument(book);
   Result<typeset::CompiledPdf> typeset =
       typeset::compilePdf(document, files, typeset::CompileOptions{.pageText = options.pageText});
-  if (!typeset.ok()) {
-    result.error = typeset.error().message;
-    return result;
-  }
+  if (!typeset.ok())
+    return typeset.error();
   typeset::CompiledPdf& compiled = typeset.value();
   result.pdf = std::move(compiled.pdf);
   result.substitutions = typeset::fontSet().substitutions;
@@ -122,11 +120,12 @@ PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath
     result.error = std::move(refused);
     return result;
   }
-  PdfTypesetResult typeset = typesetPdf(std::move(book), options);
-  if (!typeset.error.empty()) {
-    result.error = std::move(typeset.error);
+  Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), options);
+  if (!typesetBook.ok()) {
+    result.error = typesetBook.error().message;
     return result;
   }
+  TypesetPdf& typeset = typesetBook.value();
   const std::filesystem::path target = storage::checkAbsolutePath(outputPath.string()).value();
   const std::string shown = storage::displayPath(target);
   if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written) {

@@ -2,6 +2,7 @@
 // The PDF back end: the book record's ornament pictures as files of the compile environment,
 // the Typst document, the compile against the font set, and an atomic write of the result.
 
+#include "base/result.h"
 #include "export/book_data.h"
 
 #include <filesystem>
@@ -35,15 +36,14 @@ struct PdfExportOptions {
   bool pageText = false;
 };
 
-/// The PDF of `book` in memory: `pdf` holds its bytes unless `error` is set.
-struct PdfTypesetResult {
-  std::string error;
+/// The PDF of `book` in memory, with what the author should know about it.
+struct TypesetPdf {
   std::string pdf;
   std::vector<std::pair<std::string, std::string>> substitutions;
   std::vector<std::string> warnings;
   std::vector<std::string> pageTexts;
 };
-PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options = {});
+Result<TypesetPdf> typesetPdf(BookData book, PdfExportOptions options = {});
 
 /// The output check every PDF export makes before typesetting: an absolute path in an existing
 /// folder (a mistyped path must not grow folders). Empty when it passes.
