@@ -112,26 +112,20 @@ std::string checkPdfOutput(const std::filesystem::path& outputPath) {
   return {};
 }
 
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
-                          PdfExportOptions options) {
-  PdfExportResult result;
+Result<WrittenPdf> exportPdf(BookData book, const std::filesystem::path& outputPath,
+                             PdfExportOptions options) {
   // Checked before typesetting: a wrong path is refused at once, not after the whole book.
-  if (std::string refused = checkPdfOutput(outputPath); !refused.empty()) {
-    result.error = std::move(refused);
-    return result;
-  }
+  if (std::string refused = checkPdfOutput(outputPath); !refused.empty())
+    return Error{"invalid_output", std::move(refused), {}};
   Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), options);
-  if (!typesetBook.ok()) {
-    result.error = typesetBook.error().message;
-    return result;
-  }
+  if (!typesetBook.ok())
+    return typesetBook.error();
   TypesetPdf& typeset = typesetBook.value();
   const std::filesystem::path target = storage::checkAbsolutePath(outputPath.string()).value();
   const std::string shown = storage::displayPath(target);
-  if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written) {
-    result.error = writeFailure(written.error());
-    return result;
-  }
+  if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written)
+    return Error{"export_failed", writeFailure(written.error()), written.error().detail};
+  WrittenPdf result;
   result.substitutions = std::move(typeset.substitutions);
   result.warnings = std::move(typeset.warnings);
   result.pageTexts = std::move(typeset.pageTexts);

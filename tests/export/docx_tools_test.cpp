@@ -254,8 +254,8 @@ TEST(DocxTools, LibreOfficePagesStayNearOurPdf) {
     std::ofstream(dir / (name + ".docx"), std::ios::binary) << docx.bytes;
     files += " '" + (dir / (name + ".docx")).string() + "'";
     const fs::path pdf = dir / (name + "-ours.pdf");
-    PdfExportResult typeset = exportPdf(built.value().book, pdf);
-    ASSERT_TRUE(typeset.ok()) << typeset.error;
+    Result<WrittenPdf> typeset = exportPdf(built.value().book, pdf);
+    ASSERT_TRUE(typeset.ok()) << typeset.error().message;
     ours[name] = pageCount(pdf);
   }
   writeFontConfig(dir / "fonts.conf", dir / "fc-cache");

@@ -193,8 +193,8 @@ TEST_F(ExportImages, PdfEmbedsWebpJpegPngAndGifPictures) {
 
   BookData book = build();
   const fs::path out = base / "book.pdf";
-  PdfExportResult result = exportPdf(book, out);
-  ASSERT_TRUE(result.ok()) << result.error;
+  Result<WrittenPdf> result = exportPdf(book, out);
+  ASSERT_TRUE(result.ok()) << result.error().message;
   const std::string list = pdf::run("pdfimages -list " + pdf::quoted(out));
   // The WebP scene picture and the WebP ornament (24 × 16 each), the PNG (40 × 30), the GIF
   // (1 × 1) and the JPEG, which stays a JPEG ("jpeg" encoding) in the PDF.

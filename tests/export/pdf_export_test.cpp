@@ -112,8 +112,8 @@ TEST_F(PdfExport, ShortBookReadsBackWithPoppler) {
   Result<BookBuild> built = buildBookData(shortBook(), {}, "print");
   ASSERT_TRUE(built.ok()) << built.error().message;
   const fs::path out = dir / "book.pdf";
-  PdfExportResult result = exportPdf(built.value().book, out);
-  ASSERT_TRUE(result.ok()) << result.error;
+  Result<WrittenPdf> result = exportPdf(built.value().book, out);
+  ASSERT_TRUE(result.ok()) << result.error().message;
   ASSERT_TRUE(fs::exists(out));
 
   const std::string info = run("pdfinfo " + quoted(out));
@@ -206,15 +206,15 @@ TEST_F(PdfExport, FailuresNeverTouchTheOldFile) {
   bad.imageData = std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture";
   bad.imageExt = "png";
   broken.ornamentLibrary["bad"] = bad;
-  PdfExportResult failed = exportPdf(broken, out);
+  Result<WrittenPdf> failed = exportPdf(broken, out);
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(readAll(out), "OLD");
 
-  PdfExportResult missing = exportPdf(built.value().book, dir / "no-such-folder" / "book.pdf");
-  EXPECT_EQ(missing.error, "Failed to write PDF: No such file or directory");
+  Result<WrittenPdf> missing = exportPdf(built.value().book, dir / "no-such-folder" / "book.pdf");
+  EXPECT_EQ(missing.error().message, "Failed to write PDF: No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 
-  PdfExportResult relative = exportPdf(built.value().book, "book.pdf");
+  Result<WrittenPdf> relative = exportPdf(built.value().book, "book.pdf");
   EXPECT_FALSE(relative.ok());
 
   std::error_code ec;
@@ -291,8 +291,8 @@ TEST_F(PdfExport, EachTemplateSettingStillTypesets) {
     Result<BookBuild> built = buildBookData(source, {}, "print");
     ASSERT_TRUE(built.ok()) << built.error().message;
     const fs::path out = dir / "variation.pdf";
-    PdfExportResult result = exportPdf(built.value().book, out);
-    ASSERT_TRUE(result.ok()) << result.error;
+    Result<WrittenPdf> result = exportPdf(built.value().book, out);
+    ASSERT_TRUE(result.ok()) << result.error().message;
     for (const typeset::testing::PdfFont& font : typeset::testing::pdfFonts(readAll(out))) {
       EXPECT_TRUE(font.embedded) << font.name;
     }

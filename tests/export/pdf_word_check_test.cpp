@@ -108,10 +108,10 @@ TEST(PdfWordCheck, CharactersNoFaceSetsBecomeOneWarningNamingTheirChapters) {
   EXPECT_EQ(missingCharactersWarning(b, ""), "");
 
   const typeset::testing::TempFile out("", ".pdf");
-  const PdfExportResult exported = exportPdf(b, out.path());
-  ASSERT_TRUE(exported.ok()) << exported.error;
-  ASSERT_EQ(exported.warnings.size(), 1u);
-  EXPECT_EQ(exported.warnings[0],
+  const Result<WrittenPdf> exported = exportPdf(b, out.path());
+  ASSERT_TRUE(exported.ok()) << exported.error().message;
+  ASSERT_EQ(exported.value().warnings.size(), 1u);
+  EXPECT_EQ(exported.value().warnings[0],
             "No font has the characters \"\u0F00\", \"\u0F04\", so the PDF shows boxes in their "
             "place (in \"Chapter 2: Prayer\", \"Chapter 3: Marks\").");
 }
