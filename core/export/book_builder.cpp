@@ -414,8 +414,10 @@ Result<BookBuild> buildBookData(const BookSource& source, const ExportSelection&
   sources.library = &design::OrnamentLibrary::shared();
   sources.custom = source.customOrnaments;
   sources.projectDir = source.projectDir;
-  book.ornamentLibrary =
-      buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources, result.warnings);
+  OrnamentCollection ornaments =
+      buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources);
+  book.ornamentLibrary = std::move(ornaments.ornaments);
+  result.warnings = std::move(ornaments.warnings);
   book.images = readImages(book, source.projectDir, result.warnings);
   if (exportTarget == "ebook" && source.approvedCover)
     readCover(book.images, source.projectDir, result.warnings);

@@ -76,12 +76,13 @@ std::string detectImageKind(std::string_view bytes) {
   return "png";
 }
 
-std::map<std::string, OrnamentData, std::less<>>
-buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const OrnamentSources& sources,
-                     std::vector<std::string>& warnings) {
-  std::map<std::string, OrnamentData, std::less<>> library;
+OrnamentCollection buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids,
+                                        const OrnamentSources& sources) {
+  OrnamentCollection collected;
+  std::map<std::string, OrnamentData, std::less<>>& library = collected.ornaments;
+  std::vector<std::string>& warnings = collected.warnings;
   if (!sources.library)
-    return library;
+    return collected;
   for (const std::string& id : ids) {
     const design::OrnamentDefinition* ornament =
         design::resolveOrnament(*sources.library, id, sources.custom);
@@ -140,7 +141,7 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
     }
     library.emplace(id, std::move(entry));
   }
-  return library;
+  return collected;
 }
 
 } // namespace folio::exporting
