@@ -141,7 +141,7 @@ class Builder {
 public:
   Builder(const BookData& book, const DocxOptions& options) : book_(book), options_(options) {}
 
-  DocxResult run();
+  Result<DocxDocument> run();
 
 private:
   // Styles and setup.

@@ -45,34 +45,35 @@ std::string checkEpubOutput(const fs::path& output) {
 
 std::string checkDocxOutput(const fs::path& output) { return checkFolder(output, {}, "DOCX"); }
 
-WriterOutput writePdf(BookData book, const WriterInput& input) {
+Result<WriterOutput> writePdf(BookData book, const WriterInput& input) {
   Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), PdfExportOptions{input.pageText});
   if (!typesetBook)
-    return {typesetBook.error().message, {}, {}, {}, {}};
+    return typesetBook.error();
   TypesetPdf& typeset = typesetBook.value();
-  return {{},
-          std::move(typeset.pdf),
-          std::move(typeset.warnings),
-          std::move(typeset.substitutions),
-          std::move(typeset.pageTexts)};
+  return WriterOutput{std::move(typeset.pdf), std::move(typeset.warnings),
+                      std::move(typeset.substitutions), std::move(typeset.pageTexts)};
 }
 
-WriterOutput writeEpubBook(BookData book, const WriterInput& input) {
+Result<WriterOutput> writeEpubBook(BookData book, const WriterInput& input) {
   EpubOptions options;
   if (auto cover = book.images.find(kApprovedCoverPath);
       cover != book.images.end() && !cover->second.leftOut())
     options.coverPng = cover->second.bytes;
   options.fontFamilyOverrides = input.fontFamilyOverrides;
   options.progress = input.progress;
-  EpubResult epub = writeEpub(book, options);
-  return {std::move(epub.error), std::move(epub.bytes), std::move(epub.warnings), {}, {}};
+  Result<EpubBook> epub = writeEpub(book, options);
+  if (!epub)
+    return epub.error();
+  return WriterOutput{std::move(epub.value().bytes), std::move(epub.value().warnings), {}, {}};
 }
 
-WriterOutput writeDocxBook(BookData book, const WriterInput&) {
+Result<WriterOutput> writeDocxBook(BookData book, const WriterInput&) {
   DocxOptions options;
   options.rasterizeSvg = typeset::svgToPng;
-  DocxResult docx = generateDocx(book, options);
-  return {std::move(docx.error), std::move(docx.bytes), std::move(docx.warnings), {}, {}};
+  Result<DocxDocument> docx = generateDocx(book, options);
+  if (!docx)
+    return docx.error();
+  return WriterOutput{std::move(docx.value().bytes), std::move(docx.value().warnings), {}, {}};
 }
 
 std::string writeFailure(const ExportWriter& writer, const storage::Error& error) {
@@ -114,15 +115,16 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
     report(total > 0 ? 0.2 + 0.7 * double(current) / total : 0.5, label);
   };
   report(0.2, std::string("Writing the ") + writer.shownName);
-  WriterOutput written;
+  std::optional<Result<WriterOutput>> output;
   try {
-    written = writer.write(std::move(book), input);
+    output = writer.write(std::move(book), input);
   } catch (const Cancelled&) {
     return cancelledOutcome(std::move(warnings));
   }
+  if (!*output)
+    return failed("export_failed", output->error().message, std::move(warnings));
+  WriterOutput& written = output->value();
   warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
-  if (!written.error.empty())
-    return failed("export_failed", std::move(written.error), std::move(warnings));
   if (stop())
     return cancelledOutcome(std::move(warnings));
 

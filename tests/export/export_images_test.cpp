@@ -213,11 +213,11 @@ TEST_F(ExportImages, PdfEmbedsWebpJpegPngAndGifPictures) {
 TEST_F(ExportImages, EpubPacksWebpAsPngAndPassesEpubcheck) {
   BookData book = build("ebook");
   EpubOptions options = testing::fixedOptions();
-  EpubResult epub = writeEpub(book, options);
-  ASSERT_TRUE(epub.error.empty()) << epub.error;
-  EXPECT_TRUE(epub.warnings.empty())
-      << "the builder has already named every left-out picture: " << epub.warnings.front();
-  const auto entries = testing::readZip(epub.bytes);
+  Result<EpubBook> epub = writeEpub(book, options);
+  ASSERT_TRUE(epub.ok()) << epub.error().message;
+  EXPECT_TRUE(epub.value().warnings.empty())
+      << "the builder has already named every left-out picture: " << epub.value().warnings.front();
+  const auto entries = testing::readZip(epub.value().bytes);
   const auto* opf = testing::findEntry(entries, "OEBPS/content.opf");
   ASSERT_TRUE(opf);
   EXPECT_EQ(opf->data.find("image/webp"), std::string::npos) << opf->data;
@@ -231,18 +231,18 @@ TEST_F(ExportImages, EpubPacksWebpAsPngAndPassesEpubcheck) {
     }
   }
   EXPECT_EQ(pngPictures, 2) << "the WebP and the PNG scene pictures";
-  if (auto check = testing::runEpubcheck(epub.bytes, "export-images")) {
+  if (auto check = testing::runEpubcheck(epub.value().bytes, "export-images")) {
     EXPECT_EQ(check->status, 0) << check->output;
   }
 }
 
 TEST_F(ExportImages, WordDocumentCarriesWebpAsPng) {
   BookData book = build();
-  DocxResult docx = generateDocx(book, {});
-  ASSERT_TRUE(docx.ok()) << docx.error;
-  for (const std::string& w : docx.warnings)
+  Result<DocxDocument> docx = generateDocx(book, {});
+  ASSERT_TRUE(docx.ok()) << docx.error().message;
+  for (const std::string& w : docx.value().warnings)
     EXPECT_EQ(w.find("assets/images/missing.png"), std::string::npos) << "named twice: " << w;
-  const auto entries = testing::readZip(docx.bytes);
+  const auto entries = testing::readZip(docx.value().bytes);
   int png = 0, gif = 0;
   for (const auto& entry : entries) {
     if (!entry.name.starts_with("word/media/"))
