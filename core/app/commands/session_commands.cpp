@@ -406,10 +406,11 @@ void registerSessionCommands(Dispatcher& d, Session& session) {
   persistence("saveProject", [&session](const Json&, CommandContext&) -> Json {
     return outcome(session, session.saveProject(), "save_failed");
   });
-  persistence(
-      "acknowledgeInterruptedTransaction", [&session](const Json&, CommandContext&) -> Json {
-        return outcome(session, session.acknowledgeInterruptedTransaction(), "acknowledge_failed");
-      });
+  persistence("acknowledgeInterruptedTransaction",
+              [&session](const Json&, CommandContext&) -> Json {
+                const Status cleared = session.acknowledgeInterruptedTransaction();
+                return outcome(session, cleared, "acknowledge_failed");
+              });
   persistence("closeProject", [&session](const Json& a, CommandContext&) -> Json {
     const bool discard = a.is_object() && a.contains("discard") && boolArg(a, "discard");
     return outcome(session, session.closeProject(discard), "close_failed");
