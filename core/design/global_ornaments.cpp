@@ -79,9 +79,9 @@ Result<bool> GlobalOrnaments::load() {
   if (!stored->is_array())
     return fail<bool>("Failed to load global ornaments:",
                       "The global ornament library cannot be read.", "not a list");
-  std::vector<std::string> skipped;
-  list_ = ornamentListFromJson(Json::parse(stored->dump()), &skipped);
-  for (const std::string& s : skipped)
+  OrnamentList read = readOrnamentList(Json::parse(stored->dump()));
+  list_ = std::move(read.ornaments);
+  for (const std::string& s : read.skipped)
     std::cerr << "[globalOrnaments] Failed to load global ornaments: " << s << "\n";
   return Result<bool>(true);
 }

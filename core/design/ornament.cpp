@@ -143,19 +143,22 @@ Json ornamentToJson(const OrnamentDefinition& o) {
   return json;
 }
 
-std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json,
-                                                     std::vector<std::string>* skipped) {
-  std::vector<OrnamentDefinition> out;
+OrnamentList readOrnamentList(const Json& json) {
+  OrnamentList out;
   if (!json.is_array())
     return out;
   for (const Json& entry : json) {
     auto parsed = ornamentFromJson(entry);
     if (parsed.ok())
-      out.push_back(std::move(parsed.value()));
-    else if (skipped)
-      skipped->push_back(parsed.error().message);
+      out.ornaments.push_back(std::move(parsed.value()));
+    else
+      out.skipped.push_back(parsed.error().message);
   }
   return out;
+}
+
+std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json) {
+  return readOrnamentList(json).ornaments;
 }
 
 Json ornamentListToJson(const std::vector<OrnamentDefinition>& list) {

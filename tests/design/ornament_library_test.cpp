@@ -288,13 +288,15 @@ TEST(OrnamentRecords, LegacyCategoryIsFoldedIntoTagsAndUnknownKeysKept) {
 }
 
 TEST(OrnamentRecords, MalformedEntriesAreLeftOutOfAList) {
-  std::vector<std::string> skipped;
-  auto list = ornamentListFromJson(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"},
-      {"id":"../x","type":"unicode"}, {"id":"b","type":"video"}, 7, {"id":"c","type":"svg","tags":"notalist"}])"),
-                                   &skipped);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].id, "ok");
-  EXPECT_EQ(skipped.size(), 4u);
+  const OrnamentList read =
+      readOrnamentList(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"},
+      {"id":"../x","type":"unicode"}, {"id":"b","type":"video"}, 7, {"id":"c","type":"svg","tags":"notalist"}])"));
+  ASSERT_EQ(read.ornaments.size(), 1u);
+  EXPECT_EQ(read.ornaments[0].id, "ok");
+  EXPECT_EQ(read.skipped.size(), 4u);
+  EXPECT_EQ(
+      ornamentListFromJson(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"}, 7])")).size(),
+      1u);
 }
 
 TEST(OrnamentPresets, AssignTheirOrnamentsAndExplicitNones) {
