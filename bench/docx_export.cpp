@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path md = out / "book.md";
   std::ofstream(md, std::ios::binary) << markdown;
 
-  exporting::DocxResult result;
+  Result<exporting::DocxDocument> result = Error{"not_run", "The export did not run.", {}};
   const double ours = median(runs, [&] { result = exporting::generateDocx(book); });
   if (!result.ok()) {
-    std::fprintf(stderr, "export failed: %s\n", result.error.c_str());
+    std::fprintf(stderr, "export failed: %s\n", result.error().message.c_str());
     return 1;
   }
-  std::ofstream(out / "ours.docx", std::ios::binary) << result.bytes;
+  std::ofstream(out / "ours.docx", std::ios::binary) << result.value().bytes;
 
   const std::string pandoc = "pandoc -f markdown -t docx -o '" + (out / "pandoc.docx").string() +
                              "' '" + md.string() + "'";
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
       median(runs, [&] { pandocOk = std::system(pandoc.c_str()) == 0 && pandocOk; });
 
   std::printf("words %d, chapters %zu\n", manuscript.words, book.chapters.size());
-  std::printf("folioforge docx  median %.3f s  (%zu bytes)\n", ours, result.bytes.size());
+  std::printf("folioforge docx  median %.3f s  (%zu bytes)\n", ours, result.value().bytes.size());
   if (pandocOk) {
     std::printf("pandoc md->docx  median %.3f s\n", theirs);
     std::printf("ratio            %.1fx faster\n", theirs / ours);

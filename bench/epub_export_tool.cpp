@@ -33,9 +33,11 @@ std::optional<folio::exporting::BookData> generatedBook() {
   folio::exporting::BookSource source;
   source.manuscript = editor.manuscript();
   auto built = folio::exporting::buildBookData(source, {}, "ebook");
-  if (!built.book)
-    std::cerr << built.error << '\n';
-  return built.book;
+  if (!built.ok()) {
+    std::cerr << built.error().message << '\n';
+    return std::nullopt;
+  }
+  return std::move(built).value().book;
 }
 
 int usage() {
@@ -75,19 +77,20 @@ int main(int argc, char** argv) {
   folio::exporting::EpubOptions options;
   options.nowMilliseconds = 1'781'136'000'000;
   std::vector<double> times;
-  folio::exporting::EpubResult result;
+  folio::Result<folio::exporting::EpubBook> result =
+      folio::Error{"not_run", "The export did not run.", {}};
   for (int i = 0; i < runs; ++i) {
     const auto t = Clock::now();
     result = folio::exporting::writeEpub(*book, options);
     times.push_back(secondsSince(t));
-    if (!result.error.empty()) {
-      std::cerr << result.error << '\n';
+    if (!result.ok()) {
+      std::cerr << result.error().message << '\n';
       return 1;
     }
   }
   std::sort(times.begin(), times.end());
-  std::ofstream(file, std::ios::binary) << result.bytes;
+  std::ofstream(file, std::ios::binary) << result.value().bytes;
   std::cout << "record " << record << "\nwrite " << times[times.size() / 2] << "\nepub "
-            << result.bytes.size() << '\n';
+            << result.value().bytes.size() << '\n';
   return 0;
 }

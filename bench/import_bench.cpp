@@ -118,19 +118,20 @@ int main(int argc, char** argv) {
     std::vector<double> ours;
     std::vector<double> writes;
     for (int r = 0; r < runs; ++r) {
-      importing::ImportOutcome outcome;
+      Result<importing::ImportOutcome> outcome = importing::ImportOutcome{};
       ours.push_back(seconds([&] { outcome = importing::importFiles({dir / file}); }));
       if (!outcome.ok()) {
-        std::cerr << file << ": " << outcome.error << '\n';
+        std::cerr << file << ": " << outcome.error().message << '\n';
         return 1;
       }
-      row.words = outcome.summary.wordCount;
-      row.chapters = outcome.summary.chapters;
-      row.scenes = outcome.summary.scenes;
+      row.words = outcome.value().summary.wordCount;
+      row.chapters = outcome.value().summary.chapters;
+      row.scenes = outcome.value().summary.scenes;
       const fs::path project = dir / ("project-" + std::to_string(r));
       fs::remove_all(project);
       writes.push_back(seconds([&] {
-        if (auto w = storage::writeImportedProject(project.string(), outcome.data, "Bench"); !w) {
+        if (auto w = storage::writeImportedProject(project.string(), outcome.value().data, "Bench");
+            !w) {
           std::cerr << "write failed: " << w.error().message << '\n';
           std::exit(1);
         }

@@ -104,17 +104,18 @@ int time(const std::string& path, int runs) {
   std::string pdf;
   for (int run = 0; run < std::max(runs, 1); ++run) {
     start = Clock::now();
-    folio::typeset::CompileResult result = folio::typeset::compilePdf(source.str(), {});
+    folio::Result<folio::typeset::CompiledPdf> result =
+        folio::typeset::compilePdf(source.str(), {});
     double seconds = secondsSince(start);
     if (!result.ok()) {
-      std::cerr << result.error << "\n";
+      std::cerr << result.error().message << "\n";
       return 1;
     }
     if (run == 0)
       std::printf("first %.4f\n", seconds);
     else
       repeats.push_back(seconds);
-    pdf = std::move(result.pdf);
+    pdf = std::move(result.value().pdf);
   }
   std::sort(repeats.begin(), repeats.end());
   if (!repeats.empty())

@@ -161,16 +161,16 @@ template <typename Work> double secondsOf(Work&& work) {
 
 int timeCheck(const fs::path& project, int runs) {
   auto loaded = folio::exporting::loadBookSource(project.string());
-  if (!loaded.source) {
-    std::cerr << loaded.error << '\n';
+  if (!loaded.ok()) {
+    std::cerr << loaded.error().message << '\n';
     return 1;
   }
-  auto built = folio::exporting::buildBookData(*loaded.source, {}, "print");
-  if (!built.book) {
-    std::cerr << built.error << '\n';
+  auto built = folio::exporting::buildBookData(loaded.value(), {}, "print");
+  if (!built.ok()) {
+    std::cerr << built.error().message << '\n';
     return 1;
   }
-  folio::exporting::BookData book = *built.book;
+  folio::exporting::BookData book = built.value().book;
   std::map<std::string, std::string> files = folio::exporting::ornamentFiles(book);
   for (const auto& [src, file] : folio::exporting::typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
@@ -180,11 +180,11 @@ int timeCheck(const fs::path& project, int runs) {
   folio::exporting::WordCheck result;
   for (int run = 0; run < runs + 1; ++run) {
     const double a = secondsOf([&] { (void)folio::typeset::compilePdf(document, files); });
-    folio::typeset::CompileResult compiled;
+    std::optional<folio::Result<folio::typeset::CompiledPdf>> compiled;
     const double b = secondsOf(
         [&] { compiled = folio::typeset::compilePdf(document, files, {.pageText = true}); });
     pages.clear();
-    for (const std::string& page : compiled.pageTexts)
+    for (const std::string& page : compiled->value().pageTexts)
       pages += page + "\n";
     const double c = secondsOf(
         [&] { result = folio::exporting::checkWords(folio::exporting::bookWords(book), pages); });

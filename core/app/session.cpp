@@ -85,12 +85,12 @@ void Session::log(const std::string& line) const {
 
 std::string Session::now() const { return options_.now ? options_.now() : model::nowTimestamp(); }
 
-bool Session::fail(const char* logPrefix, const std::string& message, bool setSaveError) {
-  log(std::string(logPrefix) + " " + message);
+Status Session::fail(const char* logPrefix, Error error, bool setSaveError) {
+  log(std::string(logPrefix) + " " + error.message);
   if (setSaveError)
-    state_.saveError = message;
+    state_.saveError = error.message;
   publishPersistence();
-  return false;
+  return error;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,16 +131,16 @@ Json Session::styleStateJson() const {
   return styles_.toJson();
 }
 
-design::Outcome<std::string> Session::deleteStyleTemplate(const std::string& templateId) {
+Result<std::string> Session::deleteStyleTemplate(const std::string& templateId) {
   std::lock_guard lock(mutex_);
   const std::uint64_t before = styles_.revision();
-  design::Outcome<std::string> deleted = [&] {
+  Result<std::string> deleted = [&] {
     if (!folder_)
       return styles_.deleteTemplate(templateId);
     return design::deleteStyleTemplateFile(styles_, *folder_, templateId);
   }();
-  if (!deleted.ok() && deleted.error.code == "io_error")
-    log("Failed to delete style template file: " + deleted.error.message);
+  if (!deleted.ok() && deleted.error().code == "io_error")
+    log("Failed to delete style template file: " + deleted.error().message);
   afterStyleEdit(before);
   return deleted;
 }

@@ -15,6 +15,7 @@
 
 #include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
+#include "base/result.h"
 #include "design/style_store.h"
 #include "editing/comments.h"
 #include "editing/editor_state.h"
@@ -37,6 +38,17 @@
 #include <string>
 
 namespace folio::app {
+
+/// The codes of the session's own failures; a failure from below keeps its own code.
+namespace session_codes {
+inline constexpr const char* kNoProject = "no_project";
+inline constexpr const char* kInvalidPath = "invalid_path";
+inline constexpr const char* kCancelled = "cancelled";
+inline constexpr const char* kLoadFailed = "load_failed";
+inline constexpr const char* kNotAProject = "not_a_project";
+inline constexpr const char* kNotFound = "not_found";
+inline constexpr const char* kUnsupported = "unsupported";
+} // namespace session_codes
 
 /// `persistenceStore`'s fields.
 struct PersistenceState {
@@ -101,43 +113,45 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // ---- Lifecycle. Each answers success; the reason of a failure is in saveError/loadError.
-  bool createProject(const std::string& title, const std::string& projectPath,
-                     const std::optional<model::StructuralLabels>& labels);
-  bool createProjectFromImport(const storage::ImportData& data, const std::string& title,
-                               const std::string& projectPath);
+  // ---- Lifecycle. Each answers success or the reason it failed; the reason also goes to
+  // saveError or loadError where the author's status bar shows it.
+  Status createProject(const std::string& title, const std::string& projectPath,
+                       const std::optional<model::StructuralLabels>& labels);
+  Status createProjectFromImport(const storage::ImportData& data, const std::string& title,
+                                 const std::string& projectPath);
   /// Holds a parsed import until the author confirms it (`importResult`).
   void setImportResult(std::optional<storage::ImportData> data);
   bool hasImportResult() const;
-  bool createProjectFromPendingImport(const std::string& title, const std::string& projectPath);
+  Status createProjectFromPendingImport(const std::string& title, const std::string& projectPath);
   /// An import that stopped: its reason becomes the save error and any held import is dropped.
   void failImport(const std::string& message);
   /// Asks for a folder, then opens it.
-  bool openProject();
-  bool openProjectAt(const std::string& path);
-  /// What reopening a recent project came to. Only `NoProject` sends the author to the picker:
-  /// a project.json that fails to load keeps its reason in loadError instead.
-  enum class Reopen { Opened, NoProject, Failed };
-  Reopen reopenProject(const std::string& path);
-  bool openProjectFromArchive();
-  bool openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir);
-  bool duplicateProject();
-  bool duplicateProjectTo(const std::string& destination);
-  bool loadProject();
-  /// Full save; false (and saveError) on failure.
-  bool saveProject();
-  /// Incremental save; false on failure, never throws.
-  bool saveDirty();
-  bool saveProjectJson();
-  bool deleteChapter(const std::string& id);
-  bool deletePart(const std::string& id);
-  bool deleteScene(const std::string& id);
-  bool deleteSection(const std::string& id);
-  bool acknowledgeInterruptedTransaction();
+  Status openProject();
+  Status openProjectAt(const std::string& path);
+  /// What reopening a recent project came to. Only `NoProject` sends the author to the picker;
+  /// a project that fails to load or to close the open one answers its reason instead (code
+  /// `load_failed` when the project itself could not be read).
+  enum class Reopen { Opened, NoProject };
+  Result<Reopen> reopenProject(const std::string& path);
+  Status openProjectFromArchive();
+  Status openProjectFromArchive(const std::string& archivePath, const std::string& destinationDir);
+  Status duplicateProject();
+  Status duplicateProjectTo(const std::string& destination);
+  Status loadProject();
+  /// Full save; the failure also goes to saveError.
+  Status saveProject();
+  /// Incremental save; never throws.
+  Status saveDirty();
+  Status saveProjectJson();
+  Status deleteChapter(const std::string& id);
+  Status deletePart(const std::string& id);
+  Status deleteScene(const std::string& id);
+  Status deleteSection(const std::string& id);
+  Status acknowledgeInterruptedTransaction();
   /// Saves what is dirty, then resets every store. When the save fails the project stays open
-  /// with its unsaved work and the answer is false; `discard` skips the save (the author chose
-  /// not to save).
-  bool closeProject(bool discard = false);
+  /// with its unsaved work and the answer is the save's failure; `discard` skips the save (the
+  /// author chose not to save).
+  Status closeProject(bool discard = false);
   bool isProjectClosing() const { return closing_.load(); }
 
   NewProjectCheck checkNewProject(const std::string& title, const std::string& container);
@@ -170,7 +184,7 @@ public:
   }
   /// Removes a project template from the store, then its file (never a file that failed to
   /// load).
-  design::Outcome<std::string> deleteStyleTemplate(const std::string& templateId);
+  Result<std::string> deleteStyleTemplate(const std::string& templateId);
   Json styleStateJson() const;
 
   // ---- Comment store: loaded with the project, written with a save when dirty.
@@ -291,23 +305,25 @@ private:
   void dropSavedJournalLocked();
   void closeJournalLocked(bool removeFile);
 
-  bool closeLocked(bool discard);
+  Status closeLocked(bool discard);
   void resetLocked();
-  bool loadLocked(const std::string& path);
-  bool openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError);
-  bool saveProjectLocked();
-  bool saveDirtyLocked();
+  Status loadLocked(const std::string& path);
+  Status openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError);
+  Status saveProjectLocked();
+  Status saveDirtyLocked();
   void applySaveReport(const storage::SaveReport& report);
   /// Removes a file of the open project (best effort); `failureLog` names the failure.
   void removeProjectFile(const std::string& rel, const char* failureLog);
   void removeChapterDirectory(const std::optional<std::string>& dirname);
   void forgetSnapshots(const std::vector<std::string>& sceneIds);
-  bool deleteChapterLocked(const std::string& id);
+  Status deleteChapterLocked(const std::string& id);
   /// Runs `remove` (memory and disk) and the full save inside a transaction marker; a failure
-  /// leaves the marker for the next open and answers false.
-  bool removeInTransaction(const char* operation, const char* suffixKey, const std::string& id,
-                           const char* failureLog, const std::function<storage::Status()>& remove);
-  bool fail(const char* logPrefix, const std::string& message, bool setSaveError = true);
+  /// leaves the marker for the next open and answers its reason.
+  Status removeInTransaction(const char* operation, const char* suffixKey, const std::string& id,
+                             const char* failureLog, const std::function<Status()>& remove);
+  /// Logs the failure under `logPrefix`, records it as the save error (unless told not to) and
+  /// answers it.
+  Status fail(const char* logPrefix, Error error, bool setSaveError = true);
 
   Options options_;
   std::unique_ptr<Timers> ownTimers_;

@@ -49,47 +49,42 @@ void Session::forgetSnapshots(const std::vector<std::string>& sceneIds) {
     publishSnapshots(std::nullopt);
 }
 
-bool Session::removeInTransaction(const char* operation, const char* suffixKey,
-                                  const std::string& id, const char* failureLog,
-                                  const std::function<storage::Status()>& remove) {
+Status Session::removeInTransaction(const char* operation, const char* suffixKey,
+                                    const std::string& id, const char* failureLog,
+                                    const std::function<Status()>& remove) {
   const std::string suffix = id.size() > 6 ? id.substr(id.size() - 6) : id;
   bool saved = false;
   auto status = storage::withTransaction(
-      *state_.projectHandle, {{"operation", operation}, {suffixKey, suffix}},
-      [&]() -> storage::Status {
+      *state_.projectHandle, {{"operation", operation}, {suffixKey, suffix}}, [&]() -> Status {
         if (auto removed = remove(); !removed)
           return removed;
-        saved = saveProjectLocked();
-        if (!saved) {
-          return storage::Error{
-              storage::codes::kIo, state_.saveError.value_or("The save failed."), {}};
-        }
-        return {};
+        Status save = saveProjectLocked();
+        saved = save.ok();
+        return save;
       });
   if (!status) {
     if (!saved)
       log(std::string(failureLog) + " " + status.error().message);
     publishPersistence();
-    return false;
   }
-  return true;
+  return status;
 }
 
-bool Session::deleteChapterLocked(const std::string& idArg) {
+Status Session::deleteChapterLocked(const std::string& idArg) {
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
   if (!state_.projectHandle)
-    return fail("Failed to delete chapter:", "No project is open.");
+    return fail("Failed to delete chapter:", noProject());
   const model::Chapter* chapter = editor_.findChapter(id);
   if (!chapter)
-    return fail("Failed to delete chapter:", "That chapter no longer exists.");
+    return fail("Failed to delete chapter:",
+                {session_codes::kNotFound, "That chapter no longer exists.", {}});
   const std::optional<std::string> partId = chapter->partId;
   return removeInTransaction(
-      "deleteChapter", "chapterIdSuffix", id,
-      "Failed to delete chapter:", [&]() -> storage::Status {
+      "deleteChapter", "chapterIdSuffix", id, "Failed to delete chapter:", [&]() -> Status {
         auto removed = editor_.deleteChapter(id);
         if (!removed.ok())
-          return storage::Error{removed.error->code, removed.error->message, {}};
+          return *removed.error;
         afterEdit(removed.changes);
         removeChapterDirectory(removed.value.dirname);
         // A part left without chapters goes with its last one.
@@ -107,45 +102,47 @@ bool Session::deleteChapterLocked(const std::string& idArg) {
       });
 }
 
-bool Session::deleteChapter(const std::string& idArg) {
+Status Session::deleteChapter(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   return deleteChapterLocked(idArg);
 }
 
-bool Session::deletePart(const std::string& idArg) {
+Status Session::deletePart(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
   if (!state_.projectHandle)
-    return fail("Failed to delete part:", "No project is open.");
+    return fail("Failed to delete part:", noProject());
   if (!editor_.findPart(id))
-    return fail("Failed to delete part:", "That part no longer exists.");
-  return removeInTransaction(
-      "deletePart", "partIdSuffix", id, "Failed to delete part:", [&]() -> storage::Status {
-        auto removed = editor_.deletePart(id);
-        if (!removed.ok())
-          return storage::Error{removed.error->code, removed.error->message, {}};
-        afterEdit(removed.changes);
-        for (const std::string& dirname : removed.value.dirnames)
-          removeChapterDirectory(dirname);
-        forgetSnapshots(removed.value.sceneIds);
-        return {};
-      });
+    return fail("Failed to delete part:",
+                {session_codes::kNotFound, "That part no longer exists.", {}});
+  return removeInTransaction("deletePart", "partIdSuffix", id,
+                             "Failed to delete part:", [&]() -> Status {
+                               auto removed = editor_.deletePart(id);
+                               if (!removed.ok())
+                                 return *removed.error;
+                               afterEdit(removed.changes);
+                               for (const std::string& dirname : removed.value.dirnames)
+                                 removeChapterDirectory(dirname);
+                               forgetSnapshots(removed.value.sceneIds);
+                               return {};
+                             });
 }
 
-bool Session::deleteScene(const std::string& idArg) {
+Status Session::deleteScene(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
   if (!state_.projectHandle)
-    return fail("Failed to delete scene:", "No project is open.");
+    return fail("Failed to delete scene:", noProject());
   const model::Scene* scene = editor_.findScene(id);
   if (!scene)
-    return fail("Failed to delete scene:", "That scene no longer exists.");
+    return fail("Failed to delete scene:",
+                {session_codes::kNotFound, "That scene no longer exists.", {}});
   const std::optional<std::string> chapterId = scene->chapterId;
   auto removed = editor_.deleteScene(id);
   if (!removed.ok())
-    return fail("Failed to delete scene:", removed.error->message);
+    return fail("Failed to delete scene:", *removed.error);
   afterEdit(removed.changes);
   const editing::SceneRemoval& gone = removed.value;
   if (gone.directory && gone.filename) {
@@ -171,15 +168,15 @@ bool Session::deleteScene(const std::string& idArg) {
   return saveProjectLocked();
 }
 
-bool Session::deleteSection(const std::string& idArg) {
+Status Session::deleteSection(const std::string& idArg) {
   std::lock_guard lock(mutex_);
   // A copy: callers may pass the id of the record itself, which the delete destroys.
   const std::string id = idArg;
   if (!state_.projectHandle)
-    return fail("Failed to delete section:", "No project is open.");
+    return fail("Failed to delete section:", noProject());
   auto removed = editor_.deleteSection(id);
   if (!removed.ok())
-    return fail("Failed to delete section:", removed.error->message);
+    return fail("Failed to delete section:", *removed.error);
   afterEdit(removed.changes);
   if (removed.value.filename) {
     const std::string dir = removed.value.category == model::SectionCategory::Front

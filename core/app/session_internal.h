@@ -1,9 +1,11 @@
 #pragma once
 
-// Shared by the session_*.cpp files only: the timer names, the first backup's delay and two
-// small text helpers.
+// Shared by the session_*.cpp files only: the timer names, the first backup's delay, two
+// small text helpers and the failure of an operation that needs an open project.
 
 #include "app/command.h"
+#include "app/session.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,8 @@ inline std::string trimmed(std::string_view text) {
     text.remove_suffix(1);
   return std::string(text);
 }
+
+inline Error noProject() { return {session_codes::kNoProject, "No project is open.", {}}; }
 
 inline Json optionalJson(const std::optional<std::string>& value) {
   return value ? Json(*value) : Json(nullptr);

@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// A create without a folder: nothing was chosen, so nothing is recorded as a save error.
+Error noProjectPath() {
+  return {session_codes::kInvalidPath, "Choose a folder for the new project.", {}};
+}
+
 std::string currentPlatform() {
 #if defined(__APPLE__)
   return "macos";
@@ -107,7 +112,7 @@ void Session::snoozeCloudWarning() {
 // ---------------------------------------------------------------------------------------------
 // Opening and closing.
 
-bool Session::loadLocked(const std::string& path) {
+Status Session::loadLocked(const std::string& path) {
   state_.loadError.reset();
   state_.loadWarnings.clear();
   state_.recoveryNotice.reset();
@@ -120,7 +125,7 @@ bool Session::loadLocked(const std::string& path) {
     state_.loadError = loaded.error().message;
     log("Failed to load project: " + loaded.error().message);
     publishPersistence();
-    return false;
+    return Error{session_codes::kLoadFailed, loaded.error().message, loaded.error().detail};
   }
   storage::LoadedProject& project = loaded.value();
   if (project.report.interruptedTransaction) {
@@ -148,7 +153,7 @@ bool Session::loadLocked(const std::string& path) {
     state_.loadError = edit.error->message;
     log("Failed to load project: " + edit.error->message);
     publishPersistence();
-    return false;
+    return Error{session_codes::kLoadFailed, edit.error->message, edit.error->detail};
   }
   storage::finishLoad(project);
   folder_ = std::move(project.folder);
@@ -171,13 +176,15 @@ bool Session::loadLocked(const std::string& path) {
   startCloudCheck();
   publishPersistence();
   afterEdit(recovered);
-  return true;
+  return {};
 }
 
-bool Session::loadProject() {
+Status Session::loadProject() {
   std::lock_guard lock(mutex_);
-  if (!state_.projectHandle)
-    return fail("Failed to load project:", "No project folder is set.", false);
+  if (!state_.projectHandle) {
+    return fail("Failed to load project:",
+                {session_codes::kNoProject, "No project folder is set.", {}}, false);
+  }
   return loadLocked(*state_.projectHandle);
 }
 
@@ -208,145 +215,156 @@ void Session::resetLocked() {
   publishPersistence();
 }
 
-bool Session::closeLocked(bool discard) {
+Status Session::closeLocked(bool discard) {
   if (!state_.projectHandle) {
     resetLocked();
-    return true;
+    return {};
   }
   closing_.store(true);
   // A project that failed to load has nothing in memory worth writing; saving it could only
   // write an empty manifest over the real one.
   const bool loaded = folder_.has_value() && !state_.loadError;
   if (!discard && loaded && hasUnsavedChanges()) {
-    if (!saveProjectLocked()) {
+    if (Status saved = saveProjectLocked(); !saved) {
       closing_.store(false);
       log("[closeProject] The project was not closed because its changes could not be saved.");
-      return false;
+      return saved;
     }
   }
   closing_.store(false);
   if (discard)
     closeJournalLocked(true); // the author chose to let the unsaved text go
   resetLocked();
-  return true;
+  return {};
 }
 
-bool Session::closeProject(bool discard) {
+Status Session::closeProject(bool discard) {
   std::lock_guard lock(mutex_);
   return closeLocked(discard);
 }
 
-bool Session::openFolderLocked(const std::string& path, const char* failureLog, bool setSaveError) {
-  if (!closeLocked(false))
-    return false;
+Status Session::openFolderLocked(const std::string& path, const char* failureLog,
+                                 bool setSaveError) {
+  if (Status closed = closeLocked(false); !closed)
+    return closed;
   state_.isOpeningProject = true;
   publishPersistence();
-  const bool ok = loadLocked(path);
+  Status loaded = loadLocked(path);
   state_.isOpeningProject = false;
-  if (!ok) {
-    log(std::string(failureLog) + " " +
-        state_.loadError.value_or("The project could not be opened."));
+  if (!loaded) {
+    log(std::string(failureLog) + " " + loaded.error().message);
     if (setSaveError)
-      state_.saveError = state_.loadError;
+      state_.saveError = loaded.error().message;
   }
   publishPersistence();
-  return ok;
+  return loaded;
 }
 
-bool Session::openProject() {
+namespace {
+
+Error nothingChosen() { return {session_codes::kCancelled, "No folder was chosen.", {}}; }
+
+} // namespace
+
+Status Session::openProject() {
   if (!options_.services)
-    return false;
+    return nothingChosen();
   auto chosen = options_.services->pickers().openProjectDirectory();
   if (!chosen)
-    return false;
+    return nothingChosen();
   return openProjectAt(*chosen);
 }
 
-bool Session::openProjectAt(const std::string& path) {
+Status Session::openProjectAt(const std::string& path) {
   std::lock_guard lock(mutex_);
   auto checked = storage::checkAbsolutePath(path);
   if (!checked)
-    return fail("Failed to open project:", checked.error().message);
+    return fail("Failed to open project:", checked.error());
   if (fs::exists(fs::path(path) / "series.json") && !fs::exists(fs::path(path) / "project.json")) {
     return fail("Failed to open project:",
-                "This folder holds a series; series cannot be opened yet.");
+                {session_codes::kUnsupported,
+                 "This folder holds a series; series cannot be opened yet.",
+                 {}});
   }
   return openFolderLocked(storage::normalizePath(path), "Failed to open project:", true);
 }
 
-Session::Reopen Session::reopenProject(const std::string& path) {
+Result<Session::Reopen> Session::reopenProject(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!options_.services)
     return Reopen::NoProject;
   auto folder = options_.services->recentProjects().reopenProject(path);
   if (!folder)
     return Reopen::NoProject;
-  return openFolderLocked(*folder, "Failed to reopen project:", false) ? Reopen::Opened
-                                                                       : Reopen::Failed;
+  if (Status opened = openFolderLocked(*folder, "Failed to reopen project:", false); !opened)
+    return opened.error();
+  return Reopen::Opened;
 }
 
-bool Session::openProjectFromArchive() {
+Status Session::openProjectFromArchive() {
   if (!options_.services)
-    return false;
+    return nothingChosen();
   auto archive = options_.services->pickers().openArchiveFile();
   if (!archive)
-    return false;
+    return {{session_codes::kCancelled, "No archive was chosen.", {}}};
   auto destination = options_.services->pickers().openRestoreLocation();
   if (!destination)
-    return false;
+    return nothingChosen();
   return openProjectFromArchive(*archive, *destination);
 }
 
-bool Session::openProjectFromArchive(const std::string& archivePath,
-                                     const std::string& destinationDir) {
+Status Session::openProjectFromArchive(const std::string& archivePath,
+                                       const std::string& destinationDir) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to restore project from archive:";
   auto restored = storage::restoreProjectArchive(archivePath, destinationDir);
   if (!restored)
-    return fail(logPrefix, restored.error().message);
+    return fail(logPrefix, restored.error());
   const std::string folder = storage::normalizePath(restored.value().string());
   if (!fs::exists(fs::path(folder) / "project.json")) {
-    return fail(logPrefix, "Restored archive does not contain a valid project.");
+    return fail(
+        logPrefix,
+        {session_codes::kNotAProject, "Restored archive does not contain a valid project.", {}});
   }
   if (options_.services)
     options_.services->recentProjects().addRecentProject(folder);
   return openFolderLocked(folder, logPrefix, true);
 }
 
-bool Session::duplicateProject() {
+Status Session::duplicateProject() {
   {
     std::lock_guard lock(mutex_);
     if (!state_.projectHandle || !folder_)
-      return false;
-    if (!saveProjectLocked())
-      return false;
+      return {{session_codes::kNoProject, "No project is open.", {}}};
+    if (Status saved = saveProjectLocked(); !saved)
+      return saved;
   }
   if (!options_.services)
-    return false;
+    return nothingChosen();
   auto destination = options_.services->pickers().openProjectDirectory();
   if (!destination)
-    return false;
+    return nothingChosen();
   return duplicateProjectTo(*destination);
 }
 
-bool Session::duplicateProjectTo(const std::string& destination) {
+Status Session::duplicateProjectTo(const std::string& destination) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to duplicate project:";
   if (!state_.projectHandle || !folder_)
-    return fail(logPrefix, "No project is open.");
-  if (!saveProjectLocked())
-    return false;
+    return fail(logPrefix, {session_codes::kNoProject, "No project is open.", {}});
+  if (Status saved = saveProjectLocked(); !saved)
+    return saved;
   const std::string source = *state_.projectHandle;
   if (auto free = storage::checkNewProjectFolder(destination); !free)
-    return fail(logPrefix, free.error().message);
+    return fail(logPrefix, free.error());
   auto copied = storage::copyDirectoryRecursive(source, destination);
   if (!copied)
-    return fail(logPrefix, copied.error().message);
+    return fail(logPrefix, copied.error());
   // The copy is a new project: its own id (so backups and recents never mix), a title that
   // says what it is, and no marker or temporary file carried over from the original.
   auto manifest = storage::readProjectJson(destination);
   if (!manifest)
-    return fail(logPrefix, manifest.error().message);
+    return fail(logPrefix, manifest.error());
   storage::OrderedJson json = manifest.value();
   json["id"] = model::newId();
   json["title"] =
@@ -355,7 +373,7 @@ bool Session::duplicateProjectTo(const std::string& destination) {
       " (Copy)";
   json["modified"] = now();
   if (auto written = storage::writeProjectJson(destination, json); !written) {
-    return fail(logPrefix, written.error().message);
+    return fail(logPrefix, written.error());
   }
   (void)storage::endTransaction(destination);
   const std::string copy = storage::normalizePath(destination);
@@ -364,62 +382,61 @@ bool Session::duplicateProjectTo(const std::string& destination) {
   return openFolderLocked(copy, logPrefix, true);
 }
 
-bool Session::createProject(const std::string& title, const std::string& projectPath,
-                            const std::optional<model::StructuralLabels>& labels) {
+Status Session::createProject(const std::string& title, const std::string& projectPath,
+                              const std::optional<model::StructuralLabels>& labels) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to create project:";
   if (projectPath.empty())
-    return false;
+    return noProjectPath();
   // Refused before anything closes: a doomed create must not close the open book.
   if (auto free = storage::checkNewProjectFolder(projectPath); !free)
-    return fail(logPrefix, free.error().message);
-  if (!closeLocked(false))
-    return false;
+    return fail(logPrefix, free.error());
+  if (Status closed = closeLocked(false); !closed)
+    return closed;
   const std::string path = storage::normalizePath(projectPath);
   storage::CreateOptions create;
   create.now = [this] { return now(); };
   const std::string name = trimmed(title).empty() ? "Untitled Project" : trimmed(title);
   if (auto written = storage::writeNewProject(path, name, labels, create); !written) {
-    return fail(logPrefix, written.error().message);
+    return fail(logPrefix, written.error());
   }
   if (options_.services)
     options_.services->recentProjects().addRecentProject(path);
-  if (!loadLocked(path))
-    return fail(logPrefix, state_.loadError.value_or("The new project could not be opened."));
-  return true;
+  if (Status loaded = loadLocked(path); !loaded)
+    return fail(logPrefix, loaded.error());
+  return {};
 }
 
-bool Session::createProjectFromImport(const storage::ImportData& data, const std::string& title,
-                                      const std::string& projectPath) {
+Status Session::createProjectFromImport(const storage::ImportData& data, const std::string& title,
+                                        const std::string& projectPath) {
   std::lock_guard lock(mutex_);
   const char* logPrefix = "Failed to create project from import:";
   if (projectPath.empty())
-    return false;
+    return noProjectPath();
   if (auto free = storage::checkNewProjectFolder(projectPath); !free)
-    return fail(logPrefix, free.error().message);
+    return fail(logPrefix, free.error());
   state_.isCreatingProject = true;
   publishPersistence();
-  const auto done = [this](bool ok) {
+  const auto done = [this](Status status) {
     state_.isCreatingProject = false;
     publishPersistence();
-    return ok;
+    return status;
   };
-  if (!closeLocked(false))
-    return done(false);
+  if (Status closed = closeLocked(false); !closed)
+    return done(closed);
   const std::string path = storage::normalizePath(projectPath);
   storage::CreateOptions create;
   create.now = [this] { return now(); };
   const std::string name = trimmed(title).empty() ? "Imported Project" : trimmed(title);
   if (auto written = storage::writeImportedProject(path, data, name, create); !written) {
-    return done(fail(logPrefix, written.error().message));
+    return done(fail(logPrefix, written.error()));
   }
   if (options_.services)
     options_.services->recentProjects().addRecentProject(path);
-  if (!loadLocked(path)) {
-    return done(fail(logPrefix, state_.loadError.value_or("The new project could not be opened.")));
-  }
+  if (Status loaded = loadLocked(path); !loaded)
+    return done(fail(logPrefix, loaded.error()));
   importResult_.reset();
-  return done(true);
+  return done({});
 }
 
 void Session::setImportResult(std::optional<storage::ImportData> data) {
@@ -433,12 +450,13 @@ bool Session::hasImportResult() const {
   return importResult_.has_value();
 }
 
-bool Session::createProjectFromPendingImport(const std::string& title,
-                                             const std::string& projectPath) {
+Status Session::createProjectFromPendingImport(const std::string& title,
+                                               const std::string& projectPath) {
   std::lock_guard lock(mutex_);
-  if (!importResult_)
+  if (!importResult_) {
     return fail("Failed to create project from import:",
-                "There is no import to create a project from.");
+                {session_codes::kNotFound, "There is no import to create a project from.", {}});
+  }
   const storage::ImportData data = *importResult_;
   return createProjectFromImport(data, title, projectPath);
 }
@@ -446,20 +464,20 @@ bool Session::createProjectFromPendingImport(const std::string& title,
 void Session::failImport(const std::string& message) {
   std::lock_guard lock(mutex_);
   importResult_.reset();
-  fail("Import failed:", message);
+  (void)fail("Import failed:", {"import_failed", message, {}});
 }
 
-bool Session::acknowledgeInterruptedTransaction() {
+Status Session::acknowledgeInterruptedTransaction() {
   std::lock_guard lock(mutex_);
   if (state_.projectHandle) {
     if (auto cleared = storage::clearInterruptedTransaction(*state_.projectHandle); !cleared) {
       log("Failed to clear transaction marker: " + cleared.error().message);
-      return false;
+      return cleared.error();
     }
   }
   state_.interruptedTransaction = nullptr;
   publishPersistence();
-  return true;
+  return {};
 }
 
 NewProjectCheck Session::checkNewProject(const std::string& title, const std::string& container) {

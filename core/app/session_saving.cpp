@@ -47,9 +47,9 @@ void Session::applySaveReport(const storage::SaveReport& report) {
     log("[save] " + warning);
 }
 
-bool Session::saveProjectLocked() {
+Status Session::saveProjectLocked() {
   if (!folder_ || !state_.projectHandle)
-    return fail("Failed to save project:", "No project is open.");
+    return fail("Failed to save project:", noProject());
   state_.isSaving = true;
   state_.saveError.reset();
   publishPersistence();
@@ -79,16 +79,16 @@ bool Session::saveProjectLocked() {
   }
   state_.isSaving = false;
   if (!report.ok())
-    return fail("Failed to save project:", report.error->message);
+    return fail("Failed to save project:", *report.error);
   state_.lastSavedAt = now();
   autosaveFailures_ = 0;
   publishPersistence();
-  return true;
+  return {};
 }
 
-bool Session::saveDirtyLocked() {
+Status Session::saveDirtyLocked() {
   if (!folder_ || !state_.projectHandle)
-    return true;
+    return {};
   state_.isSaving = true;
   publishPersistence();
   storage::SaveOptions options;
@@ -129,42 +129,42 @@ bool Session::saveDirtyLocked() {
     log("Autosave failed: " + report.error->message);
     state_.saveError = report.error->message;
     publishPersistence();
-    return false;
+    return *report.error;
   }
   state_.saveError.reset();
   state_.lastSavedAt = now();
   publishPersistence();
-  return true;
+  return {};
 }
 
-bool Session::saveProject() {
+Status Session::saveProject() {
   std::lock_guard lock(mutex_);
   return saveProjectLocked();
 }
 
-bool Session::saveDirty() {
+Status Session::saveDirty() {
   std::lock_guard lock(mutex_);
   return saveDirtyLocked();
 }
 
-bool Session::saveProjectJson() {
+Status Session::saveProjectJson() {
   std::lock_guard lock(mutex_);
   if (!folder_)
-    return fail("Failed to save project:", "No project is open.");
+    return fail("Failed to save project:", noProject());
   storage::SaveOptions options;
   options.now = [this] { return now(); };
   const std::optional<std::uint64_t> staged = design::stageStyleSettings(styles_, *folder_);
   storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
   applySaveReport(report);
   if (!report.ok())
-    return fail("Failed to save project:", report.error->message);
+    return fail("Failed to save project:", *report.error);
   if (staged) {
     const std::uint64_t before = styles_.revision();
     styles_.markOverridesSaved(*staged);
     if (styles_.revision() != before)
       publishStyles();
   }
-  return true;
+  return {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +210,7 @@ void Session::runAutosave() {
     return;
   bool ok = true;
   if (hasUnsavedChanges())
-    ok = saveDirtyLocked();
+    ok = saveDirtyLocked().ok();
   lastAutosaveMs_ = timers_->nowMs();
   if (ok) {
     autosaveFailures_ = 0;

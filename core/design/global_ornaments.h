@@ -25,11 +25,11 @@ inline constexpr std::uintmax_t kMaxOrnamentImageBytes = 20 * 1024 * 1024;
 
 /// Copies the image file at `filePath` (absolute) into the project as a new image ornament and
 /// answers its definition. An SVG file is sanitised before it is stored.
-Outcome<OrnamentDefinition>
-importOrnamentImage(std::string_view projectDir, std::string_view filePath,
-                    std::optional<std::string_view> name = std::nullopt);
+Result<OrnamentDefinition> importOrnamentImage(std::string_view projectDir,
+                                               std::string_view filePath,
+                                               std::optional<std::string_view> name = std::nullopt);
 /// Deletes a custom image ornament's file from the project. Other types have no file.
-Outcome<bool> deleteOrnamentImage(std::string_view projectDir, const OrnamentDefinition& ornament);
+Result<bool> deleteOrnamentImage(std::string_view projectDir, const OrnamentDefinition& ornament);
 
 class GlobalOrnaments {
 public:
@@ -37,20 +37,20 @@ public:
 
   /// Reads the list from the settings store (start-up). A list that cannot be read leaves the
   /// library empty and says why.
-  Outcome<bool> load();
+  Result<bool> load();
   std::vector<OrnamentDefinition> getGlobalOrnaments() const;
 
   /// Saves a project ornament (image file included) to the global library, replacing an entry
   /// of the same global id. Answers the global entry; on failure the list is unchanged.
-  Outcome<OrnamentDefinition> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
-                                                   std::string_view projectDir);
+  Result<OrnamentDefinition> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
+                                                  std::string_view projectDir);
   /// Copies a global entry (image file included) into the project and answers the project
   /// ornament, for the caller to add to the custom list unless one with its id is there.
-  Outcome<OrnamentDefinition> importOrnamentFromGlobal(const OrnamentDefinition& global,
-                                                       std::string_view projectDir) const;
+  Result<OrnamentDefinition> importOrnamentFromGlobal(const OrnamentDefinition& global,
+                                                      std::string_view projectDir) const;
   /// Removes an entry and its image copy. A copy that cannot be deleted is logged and the entry
   /// is removed all the same. False when there was no such entry.
-  Outcome<bool> removeGlobalOrnament(std::string_view id);
+  Result<bool> removeGlobalOrnament(std::string_view id);
 
 private:
   void store(const std::vector<OrnamentDefinition>& list);

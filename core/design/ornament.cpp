@@ -56,10 +56,10 @@ bool isValidOrnamentId(std::string_view id) {
   });
 }
 
-Outcome<OrnamentDefinition> ornamentFromJson(const Json& json) {
-  using O = Outcome<OrnamentDefinition>;
+Result<OrnamentDefinition> ornamentFromJson(const Json& json) {
+  using O = Result<OrnamentDefinition>;
   if (!json.is_object())
-    return O::failure("invalid_ornament", "An ornament must be a JSON object.");
+    return Error{"invalid_ornament", "An ornament must be a JSON object.", {}};
   OrnamentDefinition o;
   auto str = [&](const char* key, std::string& out) {
     auto it = json.find(key);
@@ -69,16 +69,16 @@ Outcome<OrnamentDefinition> ornamentFromJson(const Json& json) {
     return true;
   };
   if (!str("id", o.id) || !isValidOrnamentId(o.id))
-    return O::failure("invalid_ornament", "An ornament has no valid id.");
+    return Error{"invalid_ornament", "An ornament has no valid id.", {}};
   if (!str("type", o.type) ||
       (o.type != "unicode" && o.type != "textPattern" && o.type != "svg" && o.type != "image"))
-    return O::failure("invalid_ornament", "The ornament \"" + o.id + "\" has an unknown type.");
+    return Error{"invalid_ornament", "The ornament \"" + o.id + "\" has an unknown type.", {}};
   if (!str("name", o.name))
     o.name = o.id;
   if (auto it = json.find("previewText"); it != json.end() && !it->is_null()) {
     if (!it->is_string())
-      return O::failure("invalid_ornament",
-                        "The ornament \"" + o.id + "\" has a malformed preview text.");
+      return Error{
+          "invalid_ornament", "The ornament \"" + o.id + "\" has a malformed preview text.", {}};
     o.previewText = it->get<std::string>();
   }
   if (!optionalString(json, "value", o.value) ||
@@ -86,7 +86,7 @@ Outcome<OrnamentDefinition> ornamentFromJson(const Json& json) {
       !optionalString(json, "defaultSpacingBelow", o.defaultSpacingBelow) ||
       !optionalString(json, "globalPath", o.globalPath) || !stringList(json, "tags", o.tags) ||
       !stringList(json, "genre", o.genre))
-    return O::failure("invalid_ornament", "The ornament \"" + o.id + "\" has a malformed field.");
+    return Error{"invalid_ornament", "The ornament \"" + o.id + "\" has a malformed field.", {}};
   if (auto it = json.find("defaultSize"); it != json.end() && !it->is_null()) {
     double size = 0;
     if (it->is_number())
@@ -103,8 +103,8 @@ Outcome<OrnamentDefinition> ornamentFromJson(const Json& json) {
       }
     }
     if (!(size > 0) || !std::isfinite(size))
-      return O::failure("invalid_ornament",
-                        "The ornament \"" + o.id + "\" has a malformed default size.");
+      return Error{
+          "invalid_ornament", "The ornament \"" + o.id + "\" has a malformed default size.", {}};
     o.defaultSize = size;
   }
   if (auto it = json.find("category");
@@ -116,7 +116,7 @@ Outcome<OrnamentDefinition> ornamentFromJson(const Json& json) {
   for (auto it = json.begin(); it != json.end(); ++it)
     if (!known(it.key()))
       o.extra[it.key()] = it.value();
-  return O::success(std::move(o));
+  return O(std::move(o));
 }
 
 Json ornamentToJson(const OrnamentDefinition& o) {
@@ -143,19 +143,22 @@ Json ornamentToJson(const OrnamentDefinition& o) {
   return json;
 }
 
-std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json,
-                                                     std::vector<std::string>* skipped) {
-  std::vector<OrnamentDefinition> out;
+OrnamentList readOrnamentList(const Json& json) {
+  OrnamentList out;
   if (!json.is_array())
     return out;
   for (const Json& entry : json) {
     auto parsed = ornamentFromJson(entry);
     if (parsed.ok())
-      out.push_back(std::move(*parsed.value));
-    else if (skipped)
-      skipped->push_back(parsed.error.message);
+      out.ornaments.push_back(std::move(parsed.value()));
+    else
+      out.skipped.push_back(parsed.error().message);
   }
   return out;
+}
+
+std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json) {
+  return readOrnamentList(json).ornaments;
 }
 
 Json ornamentListToJson(const std::vector<OrnamentDefinition>& list) {

@@ -2,7 +2,7 @@
 // Ornament definitions: the record behind every ornament id, with the fixed lists of
 // categories, genres and one-click presets.
 
-#include "design/outcome.h"
+#include "base/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,13 +43,20 @@ inline bool isLazyLoadOrnament(const OrnamentDefinition& o) { return o.type == "
 
 /// Reads one definition. A legacy `category` is folded into the tags (first, unless present)
 /// and dropped.
-Outcome<OrnamentDefinition> ornamentFromJson(const Json& json);
+Result<OrnamentDefinition> ornamentFromJson(const Json& json);
 Json ornamentToJson(const OrnamentDefinition& ornament);
 
-/// Reads a stored list (`customOrnaments`, `globalOrnaments`); entries that are not ornament
-/// records are left out and named in `skipped`.
-std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json,
-                                                     std::vector<std::string>* skipped = nullptr);
+struct OrnamentList {
+  std::vector<OrnamentDefinition> ornaments;
+  /// Why each entry that is not an ornament record was left out, one sentence each.
+  std::vector<std::string> skipped;
+};
+
+/// Reads a stored list (`customOrnaments`, `globalOrnaments`), leaving out entries that are not
+/// ornament records.
+OrnamentList readOrnamentList(const Json& json);
+/// The ornaments of `readOrnamentList`, for callers that need not say what was left out.
+std::vector<OrnamentDefinition> ornamentListFromJson(const Json& json);
 Json ornamentListToJson(const std::vector<OrnamentDefinition>& list);
 
 /// True for an id that may name an ornament and a file: 1 to 100 characters of A-Z, a-z, 0-9,

@@ -29,55 +29,55 @@ std::string lowered(std::string_view s) { return content::toLowerCase(s); }
 
 } // namespace
 
-Outcome<std::shared_ptr<const OrnamentLibrary>>
+Result<std::shared_ptr<const OrnamentLibrary>>
 OrnamentLibrary::load(const std::filesystem::path& resources) {
-  using O = Outcome<std::shared_ptr<const OrnamentLibrary>>;
+  using O = Result<std::shared_ptr<const OrnamentLibrary>>;
   auto library = std::make_shared<OrnamentLibrary>();
   std::filesystem::path dir = resources / "ornaments";
   library->generatedDir_ = dir / "generated";
 
   auto builtinText = readText(dir / "builtin.json");
   if (!builtinText)
-    return O::failure("not_found", "The built-in ornaments cannot be read.");
+    return Error{"not_found", "The built-in ornaments cannot be read.", {}};
   Json builtin = Json::parse(*builtinText, nullptr, false);
   if (builtin.is_discarded() || !builtin.is_object())
-    return O::failure("invalid_json", "The built-in ornament list is damaged.");
+    return Error{"invalid_json", "The built-in ornament list is damaged.", {}};
   for (const char* list : {"handMade", "svgDefinitions"})
     for (const Json& entry : builtin.value(list, Json::array())) {
       auto parsed = ornamentFromJson(entry);
       if (!parsed.ok())
-        return O::failure("invalid_json",
-                          "The built-in ornament list is damaged: " + parsed.error.message);
-      library->builtins_.push_back(std::move(*parsed.value));
+        return Error{
+            "invalid_json", "The built-in ornament list is damaged: " + parsed.error().message, {}};
+      library->builtins_.push_back(std::move(parsed.value()));
     }
 
   auto manifestText = readText(dir / "manifest.json");
   if (!manifestText)
-    return O::failure("not_found", "The ornament library manifest cannot be read.");
+    return Error{"not_found", "The ornament library manifest cannot be read.", {}};
   Json manifest = Json::parse(*manifestText, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object())
-    return O::failure("invalid_json", "The ornament library manifest is damaged.");
+    return Error{"invalid_json", "The ornament library manifest is damaged.", {}};
   for (const Json& entry : manifest.value("ornaments", Json::array())) {
     auto parsed = ornamentFromJson(entry);
-    if (!parsed.ok() || parsed.value->type != "svg")
-      return O::failure("invalid_json", "The ornament library manifest is damaged.");
+    if (!parsed.ok() || parsed.value().type != "svg")
+      return Error{"invalid_json", "The ornament library manifest is damaged.", {}};
     // Library markup always comes from its file.
-    parsed.value->value.reset();
-    library->builtins_.push_back(std::move(*parsed.value));
+    parsed.value().value.reset();
+    library->builtins_.push_back(std::move(parsed.value()));
   }
   for (std::size_t i = 0; i < library->builtins_.size(); ++i)
     library->index_.emplace(library->builtins_[i].id, i);
-  return O::success(std::move(library));
+  return O(std::move(library));
 }
 
 const OrnamentLibrary& OrnamentLibrary::shared() {
   static const std::shared_ptr<const OrnamentLibrary> instance = [] {
     auto loaded = load(resourceDirectory());
     if (loaded.ok())
-      return *loaded.value;
+      return loaded.value();
     auto empty = std::make_shared<OrnamentLibrary>();
-    empty->loadError_ = loaded.error.message;
-    std::cerr << "[ornamentLibrary] " << loaded.error.message << "\n";
+    empty->loadError_ = loaded.error().message;
+    std::cerr << "[ornamentLibrary] " << loaded.error().message << "\n";
     return std::shared_ptr<const OrnamentLibrary>(std::move(empty));
   }();
   return *instance;
@@ -156,7 +156,7 @@ std::optional<std::string> ornamentSvgMarkup(const OrnamentLibrary& library,
   auto clean = sanitizeSvg(*ornament.value);
   if (!clean.ok())
     return std::nullopt;
-  return std::move(*clean.value);
+  return std::move(clean.value());
 }
 
 std::optional<std::string> getOrnamentDisplayText(const OrnamentDefinition* o) {

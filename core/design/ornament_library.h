@@ -21,7 +21,7 @@ namespace folio::design {
 class OrnamentLibrary {
 public:
   /// Reads `resources`/ornaments/builtin.json and manifest.json.
-  static Outcome<std::shared_ptr<const OrnamentLibrary>>
+  static Result<std::shared_ptr<const OrnamentLibrary>>
   load(const std::filesystem::path& resources);
   /// The library of resourceDirectory(), read once. A library that cannot be read is empty and
   /// `loadError` says why.

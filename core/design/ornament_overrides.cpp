@@ -79,22 +79,22 @@ bool isChapterOverrideKey(std::string_view group, std::string_view key) {
   return findKey(group, key) != nullptr;
 }
 
-Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group,
-                                         std::string_view key, const Json& value) {
+Result<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group,
+                                        std::string_view key, const Json& value) {
   const Key* k = findKey(group, key);
   if (!k)
-    return Outcome<Json>::failure("invalid_override",
-                                  "A chapter cannot override that ornament setting.");
+    return Error{"invalid_override", "A chapter cannot override that ornament setting.", {}};
   Json out = normalizeChapterOrnamentOverrides(overrides);
   if (out.is_null())
     out = Json::object();
   Json stored = value.is_null() ? Json(nullptr) : normalise(*k, value);
   bool removes = value.is_null() || (k->kind == Kind::Flip && booleanValue(value) == false);
   if (!removes && stored.is_null())
-    return Outcome<Json>::failure(
-        "invalid_override", k->kind == Kind::Id     ? "That is not a valid ornament id."
-                            : k->kind == Kind::Flip ? "A flip must be true or false."
-                                                    : "An ornament size must be a number above 0.");
+    return Error{"invalid_override",
+                 k->kind == Kind::Id     ? "That is not a valid ornament id."
+                 : k->kind == Kind::Flip ? "A flip must be true or false."
+                                         : "An ornament size must be a number above 0.",
+                 {}};
   std::string g(group), name(key);
   if (stored.is_null()) {
     if (out.contains(g))
@@ -102,7 +102,7 @@ Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view
   } else {
     out[g][name] = stored;
   }
-  return Outcome<Json>::success(finish(std::move(out)));
+  return Result<Json>(finish(std::move(out)));
 }
 
 Json normalizeChapterOrnamentOverrides(const Json& stored) {

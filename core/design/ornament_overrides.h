@@ -2,7 +2,7 @@
 // Per-chapter ornament overrides: the chapter field `ornamentOverrides`, null or an object with
 // up to two sparse groups, `chapter_title` and `scene_break`.
 
-#include "design/outcome.h"
+#include "base/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +18,8 @@ bool isChapterOverrideKey(std::string_view group, std::string_view key);
 /// The field after setting one key: a null value, or false for a flip, removes the key; a group
 /// left empty is removed, and with both groups gone the field is null. Fails for an unknown
 /// group or key, an ornament id outside the id alphabet, or a value of the wrong kind.
-Outcome<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group,
-                                         std::string_view key, const Json& value);
+Result<Json> setChapterOrnamentOverride(const Json& overrides, std::string_view group,
+                                        std::string_view key, const Json& value);
 
 /// The field read from a stored chapter, reduced to the known groups and keys with values of the
 /// right kind ("true"/"false" and numbers stored as text are read as what they mean); null when

@@ -92,24 +92,24 @@ bool isOrnamentImageType(std::string_view ext) {
   return ext == "svg" || ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "webp";
 }
 
-Outcome<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
-                                                std::string_view fileName, std::string_view bytes,
-                                                std::optional<std::string_view> name) {
-  using O = Outcome<OrnamentDefinition>;
+Result<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
+                                               std::string_view fileName, std::string_view bytes,
+                                               std::optional<std::string_view> name) {
+  using O = Result<OrnamentDefinition>;
   const std::string ext = imageExtension(fileName);
   if (!isOrnamentImageType(ext))
-    return O::failure("unsupported_file",
-                      "Choose an SVG, PNG, JPEG or WebP image to import as an ornament.");
+    return Error{
+        "unsupported_file", "Choose an SVG, PNG, JPEG or WebP image to import as an ornament.", {}};
   if (bytes.empty())
-    return O::failure("invalid_image", "The image file is empty.");
+    return Error{"invalid_image", "The image file is empty.", {}};
   if (bytes.size() > kMaxOrnamentImageBytes)
-    return O::failure("too_large", "The image is too large for an ornament.");
+    return Error{"too_large", "The image is too large for an ornament.", {}};
   std::string content(bytes);
   if (ext == "svg") {
     auto clean = sanitizeSvg(content);
     if (!clean.ok())
-      return O::failure("invalid_image", "This SVG image cannot be read.");
-    content = std::move(*clean.value);
+      return Error{"invalid_image", "This SVG image cannot be read.", {}};
+    content = std::move(clean.value());
   }
   // A fresh id names a free file: an existing picture is never replaced.
   std::optional<OrnamentDefinition> made;
@@ -117,64 +117,65 @@ Outcome<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
     auto candidate = makeImageOrnament(newImageOrnamentId(), fileName, name);
     if (!candidate.ok())
       return candidate;
-    auto exists = storage::fileExists(projectDir, *candidate.value->value);
+    auto exists = storage::fileExists(projectDir, *candidate.value().value);
     if (!exists)
-      return O::failure("io_error", exists.error().message);
+      return Error{"io_error", exists.error().message, {}};
     if (!exists.value())
-      made = std::move(*candidate.value);
+      made = std::move(candidate.value());
   }
   if (!made)
-    return O::failure("io_error", "No free file name was found for the ornament.");
+    return Error{"io_error", "No free file name was found for the ornament.", {}};
   if (auto dir = storage::ensureDirectory(projectDir, kProjectOrnamentFolder); !dir)
-    return O::failure("io_error", dir.error().message);
+    return Error{"io_error", dir.error().message, {}};
   if (auto written = storage::writeBinaryFile(projectDir, *made->value, content); !written)
-    return O::failure("io_error", written.error().message);
-  return O::success(std::move(*made));
+    return Error{"io_error", written.error().message, {}};
+  return O(std::move(*made));
 }
 
-Outcome<GlobalToProject>
-bringGlobalOrnamentIntoProject(const OrnamentDefinition& global,
-                               const std::filesystem::path& appDataDir, std::string_view projectDir,
-                               std::span<const OrnamentDefinition> custom) {
-  using O = Outcome<GlobalToProject>;
+Result<GlobalToProject> bringGlobalOrnamentIntoProject(const OrnamentDefinition& global,
+                                                       const std::filesystem::path& appDataDir,
+                                                       std::string_view projectDir,
+                                                       std::span<const OrnamentDefinition> custom) {
+  using O = Result<GlobalToProject>;
   auto plan = importOrnamentFromGlobal(global, appDataDir);
   if (!plan.ok())
-    return O::failure(plan.error.code, plan.error.message);
-  auto clean = sanitizeCustomOrnament(plan.value->ornament);
+    return Error{plan.error().code, plan.error().message, {}};
+  auto clean = sanitizeCustomOrnament(plan.value().ornament);
   if (!clean.ok())
-    return O::failure(clean.error.code, clean.error.message);
+    return Error{clean.error().code, clean.error().message, {}};
   for (const OrnamentDefinition& existing : custom)
-    if (existing.id == clean.value->id)
-      return O::success({existing, false});
-  if (plan.value->copy) {
-    const FileCopy& copy = *plan.value->copy;
+    if (existing.id == clean.value().id)
+      return O({existing, false});
+  if (plan.value().copy) {
+    const FileCopy& copy = *plan.value().copy;
     auto bytes = storage::readFileBytes(copy.globalPath, copy.globalPath.filename().string());
     if (!bytes)
-      return O::failure("io_error", "The global ornament's image could not be read.");
+      return Error{"io_error", "The global ornament's image could not be read.", {}};
     std::string data = std::move(bytes).value();
     if (imageExtension(copy.projectPath) == "svg") {
       auto svg = sanitizeSvg(data);
       if (!svg.ok())
-        return O::failure("invalid_image", "The global ornament's SVG image cannot be read.");
-      data = std::move(*svg.value);
+        return Error{"invalid_image", "The global ornament's SVG image cannot be read.", {}};
+      data = std::move(svg.value());
     }
     auto exists = storage::fileExists(projectDir, copy.projectPath);
     if (!exists)
-      return O::failure("io_error", exists.error().message);
+      return Error{"io_error", exists.error().message, {}};
     if (exists.value()) {
       auto current = storage::readBinaryFile(projectDir, copy.projectPath);
       if (!current || current.value() != data)
-        return O::failure("file_exists", copy.projectPath +
-                                             " already holds another picture in this project; "
-                                             "it was not replaced.");
+        return Error{"file_exists",
+                     copy.projectPath + " already holds another picture in this project; "
+                                        "it was not replaced.",
+                     {}};
     } else {
       if (auto dir = storage::ensureDirectory(projectDir, kProjectOrnamentFolder); !dir)
-        return O::failure("io_error", dir.error().message);
+        return Error{"io_error", dir.error().message, {}};
       if (auto written = storage::writeBinaryFile(projectDir, copy.projectPath, data); !written)
-        return O::failure("io_error", written.error().message);
+        return Error{"io_error", written.error().message, {}};
     }
   }
-  return O::success({std::move(*clean.value), true});
+  return O({std::move(clean.value()), true});
 }
 
 std::vector<std::string> ornamentUsage(std::string_view id, const model::Manuscript& manuscript,

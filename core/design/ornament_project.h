@@ -22,9 +22,9 @@ bool isOrnamentImageType(std::string_view ext);
 
 /// Stores `bytes` as a new image ornament of the project ("assets/ornaments/{id}.{ext}", a
 /// fresh id whose file does not exist yet); SVG is sanitised first.
-Outcome<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
-                                                std::string_view fileName, std::string_view bytes,
-                                                std::optional<std::string_view> name);
+Result<OrnamentDefinition> importOrnamentBytes(std::string_view projectDir,
+                                               std::string_view fileName, std::string_view bytes,
+                                               std::optional<std::string_view> name);
 
 /// Brings a global entry into the project: the project ornament (id without "global-") with
 /// its image copied to "assets/ornaments/". When `custom` already holds that id nothing is
@@ -34,10 +34,10 @@ struct GlobalToProject {
   OrnamentDefinition ornament;
   bool added = false; // false: the project already had it
 };
-Outcome<GlobalToProject> bringGlobalOrnamentIntoProject(const OrnamentDefinition& global,
-                                                        const std::filesystem::path& appDataDir,
-                                                        std::string_view projectDir,
-                                                        std::span<const OrnamentDefinition> custom);
+Result<GlobalToProject> bringGlobalOrnamentIntoProject(const OrnamentDefinition& global,
+                                                       const std::filesystem::path& appDataDir,
+                                                       std::string_view projectDir,
+                                                       std::span<const OrnamentDefinition> custom);
 
 /// Where an ornament id is used, one phrase each for the author ("Chapter 3: The Storm",
 /// "Style template Classic"): scene and section content, chapter ornament overrides, template

@@ -40,64 +40,64 @@ bool isValidImageExtension(std::string_view ext) {
 
 std::string newImageOrnamentId() { return "img-" + model::newId().substr(0, 8); }
 
-Outcome<std::string> projectImagePath(std::string_view id, std::string_view ext) {
+Result<std::string> projectImagePath(std::string_view id, std::string_view ext) {
   if (!isValidOrnamentId(id))
-    return Outcome<std::string>::failure("invalid_path", "The ornament id is not valid.");
+    return Error{"invalid_path", "The ornament id is not valid.", {}};
   if (!isValidImageExtension(ext))
-    return Outcome<std::string>::failure("invalid_path", "The image has no usable file extension.");
-  return Outcome<std::string>::success(std::string(kProjectOrnamentFolder) + "/" + std::string(id) +
-                                       "." + std::string(ext));
+    return Error{"invalid_path", "The image has no usable file extension.", {}};
+  return Result<std::string>(std::string(kProjectOrnamentFolder) + "/" + std::string(id) + "." +
+                             std::string(ext));
 }
 
-Outcome<std::string> checkProjectImagePath(std::string_view value) {
-  using O = Outcome<std::string>;
+Result<std::string> checkProjectImagePath(std::string_view value) {
+  using O = Result<std::string>;
   std::string prefix = std::string(kProjectOrnamentFolder) + "/";
   if (value.substr(0, prefix.size()) != prefix)
-    return O::failure("invalid_path", "The ornament image lies outside the ornament folder.");
+    return Error{"invalid_path", "The ornament image lies outside the ornament folder.", {}};
   std::string_view file = value.substr(prefix.size());
   std::size_t dot = file.rfind('.');
   if (dot == std::string_view::npos || !isValidOrnamentId(file.substr(0, dot)) ||
       !isValidImageExtension(file.substr(dot + 1)))
-    return O::failure("invalid_path", "The ornament image lies outside the ornament folder.");
-  return O::success(std::string(value));
+    return Error{"invalid_path", "The ornament image lies outside the ornament folder.", {}};
+  return O(std::string(value));
 }
 
-Outcome<OrnamentDefinition> makeImageOrnament(std::string_view id, std::string_view sourceFileName,
-                                              std::optional<std::string_view> name) {
-  using O = Outcome<OrnamentDefinition>;
+Result<OrnamentDefinition> makeImageOrnament(std::string_view id, std::string_view sourceFileName,
+                                             std::optional<std::string_view> name) {
+  using O = Result<OrnamentDefinition>;
   std::string file = lastSegment(sourceFileName);
   std::string ext = imageExtension(file);
   auto path = projectImagePath(id, ext);
   if (!path.ok())
-    return O::failure(path.error.code, path.error.message);
+    return Error{path.error().code, path.error().message, {}};
   OrnamentDefinition o;
   o.id = std::string(id);
   std::string stem = file.substr(0, file.rfind('.'));
   o.name = name && !name->empty() ? std::string(*name) : stem;
   o.type = "image";
-  o.value = *path.value;
+  o.value = path.value();
   o.previewText = "[" + o.name + "]";
   o.tags = {"custom"};
   o.defaultSize = 1.0;
   o.defaultSpacingAbove = "12pt";
   o.defaultSpacingBelow = "12pt";
-  return O::success(std::move(o));
+  return O(std::move(o));
 }
 
-Outcome<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament) {
-  using O = Outcome<OrnamentDefinition>;
+Result<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament) {
+  using O = Result<OrnamentDefinition>;
   if (ornament.type == "svg" && ornament.value) {
     auto clean = sanitizeSvg(*ornament.value);
     if (!clean.ok())
-      return O::failure(clean.error.code, clean.error.message);
-    ornament.value = std::move(*clean.value);
+      return Error{clean.error().code, clean.error().message, {}};
+    ornament.value = std::move(clean.value());
   }
   if (ornament.type == "image" && ornament.value) {
     auto checked = checkProjectImagePath(*ornament.value);
     if (!checked.ok())
-      return O::failure(checked.error.code, checked.error.message);
+      return Error{checked.error().code, checked.error().message, {}};
   }
-  return O::success(std::move(ornament));
+  return O(std::move(ornament));
 }
 
 std::string globalOrnamentId(std::string_view id) {
@@ -106,60 +106,60 @@ std::string globalOrnamentId(std::string_view id) {
   return std::string(kGlobalPrefix) + std::string(id);
 }
 
-Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
-                                               const std::filesystem::path& appDataDir) {
-  using O = Outcome<std::filesystem::path>;
+Result<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
+                                              const std::filesystem::path& appDataDir) {
+  using O = Result<std::filesystem::path>;
   std::string ext = imageExtension(global.value.value_or(""));
   if (!isValidOrnamentId(global.id) || !isValidImageExtension(ext))
-    return O::failure("invalid_path", "The global ornament's image cannot be located.");
-  return O::success(appDataDir / std::string(kGlobalOrnamentFolder) / (global.id + "." + ext));
+    return Error{"invalid_path", "The global ornament's image cannot be located.", {}};
+  return O(appDataDir / std::string(kGlobalOrnamentFolder) / (global.id + "." + ext));
 }
 
-Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
-                                         const std::filesystem::path& appDataDir) {
-  using O = Outcome<GlobalSave>;
+Result<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
+                                        const std::filesystem::path& appDataDir) {
+  using O = Result<GlobalSave>;
   auto clean = sanitizeCustomOrnament(ornament);
   if (!clean.ok())
-    return O::failure(clean.error.code, clean.error.message);
-  GlobalSave save{std::move(*clean.value), std::nullopt};
+    return Error{clean.error().code, clean.error().message, {}};
+  GlobalSave save{std::move(clean.value()), std::nullopt};
   OrnamentDefinition& g = save.ornament;
   g.id = globalOrnamentId(ornament.id);
   if (!isValidOrnamentId(g.id))
-    return O::failure("invalid_ornament", "The ornament id is not valid.");
+    return Error{"invalid_ornament", "The ornament id is not valid.", {}};
   g.extra.erase("category");
   addTag(g.tags, "global");
   if (isImageOrnament(g)) {
     std::string from = g.value.value_or("");
     auto checked = checkProjectImagePath(from);
     if (!checked.ok())
-      return O::failure(checked.error.code, checked.error.message);
+      return Error{checked.error().code, checked.error().message, {}};
     std::string ext = imageExtension(from);
     g.value = g.id + "." + ext;
     auto to = globalImagePath(g, appDataDir);
     if (!to.ok())
-      return O::failure(to.error.code, to.error.message);
-    g.globalPath = to.value->string();
-    save.copy = FileCopy{from, *to.value};
+      return Error{to.error().code, to.error().message, {}};
+    g.globalPath = to.value().string();
+    save.copy = FileCopy{from, to.value()};
   }
-  return O::success(std::move(save));
+  return O(std::move(save));
 }
 
-Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
-                                               const std::filesystem::path& appDataDir) {
-  using O = Outcome<GlobalImport>;
+Result<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
+                                              const std::filesystem::path& appDataDir) {
+  using O = Result<GlobalImport>;
   GlobalImport import{global, std::nullopt};
   OrnamentDefinition& local = import.ornament;
   if (!isImageOrnament(global)) {
     auto clean = sanitizeCustomOrnament(global);
     if (!clean.ok())
-      return O::failure(clean.error.code, clean.error.message);
-    local = std::move(*clean.value);
+      return Error{clean.error().code, clean.error().message, {}};
+    local = std::move(clean.value());
   }
   std::string id = global.id;
   if (id.substr(0, kGlobalPrefix.size()) == kGlobalPrefix)
     id = id.substr(kGlobalPrefix.size());
   if (!isValidOrnamentId(id))
-    return O::failure("invalid_ornament", "The ornament id is not valid.");
+    return Error{"invalid_ornament", "The ornament id is not valid.", {}};
   local.id = id;
   local.extra.erase("category");
   local.tags.erase(std::remove(local.tags.begin(), local.tags.end(), "global"), local.tags.end());
@@ -168,14 +168,14 @@ Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
   if (isImageOrnament(global)) {
     auto from = globalImagePath(global, appDataDir);
     if (!from.ok())
-      return O::failure(from.error.code, from.error.message);
+      return Error{from.error().code, from.error().message, {}};
     auto to = projectImagePath(id, imageExtension(global.value.value_or("")));
     if (!to.ok())
-      return O::failure(to.error.code, to.error.message);
-    local.value = *to.value;
-    import.copy = FileCopy{*to.value, *from.value};
+      return Error{to.error().code, to.error().message, {}};
+    local.value = to.value();
+    import.copy = FileCopy{to.value(), from.value()};
   }
-  return O::success(std::move(import));
+  return O(std::move(import));
 }
 
 std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list,

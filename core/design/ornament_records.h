@@ -26,20 +26,20 @@ bool isValidImageExtension(std::string_view ext);
 std::string newImageOrnamentId();
 
 /// "assets/ornaments/{id}.{ext}".
-Outcome<std::string> projectImagePath(std::string_view id, std::string_view ext);
+Result<std::string> projectImagePath(std::string_view id, std::string_view ext);
 /// Checks a stored image path: exactly "assets/ornaments/" and one file name of an id and an
 /// extension. Answers the path unchanged.
-Outcome<std::string> checkProjectImagePath(std::string_view value);
+Result<std::string> checkProjectImagePath(std::string_view value);
 
 /// The record of an image being imported as `id` from the file `sourceFileName` (only its last
 /// segment is used): name (given, else the file name without extension), previewText "[{name}]",
 /// tags ["custom"], size 1.0, 12pt spacing, value the project path.
-Outcome<OrnamentDefinition> makeImageOrnament(std::string_view id, std::string_view sourceFileName,
-                                              std::optional<std::string_view> name = std::nullopt);
+Result<OrnamentDefinition> makeImageOrnament(std::string_view id, std::string_view sourceFileName,
+                                             std::optional<std::string_view> name = std::nullopt);
 
 /// Custom SVG markup is sanitised before it is stored, shown or exported. Answers the
 /// definition with its markup sanitised (other types unchanged).
-Outcome<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament);
+Result<OrnamentDefinition> sanitizeCustomOrnament(OrnamentDefinition ornament);
 
 /// A copy of a file for the file layer to make.
 struct FileCopy {
@@ -57,8 +57,8 @@ std::string globalOrnamentId(std::string_view id);
 /// The global entry for a project ornament: global id, `category` dropped, tag "global" added;
 /// an image's copy goes to "{appData}/ornaments/{global id}.{ext}", which becomes `globalPath`,
 /// and `value` becomes that file name.
-Outcome<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
-                                         const std::filesystem::path& appDataDir);
+Result<GlobalSave> saveOrnamentToGlobal(const OrnamentDefinition& ornament,
+                                        const std::filesystem::path& appDataDir);
 
 struct GlobalImport {
   OrnamentDefinition ornament;
@@ -67,12 +67,12 @@ struct GlobalImport {
 /// The project entry for a global one: the id without "global-", tag "global" removed and
 /// "custom" added; an image's file goes to "assets/ornaments/{local id}.{ext}" and `globalPath`
 /// is dropped. The global copy is located from the id, never from the stored `globalPath`.
-Outcome<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
-                                               const std::filesystem::path& appDataDir);
+Result<GlobalImport> importOrnamentFromGlobal(const OrnamentDefinition& global,
+                                              const std::filesystem::path& appDataDir);
 
 /// Where a global image ornament's copy lives, derived from its id and extension.
-Outcome<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
-                                               const std::filesystem::path& appDataDir);
+Result<std::filesystem::path> globalImagePath(const OrnamentDefinition& global,
+                                              const std::filesystem::path& appDataDir);
 
 /// `list` with `entry` replacing the entry of the same id, or appended.
 std::vector<OrnamentDefinition> withOrnament(std::vector<OrnamentDefinition> list,

@@ -14,18 +14,18 @@
 namespace folio::design {
 namespace {
 
-Outcome<Json> readJson(const std::filesystem::path& path) {
+Result<Json> readJson(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    return Outcome<Json>::failure("not_found", "The style table " + path.filename().string() +
-                                                   " cannot be read.");
+    return Error{
+        "not_found", "The style table " + path.filename().string() + " cannot be read.", {}};
   std::ostringstream s;
   s << in.rdbuf();
   Json json = Json::parse(s.str(), nullptr, false);
   if (json.is_discarded() || !json.is_object())
-    return Outcome<Json>::failure("invalid_json",
-                                  "The style table " + path.filename().string() + " is damaged.");
-  return Outcome<Json>::success(std::move(json));
+    return Error{
+        "invalid_json", "The style table " + path.filename().string() + " is damaged.", {}};
+  return Result<Json>(std::move(json));
 }
 
 std::optional<ValueKind> kindFromText(const std::string& s) {
@@ -101,9 +101,8 @@ std::string capitalisedWords(std::string_view key) {
 
 } // namespace
 
-Outcome<std::shared_ptr<const StyleModel>>
-StyleModel::load(const std::filesystem::path& resources) {
-  using O = Outcome<std::shared_ptr<const StyleModel>>;
+Result<std::shared_ptr<const StyleModel>> StyleModel::load(const std::filesystem::path& resources) {
+  using O = Result<std::shared_ptr<const StyleModel>>;
   std::filesystem::path dir = resources / "design";
   auto targets = readJson(dir / "style_targets.json");
   auto properties = readJson(dir / "style_properties.json");
@@ -112,11 +111,11 @@ StyleModel::load(const std::filesystem::path& resources) {
   auto fonts = readJson(dir / "font_catalogue.json");
   for (auto* r : {&targets, &properties, &classic, &defaults, &fonts})
     if (!r->ok())
-      return O::failure(r->error.code, r->error.message);
+      return r->error();
 
   auto m = std::make_shared<StyleModel>();
   try {
-    for (const Json& t : targets.value->at("targets")) {
+    for (const Json& t : targets.value().at("targets")) {
       StyleTarget st;
       st.key = t.at("key").get<std::string>();
       if (t.contains("group") && t["group"].is_string())
@@ -125,46 +124,46 @@ StyleModel::load(const std::filesystem::path& resources) {
       st.description = t.value("description", "");
       m->targets_.push_back(std::move(st));
     }
-    for (const Json& g : properties.value->at("groups")) {
+    for (const Json& g : properties.value().at("groups")) {
       GroupInfo gs;
       gs.name = g.at("name").get<std::string>();
       for (const Json& p : g.at("properties")) {
         auto kind = kindFromText(p.at("kind").get<std::string>());
         if (!kind)
-          return O::failure("invalid_json", "The style table style_properties.json is damaged.");
+          return Error{"invalid_json", "The style table style_properties.json is damaged.", {}};
         gs.properties.push_back({p.at("key").get<std::string>(), *kind});
       }
       m->groups_.push_back(std::move(gs));
     }
-    for (const Json& f : fonts.value->at("fonts"))
+    for (const Json& f : fonts.value().at("fonts"))
       m->fonts_.push_back({f.at("id").get<std::string>(), f.at("label").get<std::string>(),
                            f.at("category").get<std::string>(),
                            f.at("fallbackChain").get<std::string>()});
   } catch (const Json::exception&) {
-    return O::failure("invalid_json", "The style tables are damaged.");
+    return Error{"invalid_json", "The style tables are damaged.", {}};
   }
-  m->sectionTargets_ = targets.value->value("sectionTargets", Json::object());
-  m->exportDefaults_ = *defaults.value;
-  m->classic_ = *classic.value;
+  m->sectionTargets_ = targets.value().value("sectionTargets", Json::object());
+  m->exportDefaults_ = defaults.value();
+  m->classic_ = classic.value();
   m->tables_ = Json::object();
   for (const char* key :
        {"targets", "navigationGroups", "sectionTargets", "editorGroups", "runningContentTokens"})
-    m->tables_[key] = targets.value->value(key, Json());
-  m->tables_["propertyGroups"] = properties.value->at("groups");
-  m->tables_["classicTemplate"] = *classic.value;
-  m->tables_["exportDefaults"] = *defaults.value;
-  m->tables_["fontCatalogue"] = *fonts.value;
-  return O::success(std::move(m));
+    m->tables_[key] = targets.value().value(key, Json());
+  m->tables_["propertyGroups"] = properties.value().at("groups");
+  m->tables_["classicTemplate"] = classic.value();
+  m->tables_["exportDefaults"] = defaults.value();
+  m->tables_["fontCatalogue"] = fonts.value();
+  return O(std::move(m));
 }
 
 const StyleModel& StyleModel::shared() {
   static const std::shared_ptr<const StyleModel> instance = [] {
     auto loaded = load(resourceDirectory());
     if (loaded.ok())
-      return *loaded.value;
+      return loaded.value();
     auto empty = std::make_shared<StyleModel>();
-    empty->loadError_ = loaded.error.message;
-    std::cerr << "[styleModel] " << loaded.error.message << "\n";
+    empty->loadError_ = loaded.error().message;
+    std::cerr << "[styleModel] " << loaded.error().message << "\n";
     return std::shared_ptr<const StyleModel>(std::move(empty));
   }();
   return *instance;
@@ -515,16 +514,16 @@ Json updateTemplateDefinition(const Json& styleTemplate, std::string_view defini
   return out;
 }
 
-Outcome<Json> styleTemplateFromJson(const Json& json) {
-  using O = Outcome<Json>;
+Result<Json> styleTemplateFromJson(const Json& json) {
+  using O = Result<Json>;
   if (!json.is_object())
-    return O::failure("invalid_template", "A style template must be a JSON object.");
+    return Error{"invalid_template", "A style template must be a JSON object.", {}};
   auto id = json.find("id");
   if (id == json.end() || !id->is_string() || !isValidOrnamentId(id->get<std::string>()))
-    return O::failure("invalid_template", "The style template has no valid id.");
+    return Error{"invalid_template", "The style template has no valid id.", {}};
   if (id->get<std::string>() == kClassicTemplateId)
-    return O::failure("invalid_template",
-                      "A project template cannot take the built-in template's id.");
+    return Error{
+        "invalid_template", "A project template cannot take the built-in template's id.", {}};
   Json out = json;
   if (!out.contains("name") || !out["name"].is_string())
     out["name"] = "Untitled Template";
@@ -547,14 +546,13 @@ Outcome<Json> styleTemplateFromJson(const Json& json) {
         definitions.push_back(std::move(nd));
       }
   out["definitions"] = std::move(definitions);
-  return O::success(std::move(out));
+  return O(std::move(out));
 }
 
-Outcome<std::string> styleTemplatePath(std::string_view templateId) {
+Result<std::string> styleTemplatePath(std::string_view templateId) {
   if (!isValidOrnamentId(templateId) || templateId == kClassicTemplateId)
-    return Outcome<std::string>::failure("invalid_path",
-                                         "The style template id cannot name a file.");
-  return Outcome<std::string>::success("styles/" + std::string(templateId) + ".json");
+    return Error{"invalid_path", "The style template id cannot name a file.", {}};
+  return Result<std::string>("styles/" + std::string(templateId) + ".json");
 }
 
 const FontEntry* getFontById(std::string_view id) {

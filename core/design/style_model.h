@@ -4,7 +4,7 @@
 // The tables are data (resources/design/*.json) read once; definitions and templates are JSON
 // records in their stored form, and every operation answers a new record.
 
-#include "design/outcome.h"
+#include "base/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,7 +51,7 @@ struct FontEntry {
 class StyleModel {
 public:
   /// Reads the tables of `resources`/design.
-  static Outcome<std::shared_ptr<const StyleModel>> load(const std::filesystem::path& resources);
+  static Result<std::shared_ptr<const StyleModel>> load(const std::filesystem::path& resources);
   /// The model of resourceDirectory(), read once. When the tables cannot be read the model is
   /// empty and `loadError` says why.
   static const StyleModel& shared();
@@ -150,9 +150,9 @@ Json updateTemplateDefinition(const Json& styleTemplate, std::string_view defini
                               const Json& updates);
 /// A template read from a project file: its id must be usable as a file name, definitions are
 /// completed and read by kind.
-Outcome<Json> styleTemplateFromJson(const Json& json);
+Result<Json> styleTemplateFromJson(const Json& json);
 /// "styles/{id}.json" for a template id of the id alphabet.
-Outcome<std::string> styleTemplatePath(std::string_view templateId);
+Result<std::string> styleTemplatePath(std::string_view templateId);
 
 // Fonts.
 const FontEntry* getFontById(std::string_view id);

@@ -11,10 +11,10 @@ namespace {
 
 using O = nlohmann::ordered_json;
 
-Outcome<bool> done() { return Outcome<bool>::success(true); }
+Result<bool> done() { return Result<bool>(true); }
 
-template <typename T> Outcome<T> refuse(const char* code, std::string message) {
-  return Outcome<T>::failure(code, std::move(message));
+template <typename T> Result<T> refuse(const char* code, std::string message) {
+  return Error{code, std::move(message), {}};
 }
 
 std::string idOf(const Json& t) {
@@ -50,26 +50,27 @@ void prune(Json& overrides, const std::string& templateId, std::string_view targ
 
 // The override after checking: a known target, group and property, and a value of the
 // property's kind (null removes).
-Outcome<Json> checkedOverride(std::string_view target, std::string_view group,
-                              std::string_view property, const Json& value) {
-  using R = Outcome<Json>;
+Result<Json> checkedOverride(std::string_view target, std::string_view group,
+                             std::string_view property, const Json& value) {
+  using R = Result<Json>;
   const StyleModel& model = StyleModel::shared();
   if (!model.target(target))
-    return R::failure("invalid_argument", "\"" + std::string(target) + "\" is not a style target.");
+    return Error{"invalid_argument", "\"" + std::string(target) + "\" is not a style target.", {}};
   if (!model.group(group))
-    return R::failure("invalid_argument",
-                      "\"" + std::string(group) + "\" is not a style property group.");
+    return Error{
+        "invalid_argument", "\"" + std::string(group) + "\" is not a style property group.", {}};
   if (!model.property(group, property))
-    return R::failure("invalid_argument", "\"" + std::string(property) +
-                                              "\" is not a property of " + std::string(group) +
-                                              ".");
+    return Error{"invalid_argument",
+                 "\"" + std::string(property) + "\" is not a property of " + std::string(group) +
+                     ".",
+                 {}};
   if (value.is_null())
-    return R::success(nullptr);
+    return R(nullptr);
   Json normalized = normalizeStyleValue(group, property, value);
   if (normalized.is_null())
-    return R::failure("invalid_argument",
-                      "That value cannot be used for " + std::string(property) + ".");
-  return R::success(std::move(normalized));
+    return Error{
+        "invalid_argument", "That value cannot be used for " + std::string(property) + ".", {}};
+  return R(std::move(normalized));
 }
 
 const char* kDefinitionLeadKeys[] = {"id", "target", "name"};
@@ -206,10 +207,10 @@ StyleLoadReport StyleStore::loadStyles(const StyleSource& source) {
     auto parsed = styleTemplateFromJson(file.value);
     if (!parsed.ok()) {
       report.refused.push_back({file.path, "The style template " + file.path +
-                                               " cannot be used: " + parsed.error.message});
+                                               " cannot be used: " + parsed.error().message});
       continue;
     }
-    const std::string id = idOf(*parsed.value);
+    const std::string id = idOf(parsed.value());
     auto same =
         std::find_if(loaded.begin(), loaded.end(), [&](const Json& t) { return idOf(t) == id; });
     if (same != loaded.end()) {
@@ -219,7 +220,7 @@ StyleLoadReport StyleStore::loadStyles(const StyleSource& source) {
       continue;
     }
     names.emplace_back(id, baseName(file.path));
-    loaded.push_back(std::move(*parsed.value));
+    loaded.push_back(std::move(parsed.value()));
   }
   std::optional<std::string> active;
   if (source.activeTemplateId.is_string())
@@ -317,13 +318,14 @@ std::optional<UnreadableTemplate> StyleStore::activeTemplateUnreadable() const {
   return unreadable_.front();
 }
 
-Outcome<Json> StyleStore::templateForExport() const {
+Result<Json> StyleStore::templateForExport() const {
   if (auto u = activeTemplateUnreadable())
-    return Outcome<Json>::failure("template_unreadable",
-                                  "The book's style template " + u->path +
-                                      " cannot be read; fix that file or choose another "
-                                      "template before exporting.");
-  return Outcome<Json>::success(getActiveTemplate());
+    return Error{"template_unreadable",
+                 "The book's style template " + u->path +
+                     " cannot be read; fix that file or choose another "
+                     "template before exporting.",
+                 {}};
+  return Result<Json>(getActiveTemplate());
 }
 
 std::optional<std::string> StyleStore::fileNameOf(std::string_view templateId) const {
@@ -388,7 +390,7 @@ void StyleStore::touchOverrides() {
   touch();
 }
 
-Outcome<bool> StyleStore::setActiveTemplate(std::string_view id) {
+Result<bool> StyleStore::setActiveTemplate(std::string_view id) {
   if (!getTemplateById(id))
     return refuse<bool>("not_found", "That style template does not exist.");
   if (activeTemplateId_ != id) {
@@ -398,8 +400,8 @@ Outcome<bool> StyleStore::setActiveTemplate(std::string_view id) {
   return done();
 }
 
-Outcome<std::string> StyleStore::cloneTemplate(std::string_view id,
-                                               std::optional<std::string> newName) {
+Result<std::string> StyleStore::cloneTemplate(std::string_view id,
+                                              std::optional<std::string> newName) {
   const Json* source = getTemplateById(id);
   if (!source)
     return refuse<std::string>("not_found", "That style template does not exist.");
@@ -411,11 +413,11 @@ Outcome<std::string> StyleStore::cloneTemplate(std::string_view id,
   activeTemplateId_ = cloneId;
   dirtyTemplateIds_.insert(cloneId);
   touchOverrides();
-  return Outcome<std::string>::success(cloneId);
+  return Result<std::string>(cloneId);
 }
 
-Outcome<bool> StyleStore::updateDefinition(std::string_view templateId,
-                                           std::string_view definitionId, const Json& updates) {
+Result<bool> StyleStore::updateDefinition(std::string_view templateId,
+                                          std::string_view definitionId, const Json& updates) {
   Json* t = findTemplate(templateId);
   if (!t)
     return refuse<bool>("not_found", "That style template does not exist.");
@@ -437,7 +439,7 @@ Outcome<bool> StyleStore::updateDefinition(std::string_view templateId,
   return done();
 }
 
-Outcome<bool> StyleStore::updateTemplate(std::string_view templateId, const Json& updates) {
+Result<bool> StyleStore::updateTemplate(std::string_view templateId, const Json& updates) {
   Json* t = findTemplate(templateId);
   if (!t)
     return refuse<bool>("not_found", "That style template does not exist.");
@@ -462,7 +464,7 @@ Outcome<bool> StyleStore::updateTemplate(std::string_view templateId, const Json
   return done();
 }
 
-Outcome<std::string> StyleStore::deleteTemplate(std::string_view templateId) {
+Result<std::string> StyleStore::deleteTemplate(std::string_view templateId) {
   Json* t = findTemplate(templateId);
   if (!t)
     return refuse<std::string>("not_found", "That style template does not exist.");
@@ -475,18 +477,18 @@ Outcome<std::string> StyleStore::deleteTemplate(std::string_view templateId) {
   if (activeTemplateId_ == id)
     activeTemplateId_ = std::string(kClassicTemplateId);
   touchOverrides();
-  return Outcome<std::string>::success(id);
+  return Result<std::string>(id);
 }
 
-Outcome<bool> StyleStore::setOverride(std::string_view target, std::string_view group,
-                                      std::string_view property, const Json& value) {
+Result<bool> StyleStore::setOverride(std::string_view target, std::string_view group,
+                                     std::string_view property, const Json& value) {
   auto checked = checkedOverride(target, group, property, value);
   if (!checked.ok())
-    return refuse<bool>(checked.error.code.c_str(), checked.error.message);
+    return refuse<bool>(checked.error().code.c_str(), checked.error().message);
   return setOverrides(target, Json{{std::string(group), {{std::string(property), value}}}});
 }
 
-Outcome<bool> StyleStore::setOverrides(std::string_view target, const Json& groups) {
+Result<bool> StyleStore::setOverrides(std::string_view target, const Json& groups) {
   if (!groups.is_object())
     return refuse<bool>("invalid_argument", "The overrides must be an object of groups.");
   std::vector<std::tuple<std::string, std::string, Json>> changes;
@@ -496,8 +498,8 @@ Outcome<bool> StyleStore::setOverrides(std::string_view target, const Json& grou
     for (auto p = g->begin(); p != g->end(); ++p) {
       auto checked = checkedOverride(target, g.key(), p.key(), p.value());
       if (!checked.ok())
-        return refuse<bool>(checked.error.code.c_str(), checked.error.message);
-      changes.emplace_back(g.key(), p.key(), std::move(*checked.value));
+        return refuse<bool>(checked.error().code.c_str(), checked.error().message);
+      changes.emplace_back(g.key(), p.key(), std::move(checked.value()));
     }
   }
   if (!StyleModel::shared().target(target))
@@ -518,7 +520,7 @@ Outcome<bool> StyleStore::setOverrides(std::string_view target, const Json& grou
   return done();
 }
 
-Outcome<bool> StyleStore::clearTargetOverrides(std::string_view target) {
+Result<bool> StyleStore::clearTargetOverrides(std::string_view target) {
   if (auto tpl = overrides_.find(activeTemplateId_); tpl != overrides_.end()) {
     tpl->erase(std::string(target));
     if (tpl->empty())

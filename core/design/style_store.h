@@ -5,7 +5,7 @@
 // answer everywhere. The store holds no files: the session loads it from the project's side
 // files and writes what it marks dirty (style_store_files.h).
 
-#include "design/outcome.h"
+#include "base/result.h"
 #include "design/style_model.h"
 
 #include <cstdint>
@@ -88,7 +88,7 @@ public:
   std::optional<UnreadableTemplate> activeTemplateUnreadable() const;
   /// The template an export uses; refuses, naming the file, while the chosen template is
   /// unreadable.
-  Outcome<Json> templateForExport() const;
+  Result<Json> templateForExport() const;
   const std::vector<UnreadableTemplate>& unreadableTemplates() const { return unreadable_; }
   /// The file a template was read from or last written to (name inside "styles/").
   std::optional<std::string> fileNameOf(std::string_view templateId) const;
@@ -112,25 +112,25 @@ public:
   std::uint64_t overridesRevision() const { return overridesRevision_; }
 
   // ---- Template actions.
-  Outcome<bool> setActiveTemplate(std::string_view id);
+  Result<bool> setActiveTemplate(std::string_view id);
   /// The new template's id; the clone becomes active and takes a copy of the source's
   /// overrides.
-  Outcome<std::string> cloneTemplate(std::string_view id,
-                                     std::optional<std::string> newName = std::nullopt);
-  Outcome<bool> updateDefinition(std::string_view templateId, std::string_view definitionId,
-                                 const Json& updates);
+  Result<std::string> cloneTemplate(std::string_view id,
+                                    std::optional<std::string> newName = std::nullopt);
+  Result<bool> updateDefinition(std::string_view templateId, std::string_view definitionId,
+                                const Json& updates);
   /// Name and description.
-  Outcome<bool> updateTemplate(std::string_view templateId, const Json& updates);
+  Result<bool> updateTemplate(std::string_view templateId, const Json& updates);
   /// Removes the template with its overrides and dirty mark; Classic becomes active when it
   /// was. Answers the id.
-  Outcome<std::string> deleteTemplate(std::string_view templateId);
+  Result<std::string> deleteTemplate(std::string_view templateId);
 
   // ---- Override actions, on the active template's overrides.
-  Outcome<bool> setOverride(std::string_view target, std::string_view group,
-                            std::string_view property, const Json& value);
+  Result<bool> setOverride(std::string_view target, std::string_view group,
+                           std::string_view property, const Json& value);
   /// Several properties of several groups of one target: { group: { property: value } }.
-  Outcome<bool> setOverrides(std::string_view target, const Json& groups);
-  Outcome<bool> clearTargetOverrides(std::string_view target);
+  Result<bool> setOverrides(std::string_view target, const Json& groups);
+  Result<bool> clearTargetOverrides(std::string_view target);
   void clearAllOverrides();
 
   /// The whole state for the interface.

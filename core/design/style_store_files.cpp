@@ -17,7 +17,8 @@ std::string baseName(std::string_view path) {
 }
 
 Error ioError(const std::string& path, const std::string& detail) {
-  return Error{"io_error", "The style template " + path + " could not be saved (" + detail + ")."};
+  return Error{
+      "io_error", "The style template " + path + " could not be saved (" + detail + ").", {}};
 }
 
 TemplateSave saveOne(StyleStore& store, storage::ProjectFolder& folder, std::string_view id,
@@ -25,23 +26,25 @@ TemplateSave saveOne(StyleStore& store, storage::ProjectFolder& folder, std::str
   TemplateSave result;
   const Json* t = store.getTemplateById(id);
   if (!t) {
-    result.error = Error{"not_found", "That style template does not exist."};
+    result.error = Error{"not_found", "That style template does not exist.", {}};
     return result;
   }
   if (t->value("builtIn", false)) {
-    result.error = Error{"builtin_template", "The built-in template is not saved to a file."};
+    result.error = Error{"builtin_template", "The built-in template is not saved to a file.", {}};
     return result;
   }
   auto path = styleTemplatePath(id);
   if (!path.ok()) {
-    result.error = path.error;
+    result.error = path.error();
     return result;
   }
-  const std::string& rel = *path.value;
+  const std::string& rel = path.value();
   if (folder.protectedPaths.count(rel) > 0) {
-    result.error = Error{"protected_file", "The style template file " + rel +
-                                               " could not be read when the project opened, so "
-                                               "it is not written over."};
+    result.error = Error{"protected_file",
+                         "The style template file " + rel +
+                             " could not be read when the project opened, so "
+                             "it is not written over.",
+                         {}};
     return result;
   }
   const std::string fileName = baseName(rel);
@@ -141,8 +144,8 @@ TemplateSave saveDirtyTemplates(StyleStore& store, storage::ProjectFolder& folde
   return result;
 }
 
-Outcome<std::string> deleteStyleTemplateFile(StyleStore& store, storage::ProjectFolder& folder,
-                                             std::string_view templateId) {
+Result<std::string> deleteStyleTemplateFile(StyleStore& store, storage::ProjectFolder& folder,
+                                            std::string_view templateId) {
   const std::optional<std::string> fileName = store.fileNameOf(templateId);
   auto deleted = store.deleteTemplate(templateId);
   if (!deleted.ok())
@@ -153,8 +156,9 @@ Outcome<std::string> deleteStyleTemplateFile(StyleStore& store, storage::Project
     if (folder.protectedPaths.count(rel) == 0) {
       if (auto removed = storage::deleteFile(folder.root.string(), rel);
           !removed && !removed.error().is(storage::codes::kNotFound))
-        return Outcome<std::string>::failure("io_error", "The template was removed, but its file " +
-                                                             rel + " could not be deleted.");
+        return Error{"io_error",
+                     "The template was removed, but its file " + rel + " could not be deleted.",
+                     {}};
     }
   }
   return deleted;

@@ -32,8 +32,8 @@ TemplateSave saveStyleTemplate(StyleStore& store, storage::ProjectFolder& folder
 /// failure.
 TemplateSave saveDirtyTemplates(StyleStore& store, storage::ProjectFolder& folder);
 /// Deletes the template from the store, then its file (never one that failed to load).
-Outcome<std::string> deleteStyleTemplateFile(StyleStore& store, storage::ProjectFolder& folder,
-                                             std::string_view templateId);
+Result<std::string> deleteStyleTemplateFile(StyleStore& store, storage::ProjectFolder& folder,
+                                            std::string_view templateId);
 
 /// Puts the active id and the overrides into the folder's copy of project.json settings, for
 /// the next write of project.json. Answers the overrides revision staged (nothing when the

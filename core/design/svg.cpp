@@ -432,22 +432,20 @@ void checkNode(const Node& node, std::vector<std::string>& problems, bool root) 
 
 } // namespace
 
-Outcome<std::string> sanitizeSvg(std::string_view markup) {
+Result<std::string> sanitizeSvg(std::string_view markup) {
   if (markup.size() > kMaxSvgBytes)
-    return Outcome<std::string>::failure("invalid_svg",
-                                         "The SVG file is too large for an ornament.");
+    return Error{"invalid_svg", "The SVG file is too large for an ornament.", {}};
   std::string error;
   auto root = Reader(markup).document(error);
   if (!root)
-    return Outcome<std::string>::failure("invalid_svg",
-                                         "The SVG file is not well-formed (" + error + ").");
+    return Error{"invalid_svg", "The SVG file is not well-formed (" + error + ").", {}};
   if (root->name != "svg")
-    return Outcome<std::string>::failure("invalid_svg", "The file is not an SVG drawing.");
+    return Error{"invalid_svg", "The file is not an SVG drawing.", {}};
   if (const std::string* ns = attribute(*root, "xmlns"); ns && *ns != kSvgNamespace)
-    return Outcome<std::string>::failure("invalid_svg", "The file is not an SVG drawing.");
+    return Error{"invalid_svg", "The file is not an SVG drawing.", {}};
   std::string out;
   writeClean(*root, out, true);
-  return Outcome<std::string>::success(std::move(out));
+  return Result<std::string>(std::move(out));
 }
 
 std::vector<std::string> checkLibrarySvg(std::string_view markup) {

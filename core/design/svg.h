@@ -5,7 +5,7 @@
 // The reader is a small, strict XML reader of its own: markup that is not well-formed is
 // refused rather than guessed at.
 
-#include "design/outcome.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxSvgBytes = 2 * 1024 * 1024;
 
 /// The sanitised form of custom SVG markup, re-serialised. Fails with code "invalid_svg" when
 /// the markup is not a well-formed SVG document.
-Outcome<std::string> sanitizeSvg(std::string_view markup);
+Result<std::string> sanitizeSvg(std::string_view markup);
 
 /// The rules every shipped library file holds: the SVG namespace, integer width and height, a
 /// viewBox, paths and basic shapes only (no text, image, script, style, foreignObject, `id`

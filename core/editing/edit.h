@@ -1,6 +1,7 @@
 #pragma once
 // The answer of every editor operation: its value, what it changed, or why it did nothing.
 
+#include "base/result.h"
 #include "editing/change_set.h"
 
 #include <cstdint>
@@ -15,19 +16,13 @@ inline constexpr const char* kNotFound = "not_found";
 inline constexpr const char* kInvalidArgument = "invalid_argument";
 } // namespace codes
 
-struct EditError {
-  std::string code;
-  /// One short sentence for the author.
-  std::string message;
-};
-
 struct Nothing {};
 
 /// An operation's value and change set, or an error (and then no change at all).
 template <class T = Nothing> struct [[nodiscard]] Edit {
   T value{};
   ChangeSet changes;
-  std::optional<EditError> error;
+  std::optional<folio::Error> error;
 
   bool ok() const { return !error.has_value(); }
 };

@@ -37,7 +37,7 @@ private:
 
 template <class T> Edit<T> EditorState::fail(const char* code, std::string message) const {
   Edit<T> edit;
-  edit.error = EditError{code, std::move(message)};
+  edit.error = Error{code, std::move(message), {}};
   return edit;
 }
 

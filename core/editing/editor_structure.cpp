@@ -19,17 +19,17 @@ namespace {
 /// Merges `changes` into a record through its JSON form, so every key is checked by the
 /// record's own reader. Keys in `locked` are refused.
 template <class Record, class Parse>
-std::optional<EditError>
-mergeRecord(Record& record, const Json& changes, const char* name,
-            std::initializer_list<std::pair<const char*, const char*>> locked, Parse parse) {
+std::optional<Error> mergeRecord(Record& record, const Json& changes, const char* name,
+                                 std::initializer_list<std::pair<const char*, const char*>> locked,
+                                 Parse parse) {
   if (!changes.is_object()) {
-    return EditError{codes::kInvalidArgument, "The changes must be a JSON object."};
+    return Error{codes::kInvalidArgument, "The changes must be a JSON object.", {}};
   }
   for (const auto& [key, why] : locked) {
     if (changes.contains(key)) {
-      return EditError{
-          codes::kInvalidArgument,
-          fmt::format("The {} field \"{}\" cannot be changed here{}.", name, key, why)};
+      return Error{codes::kInvalidArgument,
+                   fmt::format("The {} field \"{}\" cannot be changed here{}.", name, key, why),
+                   {}};
     }
   }
   Json merged = model::toJson(record);
@@ -37,8 +37,8 @@ mergeRecord(Record& record, const Json& changes, const char* name,
     merged[key] = value;
   auto parsed = parse(merged);
   if (!parsed.ok())
-    return EditError{codes::kInvalidArgument, parsed.error};
-  record = std::move(*parsed.value);
+    return Error{codes::kInvalidArgument, parsed.error().message, {}};
+  record = std::move(parsed.value());
   return std::nullopt;
 }
 

@@ -54,11 +54,16 @@ std::optional<std::string> readList(const Json& json, const char* key, std::vect
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto parsed = reader((*list)[i]);
     if (!parsed.ok()) {
-      return fmt::format("Item {} of \"{}\" could not be read: {}", i + 1, key, parsed.error);
+      return fmt::format("Item {} of \"{}\" could not be read: {}", i + 1, key,
+                         parsed.error().message);
     }
-    out.push_back(std::move(*parsed.value));
+    out.push_back(std::move(parsed.value()));
   }
   return std::nullopt;
+}
+
+Error invalid(std::string message) {
+  return Error{model::codes::kInvalidRecord, std::move(message), {}};
 }
 
 } // namespace
@@ -88,26 +93,22 @@ bool isAiResultKey(std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-model::Parsed<ProjectData> projectDataFromJson(const Json& json) {
-  model::Parsed<ProjectData> result;
+Result<ProjectData> projectDataFromJson(const Json& json) {
   if (!json.is_object()) {
-    result.error = "The project data must be a JSON object.";
-    return result;
+    return invalid("The project data must be a JSON object.");
   }
   ProjectData data;
   if (const Json* project = member(json, "project"); project && !project->is_null()) {
     auto info = model::projectInfoFromJson(*project);
     if (!info.ok()) {
-      result.error = info.error;
-      return result;
+      return info.error();
     }
-    data.project = std::move(*info.value);
+    data.project = std::move(info.value());
   }
   if (const Json* parts = member(json, "parts"); parts && !parts->is_null()) {
     data.parts.emplace();
     if (auto error = readList(json, "parts", *data.parts, model::partFromJson)) {
-      result.error = *error;
-      return result;
+      return invalid(std::move(*error));
     }
   }
   std::optional<std::string> error =
@@ -119,8 +120,7 @@ model::Parsed<ProjectData> projectDataFromJson(const Json& json) {
   if (!error)
     error = readList(json, "backMatter", data.backMatter, model::sectionFromJson);
   if (error) {
-    result.error = *error;
-    return result;
+    return invalid(std::move(*error));
   }
   // The list a section stands in decides its category, whatever the record says.
   for (auto& s : data.frontMatter)
@@ -130,8 +130,7 @@ model::Parsed<ProjectData> projectDataFromJson(const Json& json) {
   if (const Json* settings = member(json, "settings"); settings && settings->is_object()) {
     data.settings = *settings;
   }
-  result.value = std::move(data);
-  return result;
+  return data;
 }
 
 Json migrateCustomOrnaments(const Json& ornaments) {

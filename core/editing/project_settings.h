@@ -80,7 +80,7 @@ struct ProjectData {
 /// Reads loadProject's arguments: `project` (the identity fields under their editor names),
 /// `parts` (array or null), `chapters`, `scenes`, `frontMatter`, `backMatter` and `settings`.
 /// A record that cannot be read is an error naming its list and position.
-model::Parsed<ProjectData> projectDataFromJson(const Json& json);
+Result<ProjectData> projectDataFromJson(const Json& json);
 
 /// The settings the editor state owns, read from a stored `settings` object. Values of the
 /// wrong type keep their defaults: a hand-edited project file must still open.

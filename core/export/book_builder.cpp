@@ -248,12 +248,13 @@ ExportImages readImages(const BookData& book, const std::filesystem::path& proje
       continue;
     }
     if (kind == "webp") {
-      typeset::PngResult png = typeset::rasterToPng(bytes.value());
+      Result<std::string> png = typeset::rasterToPng(bytes.value());
       if (!png.ok()) {
-        warnings.push_back(fmt::format("The picture \"{}\" is left out: {}", src, png.error));
+        warnings.push_back(
+            fmt::format("The picture \"{}\" is left out: {}", src, png.error().message));
         continue;
       }
-      bytes.value() = std::move(png.png);
+      bytes.value() = std::move(png).value();
       kind = "png";
     }
     image = {std::move(bytes.value()), std::move(kind)};
@@ -287,12 +288,12 @@ Json headingGroup(const design::StyleStore& styles, const char* target) {
 
 } // namespace
 
-SelectionResult selectionFromJson(const Json& json) {
+Result<ExportSelection> selectionFromJson(const Json& json) {
   ExportSelection selection;
   if (json.is_null())
-    return {selection, {}};
+    return selection;
   if (!json.is_object())
-    return {std::nullopt, "The selection must be an object."};
+    return Error{"invalid_argument", "The selection must be an object.", {}};
   for (auto [key, target] :
        {std::pair{"excludedChapterIds", &selection.excludedChapterIds},
         std::pair{"excludedFrontMatterIds", &selection.excludedFrontMatterIds},
@@ -300,30 +301,28 @@ SelectionResult selectionFromJson(const Json& json) {
     auto it = json.find(key);
     if (it == json.end() || it->is_null())
       continue;
-    if (!it->is_array()) {
-      return {std::nullopt, std::string("The selection's \"") + key + "\" must be a list of ids."};
-    }
+    const Error notIds{"invalid_argument",
+                       std::string("The selection's \"") + key + "\" must be a list of ids.",
+                       {}};
+    if (!it->is_array())
+      return notIds;
     for (const Json& id : *it) {
-      if (!id.is_string()) {
-        return {std::nullopt,
-                std::string("The selection's \"") + key + "\" must be a list of ids."};
-      }
+      if (!id.is_string())
+        return notIds;
       target->insert(id.get<std::string>());
     }
   }
-  return {selection, {}};
+  return selection;
 }
 
-BookBuild buildBookData(const BookSource& source, const ExportSelection& selection,
-                        std::string_view exportTarget) {
+Result<BookBuild> buildBookData(const BookSource& source, const ExportSelection& selection,
+                                std::string_view exportTarget) {
   BookBuild result;
   const model::Manuscript& manuscript = source.manuscript;
   const model::ProjectInfo& project = manuscript.project;
 
-  if (auto chosen = source.styles.templateForExport(); !chosen.ok()) {
-    result.error = chosen.error.message;
-    return result;
-  }
+  if (auto chosen = source.styles.templateForExport(); !chosen.ok())
+    return chosen.error();
 
   BookData book;
   book.title = project.projectTitle.empty() ? "Untitled" : project.projectTitle;
@@ -404,10 +403,8 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
       buildSections(manuscript.frontMatter, selection.excludedFrontMatterIds, manuscript);
   book.backMatter =
       buildSections(manuscript.backMatter, selection.excludedBackMatterIds, manuscript);
-  if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty()) {
-    result.error = "Select at least one section to export.";
-    return result;
-  }
+  if (book.chapters.empty() && book.frontMatter.empty() && book.backMatter.empty())
+    return Error{"empty_selection", "Select at least one section to export.", {}};
 
   for (const design::StyleTarget& target : design::StyleModel::shared().targets()) {
     book.styles[target.key] = toRecordStyle(source.styles.resolveTarget(target.key, exportTarget));
@@ -417,8 +414,10 @@ BookBuild buildBookData(const BookSource& source, const ExportSelection& selecti
   sources.library = &design::OrnamentLibrary::shared();
   sources.custom = source.customOrnaments;
   sources.projectDir = source.projectDir;
-  book.ornamentLibrary =
-      buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources, result.warnings);
+  OrnamentCollection ornaments =
+      buildOrnamentLibrary(collectUsedOrnamentIds(book.styles, book), sources);
+  book.ornamentLibrary = std::move(ornaments.ornaments);
+  result.warnings = std::move(ornaments.warnings);
   book.images = readImages(book, source.projectDir, result.warnings);
   if (exportTarget == "ebook" && source.approvedCover)
     readCover(book.images, source.projectDir, result.warnings);
@@ -468,12 +467,12 @@ std::set<std::string, std::less<>> authorFontFamilies(const design::StyleStore& 
   return out;
 }
 
-LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
+Result<BookSource> loadBookSource(const std::filesystem::path& projectDir) {
   storage::LoadOptions options;
   options.sweepTempFiles = false;
   auto loaded = storage::loadProjectFolder(projectDir.string(), options);
   if (!loaded)
-    return {std::nullopt, loaded.error().message};
+    return loaded.error();
   storage::LoadedProject& project = loaded.value();
 
   editing::EditorState editor;
@@ -486,7 +485,7 @@ LoadedBookSource loadBookSource(const std::filesystem::path& projectDir) {
   source.customOrnaments = design::ornamentListFromJson(editor.projectSettings().customOrnaments);
   source.projectDir = project.folder.root;
   source.approvedCover = settingsApproveCover(editor.projectSettings());
-  return {std::move(source), {}};
+  return source;
 }
 
 } // namespace folio::exporting

@@ -32,11 +32,7 @@ struct ExportSelection {
 
 /// Reads `{excludedChapterIds?, excludedFrontMatterIds?, excludedBackMatterIds?}` (arrays of
 /// strings; absent or null means none). Null or an absent selection is the whole book.
-struct SelectionResult {
-  std::optional<ExportSelection> selection;
-  std::string error;
-};
-SelectionResult selectionFromJson(const Json& json);
+Result<ExportSelection> selectionFromJson(const Json& json);
 
 /// Everything the record is built from.
 struct BookSource {
@@ -64,18 +60,18 @@ bool settingsApproveCover(const editing::ProjectSettings& settings);
 /// Targets on which the author set the typography font family under the active template.
 std::set<std::string, std::less<>> authorFontFamilies(const design::StyleStore& styles);
 
-/// The record, or the sentence that says why there is none. Warnings name ornaments and
-/// pictures that could not be read (they are left out), one sentence each. Every picture the
-/// content places, and for "ebook" the approved cover, is read here once for every format.
+/// The record and its warnings, which name ornaments and pictures that could not be read (they
+/// are left out), one sentence each. Every picture the content places, and for "ebook" the
+/// approved cover, is read here once for every format.
 struct BookBuild {
-  std::optional<BookData> book;
-  std::string error;
+  BookData book;
   std::vector<std::string> warnings;
 };
 
-/// `exportTarget` is "print" (PDF, DOCX) or "ebook" (EPUB).
-BookBuild buildBookData(const BookSource& source, const ExportSelection& selection,
-                        std::string_view exportTarget);
+/// The record, or the sentence that says why there is none. `exportTarget` is "print" (PDF,
+/// DOCX) or "ebook" (EPUB).
+Result<BookBuild> buildBookData(const BookSource& source, const ExportSelection& selection,
+                                std::string_view exportTarget);
 
 /// A target's resolved groups with every value of a record property converted to the record's
 /// type: numbers written as text for string properties ("1.5"), numeric text read as a number
@@ -89,11 +85,7 @@ std::map<std::string, std::string, std::less<>>
 readLocationNames(const std::filesystem::path& projectDir);
 
 /// A project folder loaded read-only (no temporary-file sweep, nothing written) as a book
-/// source, for the command line. Nothing and `error` when the folder holds no readable project.
-struct LoadedBookSource {
-  std::optional<BookSource> source;
-  std::string error;
-};
-LoadedBookSource loadBookSource(const std::filesystem::path& projectDir);
+/// source, for the command line; the error when the folder holds no readable project.
+Result<BookSource> loadBookSource(const std::filesystem::path& projectDir);
 
 } // namespace folio::exporting

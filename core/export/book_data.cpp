@@ -560,11 +560,11 @@ BookData readRecord(const Json& record) {
 
 } // namespace
 
-BookDataResult readBookData(const Json& record) {
+Result<BookData> readBookData(const Json& record) {
   try {
-    return {readRecord(record), {}};
+    return readRecord(record);
   } catch (const RecordError& e) {
-    return {std::nullopt, e.what()};
+    return Error{"invalid_book", e.what(), {}};
   }
 }
 

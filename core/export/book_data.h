@@ -7,6 +7,7 @@
 // header lines as plain text and its content tree. Writers emit scene headers, scene breaks and
 // attributions themselves and escape every author value for their own syntax.
 
+#include "base/result.h"
 #include "content/node.h"
 #include "model/scene_header.h"
 
@@ -147,10 +148,6 @@ struct BookData {
 /// value of the wrong JSON type fails the whole record with a sentence naming the key. Content
 /// fragments are parsed into content trees; a chapter's scene-header blocks and scene breaks
 /// become its scenes.
-struct BookDataResult {
-  std::optional<BookData> book;
-  std::string error;
-};
-BookDataResult readBookData(const Json& record);
+Result<BookData> readBookData(const Json& record);
 
 } // namespace folio::exporting

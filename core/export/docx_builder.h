@@ -141,7 +141,7 @@ class Builder {
 public:
   Builder(const BookData& book, const DocxOptions& options) : book_(book), options_(options) {}
 
-  DocxResult run();
+  Result<DocxDocument> run();
 
 private:
   // Styles and setup.
@@ -182,13 +182,11 @@ private:
   void quotation(const Node& quote, const ContentMode& mode);
   void list(const Node& list, const ContentMode& mode, int depth = 0);
   void picture(const Node& node);
-  /// A placed picture's bytes: the record's own (read once for every format, WebP already PNG),
-  /// else the caller's; null when neither has it.
+  /// A placed picture's bytes, as the record holds them (read once for every format, WebP
+  /// already PNG); null when the record has none.
   const std::string* pictureBytes(const std::string& src) const {
-    if (auto own = book_.images.find(src); own != book_.images.end())
-      return own->second.leftOut() ? nullptr : &own->second.bytes;
-    auto given = options_.images.find(src);
-    return given != options_.images.end() ? &given->second : nullptr;
+    auto own = book_.images.find(src);
+    return own != book_.images.end() && !own->second.leftOut() ? &own->second.bytes : nullptr;
   }
   /// The builder has already told the author why it left this picture out.
   bool pictureReported(const std::string& src) const {

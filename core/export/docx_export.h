@@ -3,6 +3,7 @@
 // pictures come from the record (the builder read them), SVG ornaments are drawn by the
 // typesetter's renderer, and the file is replaced atomically.
 
+#include "base/result.h"
 #include "export/book_data.h"
 
 #include <string>
@@ -11,16 +12,8 @@
 
 namespace folio::exporting {
 
-struct DocxExportResult {
-  /// Empty on success; otherwise the sentence for the author.
-  std::string error;
-  std::vector<std::string> warnings;
-
-  bool ok() const { return error.empty(); }
-};
-
 /// Generates the document and writes it to `outputPath`, an absolute path whose folder exists,
-/// through the export pipeline (so under its one export slot).
-DocxExportResult exportDocx(const BookData& book, std::string_view outputPath);
+/// through the export pipeline (so under its one export slot); answers the export's warnings.
+Result<std::vector<std::string>> exportDocx(const BookData& book, std::string_view outputPath);
 
 } // namespace folio::exporting

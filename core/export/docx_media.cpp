@@ -137,9 +137,9 @@ double svgAspectRatio(std::string_view svg) {
   return 1.0;
 }
 
-RasterizeResult rasterizeOrnamentSvg(std::string_view svg, const SvgRasterizer& rasterizer) {
+Result<std::string> rasterizeOrnamentSvg(std::string_view svg, const SvgRasterizer& rasterizer) {
   if (!rasterizer)
-    return {"No SVG renderer is available.", {}};
+    return Error{"unsupported", "No SVG renderer is available.", {}};
   constexpr double kLongSide = 300;
   const double ratio = svgAspectRatio(svg);
   const int width = ratio >= 1 ? int(kLongSide) : std::max(1, int(std::lround(kLongSide * ratio)));

@@ -2,6 +2,8 @@
 // Pictures a Word document can carry: their kind and pixel size read from the bytes, and the
 // SVG ornaments turned into PNG first (word processors draw raster pictures reliably).
 
+#include "base/result.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,13 +28,10 @@ double svgAspectRatio(std::string_view svg);
 
 /// Draws an SVG document `widthPx` wide (height by its aspect ratio); bytes of a PNG, or an
 /// error sentence.
-struct RasterizeResult {
-  std::string error;
-  std::string png;
-};
-using SvgRasterizer = std::function<RasterizeResult(std::string_view svg, int widthPx)>;
+/// PNG bytes of an SVG drawn `widthPx` wide, or why it could not be drawn.
+using SvgRasterizer = std::function<Result<std::string>(std::string_view svg, int widthPx)>;
 
 /// An SVG ornament as a PNG whose longer side is 300 px, "currentColor" drawn black.
-RasterizeResult rasterizeOrnamentSvg(std::string_view svg, const SvgRasterizer& rasterizer);
+Result<std::string> rasterizeOrnamentSvg(std::string_view svg, const SvgRasterizer& rasterizer);
 
 } // namespace folio::exporting

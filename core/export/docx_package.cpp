@@ -13,13 +13,13 @@ namespace {
 constexpr zip_uint16_t kFixedDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint16_t kFixedDosTime = 0;
 
-PackageResult failure(const std::string& detail) {
-  return PackageResult{"The Word document could not be packed (" + detail + ").", {}};
+Error failure(const std::string& detail) {
+  return {"export_failed", "The Word document could not be packed (" + detail + ").", detail};
 }
 
 } // namespace
 
-PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
+Result<std::string> buildPackage(const std::vector<PackageEntry>& entries) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -37,7 +37,7 @@ PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
   }
   zip_error_fini(&error);
   zip_source_keep(buffer);
-  auto fail = [&](const std::string& detail) {
+  auto fail = [&](const std::string& detail) -> Error {
     zip_discard(archive);
     zip_source_free(buffer);
     return failure(detail);
@@ -61,20 +61,20 @@ PackageResult buildPackage(const std::vector<PackageEntry>& entries) {
   if (zip_close(archive) != 0)
     return fail(zip_strerror(archive));
 
-  PackageResult result;
+  std::string bytes;
   if (zip_source_open(buffer) != 0 || zip_source_seek(buffer, 0, SEEK_END) != 0) {
     zip_source_free(buffer);
     return failure("reading the packed document failed");
   }
   const zip_int64_t size = zip_source_tell(buffer);
   zip_source_seek(buffer, 0, SEEK_SET);
-  result.bytes.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
-  const zip_int64_t read = zip_source_read(buffer, result.bytes.data(), result.bytes.size());
+  bytes.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
+  const zip_int64_t read = zip_source_read(buffer, bytes.data(), bytes.size());
   zip_source_close(buffer);
   zip_source_free(buffer);
   if (read != size)
     return failure("short read of the packed document");
-  return result;
+  return bytes;
 }
 
 } // namespace folio::exporting

@@ -3,6 +3,8 @@
 // types part first, as readers expect) and carry one fixed time, so the same parts always give
 // the same bytes.
 
+#include "base/result.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,14 +16,7 @@ struct PackageEntry {
   std::string bytes;
 };
 
-struct PackageResult {
-  std::string error;
-  std::string bytes;
-
-  bool ok() const { return error.empty(); }
-};
-
-/// Deflates every entry into one ZIP held in memory.
-PackageResult buildPackage(const std::vector<PackageEntry>& entries);
+/// Deflates every entry into one ZIP held in memory: its bytes, or why it could not be packed.
+Result<std::string> buildPackage(const std::vector<PackageEntry>& entries);
 
 } // namespace folio::exporting

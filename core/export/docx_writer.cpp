@@ -164,7 +164,7 @@ std::string Builder::relsXml() const {
   return xml + "</Relationships>";
 }
 
-DocxResult Builder::run() {
+Result<DocxDocument> Builder::run() {
   const PageSize size = pageSizeForTrim(book_.trimSize);
   page_.width = size.width;
   page_.height = size.height;
@@ -207,10 +207,10 @@ DocxResult Builder::run() {
   for (const Media& m : media_)
     entries.push_back({"word/media/" + m.name, m.bytes});
 
-  PackageResult package = buildPackage(entries);
+  Result<std::string> package = buildPackage(entries);
   if (!package.ok())
-    return DocxResult{package.error, {}, warnings_};
-  return DocxResult{{}, std::move(package.bytes), warnings_};
+    return package.error();
+  return DocxDocument{std::move(package).value(), warnings_};
 }
 
 } // namespace docx_build
@@ -290,11 +290,12 @@ std::string docxFileNameFor(std::string_view title) {
   return name + ".docx";
 }
 
-DocxResult generateDocx(const BookData& book, const DocxOptions& options) {
+Result<DocxDocument> generateDocx(const BookData& book, const DocxOptions& options) {
   try {
     return docx_build::Builder(book, options).run();
   } catch (const std::exception& e) {
-    return DocxResult{fmt::format("The Word document could not be built: {}", e.what()), {}, {}};
+    return Error{"export_failed", fmt::format("The Word document could not be built: {}", e.what()),
+                 e.what()};
   }
 }
 

@@ -8,6 +8,7 @@
 // The same record always gives the same bytes: no dates are written and ZIP entry times are
 // fixed.
 
+#include "base/result.h"
 #include "export/book_data.h"
 #include "export/docx_media.h"
 
@@ -19,25 +20,18 @@
 namespace folio::exporting {
 
 struct DocxOptions {
-  /// Pictures placed in scenes, by the project path their image nodes carry
-  /// ("assets/images/x.png") → the file's bytes. A picture missing here is written as its
-  /// alternative text, with a warning.
-  std::map<std::string, std::string, std::less<>> images;
   /// Draws SVG ornaments as PNG. Without one, SVG ornaments are drawn by their preview text.
   SvgRasterizer rasterizeSvg;
 };
 
-struct DocxResult {
-  /// Empty on success; otherwise one sentence for the author and no bytes.
-  std::string error;
+struct DocxDocument {
   std::string bytes;
   /// Pictures and ornaments that could not be drawn as pictures (their text stands in).
   std::vector<std::string> warnings;
-
-  bool ok() const { return error.empty(); }
 };
 
-DocxResult generateDocx(const BookData& book, const DocxOptions& options = {});
+/// The document, or one sentence for the author saying why there is none.
+Result<DocxDocument> generateDocx(const BookData& book, const DocxOptions& options = {});
 
 /// "My Book: Part 2" → "My-Book-Part-2.docx"; "Untitled.docx" when nothing usable is left.
 std::string docxFileNameFor(std::string_view title);

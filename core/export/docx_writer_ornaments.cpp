@@ -17,13 +17,13 @@ void Builder::prepareOrnaments() {
     o.data = &data;
     if (data.imageData) {
       if (data.imageExt == "svg" || data.type == "svg") {
-        RasterizeResult png = rasterizeOrnamentSvg(*data.imageData, options_.rasterizeSvg);
-        if (!png.error.empty()) {
+        Result<std::string> png = rasterizeOrnamentSvg(*data.imageData, options_.rasterizeSvg);
+        if (!png.ok()) {
           warnings_.push_back(fmt::format("The ornament \"{}\" could not be drawn as a picture: {}",
-                                          id, png.error));
-        } else if (auto info = sniffRaster(png.png)) {
+                                          id, png.error().message));
+        } else if (auto info = sniffRaster(png.value())) {
           o.raster = info;
-          o.rasterBytes = std::move(png.png);
+          o.rasterBytes = std::move(png).value();
         }
       } else if (auto info = sniffRaster(*data.imageData)) {
         o.raster = info;

@@ -222,43 +222,24 @@ void Writer::prepareOrnaments() {
 void Writer::collectImages(const std::vector<Node>& nodes) {
   for (const Node& n : nodes) {
     if (n.type == NodeType::Image && !n.src.empty() && !sceneImages.contains(n.src)) {
-      // The record's pictures come first: the builder read them once for every format and
-      // already turned WebP into PNG.
-      auto it = options.images.find(n.src);
-      if (auto own = book.images.find(n.src); own != book.images.end()) {
-        it = options.images.end();
-        const std::string* bytes = &own->second.bytes;
-        if (own->second.leftOut()) {
-          sceneImages.emplace(n.src, std::string()); // the builder has reported it
-        } else if (auto kind = pictureKind(*bytes); kind && kind->ext != "webp") {
-          ++sceneImageCount;
-          const std::string path = fmt::format("images/image-{}.{}", sceneImageCount, kind->ext);
-          pictures.push_back(
-              {path, fmt::format("image-{}", sceneImageCount), kind->mediaType, bytes});
-          sceneImages.emplace(n.src, path);
-        } else {
-          warnings.push_back(
-              fmt::format("The image {} is not a PNG, JPEG or GIF image; it is left out.", n.src));
-          sceneImages.emplace(n.src, std::string());
-        }
-      } else if (it == options.images.end()) {
+      // The record's pictures were read once for every format, WebP already turned into PNG.
+      auto own = book.images.find(n.src);
+      if (own == book.images.end()) {
         warnings.push_back(
             fmt::format("The image {} could not be found in the project; it is left out.", n.src));
         sceneImages.emplace(n.src, std::string()); // remembered, so it is reported once
-      } else if (auto kind = pictureKind(it->second); !kind || kind->ext == "webp") {
-        warnings.push_back(
-            kind ? fmt::format("The image {} is a WebP image, which e-readers may not show; it "
-                               "is left out.",
-                               n.src)
-                 : fmt::format("The image {} is not a PNG, JPEG or GIF image; it is left out.",
-                               n.src));
-        sceneImages.emplace(n.src, std::string());
-      } else {
+      } else if (own->second.leftOut()) {
+        sceneImages.emplace(n.src, std::string()); // the builder has reported it
+      } else if (auto kind = pictureKind(own->second.bytes); kind && kind->ext != "webp") {
         ++sceneImageCount;
         const std::string path = fmt::format("images/image-{}.{}", sceneImageCount, kind->ext);
         pictures.push_back(
-            {path, fmt::format("image-{}", sceneImageCount), kind->mediaType, &it->second});
+            {path, fmt::format("image-{}", sceneImageCount), kind->mediaType, &own->second.bytes});
         sceneImages.emplace(n.src, path);
+      } else {
+        warnings.push_back(
+            fmt::format("The image {} is not a PNG, JPEG or GIF image; it is left out.", n.src));
+        sceneImages.emplace(n.src, std::string());
       }
     }
     collectImages(n.children);

@@ -206,8 +206,8 @@ std::string epubFileNameFor(std::string_view title) {
   return (out.empty() ? std::string("book") : out) + ".epub";
 }
 
-EpubResult writeEpub(const BookData& book, const EpubOptions& options) {
-  EpubResult result;
+Result<EpubBook> writeEpub(const BookData& book, const EpubOptions& options) {
+  EpubBook result;
   // What the caller's progress callback throws (a cancellation) is the caller's to handle.
   std::exception_ptr fromCallback;
   try {
@@ -490,22 +490,22 @@ EpubResult writeEpub(const BookData& book, const EpubOptions& options) {
   } catch (const std::exception& e) {
     if (fromCallback)
       std::rethrow_exception(fromCallback);
-    result.bytes.clear();
-    result.error = fmt::format("The EPUB could not be built ({}).", e.what());
+    return Error{"export_failed", fmt::format("The EPUB could not be built ({}).", e.what()),
+                 e.what()};
   }
   return result;
 }
 
-EpubExport exportEpub(const BookData& book, const EpubOptions& options,
-                      const std::filesystem::path& outputPath) {
-  EpubResult built = writeEpub(book, options);
-  if (!built.error.empty())
-    return {false, built.error, std::move(built.warnings)};
+Result<std::vector<std::string>> exportEpub(const BookData& book, const EpubOptions& options,
+                                            const std::filesystem::path& outputPath) {
+  Result<EpubBook> built = writeEpub(book, options);
+  if (!built)
+    return built.error();
   const storage::Status written =
-      storage::atomicWriteFile(outputPath, built.bytes, outputPath.filename().string());
+      storage::atomicWriteFile(outputPath, built.value().bytes, outputPath.filename().string());
   if (!written)
-    return {false, written.error().message, std::move(built.warnings)};
-  return {true, {}, std::move(built.warnings)};
+    return written.error();
+  return std::move(built.value().warnings);
 }
 
 } // namespace folio::exporting

@@ -4,6 +4,7 @@
 // well-formed XHTML and every author value is escaped. Everything the book refers to (style
 // sheet, ornament pictures, scene images, cover) is packed inside; nothing points outside.
 
+#include "base/result.h"
 #include "export/book_data.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@ namespace folio::exporting {
 struct EpubOptions {
   /// The approved cover as PNG bytes; absent: no cover.
   std::optional<std::string> coverPng;
-  /// Scene images by the project path their content refers to ("assets/images/x.png") → bytes.
-  /// Images missing here are left out with a warning.
-  std::map<std::string, std::string, std::less<>> images;
   /// Targets on which the author set the font family themselves.
   std::set<std::string, std::less<>> fontFamilyOverrides;
   /// The export's moment (milliseconds since the epoch, UTC), for the date and the copyright
@@ -31,17 +29,16 @@ struct EpubOptions {
   std::function<void(int, int, const std::string&)> progress;
 };
 
-struct EpubResult {
-  /// The ZIP bytes; empty when `error` is set.
+struct EpubBook {
+  /// The ZIP bytes.
   std::string bytes;
-  std::string error;
   /// What was left out (unreadable pictures, unsupported formats), one sentence each.
   std::vector<std::string> warnings;
 };
 
-/// Never throws for a bad book or a ZIP failure (`error` says why); an exception thrown by the
+/// Never throws for a bad book or a ZIP failure (the error says why); an exception thrown by the
 /// progress callback (a cancellation) passes through.
-EpubResult writeEpub(const BookData& book, const EpubOptions& options);
+Result<EpubBook> writeEpub(const BookData& book, const EpubOptions& options);
 
 /// "urn:uuid:" and the content fingerprint grouped 8-4-4-4-12: unchanged content keeps its
 /// identifier.
@@ -51,13 +48,9 @@ std::string epubIdentifier(const BookData& book);
 /// as one hyphen, no hyphen at either end, then ".epub" ("book.epub" when nothing is left).
 std::string epubFileNameFor(std::string_view title);
 
-/// Builds the EPUB and writes it atomically to `outputPath`. Nothing is written on failure.
-struct EpubExport {
-  bool ok = false;
-  std::string error;
-  std::vector<std::string> warnings;
-};
-EpubExport exportEpub(const BookData& book, const EpubOptions& options,
-                      const std::filesystem::path& outputPath);
+/// Builds the EPUB and writes it atomically to `outputPath`; answers the book's warnings.
+/// Nothing is written on failure.
+Result<std::vector<std::string>> exportEpub(const BookData& book, const EpubOptions& options,
+                                            const std::filesystem::path& outputPath);
 
 } // namespace folio::exporting

@@ -45,31 +45,35 @@ std::string checkEpubOutput(const fs::path& output) {
 
 std::string checkDocxOutput(const fs::path& output) { return checkFolder(output, {}, "DOCX"); }
 
-WriterOutput writePdf(BookData book, const WriterInput& input) {
-  PdfTypesetResult typeset = typesetPdf(std::move(book), PdfExportOptions{input.pageText});
-  return {std::move(typeset.error), std::move(typeset.pdf), std::move(typeset.warnings),
-          std::move(typeset.substitutions), std::move(typeset.pageTexts)};
+Result<WriterOutput> writePdf(BookData book, const WriterInput& input) {
+  Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), PdfExportOptions{input.pageText});
+  if (!typesetBook)
+    return typesetBook.error();
+  TypesetPdf& typeset = typesetBook.value();
+  return WriterOutput{std::move(typeset.pdf), std::move(typeset.warnings),
+                      std::move(typeset.substitutions), std::move(typeset.pageTexts)};
 }
 
-WriterOutput writeEpubBook(BookData book, const WriterInput& input) {
+Result<WriterOutput> writeEpubBook(BookData book, const WriterInput& input) {
   EpubOptions options;
   if (auto cover = book.images.find(kApprovedCoverPath);
       cover != book.images.end() && !cover->second.leftOut())
     options.coverPng = cover->second.bytes;
   options.fontFamilyOverrides = input.fontFamilyOverrides;
   options.progress = input.progress;
-  EpubResult epub = writeEpub(book, options);
-  return {std::move(epub.error), std::move(epub.bytes), std::move(epub.warnings), {}, {}};
+  Result<EpubBook> epub = writeEpub(book, options);
+  if (!epub)
+    return epub.error();
+  return WriterOutput{std::move(epub.value().bytes), std::move(epub.value().warnings), {}, {}};
 }
 
-WriterOutput writeDocxBook(BookData book, const WriterInput&) {
+Result<WriterOutput> writeDocxBook(BookData book, const WriterInput&) {
   DocxOptions options;
-  options.rasterizeSvg = [](std::string_view svg, int widthPx) {
-    typeset::PngResult png = typeset::svgToPng(svg, widthPx);
-    return RasterizeResult{png.error, std::move(png.png)};
-  };
-  DocxResult docx = generateDocx(book, options);
-  return {std::move(docx.error), std::move(docx.bytes), std::move(docx.warnings), {}, {}};
+  options.rasterizeSvg = typeset::svgToPng;
+  Result<DocxDocument> docx = generateDocx(book, options);
+  if (!docx)
+    return docx.error();
+  return WriterOutput{std::move(docx.value().bytes), std::move(docx.value().warnings), {}, {}};
 }
 
 std::string writeFailure(const ExportWriter& writer, const storage::Error& error) {
@@ -111,15 +115,16 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
     report(total > 0 ? 0.2 + 0.7 * double(current) / total : 0.5, label);
   };
   report(0.2, std::string("Writing the ") + writer.shownName);
-  WriterOutput written;
+  std::optional<Result<WriterOutput>> output;
   try {
-    written = writer.write(std::move(book), input);
+    output = writer.write(std::move(book), input);
   } catch (const Cancelled&) {
     return cancelledOutcome(std::move(warnings));
   }
+  if (!*output)
+    return failed("export_failed", output->error().message, std::move(warnings));
+  WriterOutput& written = output->value();
   warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
-  if (!written.error.empty())
-    return failed("export_failed", std::move(written.error), std::move(warnings));
   if (stop())
     return cancelledOutcome(std::move(warnings));
 
@@ -137,14 +142,14 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
       for (const std::string& page : written.pageTexts)
         result.readBackText += page + "\n";
     } else {
-      importing::ReaderResult read = std::string_view(writer.name) == "epub"
-                                         ? importing::readEpub(target)
-                                         : importing::readDocx(target);
+      Result<importing::ReaderOutput> read = std::string_view(writer.name) == "epub"
+                                                 ? importing::readEpub(target)
+                                                 : importing::readDocx(target);
       if (!read.ok())
         return failed("export_failed",
-                      "The file was written but could not be read back: " + read.error,
+                      "The file was written but could not be read back: " + read.error().message,
                       std::move(warnings));
-      result.readBackText = std::move(read.markdown);
+      result.readBackText = std::move(read.value().markdown);
     }
   }
   result.warnings = std::move(warnings);
@@ -208,14 +213,15 @@ ExportOutcome runExport(const BookSource& source, const ExportRequest& request,
     return cancelledOutcome();
   if (progress)
     progress(0.0, "Building the book");
-  BookBuild built = buildBookData(source, request.selection, writer->exportTarget);
-  if (!built.book)
-    return failed("export_failed", std::move(built.error), std::move(built.warnings));
+  Result<BookBuild> build = buildBookData(source, request.selection, writer->exportTarget);
+  if (!build)
+    return failed("export_failed", build.error().message);
+  BookBuild& built = build.value();
   if (cancelled && cancelled())
     return cancelledOutcome(std::move(built.warnings));
   WriterInput input;
   input.fontFamilyOverrides = authorFontFamilies(source.styles);
-  return writeBook(*writer, std::move(*built.book), request, input, std::move(built.warnings),
+  return writeBook(*writer, std::move(built.book), request, input, std::move(built.warnings),
                    progress, cancelled);
 }
 

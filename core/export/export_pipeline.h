@@ -5,6 +5,7 @@
 // code that differs between formats; pictures and the cover reach every writer through the
 // record, read once by the builder.
 
+#include "base/result.h"
 #include "export/book_builder.h"
 #include "export/book_data.h"
 #include "export/book_words.h"
@@ -74,8 +75,6 @@ struct WriterInput {
 };
 
 struct WriterOutput {
-  /// Empty on success; otherwise the sentence for the author.
-  std::string error;
   std::string bytes;
   std::vector<std::string> warnings;
   std::vector<std::pair<std::string, std::string>> substitutions;
@@ -90,7 +89,8 @@ struct ExportWriter {
   const char* exportTarget;
   /// Empty when `output` may be written; otherwise the format's sentence.
   std::string (*checkOutput)(const std::filesystem::path& output);
-  WriterOutput (*write)(BookData book, const WriterInput& input);
+  /// The file's bytes with what the author should know, or why there are none.
+  Result<WriterOutput> (*write)(BookData book, const WriterInput& input);
 };
 
 /// pdf, docx, epub: the formats every export surface offers, in this order.

@@ -76,12 +76,13 @@ std::string detectImageKind(std::string_view bytes) {
   return "png";
 }
 
-std::map<std::string, OrnamentData, std::less<>>
-buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const OrnamentSources& sources,
-                     std::vector<std::string>& warnings) {
-  std::map<std::string, OrnamentData, std::less<>> library;
+OrnamentCollection buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids,
+                                        const OrnamentSources& sources) {
+  OrnamentCollection collected;
+  std::map<std::string, OrnamentData, std::less<>>& library = collected.ornaments;
+  std::vector<std::string>& warnings = collected.warnings;
   if (!sources.library)
-    return library;
+    return collected;
   for (const std::string& id : ids) {
     const design::OrnamentDefinition* ornament =
         design::resolveOrnament(*sources.library, id, sources.custom);
@@ -126,12 +127,13 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
       std::string kind = detectImageKind(bytes.value());
       // Typst, EPUB's core media types and word processors all lack WebP.
       if (kind == "webp") {
-        typeset::PngResult png = typeset::rasterToPng(bytes.value());
+        Result<std::string> png = typeset::rasterToPng(bytes.value());
         if (!png.ok()) {
-          warnings.push_back(fmt::format("Failed to read ornament image {}: {}", id, png.error));
+          warnings.push_back(
+              fmt::format("Failed to read ornament image {}: {}", id, png.error().message));
           continue;
         }
-        bytes.value() = std::move(png.png);
+        bytes.value() = std::move(png).value();
         kind = "png";
       }
       entry.imageData = std::move(bytes.value());
@@ -139,7 +141,7 @@ buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const Orname
     }
     library.emplace(id, std::move(entry));
   }
-  return library;
+  return collected;
 }
 
 } // namespace folio::exporting

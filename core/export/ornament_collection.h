@@ -34,11 +34,15 @@ struct OrnamentSources {
   std::filesystem::path projectDir;
 };
 
+struct OrnamentCollection {
+  std::map<std::string, OrnamentData, std::less<>> ornaments;
+  /// One sentence for each ornament left out because its picture or markup cannot be read.
+  std::vector<std::string> warnings;
+};
+
 /// The entry of every id that resolves (the one ornament resolution of the design module);
-/// unknown ids are skipped. An ornament whose picture or markup cannot be read is left out and
-/// named in `warnings`.
-std::map<std::string, OrnamentData, std::less<>>
-buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids, const OrnamentSources& sources,
-                     std::vector<std::string>& warnings);
+/// unknown ids are skipped.
+OrnamentCollection buildOrnamentLibrary(const std::set<std::string, std::less<>>& ids,
+                                        const OrnamentSources& sources);
 
 } // namespace folio::exporting

@@ -82,7 +82,7 @@ std::optional<std::string> ornamentSvg(const OrnamentData& ornament) {
   auto clean = design::sanitizeSvg(*markup);
   if (!clean.ok())
     return std::nullopt;
-  return std::move(*clean.value);
+  return std::move(clean.value());
 }
 
 std::string scaleSvgMarkup(std::string_view svg, double scale) {

@@ -79,18 +79,17 @@ std::map<std::string, std::string> ornamentFiles(BookData& book) {
   return files;
 }
 
-PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options) {
-  PdfTypesetResult result;
+Result<TypesetPdf> typesetPdf(BookData book, PdfExportOptions options) {
+  TypesetPdf result;
   std::map<std::string, std::string> files = ornamentFiles(book);
   for (const auto& [src, file] : typst::sceneImageFiles(book.images))
     files.emplace(file, book.images.find(src)->second.bytes);
   const std::string document = generateTypstDocument(book);
-  typeset::CompileResult compiled =
+  Result<typeset::CompiledPdf> typeset =
       typeset::compilePdf(document, files, typeset::CompileOptions{.pageText = options.pageText});
-  if (!compiled.ok()) {
-    result.error = std::move(compiled.error);
-    return result;
-  }
+  if (!typeset.ok())
+    return typeset.error();
+  typeset::CompiledPdf& compiled = typeset.value();
   result.pdf = std::move(compiled.pdf);
   result.substitutions = typeset::fontSet().substitutions;
   if (std::string warning = missingCharactersWarning(book, compiled.missingCharacters);
@@ -113,25 +112,20 @@ std::string checkPdfOutput(const std::filesystem::path& outputPath) {
   return {};
 }
 
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
-                          PdfExportOptions options) {
-  PdfExportResult result;
+Result<WrittenPdf> exportPdf(BookData book, const std::filesystem::path& outputPath,
+                             PdfExportOptions options) {
   // Checked before typesetting: a wrong path is refused at once, not after the whole book.
-  if (std::string refused = checkPdfOutput(outputPath); !refused.empty()) {
-    result.error = std::move(refused);
-    return result;
-  }
-  PdfTypesetResult typeset = typesetPdf(std::move(book), options);
-  if (!typeset.error.empty()) {
-    result.error = std::move(typeset.error);
-    return result;
-  }
+  if (std::string refused = checkPdfOutput(outputPath); !refused.empty())
+    return Error{"invalid_output", std::move(refused), {}};
+  Result<TypesetPdf> typesetBook = typesetPdf(std::move(book), options);
+  if (!typesetBook.ok())
+    return typesetBook.error();
+  TypesetPdf& typeset = typesetBook.value();
   const std::filesystem::path target = storage::checkAbsolutePath(outputPath.string()).value();
   const std::string shown = storage::displayPath(target);
-  if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written) {
-    result.error = writeFailure(written.error());
-    return result;
-  }
+  if (auto written = storage::atomicWriteFile(target, typeset.pdf, shown); !written)
+    return Error{"export_failed", writeFailure(written.error()), written.error().detail};
+  WrittenPdf result;
   result.substitutions = std::move(typeset.substitutions);
   result.warnings = std::move(typeset.warnings);
   result.pageTexts = std::move(typeset.pageTexts);

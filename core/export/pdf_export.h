@@ -2,6 +2,7 @@
 // The PDF back end: the book record's ornament pictures as files of the compile environment,
 // the Typst document, the compile against the font set, and an atomic write of the result.
 
+#include "base/result.h"
 #include "export/book_data.h"
 
 #include <filesystem>
@@ -17,17 +18,14 @@ namespace folio::exporting {
 /// the file that exists whatever extension the record carried.
 std::map<std::string, std::string> ornamentFiles(BookData& book);
 
-struct PdfExportResult {
-  /// Empty on success; otherwise the sentence for the author.
-  std::string error;
+/// A PDF written to its file, and what the author should know about it.
+struct WrittenPdf {
   /// Catalogue family → the shipped face standing in for it.
   std::vector<std::pair<std::string, std::string>> substitutions;
   /// Sentences for the author about a PDF that was written: characters no face sets.
   std::vector<std::string> warnings;
   /// With `PdfExportOptions::pageText`: what each page shows, from the layout the PDF holds.
   std::vector<std::string> pageTexts;
-
-  bool ok() const { return error.empty(); }
 };
 
 struct PdfExportOptions {
@@ -35,15 +33,14 @@ struct PdfExportOptions {
   bool pageText = false;
 };
 
-/// The PDF of `book` in memory: `pdf` holds its bytes unless `error` is set.
-struct PdfTypesetResult {
-  std::string error;
+/// The PDF of `book` in memory, with what the author should know about it.
+struct TypesetPdf {
   std::string pdf;
   std::vector<std::pair<std::string, std::string>> substitutions;
   std::vector<std::string> warnings;
   std::vector<std::string> pageTexts;
 };
-PdfTypesetResult typesetPdf(BookData book, PdfExportOptions options = {});
+Result<TypesetPdf> typesetPdf(BookData book, PdfExportOptions options = {});
 
 /// The output check every PDF export makes before typesetting: an absolute path in an existing
 /// folder (a mistyped path must not grow folders). Empty when it passes.
@@ -51,8 +48,8 @@ std::string checkPdfOutput(const std::filesystem::path& outputPath);
 
 /// Typesets `book` and writes the PDF to `outputPath` (absolute; its folder must exist). The
 /// file is replaced atomically, so a failed export leaves an earlier file as it was.
-PdfExportResult exportPdf(BookData book, const std::filesystem::path& outputPath,
-                          PdfExportOptions options = {});
+Result<WrittenPdf> exportPdf(BookData book, const std::filesystem::path& outputPath,
+                             PdfExportOptions options = {});
 
 /// The warning for characters no face sets, naming the units of `book` that hold them; empty
 /// when `missingCharacters` is.

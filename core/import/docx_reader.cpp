@@ -166,7 +166,7 @@ struct Note {
 class Converter {
 public:
   Converter(ZipArchive& zip, std::string mainPart, Relationships rels, StyleSheet& styles,
-            NumberingDefinitions& numbering, ReaderResult& result)
+            NumberingDefinitions& numbering, ReaderOutput& result)
       : zip_(zip), mainPart_(std::move(mainPart)), rels_(std::move(rels)), styles_(styles),
         numbering_(numbering), result_(result) {}
 
@@ -215,7 +215,7 @@ private:
   Relationships rels_;
   StyleSheet& styles_;
   NumberingDefinitions& numbering_;
-  ReaderResult& result_;
+  ReaderOutput& result_;
   std::string fatal_;
 
   std::unordered_map<std::string, pugi::xml_node> footnotes_;
@@ -772,11 +772,15 @@ std::string mainDocumentPath(ZipArchive& zip) {
 
 } // namespace
 
-ReaderResult readDocx(const std::filesystem::path& file) {
-  ReaderResult result;
-  std::unique_ptr<ZipArchive> zip = openContainer(file, faultMessage, result.error);
-  if (!zip)
-    return result;
+Result<ReaderOutput> readDocx(const std::filesystem::path& file) {
+  ReaderOutput result;
+  Result<std::unique_ptr<ZipArchive>> opened = openContainer(file, faultMessage);
+  if (!opened)
+    return opened.error();
+  std::unique_ptr<ZipArchive> zip = std::move(opened).value();
+  const auto fail = [](std::string message) -> Result<ReaderOutput> {
+    return Error{codes::kUnreadableFile, std::move(message), {}};
+  };
   std::string mainPart = mainDocumentPath(*zip);
   if (!zip->contains(mainPart))
     mainPart = "word/document.xml";
@@ -784,21 +788,15 @@ ReaderResult readDocx(const std::filesystem::path& file) {
   std::string error;
   pugi::xml_document document;
   bool found = false;
-  if (!loadPart(*zip, mainPart, document, found, error) || !found) {
-    result.error = error.empty() ? kNotDocx : error;
-    return result;
-  }
+  if (!loadPart(*zip, mainPart, document, found, error) || !found)
+    return fail(error.empty() ? kNotDocx : error);
   const pugi::xml_node body = childByLocalName(document.document_element(), "body");
-  if (localName(document.document_element().name()) != "document" || !body) {
-    result.error = kNotDocx;
-    return result;
-  }
+  if (localName(document.document_element().name()) != "document" || !body)
+    return fail(kNotDocx);
 
   Relationships rels;
-  if (!loadRelationships(*zip, mainPart, rels, error)) {
-    result.error = error;
-    return result;
-  }
+  if (!loadRelationships(*zip, mainPart, rels, error))
+    return fail(error);
   const auto partOfType = [&](std::string_view type, std::string_view fallback) {
     for (const auto& [id, rel] : rels) {
       if (rel.type == type && !rel.external) {
@@ -813,10 +811,8 @@ ReaderResult readDocx(const std::filesystem::path& file) {
                                      std::tuple{&numberingDoc, "numbering", "numbering.xml"},
                                      std::tuple{&footnotesDoc, "footnotes", "footnotes.xml"},
                                      std::tuple{&endnotesDoc, "endnotes", "endnotes.xml"}}) {
-    if (!loadPart(*zip, partOfType(type, fallback), *doc, found, error)) {
-      result.error = error;
-      return result;
-    }
+    if (!loadPart(*zip, partOfType(type, fallback), *doc, found, error))
+      return fail(error);
   }
 
   StyleSheet styles;
@@ -830,11 +826,8 @@ ReaderResult readDocx(const std::filesystem::path& file) {
   converter.walkBlocks(body, blocks);
   joinDropCaps(blocks);
   converter.appendNotes(blocks);
-  if (!converter.fatal().empty()) {
-    result = ReaderResult{};
-    result.error = converter.fatal();
-    return result;
-  }
+  if (!converter.fatal().empty())
+    return fail(converter.fatal());
 
   content::ParseOptions options;
   options.ignoreStyles = true;

@@ -208,7 +208,7 @@ std::string_view bodyOfHtml(std::string_view html) {
 
 class EpubReader {
 public:
-  EpubReader(ZipArchive& zip, ReaderResult& result) : zip_(zip), result_(result) {}
+  EpubReader(ZipArchive& zip, ReaderOutput& result) : zip_(zip), result_(result) {}
 
   /// The document's Markdown; empty when it is the table of contents or holds nothing.
   std::string convert(const std::string& docPath, const std::string& bytes);
@@ -224,7 +224,7 @@ private:
   }
 
   ZipArchive& zip_;
-  ReaderResult& result_;
+  ReaderOutput& result_;
   std::string fatal_;
   std::unordered_map<std::string, std::string> imageNames_;
   std::unordered_set<std::string> warned_;
@@ -371,16 +371,15 @@ std::unordered_set<std::string> encryptedPaths(ZipArchive& zip) {
 
 } // namespace
 
-ReaderResult readEpub(const std::filesystem::path& file) {
-  ReaderResult result;
-  std::unique_ptr<ZipArchive> zip = openContainer(file, faultMessage, result.error);
-  if (!zip)
-    return result;
+Result<ReaderOutput> readEpub(const std::filesystem::path& file) {
+  ReaderOutput result;
+  Result<std::unique_ptr<ZipArchive>> opened = openContainer(file, faultMessage);
+  if (!opened)
+    return opened.error();
+  std::unique_ptr<ZipArchive> zip = std::move(opened).value();
   ZipFault fault;
-  const auto fail = [&](std::string message) {
-    result = ReaderResult{};
-    result.error = std::move(message);
-    return result;
+  const auto fail = [](std::string message) -> Result<ReaderOutput> {
+    return Error{codes::kUnreadableFile, std::move(message), {}};
   };
 
   auto containerBytes = zip->read("META-INF/container.xml", fault);

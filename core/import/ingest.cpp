@@ -116,14 +116,13 @@ std::string decodeText(std::string_view bytes, bool& legacy) {
   return decodeCp1252(bytes);
 }
 
-std::string collectMarkdownImages(std::string_view markdown, const fs::path& baseFolder,
-                                  std::vector<storage::ImportImage>& images,
-                                  std::vector<std::string>& warnings) {
+MarkdownImages collectMarkdownImages(std::string_view markdown, const fs::path& baseFolder) {
+  MarkdownImages collected;
+  std::vector<storage::ImportImage>& images = collected.images;
+  std::vector<std::string>& warnings = collected.warnings;
   std::error_code ec;
   const fs::path root = fs::canonical(baseFolder, ec);
   std::set<std::string> taken;
-  for (const storage::ImportImage& image : images)
-    taken.insert(image.fileName);
   std::map<std::string, std::string> nameByTarget;
 
   std::string out;
@@ -199,7 +198,8 @@ std::string collectMarkdownImages(std::string_view markdown, const fs::path& bas
     copied = end;
   }
   out += markdown.substr(copied);
-  return out;
+  collected.markdown = std::move(out);
+  return collected;
 }
 
 const std::vector<ImportFormat>& importFormats() {
@@ -222,8 +222,11 @@ const ImportFormat* importFormatForExtension(std::string_view extension) {
   return nullptr;
 }
 
-IngestResult ingestFiles(const std::vector<fs::path>& paths) {
-  IngestResult result;
+Result<std::vector<IngestedFile>> ingestFiles(const std::vector<fs::path>& paths) {
+  std::vector<IngestedFile> result;
+  const auto fail = [](std::string message) {
+    return Error{codes::kUnreadableFile, std::move(message), {}};
+  };
   for (const fs::path& path : paths) {
     IngestedFile file;
     bool hasMetadata = false;
@@ -232,11 +235,10 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
     file.extension = extensionOf(file.filename);
     const ImportFormat* format = importFormatForExtension(file.extension);
     if (format && format->read) {
-      ReaderResult read = format->read(path);
-      if (!read.ok()) {
-        result.error = read.error;
-        return result;
-      }
+      Result<ReaderOutput> readFile = format->read(path);
+      if (!readFile.ok())
+        return readFile.error();
+      ReaderOutput& read = readFile.value();
       file.content = std::move(read.markdown);
       std::set<std::string> seen;
       for (std::string& w : read.warnings) {
@@ -247,10 +249,8 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
       file.extension = "md";
     } else {
       auto bytes = storage::readFileBytes(path, file.filename);
-      if (!bytes) {
-        result.error = "Could not read " + file.filename + ".";
-        return result;
-      }
+      if (!bytes)
+        return fail("Could not read " + file.filename + ".");
       bool legacy = false;
       file.content = decodeText(bytes.value(), legacy);
       if (legacy)
@@ -261,38 +261,34 @@ IngestResult ingestFiles(const std::vector<fs::path>& paths) {
           file.warnings.push_back(std::move(*split.warning));
         hasMetadata = split.found;
         file.metadata = std::move(split.metadata);
-        file.content =
-            collectMarkdownImages(split.body, path.parent_path(), file.images, file.warnings);
+        MarkdownImages collected = collectMarkdownImages(split.body, path.parent_path());
+        file.content = std::move(collected.markdown);
+        file.images = std::move(collected.images);
+        for (std::string& w : collected.warnings)
+          file.warnings.push_back(std::move(w));
       }
     }
     // A file holding only a metadata block gives the book its title and author and no text.
-    if (isBlank(file.content) && !hasMetadata) {
-      result.error = "File is empty: " + file.filename;
-      return result;
-    }
-    result.files.push_back(std::move(file));
+    if (isBlank(file.content) && !hasMetadata)
+      return fail("File is empty: " + file.filename);
+    result.push_back(std::move(file));
   }
   return result;
 }
 
-FolderScan collectManuscriptFiles(const fs::path& folder) {
-  FolderScan scan;
+Result<std::vector<fs::path>> collectManuscriptFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  const Error unreadable{codes::kUnreadableFile, "The selected folder could not be read.", {}};
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    scan.error = "The selected folder could not be read.";
-    return scan;
-  }
+  if (!fs::is_directory(folder, ec))
+    return unreadable;
   // Linked folders are not entered (the iterator does not follow them unless asked to).
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  if (ec) {
-    scan.error = "The selected folder could not be read.";
-    return scan;
-  }
+  if (ec)
+    return unreadable;
   for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) {
-      scan.error = "The selected folder could not be read.";
-      return scan;
-    }
+    if (ec)
+      return unreadable;
     const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (startsWith(name, ".")) {
@@ -305,11 +301,11 @@ FolderScan collectManuscriptFiles(const fs::path& folder) {
     if (!entry.is_regular_file(ec))
       continue;
     if (isManuscriptExtension(extensionOf(name)))
-      scan.files.push_back(entry.path());
+      files.push_back(entry.path());
   }
-  std::sort(scan.files.begin(), scan.files.end(),
+  std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
-  return scan;
+  return files;
 }
 
 } // namespace folio::importing

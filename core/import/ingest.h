@@ -3,6 +3,7 @@
 // EPUB books go through their readers; other files are text in UTF-8 (with or without a byte
 // order mark) or UTF-16 with a byte order mark, and anything else is read as Windows-1252.
 
+#include "base/result.h"
 #include "import/metadata_block.h"
 #include "storage/project_create.h"
 
@@ -26,16 +27,8 @@ struct IngestedFile {
   ManuscriptMetadata metadata;
 };
 
-struct IngestResult {
-  /// Empty on success; otherwise the sentence that stopped the import.
-  std::string error;
-  std::vector<IngestedFile> files;
-
-  bool ok() const { return error.empty(); }
-};
-
 /// Reads every file in order; the first failure stops the whole import.
-IngestResult ingestFiles(const std::vector<std::filesystem::path>& paths);
+Result<std::vector<IngestedFile>> ingestFiles(const std::vector<std::filesystem::path>& paths);
 
 /// Text bytes as UTF-8. `legacy` is set when the bytes were neither UTF-8 nor UTF-16 with a
 /// byte order mark and were read as Windows-1252.
@@ -44,21 +37,23 @@ std::string decodeText(std::string_view bytes, bool& legacy);
 /// The text after the last "." of the name, lower-cased ("" without one).
 std::string extensionOf(std::string_view filename);
 
-struct FolderScan {
-  std::string error;
-  std::vector<std::filesystem::path> files;
-};
-
 /// Manuscript files (md, markdown, docx, epub in any case) below `folder`, sorted by their full
 /// path. Names beginning with "." are skipped, and linked folders are not entered.
-FolderScan collectManuscriptFiles(const std::filesystem::path& folder);
+Result<std::vector<std::filesystem::path>>
+collectManuscriptFiles(const std::filesystem::path& folder);
 
-/// Pictures a Markdown text refers to by a relative path inside `baseFolder`'s tree: each is
-/// read into `images` under a name not yet in `usedNames`, and the reference rewritten to
-/// assets/images/<name>. What cannot be brought in stays as written, with a warning.
-std::string collectMarkdownImages(std::string_view markdown,
-                                  const std::filesystem::path& baseFolder,
-                                  std::vector<storage::ImportImage>& images,
-                                  std::vector<std::string>& warnings);
+struct MarkdownImages {
+  /// The text with each brought-in reference rewritten to assets/images/<name>.
+  std::string markdown;
+  /// The pictures read, each under its own name.
+  std::vector<storage::ImportImage> images;
+  /// One sentence for each reference that stays as written.
+  std::vector<std::string> warnings;
+};
+
+/// Pictures a Markdown text refers to by a relative path inside `baseFolder`'s tree. What cannot
+/// be brought in stays as written, with a warning.
+MarkdownImages collectMarkdownImages(std::string_view markdown,
+                                     const std::filesystem::path& baseFolder);
 
 } // namespace folio::importing

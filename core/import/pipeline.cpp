@@ -60,26 +60,21 @@ ImportSummary summarize(const storage::ImportData& data) {
   return s;
 }
 
-ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths,
-                          const ImportOptions& options) {
+Result<ImportOutcome> importFiles(const std::vector<std::filesystem::path>& paths,
+                                  const ImportOptions& options) {
   ImportOutcome outcome;
   const std::string timestamp = options.now ? options.now() : model::nowTimestamp();
   std::vector<storage::ImportData> perFile;
   std::set<std::string> imageNames;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (options.cancelled && options.cancelled()) {
-      outcome.wasCancelled = true;
-      outcome.error = "The import was cancelled.";
-      return outcome;
-    }
+    if (options.cancelled && options.cancelled())
+      return Error{codes::kCancelled, "The import was cancelled.", {}};
     if (options.progress)
       options.progress(i, paths.size());
-    IngestResult ingested = ingestFiles({paths[i]});
-    if (!ingested.ok()) {
-      outcome.error = ingested.error;
-      return outcome;
-    }
-    IngestedFile& file = ingested.files.front();
+    Result<std::vector<IngestedFile>> ingested = ingestFiles({paths[i]});
+    if (!ingested.ok())
+      return ingested.error();
+    IngestedFile& file = ingested.value().front();
     renameCollidingImages(file, imageNames);
     const Format format = detectFormat(file);
     const ParsedStructure structure =
@@ -110,19 +105,17 @@ ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths,
   return outcome;
 }
 
-ImportOutcome importFolder(const std::filesystem::path& folder, const ImportOptions& options) {
-  const FolderScan scan = collectManuscriptFiles(folder);
-  if (!scan.error.empty()) {
-    ImportOutcome failed;
-    failed.error = scan.error;
-    return failed;
-  }
-  if (scan.files.empty()) {
+Result<ImportOutcome> importFolder(const std::filesystem::path& folder,
+                                   const ImportOptions& options) {
+  const Result<std::vector<std::filesystem::path>> scan = collectManuscriptFiles(folder);
+  if (!scan.ok())
+    return scan.error();
+  if (scan.value().empty()) {
     ImportOutcome empty;
     empty.data.warnings.push_back(kNoFilesInFolder);
     return empty;
   }
-  return importFiles(scan.files, options);
+  return importFiles(scan.value(), options);
 }
 
 } // namespace folio::importing

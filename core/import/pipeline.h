@@ -2,6 +2,7 @@
 // The whole import: files (or a folder of them) read, detected, parsed, cleaned, mapped and
 // merged into one book, with the counts the summary shows.
 
+#include "base/result.h"
 #include "storage/project_create.h"
 
 #include <filesystem>
@@ -29,22 +30,25 @@ struct ImportOptions {
   std::function<void(std::size_t index, std::size_t count)> progress;
 };
 
+namespace codes {
+/// `ImportOptions::cancelled` stopped the import.
+inline constexpr const char* kCancelled = "cancelled";
+} // namespace codes
+
+/// The book an import made of its files.
 struct ImportOutcome {
-  /// Empty on success; otherwise the sentence that stopped the import (nothing else is set).
-  std::string error;
-  bool wasCancelled = false;
   storage::ImportData data;
   ImportSummary summary;
-
-  bool ok() const { return error.empty(); }
 };
 
-ImportOutcome importFiles(const std::vector<std::filesystem::path>& paths,
-                          const ImportOptions& options = {});
+/// The book, or the sentence that stopped the import (code `cancelled` when it was cancelled).
+Result<ImportOutcome> importFiles(const std::vector<std::filesystem::path>& paths,
+                                  const ImportOptions& options = {});
 
 /// Every manuscript file below `folder`; none found gives an empty book and the single warning
 /// "No importable files found in the selected folder.".
-ImportOutcome importFolder(const std::filesystem::path& folder, const ImportOptions& options = {});
+Result<ImportOutcome> importFolder(const std::filesystem::path& folder,
+                                   const ImportOptions& options = {});
 
 ImportSummary summarize(const storage::ImportData& data);
 

@@ -4,6 +4,7 @@
 // are referred to in the Markdown by their project path, assets/images/<fileName>, which is where
 // the new project stores them.
 
+#include "base/result.h"
 #include "storage/project_create.h"
 
 #include <filesystem>
@@ -13,21 +14,23 @@
 
 namespace folio::importing {
 
-struct ReaderResult {
-  /// Empty on success; otherwise one sentence for the author, and nothing else is set.
-  std::string error;
+namespace codes {
+/// The file is not of its format, is damaged or refused; the message says which.
+inline constexpr const char* kUnreadableFile = "unreadable_file";
+} // namespace codes
+
+/// What a reader made of a file it could read.
+struct ReaderOutput {
   std::string markdown;
   std::vector<std::string> warnings;
   std::vector<storage::ImportImage> images;
-
-  bool ok() const { return error.empty(); }
 };
 
 /// A Word document: paragraph styles mapped by name, scene breaks normalised, then Markdown.
-ReaderResult readDocx(const std::filesystem::path& file);
+Result<ReaderOutput> readDocx(const std::filesystem::path& file);
 
 /// An EPUB 2 or 3 book: its spine's content documents in reading order, as Markdown.
-ReaderResult readEpub(const std::filesystem::path& file);
+Result<ReaderOutput> readEpub(const std::filesystem::path& file);
 
 /// The manuscript formats an import reads, in the order they are offered.
 struct ImportFormat {
@@ -36,7 +39,7 @@ struct ImportFormat {
   /// File extensions in lower case, without the dot.
   std::vector<std::string_view> extensions;
   /// A container's reader, which yields Markdown; null for text read as it is.
-  ReaderResult (*read)(const std::filesystem::path& file);
+  Result<ReaderOutput> (*read)(const std::filesystem::path& file);
   /// Whether importing a folder picks these files up.
   bool inFolders;
 };

@@ -1,6 +1,7 @@
 #include "import/zip_reader.h"
 
 #include "base/ascii.h"
+#include "import/readers.h"
 
 #include <openssl/evp.h>
 #include <zip.h>
@@ -42,12 +43,12 @@ std::string zipFaultMessage(ZipFault fault, std::string_view otherwise) {
   }
 }
 
-std::unique_ptr<ZipArchive> openContainer(const std::filesystem::path& file,
-                                          std::string (*sentence)(ZipFault), std::string& error) {
+Result<std::unique_ptr<ZipArchive>> openContainer(const std::filesystem::path& file,
+                                                  std::string (*sentence)(ZipFault)) {
   ZipFault fault;
   std::unique_ptr<ZipArchive> zip = ZipArchive::open(file, fault);
   if (!zip)
-    error = sentence(fault);
+    return Error{codes::kUnreadableFile, sentence(fault), {}};
   return zip;
 }
 

@@ -5,6 +5,7 @@
 // so a small hostile file cannot make us inflate gigabytes.
 
 #include "base/percent.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -111,7 +112,7 @@ std::string importedImageName(std::string_view entryPath, std::string_view bytes
 
 /// Opens a container that came from outside for one reader. On failure returns nothing and sets
 /// `error` to `sentence(fault)`, the reader's own words for what went wrong.
-std::unique_ptr<ZipArchive> openContainer(const std::filesystem::path& file,
-                                          std::string (*sentence)(ZipFault), std::string& error);
+Result<std::unique_ptr<ZipArchive>> openContainer(const std::filesystem::path& file,
+                                                  std::string (*sentence)(ZipFault));
 
 } // namespace folio::importing

@@ -177,17 +177,13 @@ bool readIdentity(FieldReader& reader, std::string_view record, T& out, std::str
   return true;
 }
 
-template <typename T> Parsed<T> finish(FieldReader& reader, T&& value, std::string error = {}) {
-  Parsed<T> result;
-  if (!error.empty()) {
-    result.error = std::move(error);
-  } else if (!reader.ok()) {
-    result.error = reader.error();
-  } else {
-    value.extra = reader.extras();
-    result.value = std::move(value);
-  }
-  return result;
+template <typename T> Result<T> finish(FieldReader& reader, T&& value, std::string error = {}) {
+  if (!error.empty())
+    return Error{codes::kInvalidRecord, std::move(error), {}};
+  if (!reader.ok())
+    return Error{codes::kInvalidRecord, reader.error(), {}};
+  value.extra = reader.extras();
+  return std::move(value);
 }
 
 void putOptional(Json& json, const char* key, const std::optional<std::string>& value) {
@@ -361,7 +357,7 @@ Json toJson(const ProjectInfo& p) {
   return json;
 }
 
-Parsed<Part> partFromJson(const Json& json) {
+Result<Part> partFromJson(const Json& json) {
   FieldReader r(json, "part");
   Part part;
   std::string error;
@@ -372,7 +368,7 @@ Parsed<Part> partFromJson(const Json& json) {
   return finish(r, std::move(part), error);
 }
 
-Parsed<Chapter> chapterFromJson(const Json& json) {
+Result<Chapter> chapterFromJson(const Json& json) {
   FieldReader r(json, "chapter");
   Chapter c;
   std::string error;
@@ -406,7 +402,7 @@ Parsed<Chapter> chapterFromJson(const Json& json) {
   return finish(r, std::move(c), error);
 }
 
-Parsed<Scene> sceneFromJson(const Json& json) {
+Result<Scene> sceneFromJson(const Json& json) {
   FieldReader r(json, "scene");
   Scene s;
   std::string error;
@@ -442,7 +438,7 @@ Parsed<Scene> sceneFromJson(const Json& json) {
   return finish(r, std::move(s), error);
 }
 
-Parsed<Section> sectionFromJson(const Json& json) {
+Result<Section> sectionFromJson(const Json& json) {
   FieldReader r(json, "section");
   Section s;
   std::string error;
@@ -463,7 +459,7 @@ Parsed<Section> sectionFromJson(const Json& json) {
   return finish(r, std::move(s), error);
 }
 
-Parsed<ProjectInfo> projectInfoFromJson(const Json& json) {
+Result<ProjectInfo> projectInfoFromJson(const Json& json) {
   FieldReader r(json, "project");
   ProjectInfo p;
   r.optionalString("projectId", p.projectId);
@@ -480,12 +476,9 @@ Parsed<ProjectInfo> projectInfoFromJson(const Json& json) {
   r.optionalStringList("sceneHeaderOrder", p.sceneHeaderOrder);
   r.visibility("sceneHeaderVisibility", p.sceneHeaderVisibility);
   r.boolean("showSceneNumbers", p.showSceneNumbers);
-  Parsed<ProjectInfo> result;
-  if (r.ok())
-    result.value = std::move(p);
-  else
-    result.error = r.error();
-  return result;
+  if (!r.ok())
+    return Error{codes::kInvalidRecord, r.error(), {}};
+  return p;
 }
 
 } // namespace folio::model

@@ -6,6 +6,7 @@
 // JSON uses the stored camelCase keys. Keys a record does not know are kept in `extra` and
 // written back, so a file from a newer version loses nothing when an older one saves it.
 
+#include "base/result.h"
 #include "model/labels.h"
 
 #include <nlohmann/json.hpp>
@@ -19,13 +20,10 @@ namespace folio::model {
 
 using Json = nlohmann::json;
 
-/// A record read from JSON, or the sentence that says why it could not be.
-template <typename T> struct Parsed {
-  std::optional<T> value;
-  std::string error;
-
-  bool ok() const { return value.has_value(); }
-};
+namespace codes {
+/// A record's JSON is not an object, lacks its id or holds a field of the wrong type.
+inline constexpr const char* kInvalidRecord = "invalid_record";
+} // namespace codes
 
 struct Part {
   std::string id;
@@ -174,10 +172,10 @@ Json toJson(const ProjectInfo& project);
 
 /// Missing keys and nulls take the field's default (timestamps: now); a key of the wrong type
 /// is an error naming the record and the key; a record without an id is an error.
-Parsed<Part> partFromJson(const Json& json);
-Parsed<Chapter> chapterFromJson(const Json& json);
-Parsed<Scene> sceneFromJson(const Json& json);
-Parsed<Section> sectionFromJson(const Json& json);
-Parsed<ProjectInfo> projectInfoFromJson(const Json& json);
+Result<Part> partFromJson(const Json& json);
+Result<Chapter> chapterFromJson(const Json& json);
+Result<Scene> sceneFromJson(const Json& json);
+Result<Section> sectionFromJson(const Json& json);
+Result<ProjectInfo> projectInfoFromJson(const Json& json);
 
 } // namespace folio::model

@@ -3,10 +3,10 @@
 // Result: the value, or an Error with a stable code, one sentence for the author and the
 // operating system's own text for the log.
 
-#include <cassert>
+#include "base/result.h"
+
 #include <string>
-#include <utility>
-#include <variant>
+#include <string_view>
 
 namespace folio::storage {
 
@@ -26,63 +26,9 @@ inline constexpr const char* kInvalidJson = "invalid_json";
 inline constexpr const char* kIo = "io_error";
 } // namespace codes
 
-struct Error {
-  std::string code;
-  /// One short sentence for the author.
-  std::string message;
-  /// What the operating system or parser said, for the log and for callers that show it.
-  std::string detail;
-
-  bool is(const char* c) const { return code == c; }
-};
-
-template <class T> class [[nodiscard]] Result {
-public:
-  Result(T value) : state_(std::move(value)) {}     // NOLINT: implicit on purpose
-  Result(Error error) : state_(std::move(error)) {} // NOLINT: implicit on purpose
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  const T& value() const& {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  T&& value() && {
-    assert(ok());
-    return std::get<0>(std::move(state_));
-  }
-  const Error& error() const {
-    assert(!ok());
-    return std::get<1>(state_);
-  }
-
-private:
-  std::variant<T, Error> state_;
-};
-
-template <> class [[nodiscard]] Result<void> {
-public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {} // NOLINT: implicit on purpose
-
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const Error& error() const {
-    assert(failed_);
-    return error_;
-  }
-
-private:
-  Error error_;
-  bool failed_ = false;
-};
-
-using Status = Result<void>;
+using folio::Error;
+using folio::Result;
+using folio::Status;
 
 /// An error for a failed system call: the code follows errno, the sentence names what was being
 /// done and to which path (as the caller wants it shown, usually project-relative).

@@ -64,13 +64,13 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!writer)
     return usage(err, "Unknown format \"" + *format + "\".");
 
-  exporting::LoadedBookSource loaded = exporting::loadBookSource(absolute(positional[0]));
-  if (!loaded.source) {
-    err << loaded.error << '\n';
+  Result<exporting::BookSource> loaded = exporting::loadBookSource(absolute(positional[0]));
+  if (!loaded) {
+    err << loaded.error().message << '\n';
     return 1;
   }
   const exporting::ExportRequest request{writer->name, {}, absolute(*output), verify};
-  exporting::ExportOutcome outcome = exporting::runExport(*loaded.source, request);
+  exporting::ExportOutcome outcome = exporting::runExport(loaded.value(), request);
   if (!outcome.ok()) {
     for (const std::string& warning : outcome.failure.warnings)
       err << warning << '\n';

@@ -108,26 +108,28 @@ int runImportCli(const std::vector<std::string>& args, std::ostream& out, std::o
 
   std::vector<fs::path> files;
   if (p.folder) {
-    const importing::FolderScan scan = importing::collectManuscriptFiles(absolutePath(*p.folder));
-    if (!scan.error.empty()) {
-      err << "Import failed: " << scan.error << '\n';
+    const Result<std::vector<fs::path>> scan =
+        importing::collectManuscriptFiles(absolutePath(*p.folder));
+    if (!scan.ok()) {
+      err << "Import failed: " << scan.error().message << '\n';
       return 1;
     }
-    if (scan.files.empty()) {
+    if (scan.value().empty()) {
       err << "Import failed: " << importing::kNoFilesInFolder << '\n';
       return 1;
     }
-    files = scan.files;
+    files = scan.value();
   } else {
     for (const std::string& f : p.files)
       files.push_back(absolutePath(f));
   }
 
-  const importing::ImportOutcome outcome = importing::importFiles(files);
-  if (!outcome.ok()) {
-    err << "Import failed: " << outcome.error << '\n';
+  const Result<importing::ImportOutcome> imported = importing::importFiles(files);
+  if (!imported.ok()) {
+    err << "Import failed: " << imported.error().message << '\n';
     return 1;
   }
+  const importing::ImportOutcome& outcome = imported.value();
   printSummary(outcome, out);
 
   std::string title;

@@ -44,18 +44,18 @@ protected:
 
 TEST_F(GlobalLibrary, ImportedImageIsCopiedIntoTheProject) {
   auto imported = importOrnamentImage(project_.string(), source_.string());
-  ASSERT_TRUE(imported.ok()) << imported.error.message;
-  EXPECT_EQ(imported.value->name, "Leaf");
-  EXPECT_EQ(read(project_ / *imported.value->value), "PNGDATA");
-  EXPECT_EQ(imported.value->value->substr(imported.value->value->size() - 4), ".png");
+  ASSERT_TRUE(imported.ok()) << imported.error().message;
+  EXPECT_EQ(imported.value().name, "Leaf");
+  EXPECT_EQ(read(project_ / *imported.value().value), "PNGDATA");
+  EXPECT_EQ(imported.value().value->substr(imported.value().value->size() - 4), ".png");
 
   EXPECT_FALSE(importOrnamentImage(project_.string(), (root_ / "missing.png").string()).ok());
   EXPECT_FALSE(importOrnamentImage(project_.string(), "relative/leaf.png").ok());
 
-  auto removed = deleteOrnamentImage(project_.string(), *imported.value);
+  auto removed = deleteOrnamentImage(project_.string(), imported.value());
   ASSERT_TRUE(removed.ok());
-  EXPECT_TRUE(*removed.value);
-  EXPECT_FALSE(fs::exists(project_ / *imported.value->value));
+  EXPECT_TRUE(removed.value());
+  EXPECT_FALSE(fs::exists(project_ / *imported.value().value));
 }
 
 TEST_F(GlobalLibrary, ImportedSvgFilesAreSanitisedBeforeTheyAreStored) {
@@ -64,8 +64,8 @@ TEST_F(GlobalLibrary, ImportedSvgFilesAreSanitisedBeforeTheyAreStored) {
       svg,
       R"x(<svg xmlns="http://www.w3.org/2000/svg"><script>steal()</script><path d="M0 0"/></svg>)x");
   auto imported = importOrnamentImage(project_.string(), svg.string(), "Vine");
-  ASSERT_TRUE(imported.ok()) << imported.error.message;
-  EXPECT_EQ(read(project_ / *imported.value->value),
+  ASSERT_TRUE(imported.ok()) << imported.error().message;
+  EXPECT_EQ(read(project_ / *imported.value().value),
             R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)");
   write(svg, "<svg><broken></svg>");
   EXPECT_FALSE(importOrnamentImage(project_.string(), svg.string()).ok());
@@ -79,14 +79,14 @@ TEST_F(GlobalLibrary, SaveImportAndRemoveRoundTrip) {
   ASSERT_TRUE(library.load().ok());
   EXPECT_TRUE(library.getGlobalOrnaments().empty());
 
-  auto saved = library.saveOrnamentToGlobal(*imported.value, project_.string());
-  ASSERT_TRUE(saved.ok()) << saved.error.message;
-  const std::string globalId = "global-" + imported.value->id;
-  EXPECT_EQ(saved.value->id, globalId);
+  auto saved = library.saveOrnamentToGlobal(imported.value(), project_.string());
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  const std::string globalId = "global-" + imported.value().id;
+  EXPECT_EQ(saved.value().id, globalId);
   EXPECT_EQ(read(appData_ / "ornaments" / (globalId + ".png")), "PNGDATA");
   ASSERT_EQ(library.getGlobalOrnaments().size(), 1u);
   // Saving again replaces the entry rather than adding a second.
-  ASSERT_TRUE(library.saveOrnamentToGlobal(*imported.value, project_.string()).ok());
+  ASSERT_TRUE(library.saveOrnamentToGlobal(imported.value(), project_.string()).ok());
   EXPECT_EQ(library.getGlobalOrnaments().size(), 1u);
   // The settings store holds the list, and a fresh reader sees it.
   ASSERT_TRUE(settings.flush().ok());
@@ -100,16 +100,16 @@ TEST_F(GlobalLibrary, SaveImportAndRemoveRoundTrip) {
   fs::create_directories(other);
   auto local =
       again.importOrnamentFromGlobal(again.getGlobalOrnaments()[0], fs::canonical(other).string());
-  ASSERT_TRUE(local.ok()) << local.error.message;
-  EXPECT_EQ(local.value->id, imported.value->id);
-  EXPECT_EQ(read(other / *local.value->value), "PNGDATA");
+  ASSERT_TRUE(local.ok()) << local.error().message;
+  EXPECT_EQ(local.value().id, imported.value().id);
+  EXPECT_EQ(read(other / *local.value().value), "PNGDATA");
 
   auto removed = again.removeGlobalOrnament(globalId);
   ASSERT_TRUE(removed.ok());
-  EXPECT_TRUE(*removed.value);
+  EXPECT_TRUE(removed.value());
   EXPECT_TRUE(again.getGlobalOrnaments().empty());
   EXPECT_FALSE(fs::exists(appData_ / "ornaments" / (globalId + ".png")));
-  EXPECT_FALSE(*again.removeGlobalOrnament(globalId).value);
+  EXPECT_FALSE(again.removeGlobalOrnament(globalId).value());
 }
 
 TEST_F(GlobalLibrary, AFailedSaveLeavesTheListAlone) {
@@ -118,9 +118,9 @@ TEST_F(GlobalLibrary, AFailedSaveLeavesTheListAlone) {
   ASSERT_TRUE(library.load().ok());
   auto missingFile = makeImageOrnament("img-zzzzzzzz", "gone.png");
   ASSERT_TRUE(missingFile.ok());
-  auto saved = library.saveOrnamentToGlobal(*missingFile.value, project_.string());
+  auto saved = library.saveOrnamentToGlobal(missingFile.value(), project_.string());
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error.message, "The ornament could not be saved to the global library.");
+  EXPECT_EQ(saved.error().message, "The ornament could not be saved to the global library.");
   EXPECT_TRUE(library.getGlobalOrnaments().empty());
 }
 

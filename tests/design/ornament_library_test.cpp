@@ -11,8 +11,8 @@ namespace {
 
 const OrnamentLibrary& library() {
   static auto loaded = OrnamentLibrary::load(testing::resources());
-  EXPECT_TRUE(loaded.ok()) << loaded.error.message;
-  return **loaded.value;
+  EXPECT_TRUE(loaded.ok()) << loaded.error().message;
+  return *loaded.value();
 }
 
 std::vector<std::string> ids(const std::vector<const OrnamentDefinition*>& list) {
@@ -232,7 +232,7 @@ TEST(OrnamentSearch, GenreFiltersBeforeTheQuery) {
 TEST(OrnamentSvg, InlineMarkupIsReturnedAndLibraryFilesAreReadOnce) {
   auto lib = OrnamentLibrary::load(testing::resources());
   ASSERT_TRUE(lib.ok());
-  const OrnamentLibrary& l = **lib.value;
+  const OrnamentLibrary& l = *lib.value();
   const OrnamentDefinition* inlineSvg = l.getOrnamentById("svg-lotus");
   ASSERT_NE(inlineSvg, nullptr);
   EXPECT_EQ(l.loadOrnamentSvg(*inlineSvg), inlineSvg->value);
@@ -267,34 +267,36 @@ TEST(OrnamentSvg, OnlyLibraryIdsNameFiles) {
 TEST(OrnamentLibrary, MissingResourcesAreAnErrorNotAnEmptySuccess) {
   auto lib = OrnamentLibrary::load(std::filesystem::path(FOLIO_SOURCE_DIR) / "no-such-folder");
   ASSERT_FALSE(lib.ok());
-  EXPECT_EQ(lib.error.message, "The built-in ornaments cannot be read.");
+  EXPECT_EQ(lib.error().message, "The built-in ornaments cannot be read.");
 }
 
 TEST(OrnamentRecords, LegacyCategoryIsFoldedIntoTagsAndUnknownKeysKept) {
   auto parsed = ornamentFromJson(Json::parse(
       R"({"id":"img-abc","name":"Leaf","type":"image","value":"assets/ornaments/img-abc.png","previewText":"[Leaf]",
           "tags":["custom"],"category":"botanical","defaultSize":"1.5","futureField":{"a":1}})"));
-  ASSERT_TRUE(parsed.ok()) << parsed.error.message;
-  EXPECT_EQ(parsed.value->tags, (std::vector<std::string>{"botanical", "custom"}));
-  EXPECT_EQ(parsed.value->defaultSize, 1.5);
-  Json back = ornamentToJson(*parsed.value);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(parsed.value().tags, (std::vector<std::string>{"botanical", "custom"}));
+  EXPECT_EQ(parsed.value().defaultSize, 1.5);
+  Json back = ornamentToJson(parsed.value());
   EXPECT_FALSE(back.contains("category"));
   EXPECT_EQ(back["futureField"]["a"], 1);
 
   auto already = ornamentFromJson(Json::parse(
       R"({"id":"a","type":"unicode","value":"*","tags":["x","classic"],"category":"classic"})"));
   ASSERT_TRUE(already.ok());
-  EXPECT_EQ(already.value->tags, (std::vector<std::string>{"x", "classic"}));
+  EXPECT_EQ(already.value().tags, (std::vector<std::string>{"x", "classic"}));
 }
 
 TEST(OrnamentRecords, MalformedEntriesAreLeftOutOfAList) {
-  std::vector<std::string> skipped;
-  auto list = ornamentListFromJson(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"},
-      {"id":"../x","type":"unicode"}, {"id":"b","type":"video"}, 7, {"id":"c","type":"svg","tags":"notalist"}])"),
-                                   &skipped);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].id, "ok");
-  EXPECT_EQ(skipped.size(), 4u);
+  const OrnamentList read =
+      readOrnamentList(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"},
+      {"id":"../x","type":"unicode"}, {"id":"b","type":"video"}, 7, {"id":"c","type":"svg","tags":"notalist"}])"));
+  ASSERT_EQ(read.ornaments.size(), 1u);
+  EXPECT_EQ(read.ornaments[0].id, "ok");
+  EXPECT_EQ(read.skipped.size(), 4u);
+  EXPECT_EQ(
+      ornamentListFromJson(Json::parse(R"([{"id":"ok","type":"unicode","value":"*"}, 7])")).size(),
+      1u);
 }
 
 TEST(OrnamentPresets, AssignTheirOrnamentsAndExplicitNones) {

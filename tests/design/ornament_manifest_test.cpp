@@ -37,7 +37,7 @@ const Generated& generated() {
       auto parsed = ornamentFromJson(e);
       EXPECT_TRUE(parsed.ok()) << e.dump();
       if (parsed.ok())
-        out.entries.push_back(*parsed.value);
+        out.entries.push_back(parsed.value());
     }
     return out;
   }();
@@ -115,9 +115,9 @@ TEST(OrnamentManifest, EntriesFollowTheLibraryRules) {
   auto lib = OrnamentLibrary::load(testing::resources());
   ASSERT_TRUE(lib.ok());
   std::set<std::string> builtinIds;
-  for (const auto& b : (*lib.value)->builtins())
+  for (const auto& b : (lib.value())->builtins())
     builtinIds.insert(b.id);
-  EXPECT_EQ(builtinIds.size(), (*lib.value)->builtins().size()) << "ids repeat across the library";
+  EXPECT_EQ(builtinIds.size(), (lib.value())->builtins().size()) << "ids repeat across the library";
   for (const OrnamentDefinition& o : g.entries) {
     SCOPED_TRACE(o.id);
     EXPECT_TRUE(seen.insert(o.id).second) << "repeated id";
@@ -158,7 +158,7 @@ TEST(OrnamentManifest, EveryFileKeepsTheSvgRules) {
   EXPECT_LT(bytes, 5u * 1024 * 1024);
   auto lib = OrnamentLibrary::load(testing::resources());
   ASSERT_TRUE(lib.ok());
-  for (const OrnamentDefinition& o : (*lib.value)->builtins())
+  for (const OrnamentDefinition& o : (lib.value())->builtins())
     if (o.type == "svg" && o.value) {
       auto problems = checkLibrarySvg(*o.value);
       EXPECT_TRUE(problems.empty()) << o.id << ": " << (problems.empty() ? "" : problems.front());

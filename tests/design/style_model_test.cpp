@@ -41,7 +41,7 @@ TEST(StyleTables, LoadFromTheResources) {
 TEST(StyleTables, MissingTablesAreAnError) {
   auto m = StyleModel::load("/nonexistent");
   ASSERT_FALSE(m.ok());
-  EXPECT_EQ(m.error.message, "The style table style_targets.json cannot be read.");
+  EXPECT_EQ(m.error().message, "The style table style_targets.json cannot be read.");
 }
 
 TEST(StyleTargets, ValidityAndLabels) {
@@ -372,13 +372,13 @@ TEST(Templates, FromFilesIdsMustNameAFileInsideStyles) {
   auto ok =
       styleTemplateFromJson(j(R"({"id":"abc_DEF-123","name":"Mine","version":"4","builtIn":true,
       "definitions":[{"id":"d","target":"paragraph","printTypography":{"widows":"3","hyphenation":"false"}},{"target":5}]})"));
-  ASSERT_TRUE(ok.ok()) << ok.error.message;
-  EXPECT_EQ((*ok.value)["builtIn"], false);
-  EXPECT_EQ((*ok.value)["version"], 4);
-  ASSERT_EQ((*ok.value)["definitions"].size(), 1u);
-  EXPECT_EQ((*ok.value)["definitions"][0]["printTypography"]["widows"], 3);
-  EXPECT_EQ((*ok.value)["definitions"][0]["printTypography"]["hyphenation"], false);
-  EXPECT_EQ(styleTemplatePath("abc_DEF-123").value, "styles/abc_DEF-123.json");
+  ASSERT_TRUE(ok.ok()) << ok.error().message;
+  EXPECT_EQ((ok.value())["builtIn"], false);
+  EXPECT_EQ((ok.value())["version"], 4);
+  ASSERT_EQ((ok.value())["definitions"].size(), 1u);
+  EXPECT_EQ((ok.value())["definitions"][0]["printTypography"]["widows"], 3);
+  EXPECT_EQ((ok.value())["definitions"][0]["printTypography"]["hyphenation"], false);
+  EXPECT_EQ(styleTemplatePath("abc_DEF-123").value(), "styles/abc_DEF-123.json");
   EXPECT_FALSE(styleTemplatePath("../x").ok());
   EXPECT_FALSE(styleTemplatePath("builtin-classic").ok());
 }

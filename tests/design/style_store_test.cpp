@@ -127,7 +127,7 @@ TEST(StyleStore, OverrideValuesAreCheckedAndReadAsTheirKind) {
     if (set.ok()) {
       EXPECT_EQ(store.getUserOverride(c.target, c.group, c.property), c.stored) << c.property;
     } else {
-      EXPECT_FALSE(set.error.message.empty());
+      EXPECT_FALSE(set.error().message.empty());
     }
   }
   // A refused batch changes nothing.
@@ -142,7 +142,7 @@ TEST(StyleStore, CloneCopiesOverridesAndSwitchingBackRestoresThem) {
   ASSERT_TRUE(store.setOverride("paragraph", "typography", "fontSize", "12pt").ok());
   auto cloned = store.cloneTemplate("builtin-classic", "Mine");
   ASSERT_TRUE(cloned.ok());
-  const std::string id = *cloned.value;
+  const std::string id = cloned.value();
   EXPECT_EQ(store.activeTemplateId(), id);
   EXPECT_TRUE(store.dirtyTemplateIds().contains(id));
   EXPECT_EQ((*store.getTemplateById(id))["parentId"], "builtin-classic");
@@ -170,13 +170,13 @@ TEST(StyleStore, BuiltInIsProtectedAndDeleteFallsBackToClassic) {
                                     {{"typography", {{"fontSize", "9pt"}}}});
   auto tpl = store.updateTemplate("builtin-classic", {{"name", "Renamed"}});
   auto del = store.deleteTemplate("builtin-classic");
-  EXPECT_EQ(def.error.code, "builtin_template");
-  EXPECT_EQ(tpl.error.code, "builtin_template");
-  EXPECT_EQ(del.error.code, "builtin_template");
+  EXPECT_EQ(def.error().code, "builtin_template");
+  EXPECT_EQ(tpl.error().code, "builtin_template");
+  EXPECT_EQ(del.error().code, "builtin_template");
   EXPECT_EQ(store.getActiveTemplate(), before);
   EXPECT_FALSE(store.isDirty());
 
-  const std::string id = *store.cloneTemplate("builtin-classic", "Mine").value;
+  const std::string id = store.cloneTemplate("builtin-classic", "Mine").value();
   ASSERT_TRUE(store.setOverride("paragraph", "typography", "fontSize", "13pt").ok());
   const Json& mine = *store.getTemplateById(id);
   ASSERT_TRUE(store
@@ -199,12 +199,12 @@ TEST(StyleStore, BuiltInIsProtectedAndDeleteFallsBackToClassic) {
   EXPECT_FALSE(store.overrides().contains(id));
   EXPECT_FALSE(store.getTemplateById(id));
   EXPECT_TRUE(store.overridesDirty());
-  EXPECT_EQ(store.deleteTemplate(id).error.code, "not_found");
+  EXPECT_EQ(store.deleteTemplate(id).error().code, "not_found");
 }
 
 TEST(StyleStore, UpdatesToEveryGroupAreKept) {
   StyleStore store;
-  const std::string id = *store.cloneTemplate("builtin-classic").value;
+  const std::string id = store.cloneTemplate("builtin-classic").value();
   const Json& t = *store.getTemplateById(id);
   const std::string def = definitionId(t, "title_page");
   ASSERT_TRUE(store
@@ -287,7 +287,7 @@ TEST(StyleStore, AnUnreadableActiveTemplateIsNotReplacedByClassic) {
   EXPECT_FALSE(store.activeIdToStore());
   auto exported = store.templateForExport();
   ASSERT_FALSE(exported.ok());
-  EXPECT_NE(exported.error.message.find("styles/tpl-b.json"), std::string::npos);
+  EXPECT_NE(exported.error().message.find("styles/tpl-b.json"), std::string::npos);
   // Previews fall back to Classic with the author's overrides for that template.
   EXPECT_EQ(store.getActiveTemplate()["id"], "builtin-classic");
   EXPECT_EQ(store.resolveValue("paragraph", "typography", "fontSize"), "12pt");

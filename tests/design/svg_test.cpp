@@ -15,8 +15,8 @@ class SvgSanitising : public ::testing::TestWithParam<Clean> {};
 
 TEST_P(SvgSanitising, KeepsTheDrawingAndDropsTheRest) {
   auto r = sanitizeSvg(GetParam().input);
-  ASSERT_TRUE(r.ok()) << r.error.message;
-  EXPECT_EQ(*r.value, GetParam().output);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value(), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,8 +49,8 @@ class SvgRefused : public ::testing::TestWithParam<const char*> {};
 TEST_P(SvgRefused, WithOneSentence) {
   auto r = sanitizeSvg(GetParam());
   ASSERT_FALSE(r.ok()) << GetParam();
-  EXPECT_EQ(r.error.code, "invalid_svg");
-  EXPECT_EQ(r.error.message.back(), '.');
+  EXPECT_EQ(r.error().code, "invalid_svg");
+  EXPECT_EQ(r.error().message.back(), '.');
 }
 INSTANTIATE_TEST_SUITE_P(
     Svg, SvgRefused,

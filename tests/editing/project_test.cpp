@@ -139,18 +139,19 @@ TEST_F(Project, ProjectDataFromJson) {
                {"frontMatter", {{{"id", "f"}, {"type", "dedication"}, {"category", "back"}}}},
                {"settings", {{"sidebarWidth", 300}}}};
   const auto parsed = projectDataFromJson(json);
-  ASSERT_TRUE(parsed.ok()) << parsed.error;
-  EXPECT_FALSE(parsed.value->parts);
-  EXPECT_EQ(parsed.value->frontMatter[0].category, model::SectionCategory::Front);
-  load(*parsed.value);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_FALSE(parsed.value().parts);
+  EXPECT_EQ(parsed.value().frontMatter[0].category, model::SectionCategory::Front);
+  load(parsed.value());
   EXPECT_EQ(state.manuscript().parts[0].title, "Part One");
   EXPECT_EQ(state.viewSettings().sidebarWidth, 300);
 
   json["scenes"][0]["order"] = "first";
   const auto bad = projectDataFromJson(json);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error, "Item 1 of \"scenes\" could not be read: The scene field \"order\" must be "
-                       "a whole number.");
+  EXPECT_EQ(bad.error().message,
+            "Item 1 of \"scenes\" could not be read: The scene field \"order\" must be "
+            "a whole number.");
   EXPECT_FALSE(projectDataFromJson(Json::array()).ok());
 }
 

@@ -62,10 +62,10 @@ protected:
   }
 
   BookData build(const ExportSelection& selection = {}, std::string_view target = "print") {
-    BookBuild built = buildBookData(source, selection, target);
-    EXPECT_TRUE(built.book) << built.error;
-    warnings = built.warnings;
-    return built.book ? *built.book : BookData{};
+    Result<BookBuild> built = buildBookData(source, selection, target);
+    EXPECT_TRUE(built.ok()) << built.error().message;
+    warnings = built.value().warnings;
+    return built.ok() ? built.value().book : BookData{};
   }
 
   static std::vector<std::string> ids(const BookData& book) {
@@ -251,18 +251,18 @@ TEST_F(BookBuilder, NothingSelectedIsRefused) {
   chapter("c1", "One");
   ExportSelection selection;
   selection.excludedChapterIds = {"c1"};
-  BookBuild built = buildBookData(source, selection, "print");
-  EXPECT_FALSE(built.book);
-  EXPECT_EQ(built.error, "Select at least one section to export.");
+  Result<BookBuild> built = buildBookData(source, selection, "print");
+  EXPECT_FALSE(built.ok());
+  EXPECT_EQ(built.error().message, "Select at least one section to export.");
 }
 
 TEST_F(BookBuilder, SelectionFromJson) {
   auto ok = selectionFromJson(Json{{"excludedChapterIds", {"a", "b"}}, {"other", 1}});
-  ASSERT_TRUE(ok.selection);
-  EXPECT_EQ(ok.selection->excludedChapterIds.size(), 2u);
-  EXPECT_TRUE(selectionFromJson(nullptr).selection);
-  EXPECT_FALSE(selectionFromJson(Json{{"excludedFrontMatterIds", {1}}}).selection);
-  EXPECT_FALSE(selectionFromJson(Json{{"excludedBackMatterIds", "b"}}).selection);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value().excludedChapterIds.size(), 2u);
+  EXPECT_TRUE(selectionFromJson(nullptr).ok());
+  EXPECT_FALSE(selectionFromJson(Json{{"excludedFrontMatterIds", {1}}}).ok());
+  EXPECT_FALSE(selectionFromJson(Json{{"excludedBackMatterIds", "b"}}).ok());
 }
 
 // Stored values of another type than the record's are converted, never failing the export.

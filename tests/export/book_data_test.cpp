@@ -126,22 +126,22 @@ TEST(BookRecord, AcceptsAndRefuses) {
   for (const Case& c : cases) {
     Json record = minimalRecord();
     c.change(record);
-    BookDataResult result = readBookData(record);
+    Result<BookData> result = readBookData(record);
     if (std::string(c.errorNames).empty()) {
-      EXPECT_TRUE(result.book) << c.name << ": " << result.error;
+      EXPECT_TRUE(result.ok()) << c.name << ": " << result.error().message;
     } else {
-      EXPECT_FALSE(result.book) << c.name;
-      EXPECT_NE(result.error.find(c.errorNames), std::string::npos)
-          << c.name << ": " << result.error;
+      EXPECT_FALSE(result.ok()) << c.name;
+      EXPECT_NE(result.error().message.find(c.errorNames), std::string::npos)
+          << c.name << ": " << result.error().message;
     }
   }
-  EXPECT_FALSE(readBookData(Json::array()).book);
+  EXPECT_FALSE(readBookData(Json::array()).ok());
 }
 
 TEST(BookRecord, DefaultsForAbsentKeys) {
-  BookDataResult result = readBookData(minimalRecord());
-  ASSERT_TRUE(result.book);
-  const BookData& book = *result.book;
+  Result<BookData> result = readBookData(minimalRecord());
+  ASSERT_TRUE(result.ok());
+  const BookData& book = result.value();
   EXPECT_FALSE(book.facingPages);
   EXPECT_EQ(book.trimSize, "5.5x8.5");
   EXPECT_FALSE(book.author);
@@ -162,10 +162,11 @@ TEST(BookRecord, StackedTitleScaleAsTextOrNumber) {
     Json style = basicStyle();
     style["chapterHeading"] = {{"stackedTitleScale", scale}};
     record["styles"] = {{"chapter_title", style}};
-    BookDataResult result = readBookData(record);
-    ASSERT_TRUE(result.book) << result.error;
-    EXPECT_EQ(result.book->styles.at("chapter_title").number("chapterHeading", "stackedTitleScale"),
-              1.25)
+    Result<BookData> result = readBookData(record);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(
+        result.value().styles.at("chapter_title").number("chapterHeading", "stackedTitleScale"),
+        1.25)
         << scale;
   }
 }
@@ -176,9 +177,9 @@ TEST(BookRecord, GettersTreatNullAsUnset) {
   style["typography"]["fontSize"] = "11pt";
   Json record = minimalRecord();
   record["styles"] = {{"body", style}};
-  BookDataResult result = readBookData(record);
-  ASSERT_TRUE(result.book);
-  const ResolvedStyle& body = result.book->styles.at("body");
+  Result<BookData> result = readBookData(record);
+  ASSERT_TRUE(result.ok());
+  const ResolvedStyle& body = result.value().styles.at("body");
   EXPECT_FALSE(body.string("typography", "fontFamily"));
   EXPECT_EQ(body.string("typography", "fontSize"), "11pt");
   EXPECT_FALSE(body.string("nogroup", "x"));
@@ -197,9 +198,9 @@ TEST(BookRecord, ChapterContentBecomesScenes) {
       "<p>Two <span class=\"ornament-inline\" data-ornament-id=\"star\" "
       "data-ornament-size=\"1.5\"></span></p><hr><p>still two</p>"
       "<hr class=\"scene-break\"><p>Three</p>";
-  BookDataResult result = readBookData(record);
-  ASSERT_TRUE(result.book) << result.error;
-  const auto& scenes = result.book->chapters[0].scenes;
+  Result<BookData> result = readBookData(record);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const auto& scenes = result.value().chapters[0].scenes;
   ASSERT_EQ(scenes.size(), 3u);
   EXPECT_EQ(scenes[0].header.number, 1);
   using model::HeaderField;
@@ -228,17 +229,17 @@ TEST(BookRecord, HostileContentIsSanitised) {
   record["chapters"][0]["content"] =
       std::string("<p onclick=\"x()\">a<script>alert(1)</script></p>") + std::string(500, '<') +
       "div>" + std::string("\xff\xfe") + "<hr class=\"scene-break\"><p>b</p>";
-  BookDataResult result = readBookData(record);
-  ASSERT_TRUE(result.book) << result.error;
-  const auto& scenes = result.book->chapters[0].scenes;
+  Result<BookData> result = readBookData(record);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const auto& scenes = result.value().chapters[0].scenes;
   ASSERT_GE(scenes.size(), 1u);
   EXPECT_EQ(content::plainText(scenes[0].content).find("alert"), std::string::npos);
 
   // An attribute name that is not a plain name cannot smuggle markup through the rewrite.
   record["chapters"][0]["content"] = "<p a\"><img src=x onerror=alert(1)>=\"1\">kept</p>";
   result = readBookData(record);
-  ASSERT_TRUE(result.book) << result.error;
-  const std::string text = content::plainText(result.book->chapters[0].scenes.at(0).content);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const std::string text = content::plainText(result.value().chapters[0].scenes.at(0).content);
   EXPECT_NE(text.find("kept"), std::string::npos) << text;
   EXPECT_EQ(text.find("alert"), std::string::npos) << text;
 }
@@ -253,9 +254,9 @@ TEST(BookRecord, ImageDataIsDecoded) {
                                  {"imageData", storage::encodeBase64("\x89PNGdata")},
                                  {"imageExt", "PNG"},
                                  {"defaultSpacingAbove", "1em"}}}};
-  BookDataResult result = readBookData(record);
-  ASSERT_TRUE(result.book) << result.error;
-  const OrnamentData& o = result.book->ornamentLibrary.at("o");
+  Result<BookData> result = readBookData(record);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const OrnamentData& o = result.value().ornamentLibrary.at("o");
   EXPECT_EQ(o.imageData, "\x89PNGdata");
   EXPECT_EQ(o.defaultSize, 2.0);
   EXPECT_EQ(o.imageExt, "PNG");

@@ -46,10 +46,9 @@ TEST(DocxExport, WritesTheDocumentWithItsPictures) {
   const fs::path out = project.scratch.path() / "out" / "book.docx";
   fs::create_directories(out.parent_path());
   std::ofstream(out) << "an older export";
-  DocxExportResult r = exportDocx(book, out.string());
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_TRUE(r.warnings.empty()) << "the builder's warning is the only one: "
-                                  << r.warnings.front();
+  Result<std::vector<std::string>> r = exportDocx(book, out.string());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().empty()) << "the builder's warning is the only one: " << r.value().front();
   Parsed doc;
   parse(storage::testing::readBytes(out), doc);
   ASSERT_TRUE(doc.ok);
@@ -67,9 +66,9 @@ TEST(DocxExport, WritesTheDocumentWithItsPictures) {
 
 TEST(DocxExport, RefusesARelativeOutputPath) {
   Project project;
-  DocxExportResult r = exportDocx(sampleBook(), "book.docx");
+  Result<std::vector<std::string>> r = exportDocx(sampleBook(), "book.docx");
   EXPECT_FALSE(r.ok());
-  EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(r.error().message.empty());
   EXPECT_FALSE(fs::exists("book.docx"));
 }
 
@@ -86,9 +85,9 @@ TEST(DocxExport, SvgOrnamentsBecomePictures) {
                    "svg"};
   book.styles["scene_break"] = style({{"ornamentation", {{"ornament", "leaf"}}}});
   const fs::path out = project.scratch.path() / "leaf.docx";
-  DocxExportResult r = exportDocx(book, out.string());
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+  Result<std::vector<std::string>> r = exportDocx(book, out.string());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().empty()) << r.value().front();
   Parsed doc;
   parse(storage::testing::readBytes(out), doc);
   pugi::xml_node blip = doc.withStyle("SceneBreak").at(0).select_node(".//a:blip").node();

@@ -58,17 +58,17 @@ TEST(DocxRoundTrip, ImportGivesBackPartsChaptersAndScenes) {
   for (bool facing : {false, true}) {
     SCOPED_TRACE(facing ? "facing pages" : "one section");
     const BookData book = roundTripBook(facing);
-    DocxResult r = generateDocx(book);
-    ASSERT_TRUE(r.ok()) << r.error;
+    Result<DocxDocument> r = generateDocx(book);
+    ASSERT_TRUE(r.ok()) << r.error().message;
     const fs::path dir =
         fs::temp_directory_path() / ("docx-roundtrip-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "book.docx";
-    std::ofstream(file, std::ios::binary) << r.bytes;
-    importing::ImportOutcome imported = importing::importFiles({file});
+    std::ofstream(file, std::ios::binary) << r.value().bytes;
+    Result<importing::ImportOutcome> imported = importing::importFiles({file});
     fs::remove_all(dir);
-    ASSERT_TRUE(imported.ok()) << imported.error;
-    const storage::ImportData& data = imported.data;
+    ASSERT_TRUE(imported.ok()) << imported.error().message;
+    const storage::ImportData& data = imported.value().data;
     for (const std::string& w : data.warnings)
       ADD_FAILURE() << "import warning: " << w;
 

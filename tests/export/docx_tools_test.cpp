@@ -119,9 +119,9 @@ TEST(DocxTools, LibreOfficeLaysOutEveryChapter) {
   };
   std::string files;
   for (const Case& c : cases) {
-    DocxResult r = generateDocx(c.book);
-    ASSERT_TRUE(r.ok()) << r.error;
-    std::ofstream(dir / (c.name + ".docx"), std::ios::binary) << r.bytes;
+    Result<DocxDocument> r = generateDocx(c.book);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    std::ofstream(dir / (c.name + ".docx"), std::ios::binary) << r.value().bytes;
     files += " '" + (dir / (c.name + ".docx")).string() + "'";
   }
   // One LibreOffice start for all documents, with its own profile so parallel runs never meet.
@@ -247,15 +247,15 @@ TEST(DocxTools, LibreOfficePagesStayNearOurPdf) {
   std::string files;
   std::map<std::string, int> ours;
   for (const auto& [name, source] : books) {
-    BookBuild built = buildBookData(source, {}, "print");
-    ASSERT_TRUE(built.book) << built.error;
-    DocxResult docx = generateDocx(*built.book);
-    ASSERT_TRUE(docx.ok()) << docx.error;
-    std::ofstream(dir / (name + ".docx"), std::ios::binary) << docx.bytes;
+    Result<BookBuild> built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    Result<DocxDocument> docx = generateDocx(built.value().book);
+    ASSERT_TRUE(docx.ok()) << docx.error().message;
+    std::ofstream(dir / (name + ".docx"), std::ios::binary) << docx.value().bytes;
     files += " '" + (dir / (name + ".docx")).string() + "'";
     const fs::path pdf = dir / (name + "-ours.pdf");
-    PdfExportResult typeset = exportPdf(*built.book, pdf);
-    ASSERT_TRUE(typeset.ok()) << typeset.error;
+    Result<WrittenPdf> typeset = exportPdf(built.value().book, pdf);
+    ASSERT_TRUE(typeset.ok()) << typeset.error().message;
     ours[name] = pageCount(pdf);
   }
   writeFontConfig(dir / "fonts.conf", dir / "fc-cache");
@@ -289,10 +289,10 @@ TEST(DocxTools, PythonDocxReadsStylesAndText) {
   const fs::path dir = fs::temp_directory_path() / ("docx-py-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   BookData book = layoutBook(true, true);
-  DocxResult r = generateDocx(book);
+  Result<DocxDocument> r = generateDocx(book);
   ASSERT_TRUE(r.ok());
   const fs::path file = dir / "book.docx";
-  std::ofstream(file, std::ios::binary) << r.bytes;
+  std::ofstream(file, std::ios::binary) << r.value().bytes;
   const std::string out = run(
       python +
       " -c 'import docx,sys\n"

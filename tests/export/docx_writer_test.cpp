@@ -13,10 +13,10 @@ namespace {
 using namespace docx_test;
 
 Parsed generate(const BookData& book, const DocxOptions& options = {}) {
-  DocxResult r = generateDocx(book, options);
-  EXPECT_TRUE(r.ok()) << r.error;
+  Result<DocxDocument> r = generateDocx(book, options);
+  EXPECT_TRUE(r.ok()) << r.error().message;
   Parsed p;
-  parse(r.bytes, p);
+  parse(r.value().bytes, p);
   EXPECT_TRUE(p.ok);
   return p;
 }
@@ -63,17 +63,17 @@ TEST(DocxWriter, PackageCarriesNamedStylesAndNoDates) {
 TEST(DocxWriter, SameBookGivesSameBytes) {
   BookData book = sampleBook();
   book.facingPages = true;
-  DocxOptions options;
-  options.images["assets/images/map.png"] = readFixture("picture.png");
+  book.images["assets/images/map.png"] = ExportImage{readFixture("picture.png"), "png"};
   book.chapters[1].scenes[0] = scene("<p>Here.</p><img src=\"assets/images/map.png\" alt=\"Map\">");
-  DocxResult a = generateDocx(book, options);
-  DocxResult b = generateDocx(book, options);
+  Result<DocxDocument> a = generateDocx(book);
+  Result<DocxDocument> b = generateDocx(book);
   ASSERT_TRUE(a.ok() && b.ok());
-  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_EQ(a.value().bytes, b.value().bytes);
 
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(a.bytes.data(), a.bytes.size(), 0, &error);
+  zip_source_t* src =
+      zip_source_buffer_create(a.value().bytes.data(), a.value().bytes.size(), 0, &error);
   zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
   ASSERT_TRUE(z);
   for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
@@ -99,9 +99,9 @@ TEST(DocxWriter, AuthorTextIsEscapedEverywhere) {
             SceneHeader{std::nullopt, {{model::HeaderField::Location, "Rue <Bac> & Co"}}});
   book.backMatter.push_back(
       SectionData{"s1", "About <Us>", "about-author", content::parseHtml("<p>x</p>")});
-  DocxResult r = generateDocx(book);
-  ASSERT_TRUE(r.ok()) << r.error;
-  auto parts = unzip(r.bytes);
+  Result<DocxDocument> r = generateDocx(book);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  auto parts = unzip(r.value().bytes);
   for (const auto& [name, bytes] : parts) {
     if (name.ends_with(".xml") || name.ends_with(".rels")) {
       pugi::xml_document d;
@@ -110,7 +110,7 @@ TEST(DocxWriter, AuthorTextIsEscapedEverywhere) {
     }
   }
   Parsed doc;
-  parse(r.bytes, doc);
+  parse(r.value().bytes, doc);
   const std::string all = textOf(doc.document.document_element());
   EXPECT_NE(all.find("Fish & <Chips> \"Daily\""), std::string::npos);
   EXPECT_NE(all.find("O'Brien & <Sons>"), std::string::npos);
@@ -457,7 +457,7 @@ TEST(DocxWriter, SvgOrnamentsAreRasterised) {
   options.rasterizeSvg = [&](std::string_view text, int width) {
     seen = std::string(text);
     seenWidth = width;
-    return RasterizeResult{{}, readFixture("ornament-wide.png")};
+    return Result<std::string>(readFixture("ornament-wide.png"));
   };
   Parsed doc = generate(book, options);
   EXPECT_EQ(seenWidth, 300);
@@ -466,11 +466,11 @@ TEST(DocxWriter, SvgOrnamentsAreRasterised) {
   EXPECT_TRUE(doc.withStyle("SceneBreak")[0].select_node(".//a:blip"));
 
   // Without a renderer the preview text stands in, and the author is told.
-  DocxResult plain = generateDocx(book);
+  Result<DocxDocument> plain = generateDocx(book);
   ASSERT_TRUE(plain.ok());
-  EXPECT_FALSE(plain.warnings.empty());
+  EXPECT_FALSE(plain.value().warnings.empty());
   Parsed fallback;
-  parse(plain.bytes, fallback);
+  parse(plain.value().bytes, fallback);
   EXPECT_EQ(textOf(fallback.withStyle("SceneBreak")[0]), "*");
   EXPECT_EQ(svgAspectRatio("<svg width=\"20\" height=\"40\"/>"), 0.5);
   EXPECT_EQ(svgAspectRatio("not svg"), 1.0);
@@ -481,12 +481,11 @@ TEST(DocxWriter, ScenePicturesArePacked) {
   book.chapters[0].scenes = {
       scene("<p>See the map.</p><img src=\"assets/images/map.png\" alt=\"The map\" "
             "data-width-percent=\"50\"><img src=\"assets/images/gone.png\" alt=\"Lost\">")};
-  DocxOptions options;
-  options.images["assets/images/map.png"] = readFixture("picture.png");
-  DocxResult r = generateDocx(book, options);
+  book.images["assets/images/map.png"] = ExportImage{readFixture("picture.png"), "png"};
+  Result<DocxDocument> r = generateDocx(book);
   ASSERT_TRUE(r.ok());
   Parsed doc;
-  parse(r.bytes, doc);
+  parse(r.value().bytes, doc);
   std::vector<pugi::xml_node> figures = doc.withStyle("Figure");
   ASSERT_EQ(figures.size(), 2u);
   pugi::xml_node blip = figures[0].select_node(".//a:blip").node();
@@ -499,8 +498,8 @@ TEST(DocxWriter, ScenePicturesArePacked) {
   EXPECT_EQ(std::stoll(extent.attribute("cy").value()), 5040LL * 635 / 2 * 30 / 40);
   EXPECT_NE(doc.parts["[Content_Types].xml"].find("Extension=\"png\""), std::string::npos);
   EXPECT_EQ(textOf(figures[1]), "Lost");
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_NE(r.warnings[0].find("assets/images/gone.png"), std::string::npos);
+  ASSERT_EQ(r.value().warnings.size(), 1u);
+  EXPECT_NE(r.value().warnings[0].find("assets/images/gone.png"), std::string::npos);
 }
 
 TEST(DocxWriter, TitlePageAndSections) {
@@ -599,9 +598,9 @@ TEST(DocxWriter, OutOfRangeStyleValuesStayWithinWordLimits) {
   book.ornamentLibrary["wide"] = pngOrnament();
   book.styles["scene_break"] =
       style({{"ornamentation", {{"ornament", "wide"}, {"ornamentSize", 1e9}}}});
-  DocxResult r = generateDocx(book);
-  ASSERT_TRUE(r.ok()) << r.error;
-  auto parts = unzip(r.bytes);
+  Result<DocxDocument> r = generateDocx(book);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  auto parts = unzip(r.value().bytes);
   for (const char* part : {"word/document.xml", "word/styles.xml"}) {
     pugi::xml_document d;
     ASSERT_TRUE(d.load_string(parts[part].c_str())) << part;

@@ -111,9 +111,9 @@ TEST(EpubCheck, VariantsOfTheShortBookPassWithoutErrorsOrWarnings) {
     EpubOptions options = fixedOptions();
     if (name == "cover")
       options.coverPng = kTinyPng;
-    const EpubResult built = writeEpub(book, options);
-    ASSERT_TRUE(built.error.empty()) << built.error;
-    auto check = runEpubcheck(built.bytes, name);
+    const Result<EpubBook> built = writeEpub(book, options);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    auto check = runEpubcheck(built.value().bytes, name);
     if (!check)
       GTEST_SKIP() << "epubcheck (java -jar /usr/share/java/epubcheck.jar) is not installed.";
     EXPECT_EQ(check->status, 0) << name << "\n" << check->output;

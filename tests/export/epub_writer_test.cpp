@@ -20,11 +20,11 @@ pugi::xml_document parseXml(const ZipEntry& e) {
 
 std::vector<ZipEntry> build(const BookData& book, const EpubOptions& options = fixedOptions(),
                             std::vector<std::string>* warnings = nullptr) {
-  EpubResult r = writeEpub(book, options);
-  EXPECT_TRUE(r.error.empty()) << r.error;
+  Result<EpubBook> r = writeEpub(book, options);
+  EXPECT_TRUE(r.ok()) << r.error().message;
   if (warnings)
-    *warnings = r.warnings;
-  return readZip(r.bytes);
+    *warnings = r.value().warnings;
+  return readZip(r.value().bytes);
 }
 
 std::vector<std::string> spine(const std::vector<ZipEntry>& entries) {
@@ -112,10 +112,10 @@ TEST(EpubWriter, PackageMetadataFollowsTheAuthorAndTheClock) {
 
 TEST(EpubWriter, SameBookSameDayGivesTheSameBytesAndContentChangesTheIdentifier) {
   const BookData book = shortBook();
-  const EpubResult a = writeEpub(book, fixedOptions());
-  const EpubResult b = writeEpub(book, fixedOptions());
-  ASSERT_FALSE(a.bytes.empty());
-  EXPECT_EQ(a.bytes, b.bytes);
+  const Result<EpubBook> a = writeEpub(book, fixedOptions());
+  const Result<EpubBook> b = writeEpub(book, fixedOptions());
+  ASSERT_FALSE(a.value().bytes.empty());
+  EXPECT_EQ(a.value().bytes, b.value().bytes);
   BookData changed = book;
   changed.chapters[1].scenes[0] = scene("<p>A different morning.</p>");
   EXPECT_NE(epubIdentifier(book), epubIdentifier(changed));
@@ -267,8 +267,10 @@ TEST(EpubWriter, ImagesArePackedWithTheirOwnMediaTypeAndNothingPointsOutside) {
             "data-ornament-size=\"1.5\"></span> here.</p>"
             "<div class=\"ornament-block\" data-ornament-id=\"stamp\"></div>");
   EpubOptions options = fixedOptions();
-  options.images["assets/images/map.gif"] = "GIF89a....";
-  options.images["assets/images/photo.webp"] = std::string("RIFF\0\0\0\0WEBPVP8 ", 16);
+  book.images["assets/images/map.gif"] = ExportImage{"GIF89a....", "gif"};
+  // A record built by hand can hold what the builder would have turned into PNG.
+  book.images["assets/images/photo.webp"] =
+      ExportImage{std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "webp"};
   std::vector<std::string> warnings;
   const auto entries = build(book, options, &warnings);
   EXPECT_EQ(warnings.size(), 3u); // missing, WebP, remote
@@ -325,8 +327,8 @@ TEST(EpubWriter, ExportWritesAtomicallyAndReportsAFailedWrite) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const auto target = dir / "book.epub";
-  const EpubExport ok = exportEpub(shortBook(), fixedOptions(), target);
-  ASSERT_TRUE(ok.ok) << ok.error;
+  const Result<std::vector<std::string>> ok = exportEpub(shortBook(), fixedOptions(), target);
+  ASSERT_TRUE(ok.ok()) << ok.error().message;
   EXPECT_EQ(readZip([&] {
               std::ifstream in(target, std::ios::binary);
               return std::string(std::istreambuf_iterator<char>(in), {});
@@ -335,9 +337,9 @@ TEST(EpubWriter, ExportWritesAtomicallyAndReportsAFailedWrite) {
                 .name,
             "mimetype");
   // A folder in the way: the export fails with a sentence and leaves nothing behind.
-  const EpubExport bad = exportEpub(shortBook(), fixedOptions(), dir);
-  EXPECT_FALSE(bad.ok);
-  EXPECT_FALSE(bad.error.empty());
+  const Result<std::vector<std::string>> bad = exportEpub(shortBook(), fixedOptions(), dir);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_FALSE(bad.error().message.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 

@@ -38,12 +38,12 @@ std::string readBytes(const fs::path& path) {
 
 /// A JPEG made by poppler from a one-colour page, so no binary fixture is needed.
 std::string jpegPicture(const fs::path& dir) {
-  typeset::CompileResult page =
+  Result<folio::typeset::CompiledPdf> page =
       typeset::compilePdf("#set page(width: 1cm, height: 0.5cm, fill: rgb(\"#704214\"))\n", {});
   if (!page.ok())
     return {};
-  const fs::path pdfFile = dir / "page.pdf";
-  std::ofstream(pdfFile, std::ios::binary) << page.pdf;
+  const fs::path pdfFile = dir / "page.value().pdf";
+  std::ofstream(pdfFile, std::ios::binary) << page.value().pdf;
   pdf::run("pdftoppm -jpeg -r 72 -singlefile " + pdf::quoted(pdfFile) + " " +
            pdf::quoted(dir / "page"));
   return readBytes(dir / "page.jpg");
@@ -106,10 +106,10 @@ protected:
   }
 
   BookData build(std::string_view target = "print") {
-    BookBuild built = buildBookData(source, {}, target);
-    EXPECT_TRUE(built.book) << built.error;
-    warnings = built.warnings;
-    return built.book ? *built.book : BookData{};
+    Result<BookBuild> built = buildBookData(source, {}, target);
+    EXPECT_TRUE(built.ok()) << built.error().message;
+    warnings = built.value().warnings;
+    return built.ok() ? built.value().book : BookData{};
   }
 
   fs::path base;
@@ -193,8 +193,8 @@ TEST_F(ExportImages, PdfEmbedsWebpJpegPngAndGifPictures) {
 
   BookData book = build();
   const fs::path out = base / "book.pdf";
-  PdfExportResult result = exportPdf(book, out);
-  ASSERT_TRUE(result.ok()) << result.error;
+  Result<WrittenPdf> result = exportPdf(book, out);
+  ASSERT_TRUE(result.ok()) << result.error().message;
   const std::string list = pdf::run("pdfimages -list " + pdf::quoted(out));
   // The WebP scene picture and the WebP ornament (24 × 16 each), the PNG (40 × 30), the GIF
   // (1 × 1) and the JPEG, which stays a JPEG ("jpeg" encoding) in the PDF.
@@ -213,11 +213,11 @@ TEST_F(ExportImages, PdfEmbedsWebpJpegPngAndGifPictures) {
 TEST_F(ExportImages, EpubPacksWebpAsPngAndPassesEpubcheck) {
   BookData book = build("ebook");
   EpubOptions options = testing::fixedOptions();
-  EpubResult epub = writeEpub(book, options);
-  ASSERT_TRUE(epub.error.empty()) << epub.error;
-  EXPECT_TRUE(epub.warnings.empty())
-      << "the builder has already named every left-out picture: " << epub.warnings.front();
-  const auto entries = testing::readZip(epub.bytes);
+  Result<EpubBook> epub = writeEpub(book, options);
+  ASSERT_TRUE(epub.ok()) << epub.error().message;
+  EXPECT_TRUE(epub.value().warnings.empty())
+      << "the builder has already named every left-out picture: " << epub.value().warnings.front();
+  const auto entries = testing::readZip(epub.value().bytes);
   const auto* opf = testing::findEntry(entries, "OEBPS/content.opf");
   ASSERT_TRUE(opf);
   EXPECT_EQ(opf->data.find("image/webp"), std::string::npos) << opf->data;
@@ -231,18 +231,18 @@ TEST_F(ExportImages, EpubPacksWebpAsPngAndPassesEpubcheck) {
     }
   }
   EXPECT_EQ(pngPictures, 2) << "the WebP and the PNG scene pictures";
-  if (auto check = testing::runEpubcheck(epub.bytes, "export-images")) {
+  if (auto check = testing::runEpubcheck(epub.value().bytes, "export-images")) {
     EXPECT_EQ(check->status, 0) << check->output;
   }
 }
 
 TEST_F(ExportImages, WordDocumentCarriesWebpAsPng) {
   BookData book = build();
-  DocxResult docx = generateDocx(book, {});
-  ASSERT_TRUE(docx.ok()) << docx.error;
-  for (const std::string& w : docx.warnings)
+  Result<DocxDocument> docx = generateDocx(book, {});
+  ASSERT_TRUE(docx.ok()) << docx.error().message;
+  for (const std::string& w : docx.value().warnings)
     EXPECT_EQ(w.find("assets/images/missing.png"), std::string::npos) << "named twice: " << w;
-  const auto entries = testing::readZip(docx.bytes);
+  const auto entries = testing::readZip(docx.value().bytes);
   int png = 0, gif = 0;
   for (const auto& entry : entries) {
     if (!entry.name.starts_with("word/media/"))

@@ -109,11 +109,11 @@ protected:
 };
 
 TEST_F(PdfExport, ShortBookReadsBackWithPoppler) {
-  BookBuild built = buildBookData(shortBook(), {}, "print");
-  ASSERT_TRUE(built.book) << built.error;
+  Result<BookBuild> built = buildBookData(shortBook(), {}, "print");
+  ASSERT_TRUE(built.ok()) << built.error().message;
   const fs::path out = dir / "book.pdf";
-  PdfExportResult result = exportPdf(*built.book, out);
-  ASSERT_TRUE(result.ok()) << result.error;
+  Result<WrittenPdf> result = exportPdf(built.value().book, out);
+  ASSERT_TRUE(result.ok()) << result.error().message;
   ASSERT_TRUE(fs::exists(out));
 
   const std::string info = run("pdfinfo " + quoted(out));
@@ -173,10 +173,10 @@ TEST_F(PdfExport, PageImagesAreKeptUnderTheBuildFolder) {
   model::Section titlePage = model::createSection("title-page", model::SectionCategory::Front);
   titlePage.content = "<p>A Novel</p>";
   m.frontMatter.push_back(titlePage);
-  BookBuild built = buildBookData(source, {}, "print");
-  ASSERT_TRUE(built.book) << built.error;
+  Result<BookBuild> built = buildBookData(source, {}, "print");
+  ASSERT_TRUE(built.ok()) << built.error().message;
   const fs::path out = dir / "pages.pdf";
-  ASSERT_TRUE(exportPdf(*built.book, out).ok());
+  ASSERT_TRUE(exportPdf(built.value().book, out).ok());
 
   const fs::path pages = fs::path(FOLIO_BUILD_DIR) / "screenshots" / "pdf";
   fs::remove_all(pages);
@@ -197,24 +197,24 @@ TEST_F(PdfExport, FailuresNeverTouchTheOldFile) {
   const fs::path out = dir / "book.pdf";
   std::ofstream(out, std::ios::binary) << "OLD";
 
-  BookBuild built = buildBookData(shortBook(), {}, "print");
-  ASSERT_TRUE(built.book);
-  BookData broken = *built.book;
+  Result<BookBuild> built = buildBookData(shortBook(), {}, "print");
+  ASSERT_TRUE(built.ok());
+  BookData broken = built.value().book;
   broken.chapters[0].ornamentOverrides.ornamentAbove = "bad";
   OrnamentData bad;
   bad.type = "image";
   bad.imageData = std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture";
   bad.imageExt = "png";
   broken.ornamentLibrary["bad"] = bad;
-  PdfExportResult failed = exportPdf(broken, out);
+  Result<WrittenPdf> failed = exportPdf(broken, out);
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(readAll(out), "OLD");
 
-  PdfExportResult missing = exportPdf(*built.book, dir / "no-such-folder" / "book.pdf");
-  EXPECT_EQ(missing.error, "Failed to write PDF: No such file or directory");
+  Result<WrittenPdf> missing = exportPdf(built.value().book, dir / "no-such-folder" / "book.pdf");
+  EXPECT_EQ(missing.error().message, "Failed to write PDF: No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 
-  PdfExportResult relative = exportPdf(*built.book, "book.pdf");
+  Result<WrittenPdf> relative = exportPdf(built.value().book, "book.pdf");
   EXPECT_FALSE(relative.ok());
 
   std::error_code ec;
@@ -288,11 +288,11 @@ TEST_F(PdfExport, EachTemplateSettingStillTypesets) {
     SCOPED_TRACE(v.name);
     BookSource source = shortBook();
     v.apply(source);
-    BookBuild built = buildBookData(source, {}, "print");
-    ASSERT_TRUE(built.book) << built.error;
+    Result<BookBuild> built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.ok()) << built.error().message;
     const fs::path out = dir / "variation.pdf";
-    PdfExportResult result = exportPdf(*built.book, out);
-    ASSERT_TRUE(result.ok()) << result.error;
+    Result<WrittenPdf> result = exportPdf(built.value().book, out);
+    ASSERT_TRUE(result.ok()) << result.error().message;
     for (const typeset::testing::PdfFont& font : typeset::testing::pdfFonts(readAll(out))) {
       EXPECT_TRUE(font.embedded) << font.name;
     }
@@ -312,10 +312,10 @@ TEST_F(PdfExport, PageSizeFollowsTheTrimSize) {
   for (const auto& [trim, expected] : sizes) {
     BookSource source = shortBook();
     source.manuscript.project.trimSize = trim;
-    BookBuild built = buildBookData(source, {}, "print");
-    ASSERT_TRUE(built.book);
+    Result<BookBuild> built = buildBookData(source, {}, "print");
+    ASSERT_TRUE(built.ok());
     const fs::path out = dir / "trim.pdf";
-    ASSERT_TRUE(exportPdf(*built.book, out).ok()) << trim;
+    ASSERT_TRUE(exportPdf(built.value().book, out).ok()) << trim;
     const std::string info = flatten(run("pdfinfo " + quoted(out)));
     EXPECT_NE(info.find(std::string("Page size: ") + expected), std::string::npos) << trim << "\n"
                                                                                    << info;

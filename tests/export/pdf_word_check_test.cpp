@@ -60,13 +60,13 @@ TEST(PdfWordCheck, OldUnbreakableQuotationFailsWherePdftotextShowsTheLoss) {
     ASSERT_NE(at, std::string::npos);
     document.insert(at, unbreakable);
   }
-  const typeset::CompileResult compiled =
+  const Result<folio::typeset::CompiledPdf> compiled =
       typeset::compilePdf(document, {}, typeset::CompileOptions{.pageText = true});
-  ASSERT_TRUE(compiled.ok()) << compiled.error;
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
 
   const std::vector<WordUnit> units = bookWords(b);
-  const WordCheck fromPages = checkWords(units, joined(compiled.pageTexts));
-  const WordCheck fromReader = checkWords(units, typeset::testing::pdfText(compiled.pdf));
+  const WordCheck fromPages = checkWords(units, joined(compiled.value().pageTexts));
+  const WordCheck fromReader = checkWords(units, typeset::testing::pdfText(compiled.value().pdf));
   ASSERT_FALSE(fromPages.complete());
   ASSERT_FALSE(fromReader.complete());
   EXPECT_EQ(fromPages.missing, fromReader.missing);
@@ -85,13 +85,13 @@ TEST(PdfWordCheck, BreakableQuotationKeepsEveryWord) {
   const std::string unbreakable = "#show quote: set block(breakable: false)\n";
   if (const std::size_t at = document.find(unbreakable); at != std::string::npos)
     document.erase(at, unbreakable.size());
-  const typeset::CompileResult compiled =
+  const Result<folio::typeset::CompiledPdf> compiled =
       typeset::compilePdf(document, {}, typeset::CompileOptions{.pageText = true});
-  ASSERT_TRUE(compiled.ok()) << compiled.error;
-  const WordCheck check = checkWords(bookWords(b), joined(compiled.pageTexts));
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  const WordCheck check = checkWords(bookWords(b), joined(compiled.value().pageTexts));
   EXPECT_TRUE(check.complete()) << describeWordCheck(check, "PDF") << "\n"
                                 << (check.losses.empty() ? "" : check.losses.front().context);
-  EXPECT_GT(compiled.pageTexts.size(), 3u);
+  EXPECT_GT(compiled.value().pageTexts.size(), 3u);
 }
 
 TEST(PdfWordCheck, CharactersNoFaceSetsBecomeOneWarningNamingTheirChapters) {
@@ -108,10 +108,10 @@ TEST(PdfWordCheck, CharactersNoFaceSetsBecomeOneWarningNamingTheirChapters) {
   EXPECT_EQ(missingCharactersWarning(b, ""), "");
 
   const typeset::testing::TempFile out("", ".pdf");
-  const PdfExportResult exported = exportPdf(b, out.path());
-  ASSERT_TRUE(exported.ok()) << exported.error;
-  ASSERT_EQ(exported.warnings.size(), 1u);
-  EXPECT_EQ(exported.warnings[0],
+  const Result<WrittenPdf> exported = exportPdf(b, out.path());
+  ASSERT_TRUE(exported.ok()) << exported.error().message;
+  ASSERT_EQ(exported.value().warnings.size(), 1u);
+  EXPECT_EQ(exported.value().warnings[0],
             "No font has the characters \"\u0F00\", \"\u0F04\", so the PDF shows boxes in their "
             "place (in \"Chapter 2: Prayer\", \"Chapter 3: Marks\").");
 }

@@ -71,17 +71,17 @@ std::string withoutSpaces(std::string_view text) {
   return out;
 }
 
-typeset::CompileResult compile(const BookData& b) {
+Result<folio::typeset::CompiledPdf> compile(const BookData& b) {
   return typeset::compilePdf(generateTypstDocument(b), ornamentFiles(b));
 }
 
 TEST(TypstCompile, GoldenBooksCompile) {
   for (const BookData& b : {minimalBook(), classicBook()}) {
-    const typeset::CompileResult result = compile(b);
-    ASSERT_TRUE(result.ok()) << b.title << ": " << result.error;
-    EXPECT_TRUE(result.pdf.starts_with("%PDF-")) << b.title;
+    const Result<folio::typeset::CompiledPdf> result = compile(b);
+    ASSERT_TRUE(result.ok()) << b.title << ": " << result.error().message;
+    EXPECT_TRUE(result.value().pdf.starts_with("%PDF-")) << b.title;
   }
-  const std::string text = pdfText(compile(classicBook()).pdf);
+  const std::string text = pdfText(compile(classicBook()).value().pdf);
   // The part label is tracked, which pdftotext reads as spaces between its letters.
   EXPECT_NE(withoutSpaces(text).find("PARTONE"), std::string::npos);
   for (const char* expected :
@@ -121,11 +121,11 @@ TEST(TypstCompile, HostileTextIsPrintedVerbatim) {
     setStyle(b, "scene_break", {{"ornamentation", {{"ornament", text}}}});
     setStyle(b, "running_header",
              {{"runningContent", {{"leftPage", text + " %title%"}, {"rightPage", text}}}});
-    const typeset::CompileResult result = compile(b);
-    ASSERT_TRUE(result.ok()) << text << ": " << result.error;
+    const Result<folio::typeset::CompiledPdf> result = compile(b);
+    ASSERT_TRUE(result.ok()) << text << ": " << result.error().message;
     // pdftotext spaces text set in two fonts (a glyph the body font lacks) by guesswork, so
     // the comparison ignores spaces; every other character must come through as typed.
-    const std::string pdf = withoutSpaces(pdfText(result.pdf));
+    const std::string pdf = withoutSpaces(pdfText(result.value().pdf));
     const std::string typed = withoutSpaces(text);
     std::size_t count = 0;
     for (std::size_t at = pdf.find(typed); at != std::string::npos; at = pdf.find(typed, at + 1))
@@ -148,9 +148,9 @@ TEST(TypstCompile, RunningHeadAndOpeningKeepSpacesOfStyledText) {
   setStyle(
       b, "running_header",
       {{"runningContent", {{"leftPage", "%chapter_title%"}, {"rightPage", "%chapter_title%"}}}});
-  const typeset::CompileResult result = compile(b);
-  ASSERT_TRUE(result.ok()) << result.error;
-  const std::string text = pdfText(result.pdf);
+  const Result<folio::typeset::CompiledPdf> result = compile(b);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const std::string text = pdfText(result.value().pdf);
   EXPECT_NE(text.find("SHE READ HAMLET twice over."), std::string::npos) << text;
   std::size_t heads = 0;
   for (std::size_t at = text.find("Chapter 1: She read Hamlet"); at != std::string::npos;
@@ -169,8 +169,8 @@ TEST(TypstCompile, SceneHeaderCasesCompile) {
                            "<blockquote><p>one</p><p>— two</p></blockquote>", "<p>para</p>"}) {
     b.chapters = {
         chapter("c", "Chapter 1", "", {scene("<p>First.</p>", header), scene(html, header)})};
-    const typeset::CompileResult result = compile(b);
-    EXPECT_TRUE(result.ok()) << html << ": " << result.error;
+    const Result<folio::typeset::CompiledPdf> result = compile(b);
+    EXPECT_TRUE(result.ok()) << html << ": " << result.error().message;
   }
 }
 

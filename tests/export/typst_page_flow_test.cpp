@@ -144,13 +144,13 @@ std::vector<std::string> pageImage(const std::string& pdf, int page) {
 
 Printed print(const BookData& b) {
   Printed printed;
-  const typeset::CompileResult result =
+  const Result<folio::typeset::CompiledPdf> result =
       typeset::compilePdf(generateTypstDocument(b), pictureFiles(b));
   if (!result.ok()) {
-    printed.error = result.error;
+    printed.error = result.error().message;
     return printed;
   }
-  printed.pdf = result.pdf;
+  printed.pdf = result.value().pdf;
   char dir[] = "/tmp/typst-flow-XXXXXX";
   if (!mkdtemp(dir)) {
     printed.error = "no temporary folder";
@@ -158,7 +158,7 @@ Printed print(const BookData& b) {
   }
   const std::filesystem::path pdf = std::filesystem::path(dir) / "book.pdf";
   const std::filesystem::path txt = std::filesystem::path(dir) / "book.txt";
-  std::ofstream(pdf, std::ios::binary) << result.pdf;
+  std::ofstream(pdf, std::ios::binary) << result.value().pdf;
   // pdftotext ends every page with a form feed, so one run gives each page's own text, the
   // same as one run per page with -f N -l N.
   const std::string command =

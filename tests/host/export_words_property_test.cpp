@@ -117,14 +117,14 @@ std::string readAll(const fs::path& path) {
 
 /// A JPEG or a PNG of a one-colour page `widthCm` by `heightCm`, drawn by poppler.
 std::string pagePicture(const fs::path& dir, const char* kind, double widthCm, double heightCm) {
-  const typeset::CompileResult page = typeset::compilePdf(
+  const Result<folio::typeset::CompiledPdf> page = typeset::compilePdf(
       "#set page(width: " + std::to_string(widthCm) + "cm, height: " + std::to_string(heightCm) +
           "cm, fill: rgb(\"#3a5f7d\"))\n",
       {});
   if (!page.ok())
     return {};
   const fs::path pdf = dir / "picture.pdf";
-  std::ofstream(pdf, std::ios::binary) << page.pdf;
+  std::ofstream(pdf, std::ios::binary) << page.value().pdf;
   run(std::string("pdftoppm -") + kind + " -r 30 -singlefile " + shellQuoted(pdf) + " " +
       shellQuoted(dir / "picture"));
   fs::remove(pdf);
@@ -252,13 +252,13 @@ struct Readback {
 
 /// The words of the book as the CLI builds it for `exportTarget`.
 std::vector<exporting::WordUnit> bookWordsOf(const fs::path& dir, const std::string& target) {
-  exporting::LoadedBookSource loaded = exporting::loadBookSource(dir.string());
-  EXPECT_TRUE(loaded.source) << loaded.error;
-  if (!loaded.source)
+  Result<exporting::BookSource> loaded = exporting::loadBookSource(dir.string());
+  EXPECT_TRUE(loaded.ok()) << loaded.error().message;
+  if (!loaded.ok())
     return {};
-  exporting::BookBuild built = exporting::buildBookData(*loaded.source, {}, target);
-  EXPECT_TRUE(built.book) << built.error;
-  return built.book ? exporting::bookWords(*built.book) : std::vector<exporting::WordUnit>{};
+  Result<exporting::BookBuild> built = exporting::buildBookData(loaded.value(), {}, target);
+  EXPECT_TRUE(built.ok()) << built.error().message;
+  return built.ok() ? exporting::bookWords(built.value().book) : std::vector<exporting::WordUnit>{};
 }
 
 int exportBook(const Book& book, const std::string& format, const fs::path& output) {

@@ -178,9 +178,9 @@ protected:
   /// Imports `file` and checks the structure and the words against pandoc's reading.
   static storage::ImportData expectBook(const fs::path& file, const char* pandocFormat,
                                         int extraScenes = 0) {
-    const ImportOutcome outcome = importFiles({file});
-    EXPECT_TRUE(outcome.ok()) << outcome.error;
-    const storage::ImportData& d = outcome.data;
+    const Result<ImportOutcome> outcome = importFiles({file});
+    EXPECT_TRUE(outcome.ok()) << outcome.error().message;
+    const storage::ImportData& d = outcome.value().data;
     EXPECT_EQ(static_cast<int>(d.parts.size()), book_.parts) << file;
     EXPECT_EQ(static_cast<int>(d.chapters.size()), book_.chapters) << file;
     EXPECT_EQ(static_cast<int>(d.scenes.size()), book_.scenes + extraScenes) << file;
@@ -295,16 +295,17 @@ TEST_F(ImportCorpus, UnknownParagraphStyleWarnsOnce) {
       "  out.writestr(i,d)\n"
       "out.close()\n");
   ASSERT_TRUE(run("cd " + quoted(dir()) + " && python3 unbase.py fancy-based.docx fancy.docx"));
-  const ImportOutcome outcome = importFiles({dir() / "fancy.docx"});
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  const Result<ImportOutcome> outcome = importFiles({dir() / "fancy.docx"});
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   int styleWarnings = 0;
-  for (const std::string& w : outcome.data.warnings) {
+  for (const std::string& w : outcome.value().data.warnings) {
     if (w == "DOCX: Unrecognized paragraph style \"Fancy Words\" was imported as plain text.")
       ++styleWarnings;
   }
-  EXPECT_EQ(styleWarnings, 1) << testing::PrintToString(outcome.data.warnings);
-  ASSERT_EQ(outcome.data.scenes.size(), 1u);
-  EXPECT_NE(outcome.data.scenes[0].content.find("Another styled paragraph."), std::string::npos);
+  EXPECT_EQ(styleWarnings, 1) << testing::PrintToString(outcome.value().data.warnings);
+  ASSERT_EQ(outcome.value().data.scenes.size(), 1u);
+  EXPECT_NE(outcome.value().data.scenes[0].content.find("Another styled paragraph."),
+            std::string::npos);
 }
 
 TEST_F(ImportCorpus, LibreOfficeDocument) {

@@ -44,18 +44,18 @@ TEST(IngestFiles, TextFilesAndFailures) {
   writeBytes(dir.path() / "a.MD", "# One\n\nText.");
   writeBytes(dir.path() / "old.txt", "caf\xE9");
   writeBytes(dir.path() / "blank.md", " \n\t\n");
-  IngestResult ok = ingestFiles({dir.path() / "a.MD", dir.path() / "old.txt"});
-  ASSERT_TRUE(ok.ok()) << ok.error;
-  ASSERT_EQ(ok.files.size(), 2u);
-  EXPECT_EQ(ok.files[0].extension, "md");
-  EXPECT_EQ(ok.files[0].filename, "a.MD");
-  EXPECT_EQ(ok.files[1].content, "caf\xC3\xA9");
-  ASSERT_EQ(ok.files[1].warnings.size(), 1u);
-  EXPECT_EQ(ok.files[1].warnings[0], "old.txt is not UTF-8 text; it was read as Windows-1252.");
+  Result<std::vector<IngestedFile>> ok = ingestFiles({dir.path() / "a.MD", dir.path() / "old.txt"});
+  ASSERT_TRUE(ok.ok()) << ok.error().message;
+  ASSERT_EQ(ok.value().size(), 2u);
+  EXPECT_EQ(ok.value()[0].extension, "md");
+  EXPECT_EQ(ok.value()[0].filename, "a.MD");
+  EXPECT_EQ(ok.value()[1].content, "caf\xC3\xA9");
+  ASSERT_EQ(ok.value()[1].warnings.size(), 1u);
+  EXPECT_EQ(ok.value()[1].warnings[0], "old.txt is not UTF-8 text; it was read as Windows-1252.");
 
-  EXPECT_EQ(ingestFiles({dir.path() / "a.MD", dir.path() / "blank.md"}).error,
+  EXPECT_EQ(ingestFiles({dir.path() / "a.MD", dir.path() / "blank.md"}).error().message,
             "File is empty: blank.md");
-  EXPECT_EQ(ingestFiles({dir.path() / "missing.md"}).error, "Could not read missing.md.");
+  EXPECT_EQ(ingestFiles({dir.path() / "missing.md"}).error().message, "Could not read missing.md.");
 }
 
 TEST(CollectManuscriptFiles, WalksTheFolder) {
@@ -71,24 +71,24 @@ TEST(CollectManuscriptFiles, WalksTheFolder) {
   writeBytes(dir.path() / "elsewhere" / "outside.md", "outside");
   fs::create_directory_symlink(dir.path() / "elsewhere", root / "linked");
 
-  const FolderScan scan = collectManuscriptFiles(root);
-  ASSERT_TRUE(scan.error.empty());
+  const Result<std::vector<fs::path>> scan = collectManuscriptFiles(root);
+  ASSERT_TRUE(scan.ok());
   std::vector<std::string> names;
-  for (const fs::path& p : scan.files)
+  for (const fs::path& p : scan.value())
     names.push_back(fs::relative(p, root).string());
   EXPECT_EQ(names,
             (std::vector<std::string>{"A.MARKDOWN", "b.md", "sub/c.Docx", "sub/deeper/d.epub"}));
 
-  EXPECT_FALSE(collectManuscriptFiles(dir.path() / "nope").error.empty());
+  EXPECT_FALSE(collectManuscriptFiles(dir.path() / "nope").ok());
 }
 
 TEST(ImportFolder, EmptyFolderWarnsOnce) {
   ScratchDir dir;
   writeBytes(dir.path() / "notes.txt", "not collected");
-  const ImportOutcome outcome = importFolder(dir.path());
+  const Result<ImportOutcome> outcome = importFolder(dir.path());
   ASSERT_TRUE(outcome.ok());
-  EXPECT_EQ(outcome.data.warnings, std::vector<std::string>{kNoFilesInFolder});
-  EXPECT_EQ(outcome.summary.chapters, 0);
+  EXPECT_EQ(outcome.value().data.warnings, std::vector<std::string>{kNoFilesInFolder});
+  EXPECT_EQ(outcome.value().summary.chapters, 0);
 }
 
 TEST(CollectMarkdownImages, OnlyPicturesInsideTheFolder) {
@@ -98,20 +98,19 @@ TEST(CollectMarkdownImages, OnlyPicturesInsideTheFolder) {
   writeBytes(book / "fake.png", "not a picture");
   writeBytes(dir.path() / "secret.png", kPng);
   writeBytes(book / "notes.txt", "text");
-  std::vector<storage::ImportImage> images;
-  std::vector<std::string> warnings;
   const std::string md =
       "![Map](img/map.png) again ![x](./img/map.png \"t\")\n![a](../secret.png) ![b](fake.png) "
       "![c](notes.txt) ![d](https://example.com/x.png) ![e](missing.png)";
-  const std::string out = collectMarkdownImages(md, book, images, warnings);
+  const MarkdownImages collected = collectMarkdownImages(md, book);
+  const std::vector<storage::ImportImage>& images = collected.images;
   EXPECT_EQ(
-      out,
+      collected.markdown,
       "![Map](assets/images/map.png) again ![x](assets/images/map.png \"t\")\n![a](../secret.png) "
       "![b](fake.png) ![c](notes.txt) ![d](https://example.com/x.png) ![e](missing.png)");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].fileName, "map.png");
   EXPECT_EQ(images[0].bytes, kPng);
-  EXPECT_EQ(warnings.size(), 4u);
+  EXPECT_EQ(collected.warnings.size(), 4u);
 }
 
 TEST(ImportFiles, WholeRunOverFiles) {
@@ -125,10 +124,10 @@ TEST(ImportFiles, WholeRunOverFiles) {
   writeBytes(dir.path() / "two" / "map.png", kPng + "different");
   ImportOptions options;
   options.now = [] { return std::string("2024-01-01T00:00:00.000Z"); };
-  const ImportOutcome outcome =
+  const Result<ImportOutcome> outcome =
       importFiles({dir.path() / "one.md", dir.path() / "two" / "two.md"}, options);
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
-  const storage::ImportData& d = outcome.data;
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  const storage::ImportData& d = outcome.value().data;
   ASSERT_EQ(d.chapters.size(), 2u);
   EXPECT_EQ(d.chapters[0].title, "Early");
   EXPECT_EQ(d.chapters[1].title, "Late");
@@ -141,15 +140,15 @@ TEST(ImportFiles, WholeRunOverFiles) {
   EXPECT_NE(d.scenes[0].content.find("assets/images/map-2.png"), std::string::npos);
   EXPECT_NE(d.scenes[1].content.find("It was late when Ann came."), std::string::npos);
   EXPECT_NE(d.scenes[1].content.find("assets/images/map.png"), std::string::npos);
-  EXPECT_EQ(outcome.summary.chapters, 2);
-  EXPECT_EQ(outcome.summary.frontMatter, 1);
-  EXPECT_EQ(outcome.summary.wordCount,
+  EXPECT_EQ(outcome.value().summary.chapters, 2);
+  EXPECT_EQ(outcome.value().summary.frontMatter, 1);
+  EXPECT_EQ(outcome.value().summary.wordCount,
             d.scenes[0].wordCount + d.scenes[1].wordCount + d.frontMatter[0].wordCount);
   for (const model::Scene& s : d.scenes)
     EXPECT_EQ(s.createdAt, "2024-01-01T00:00:00.000Z");
 
-  const ImportOutcome failed = importFiles({dir.path() / "one.md", dir.path() / "gone.md"});
-  EXPECT_EQ(failed.error, "Could not read gone.md.");
+  const Result<ImportOutcome> failed = importFiles({dir.path() / "one.md", dir.path() / "gone.md"});
+  EXPECT_EQ(failed.error().message, "Could not read gone.md.");
 }
 
 } // namespace

@@ -104,9 +104,9 @@ TEST(ImportMetadataBlock, GivesTheBookItsCreditsAndNoText) {
              "---\ntitle: The Long Road\nsubtitle: A Novel\nauthor: [Ann Lee, Bo Ma]\n"
              "---\n\n# Title Page\n\n## THE ROAD\n\n# Chapter 1\n\nIt was late.\n\n"
              "# Chapter 2\n\nMorning came.\n");
-  const ImportOutcome outcome = importFiles({dir.path() / "book.md"}, fixedClock());
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
-  const storage::ImportData& d = outcome.data;
+  const Result<ImportOutcome> outcome = importFiles({dir.path() / "book.md"}, fixedClock());
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  const storage::ImportData& d = outcome.value().data;
   EXPECT_EQ(d.suggestedTitle, "The Long Road");
   EXPECT_EQ(d.subtitle, "A Novel");
   EXPECT_EQ(d.author, "Ann Lee and Bo Ma");
@@ -120,23 +120,25 @@ TEST(ImportMetadataBlock, AFileOfOnlyABlockAddsNoChapter) {
   ScratchDir dir;
   writeBytes(dir.path() / "00-meta.md", "---\ntitle: The Long Road\nauthor: Ann Lee\n---\n");
   writeBytes(dir.path() / "01.md", "# Chapter 1\n\nIt was late.\n");
-  const ImportOutcome outcome =
+  const Result<ImportOutcome> outcome =
       importFiles({dir.path() / "00-meta.md", dir.path() / "01.md"}, fixedClock());
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
-  EXPECT_EQ(outcome.data.suggestedTitle, "The Long Road");
-  EXPECT_EQ(outcome.data.author, "Ann Lee");
-  ASSERT_EQ(outcome.data.chapters.size(), 1u);
-  EXPECT_TRUE(outcome.data.warnings.empty()) << outcome.data.warnings.front();
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_EQ(outcome.value().data.suggestedTitle, "The Long Road");
+  EXPECT_EQ(outcome.value().data.author, "Ann Lee");
+  ASSERT_EQ(outcome.value().data.chapters.size(), 1u);
+  EXPECT_TRUE(outcome.value().data.warnings.empty()) << outcome.value().data.warnings.front();
 }
 
 TEST(ImportMetadataBlock, AnUnreadableBlockStaysTextWithOneWarning) {
   ScratchDir dir;
   writeBytes(dir.path() / "book.md", "---\ntitle: [unclosed\n---\n\n# Chapter 1\n\nIt was late.\n");
-  const ImportOutcome outcome = importFiles({dir.path() / "book.md"}, fixedClock());
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
-  EXPECT_FALSE(outcome.data.suggestedTitle);
-  EXPECT_TRUE(anySceneHas(outcome.data, "[unclosed"));
-  EXPECT_EQ(std::count(outcome.data.warnings.begin(), outcome.data.warnings.end(), kUnreadable), 1);
+  const Result<ImportOutcome> outcome = importFiles({dir.path() / "book.md"}, fixedClock());
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_FALSE(outcome.value().data.suggestedTitle);
+  EXPECT_TRUE(anySceneHas(outcome.value().data, "[unclosed"));
+  EXPECT_EQ(std::count(outcome.value().data.warnings.begin(), outcome.value().data.warnings.end(),
+                       kUnreadable),
+            1);
 }
 
 bool haveTool(const std::string& name) {
@@ -158,9 +160,9 @@ TEST(ImportMetadataBlock, FileWrittenByPandocStandalone) {
   ASSERT_EQ(storage::testing::readBytes(out).rfind("---\n", 0), 0u)
       << "pandoc wrote no metadata block";
 
-  const ImportOutcome outcome = importFiles({out}, fixedClock());
-  ASSERT_TRUE(outcome.ok()) << outcome.error;
-  const storage::ImportData& d = outcome.data;
+  const Result<ImportOutcome> outcome = importFiles({out}, fixedClock());
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  const storage::ImportData& d = outcome.value().data;
   EXPECT_EQ(d.suggestedTitle, "Night: A Tale of *Two*");
   EXPECT_EQ(d.subtitle, "A Novel");
   EXPECT_EQ(d.author, "Ann O'Lee and Bo Ma");

@@ -17,7 +17,7 @@ using ::testing::Not;
 /// Reads the document and returns its Markdown as the content HTML it stands for, so the
 /// checks name elements rather than Markdown spellings.
 struct Read {
-  ReaderResult result;
+  Result<ReaderOutput> result = ReaderOutput{};
   std::string html;
 };
 
@@ -26,8 +26,8 @@ Read readDoc(const TempDir& dir, const DocxFile& docx, const std::string& name =
   docx.write(file);
   Read read;
   read.result = readDocx(file);
-  EXPECT_TRUE(read.result.ok()) << read.result.error;
-  read.html = content::markdownToHtml(read.result.markdown);
+  EXPECT_TRUE(read.result.ok()) << read.result.error().message;
+  read.html = content::markdownToHtml(read.result.value().markdown);
   return read;
 }
 
@@ -88,7 +88,7 @@ TEST(DocxStyleMap, EachMappedNameGivesItsElement) {
     docx.body = textPara("Text", "Custom");
     const Read read = readDoc(dir, docx);
     EXPECT_EQ(read.html, c.html) << c.name;
-    EXPECT_THAT(read.result.warnings, ::testing::IsEmpty()) << c.name;
+    EXPECT_THAT(read.result.value().warnings, ::testing::IsEmpty()) << c.name;
   }
 }
 
@@ -113,7 +113,7 @@ TEST(DocxStyleMap, LocalisedAndInheritedHeadings) {
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<h1>A</h1><h2>B</h2><h3>C</h3><h1>D</h1><blockquote><p>E</p></blockquote>"
                        "<h1>F</h1>");
-  EXPECT_THAT(read.result.warnings, ::testing::IsEmpty());
+  EXPECT_THAT(read.result.value().warnings, ::testing::IsEmpty());
 }
 
 TEST(DocxStyleMap, UnknownStyleWarnsOnceEachAndKeepsItsText) {
@@ -126,7 +126,7 @@ TEST(DocxStyleMap, UnknownStyleWarnsOnceEachAndKeepsItsText) {
               textPara("four", "Fancy");
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>one</p><p>two</p><p>three</p><p>four</p>");
-  EXPECT_THAT(read.result.warnings,
+  EXPECT_THAT(read.result.value().warnings,
               ::testing::ElementsAre(
                   "DOCX: Unrecognized paragraph style \"Fancy Body\" was imported as plain text.",
                   "DOCX: Unrecognized paragraph style \"Other Look\" was imported as plain text."));
@@ -203,7 +203,7 @@ TEST(DocxRuns, FieldsKeepTheirResultOnly) {
       para(run("Entry two") + fld("end"));
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>Page 7</p><p>See the result here.</p><p>Entry one</p><p>Entry two</p>");
-  EXPECT_THAT(read.result.markdown, Not(HasSubstr("REF")));
+  EXPECT_THAT(read.result.value().markdown, Not(HasSubstr("REF")));
 }
 
 TEST(DocxRuns, ContentControlsChangesAndComments) {
@@ -230,8 +230,8 @@ TEST(DocxRuns, ContentControlsChangesAndComments) {
   const Read read = readDoc(dir, docx);
   EXPECT_EQ(read.html, "<p>Block control</p><p>Run control</p><p>Kept inserted text.</p>"
                        "<p>Stays.</p><p>Elsewhere. Moved sentence.</p><p>Commented</p>");
-  EXPECT_THAT(read.result.markdown, Not(HasSubstr("SECRET")));
-  EXPECT_THAT(read.result.markdown, Not(HasSubstr("deleted")));
+  EXPECT_THAT(read.result.value().markdown, Not(HasSubstr("SECRET")));
+  EXPECT_THAT(read.result.value().markdown, Not(HasSubstr("deleted")));
 }
 
 TEST(DocxBlocks, TableCellsBecomeParagraphsInOrder) {
@@ -346,15 +346,15 @@ TEST(DocxBlocks, PicturesAreCarriedWithTheirBytes) {
   docx.body = para(drawing("rImg", "A cat")) + para(run("Again ") + drawing("rImg", "")) +
               para(drawing("rEmf", "vector")) + para(drawing("rOut", "escape"));
   const Read read = readDoc(dir, docx);
-  ASSERT_EQ(read.result.images.size(), 1u);
-  const storage::ImportImage& image = read.result.images[0];
+  ASSERT_EQ(read.result.value().images.size(), 1u);
+  const storage::ImportImage& image = read.result.value().images[0];
   EXPECT_EQ(image.bytes, png);
   EXPECT_THAT(image.fileName, ::testing::MatchesRegex("image1-[0-9a-f]{8}\\.png"));
   EXPECT_EQ(read.html, "<p><img src=\"assets/images/" + image.fileName +
                            "\" alt=\"A cat\"></p>"
                            "<p>Again <img src=\"assets/images/" +
                            image.fileName + "\" alt=\"\"></p>");
-  EXPECT_THAT(read.result.warnings,
+  EXPECT_THAT(read.result.value().warnings,
               ::testing::ElementsAre(
                   "DOCX: A picture in a format that cannot be shown (EMF) was left out."));
 }
@@ -424,7 +424,7 @@ TEST(DocxSceneBreaks, TypedBreaksBecomeRules) {
     docx.body = textPara("Before.") + textPara(c.text, c.styleId) + textPara("After.");
     const Read read = readDoc(dir, docx);
     if (c.isBreak) {
-      EXPECT_EQ(read.result.markdown, "Before.\n\n---\n\nAfter.") << c.text;
+      EXPECT_EQ(read.result.value().markdown, "Before.\n\n---\n\nAfter.") << c.text;
     } else {
       EXPECT_THAT(read.html, Not(HasSubstr("<hr>"))) << c.text;
     }
@@ -436,7 +436,7 @@ TEST(DocxSceneBreaks, TypedBreaksBecomeRules) {
                    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" o:hralign=\"center\" "
                    "o:hr=\"t\"/></w:pict></w:r>") +
               textPara("After.");
-  EXPECT_EQ(readDoc(dir, docx).result.markdown, "Before.\n\n---\n\n---\n\nAfter.");
+  EXPECT_EQ(readDoc(dir, docx).result.value().markdown, "Before.\n\n---\n\n---\n\nAfter.");
 }
 
 TEST(DocxMarkdown, ConventionsOfTheImport) {
@@ -445,7 +445,7 @@ TEST(DocxMarkdown, ConventionsOfTheImport) {
   docx.body = textPara("Chapter One", "Heading1") + para(run("Bold", "<w:b/>") + run(" text.")) +
               textPara("* * *") + textPara("Subhead", "Heading2");
   const Read read = readDoc(dir, docx);
-  EXPECT_EQ(read.result.markdown, "# Chapter One\n\n**Bold** text.\n\n---\n\n## Subhead");
+  EXPECT_EQ(read.result.value().markdown, "# Chapter One\n\n**Bold** text.\n\n---\n\n## Subhead");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using ::testing::Not;
 using Items = std::vector<std::tuple<std::string, std::string, std::string>>;
 constexpr const char* kXhtml = "application/xhtml+xml";
 
-ReaderResult readBook(const TempDir& dir, const std::vector<ZipEntry>& entries) {
+Result<ReaderOutput> readBook(const TempDir& dir, const std::vector<ZipEntry>& entries) {
   const fs::path file = dir / "book.epub";
   writeZip(file, entries);
   return readEpub(file);
@@ -35,7 +35,7 @@ std::vector<ZipEntry> bookWith(const Items& items, const std::vector<std::string
 
 TEST(Epub, Epub3ReadsTheSpineInOrderAndSkipsTheNav) {
   TempDir dir;
-  const ReaderResult result = readBook(
+  const Result<ReaderOutput> result = readBook(
       dir, bookWith({{"nav", "nav.xhtml", kXhtml},
                      {"c2", "text/two.xhtml", kXhtml},
                      {"c1", "text/one.xhtml", kXhtml},
@@ -55,12 +55,12 @@ TEST(Epub, Epub3ReadsTheSpineInOrderAndSkipsTheNav) {
                       xhtml("<h1>Chapter Two</h1><p>Morning &amp; tea.</p><p>&#160;</p>"
                             "<ol type=\"1\"><li>Toast</li></ol>")},
                      {"OEBPS/style.css", "p { color: red }"}}));
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.markdown, "# Chapter One\n\nIt was *dark*.\\[1\\]\n\n---\n\nLater.\n\nA "
-                             "note.\n\nRear note.\n\n# Chapter Two\n\nMorning & tea.\n\n"
-                             "1.  Toast");
-  EXPECT_THAT(result.markdown, Not(HasSubstr("Contents entry")));
-  EXPECT_THAT(result.markdown, Not(HasSubstr("Head title")));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value().markdown, "# Chapter One\n\nIt was *dark*.\\[1\\]\n\n---\n\nLater.\n\nA "
+                                     "note.\n\nRear note.\n\n# Chapter Two\n\nMorning & tea.\n\n"
+                                     "1.  Toast");
+  EXPECT_THAT(result.value().markdown, Not(HasSubstr("Contents entry")));
+  EXPECT_THAT(result.value().markdown, Not(HasSubstr("Head title")));
 }
 
 TEST(Epub, Epub2WithNcxAndXhtmlDoctype) {
@@ -78,27 +78,27 @@ TEST(Epub, Epub2WithNcxAndXhtmlDoctype) {
                   "</navMap></ncx>"},
       {"chapter 1.html",
        xhtml("<h2>Opening</h2><p>One&nbsp;two &mdash; three &#x2026; &lt;four&gt;</p>", doctype)}};
-  const ReaderResult result = readBook(dir, entries);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(content::markdownToHtml(result.markdown),
+  const Result<ReaderOutput> result = readBook(dir, entries);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(content::markdownToHtml(result.value().markdown),
             "<h2>Opening</h2><p>One&nbsp;two \xE2\x80\x94 three \xE2\x80\xA6 &lt;four&gt;</p>");
-  EXPECT_THAT(result.markdown, Not(HasSubstr("NCX label")));
+  EXPECT_THAT(result.value().markdown, Not(HasSubstr("NCX label")));
 }
 
 TEST(Epub, Epub2NotesMarkedByClassOpenNoSceneAndLoseTheirBackLinks) {
   TempDir dir;
-  const ReaderResult result = readBook(
+  const Result<ReaderOutput> result = readBook(
       dir, bookWith({{"c1", "one.xhtml", kXhtml}}, {"c1"},
                     {{"OEBPS/one.xhtml",
                       xhtml("<h1>Chapter One</h1><p>Hello.<a href=\"#fn1\" class=\"footnote-ref\" "
                             "id=\"r1\">1</a></p><div class=\"footnotes\"><hr /><ol><li id=\"fn1\">"
                             "<p>The note.<a href=\"#r1\" class=\"footnote-back\">\xE2\x86\xA9</a>"
                             "</p></li></ol></div>")}}));
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_THAT(result.markdown, HasSubstr("Hello.\\[1\\]"));
-  EXPECT_THAT(result.markdown, HasSubstr("The note."));
-  EXPECT_THAT(result.markdown, Not(HasSubstr("---")));
-  EXPECT_THAT(result.markdown, Not(HasSubstr("\xE2\x86\xA9")));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_THAT(result.value().markdown, HasSubstr("Hello.\\[1\\]"));
+  EXPECT_THAT(result.value().markdown, HasSubstr("The note."));
+  EXPECT_THAT(result.value().markdown, Not(HasSubstr("---")));
+  EXPECT_THAT(result.value().markdown, Not(HasSubstr("\xE2\x86\xA9")));
 }
 
 TEST(Epub, MissingPartsGiveTheirErrors) {
@@ -121,15 +121,15 @@ TEST(Epub, MissingPartsGiveTheirErrors) {
        "Invalid EPUB: missing OPF file at ../content.opf"},
   };
   for (const Case& c : cases) {
-    const ReaderResult result = readBook(dir, c.entries);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_TRUE(result.markdown.empty());
+    const Result<ReaderOutput> result = readBook(dir, c.entries);
+    EXPECT_EQ(result.error().message, c.error);
+    EXPECT_FALSE(result.ok());
   }
 }
 
 TEST(Epub, OnlyDocumentsInsideTheBookAreRead) {
   TempDir dir;
-  const ReaderResult result =
+  const Result<ReaderOutput> result =
       readBook(dir, bookWith({{"out", "../../secret.xhtml", kXhtml},
                               {"abs", "/OEBPS/abs.xhtml", kXhtml},
                               {"up", "../shared.xhtml", kXhtml},
@@ -140,14 +140,14 @@ TEST(Epub, OnlyDocumentsInsideTheBookAreRead) {
                               {"OEBPS/abs.xhtml", xhtml("<p>ABSOLUTE</p>")},
                               {"shared.xhtml", xhtml("<p>Shared, inside the book.</p>")},
                               {"OEBPS/ok.xhtml", xhtml("<p>Fine.</p>")}}));
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.markdown, "Shared, inside the book.\n\nFine.");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value().markdown, "Shared, inside the book.\n\nFine.");
 }
 
 TEST(Epub, PicturesAreCarriedAndRewritten) {
   TempDir dir;
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
-  const ReaderResult result = readBook(
+  const Result<ReaderOutput> result = readBook(
       dir, bookWith({{"c1", "text/c1.xhtml", kXhtml}}, {"c1"},
                     {{"OEBPS/text/c1.xhtml",
                       xhtml("<p>Look:</p><p><img src=\"../images/my%20cat.png\" alt=\"Cat\"/></p>"
@@ -155,12 +155,14 @@ TEST(Epub, PicturesAreCarriedAndRewritten) {
                             "<p><img src=\"https://example.com/remote.png\" alt=\"r\"/></p>"
                             "<p><img src=\"../../../../etc/x.png\" alt=\"e\"/></p>")},
                      {"OEBPS/images/my cat.png", png}}));
-  ASSERT_TRUE(result.ok()) << result.error;
-  ASSERT_EQ(result.images.size(), 1u);
-  EXPECT_EQ(result.images[0].bytes, png);
-  EXPECT_THAT(result.images[0].fileName, ::testing::MatchesRegex("my-cat-[0-9a-f]{8}\\.png"));
-  EXPECT_EQ(result.markdown, "Look:\n\n![Cat](assets/images/" + result.images[0].fileName + ")");
-  EXPECT_THAT(result.warnings,
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(result.value().images.size(), 1u);
+  EXPECT_EQ(result.value().images[0].bytes, png);
+  EXPECT_THAT(result.value().images[0].fileName,
+              ::testing::MatchesRegex("my-cat-[0-9a-f]{8}\\.png"));
+  EXPECT_EQ(result.value().markdown,
+            "Look:\n\n![Cat](assets/images/" + result.value().images[0].fileName + ")");
+  EXPECT_THAT(result.value().warnings,
               ::testing::ElementsAre("EPUB: The picture \"OEBPS/images/missing.png\" is missing "
                                      "from the book and was left out."));
 }
@@ -177,34 +179,34 @@ TEST(Epub, EncryptedContentIsDrmButFontObfuscationIsNot) {
   };
   const Items items = {{"c1", "c1.xhtml", kXhtml}, {"f", "font.otf", "font/otf"}};
   {
-    const ReaderResult result = readBook(
+    const Result<ReaderOutput> result = readBook(
         dir,
         bookWith(items, {"c1"},
                  {{"OEBPS/c1.xhtml", "\x01\x02 encrypted bytes"},
                   {"META-INF/encryption.xml",
                    encryption("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "OEBPS/c1.xhtml")}}));
-    EXPECT_EQ(result.error, "This EPUB is protected by DRM and cannot be imported.");
+    EXPECT_EQ(result.error().message, "This EPUB is protected by DRM and cannot be imported.");
   }
   for (const char* algorithm :
        {"http://www.idpf.org/2008/embedding", "http://ns.adobe.com/pdf/enc#RC"}) {
-    const ReaderResult result = readBook(
+    const Result<ReaderOutput> result = readBook(
         dir, bookWith(items, {"c1"},
                       {{"OEBPS/c1.xhtml", xhtml("<p>Readable.</p>")},
                        {"OEBPS/font.otf", "obfuscated"},
                        {"META-INF/encryption.xml", encryption(algorithm, "OEBPS/font.otf")}}));
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.markdown, "Readable.");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result.value().markdown, "Readable.");
   }
 }
 
 TEST(Epub, HtmlThatIsNotXmlStillImports) {
   TempDir dir;
-  const ReaderResult result = readBook(
+  const Result<ReaderOutput> result = readBook(
       dir, bookWith({{"c1", "c1.html", "text/html"}}, {"c1"},
                     {{"OEBPS/c1.html", "<html><head><title>T</title></head><BODY><p>One<br>two"
                                        "<p>Caf&eacute; <b>bold</BODY></html>"}}));
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(content::markdownToHtml(result.markdown),
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(content::markdownToHtml(result.value().markdown),
             "<p>One<br>two</p><p>Caf\xC3\xA9 <strong>bold</strong></p>");
 }
 

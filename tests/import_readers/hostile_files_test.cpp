@@ -141,11 +141,11 @@ TEST(HostileDocx, EachGivesItsErrorQuickly) {
     const fs::path file = dir / "hostile.docx";
     c.make(file);
     const auto start = Clock::now();
-    const ReaderResult result = readDocx(file);
+    const Result<ReaderOutput> result = readDocx(file);
     const double seconds = secondsSince(start);
     std::printf("[ time     ] %-26s %.3f s\n", c.name.c_str(), seconds);
-    EXPECT_EQ(result.error, c.error) << c.name;
-    EXPECT_TRUE(result.markdown.empty()) << c.name;
+    EXPECT_EQ(result.error().message, c.error) << c.name;
+    EXPECT_FALSE(result.ok()) << c.name;
     EXPECT_LT(seconds, 10.0) << c.name; // sanity bound only; timings belong to benchmarks
   }
   EXPECT_TRUE(readDocx(dir / "good.docx").ok());
@@ -161,7 +161,7 @@ TEST(HostileDocx, DamagedBytesAnywhereGiveAnErrorNotACrash) {
   for (const std::size_t size :
        {bytes.size() / 10, bytes.size() / 2, bytes.size() * 9 / 10, bytes.size() - 1}) {
     writeBytes(dir / "cut.docx", bytes.substr(0, size));
-    const ReaderResult result = readDocx(dir / "cut.docx");
+    const Result<ReaderOutput> result = readDocx(dir / "cut.docx");
     EXPECT_FALSE(result.ok()) << size;
   }
   // A flipped byte inside the document's compressed data fails its checksum.
@@ -169,9 +169,9 @@ TEST(HostileDocx, DamagedBytesAnywhereGiveAnErrorNotACrash) {
   std::string flipped = bytes;
   flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
   writeBytes(dir / "flipped.docx", flipped);
-  const ReaderResult result = readDocx(dir / "flipped.docx");
+  const Result<ReaderOutput> result = readDocx(dir / "flipped.docx");
   EXPECT_FALSE(result.ok());
-  EXPECT_THAT(result.error,
+  EXPECT_THAT(result.error().message,
               ::testing::AnyOf("This Word document is damaged and cannot be imported.", kNotDocx));
 }
 
@@ -203,12 +203,13 @@ TEST(HostileEpub, EntityBombAndBombedChapterAreRefused) {
     const fs::path file = dir / "hostile.epub";
     writeZip(file, c.entries);
     const auto start = Clock::now();
-    const ReaderResult result = readEpub(file);
+    const Result<ReaderOutput> result = readEpub(file);
     std::printf("[ time     ] %-26s %.3f s\n", c.name.c_str(), secondsSince(start));
-    EXPECT_EQ(result.error, c.error) << c.name;
+    EXPECT_EQ(result.error().message, c.error) << c.name;
   }
   writeBytes(dir / "garbage.epub", "PK\x03\x04 not really");
-  EXPECT_EQ(readEpub(dir / "garbage.epub").error, "This file is not an EPUB book or is damaged.");
+  EXPECT_EQ(readEpub(dir / "garbage.epub").error().message,
+            "This file is not an EPUB book or is damaged.");
 }
 
 TEST(ZipArchive, EntryNamesThatLeaveTheArchiveAreNeverAddressable) {

@@ -22,37 +22,37 @@ TEST(Records, SceneJsonRoundTripKeepsUnknownKeys) {
   EXPECT_EQ(json["_filename"], "001-arrival.md");
   EXPECT_TRUE(json["timelineDate"].is_null());
   json["futureField"] = {{"kept", true}};
-  const Parsed<Scene> back = sceneFromJson(json);
-  ASSERT_TRUE(back.ok()) << back.error;
-  EXPECT_EQ(back.value->extra, Json({{"futureField", {{"kept", true}}}}));
+  const Result<Scene> back = sceneFromJson(json);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(back.value().extra, Json({{"futureField", {{"kept", true}}}}));
   Scene expected = scene;
-  expected.extra = back.value->extra;
-  EXPECT_EQ(*back.value, expected);
-  EXPECT_EQ(toJson(*back.value)["futureField"]["kept"], true);
+  expected.extra = back.value().extra;
+  EXPECT_EQ(back.value(), expected);
+  EXPECT_EQ(toJson(back.value())["futureField"]["kept"], true);
 }
 
 TEST(Records, DefaultsForMissingFields) {
-  const Parsed<Chapter> chapter = chapterFromJson({{"id", "c"}, {"title", nullptr}});
+  const Result<Chapter> chapter = chapterFromJson({{"id", "c"}, {"title", nullptr}});
   ASSERT_TRUE(chapter.ok());
-  EXPECT_EQ(chapter.value->chapterType, "chapter");
-  EXPECT_EQ(chapter.value->status, "draft");
-  EXPECT_FALSE(chapter.value->partId);
-  EXPECT_TRUE(chapter.value->tensionPlot.is_array());
-  EXPECT_TRUE(parseTimestamp(chapter.value->createdAt));
-  const Parsed<ProjectInfo> project = projectInfoFromJson(Json::object());
+  EXPECT_EQ(chapter.value().chapterType, "chapter");
+  EXPECT_EQ(chapter.value().status, "draft");
+  EXPECT_FALSE(chapter.value().partId);
+  EXPECT_TRUE(chapter.value().tensionPlot.is_array());
+  EXPECT_TRUE(parseTimestamp(chapter.value().createdAt));
+  const Result<ProjectInfo> project = projectInfoFromJson(Json::object());
   ASSERT_TRUE(project.ok());
-  EXPECT_EQ(project.value->projectTitle, "Untitled Project");
-  EXPECT_EQ(project.value->trimSize, "5.5x8.5");
+  EXPECT_EQ(project.value().projectTitle, "Untitled Project");
+  EXPECT_EQ(project.value().trimSize, "5.5x8.5");
 }
 
 TEST(Records, ErrorsNameTheField) {
-  EXPECT_EQ(sceneFromJson({{"id", "s"}, {"wordCount", "many"}}).error,
+  EXPECT_EQ(sceneFromJson({{"id", "s"}, {"wordCount", "many"}}).error().message,
             "The scene field \"wordCount\" must be a whole number.");
-  EXPECT_EQ(chapterFromJson({{"title", "x"}}).error, "A chapter has no id.");
-  EXPECT_EQ(partFromJson(Json::array()).error, "A part must be a JSON object.");
-  EXPECT_EQ(sectionFromJson({{"id", "s"}, {"category", "middle"}}).error,
+  EXPECT_EQ(chapterFromJson({{"title", "x"}}).error().message, "A chapter has no id.");
+  EXPECT_EQ(partFromJson(Json::array()).error().message, "A part must be a JSON object.");
+  EXPECT_EQ(sectionFromJson({{"id", "s"}, {"category", "middle"}}).error().message,
             "The section field \"category\" must be \"front\" or \"back\".");
-  EXPECT_EQ(chapterFromJson({{"id", "c"}, {"tone", "sad"}}).error,
+  EXPECT_EQ(chapterFromJson({{"id", "c"}, {"tone", "sad"}}).error().message,
             "The chapter field \"tone\" must be a list.");
 }
 
@@ -69,9 +69,9 @@ TEST(Sections, TypesLabelsAndCreation) {
   EXPECT_EQ(section.wordCount, 0);
   EXPECT_EQ(section.createdAt, section.modifiedAt);
   EXPECT_FALSE(section.filename);
-  const Parsed<Section> back = sectionFromJson(toJson(section));
+  const Result<Section> back = sectionFromJson(toJson(section));
   ASSERT_TRUE(back.ok());
-  EXPECT_EQ(*back.value, section);
+  EXPECT_EQ(back.value(), section);
 }
 
 } // namespace

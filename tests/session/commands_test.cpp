@@ -81,6 +81,25 @@ TEST_F(CommandsTest, BadArgumentsAndMissingRecordsAreSentences) {
   EXPECT_EQ(deleted.message, "That chapter no longer exists.");
 }
 
+// A step whose failure the session does not store (nothing for the status bar) still answers
+// its own reason, never a bare false or a reason left over from an earlier step.
+TEST_F(CommandsTest, AFailureWithoutAStoredReasonAnswersItsOwnSentence) {
+  ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
+            true);
+  const app::CommandError earlier =
+      failure("persistenceStore.createProject", {{"title", "Again"}, {"path", projectPath()}});
+  ASSERT_EQ(call("persistenceStore.getState")["saveError"], earlier.message);
+
+  // The marker cannot be removed when something else stands at its name.
+  fs::create_directories(fs::path(projectPath()) / "folioforge-txn.json" / "inside");
+  const app::CommandError cleared =
+      failure("persistenceStore.acknowledgeInterruptedTransaction", app::Json::object());
+  EXPECT_EQ(cleared.code, "acknowledge_failed");
+  EXPECT_NE(cleared.message, earlier.message);
+  EXPECT_NE(cleared.message.find("folioforge-txn.json"), std::string::npos) << cleared.message;
+  EXPECT_EQ(cleared.message.back(), '.') << cleared.message;
+}
+
 TEST_F(CommandsTest, ArchiveExportSavesFirstAndRestoresElsewhere) {
   ASSERT_EQ(
       call("persistenceStore.createProject", {{"title", "My Book: Two"}, {"path", projectPath()}}),

@@ -87,14 +87,14 @@ protected:
   /// A style store operation, as the style editor will run it; expects it to succeed.
   template <class F> auto style(F&& op) {
     auto outcome = session->styles(std::forward<F>(op));
-    EXPECT_TRUE(outcome.ok()) << outcome.error.message;
-    using Value = typename decltype(outcome.value)::value_type;
-    return outcome.value.value_or(Value{});
+    EXPECT_TRUE(outcome.ok()) << outcome.error().message;
+    using Value = std::decay_t<decltype(outcome.value())>;
+    return std::move(outcome).valueOr(Value{});
   }
-  template <class F> design::Error styleFailure(F&& op) {
+  template <class F> Error styleFailure(F&& op) {
     auto outcome = session->styles(std::forward<F>(op));
     EXPECT_FALSE(outcome.ok());
-    return outcome.error;
+    return outcome.error();
   }
   std::string clone(const std::string& id, std::optional<std::string> name = std::nullopt) {
     return style([&](design::StyleStore& s) { return s.cloneTemplate(id, name); });
@@ -240,7 +240,7 @@ TEST_F(DesignTest, AnUnreadableTemplateIsToldNeverWrittenOverAndStaysChosen) {
   // A deleted template's file goes; a file that failed to load never does.
   ASSERT_TRUE(session->deleteStyleTemplate(other).ok());
   EXPECT_FALSE(exists("styles/" + other + ".json"));
-  EXPECT_EQ(session->deleteStyleTemplate(id).error.code, "not_found");
+  EXPECT_EQ(session->deleteStyleTemplate(id).error().code, "not_found");
   EXPECT_EQ(file("styles/" + id + ".json"), broken);
 }
 
@@ -291,18 +291,18 @@ TEST_F(DesignTest, StyleCommandsRefuseBadInputWithSentences) {
     EXPECT_FALSE(error.message.empty()) << c.command;
   }
   // The store's own refusals, which the style editor will show.
-  EXPECT_EQ(session->deleteStyleTemplate("builtin-classic").error.code, "builtin_template");
+  EXPECT_EQ(session->deleteStyleTemplate("builtin-classic").error().code, "builtin_template");
   EXPECT_EQ(styleFailure([](design::StyleStore& s) { return s.setActiveTemplate("nope"); }).code,
             "not_found");
   EXPECT_EQ(styleFailure([](design::StyleStore& s) {
               return s.updateTemplate("builtin-classic", Json{{"name", "X"}});
             }).code,
             "builtin_template");
-  const design::Error badTarget = styleFailure(
+  const Error badTarget = styleFailure(
       [](design::StyleStore& s) { return s.setOverride("nope", "typography", "fontSize", "1pt"); });
   EXPECT_FALSE(badTarget.code.empty());
   EXPECT_FALSE(badTarget.message.empty());
-  const design::Error badGroups =
+  const Error badGroups =
       styleFailure([](design::StyleStore& s) { return s.setOverrides("paragraph", Json("x")); });
   EXPECT_FALSE(badGroups.message.empty());
   EXPECT_FALSE(session->hasUnsavedChanges());
@@ -459,7 +459,7 @@ TEST_F(DesignTest, GlobalLibraryRoundTripNeverOverwritesAProjectImage) {
   ASSERT_TRUE(library.load().ok());
   const auto removed = library.removeGlobalOrnament("global-" + id);
   ASSERT_TRUE(removed.ok());
-  EXPECT_TRUE(*removed.value);
+  EXPECT_TRUE(removed.value());
   EXPECT_TRUE(globalOrnaments().empty());
 }
 

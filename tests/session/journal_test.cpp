@@ -219,7 +219,7 @@ public:
     }
     ASSERT_TRUE(session->closeProject(true));
     fs::remove_all(journalDir());
-    session->openProjectAt(projectPath());
+    (void)session->openProjectAt(projectPath());
   }
 };
 

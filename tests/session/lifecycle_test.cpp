@@ -66,6 +66,29 @@ TEST_F(SessionTest, CreateNeverWritesIntoAFolderThatHoldsSomething) {
   EXPECT_EQ(session->projectPath(), projectPath("first"));
 }
 
+// Each lifecycle step answers its own reason; the store keeps only what the status bar shows.
+TEST_F(SessionTest, LifecycleFailuresAnswerTheirReason) {
+  const Status noPath = session->createProject("Book", "", std::nullopt);
+  ASSERT_FALSE(noPath.ok());
+  EXPECT_EQ(noPath.error().message, "Choose a folder for the new project.");
+  EXPECT_FALSE(session->persistenceState().saveError) << "nothing was tried, nothing to show";
+
+  const Status saved = session->saveProject();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().code, "no_project");
+  EXPECT_EQ(session->persistenceState().saveError, saved.error().message);
+
+  ASSERT_TRUE(session->createProject("First", projectPath("first"), std::nullopt));
+  const Status taken = session->createProject("Other", projectPath("first"), std::nullopt);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(session->persistenceState().saveError, taken.error().message);
+  const Status restored =
+      session->openProjectFromArchive(projectPath("missing.zip"), projectPath("restored"));
+  ASSERT_FALSE(restored.ok());
+  EXPECT_NE(restored.error().message, taken.error().message);
+  EXPECT_EQ(session->persistenceState().saveError, restored.error().message);
+}
+
 TEST_F(SessionTest, NewProjectChecks) {
   const std::string container = (scratch.path() / "home").string();
   auto ok = session->checkNewProject("My Novel", container);
@@ -91,27 +114,29 @@ TEST_F(SessionTest, NewProjectChecks) {
 TEST_F(SessionTest, ReopenAnswersNoProjectForAFolderWithoutProject) {
   using Reopen = app::Session::Reopen;
   fs::create_directories(projectPath("empty"));
-  EXPECT_EQ(session->reopenProject(projectPath("empty")), Reopen::NoProject);
-  EXPECT_EQ(session->reopenProject(projectPath("gone")), Reopen::NoProject);
+  EXPECT_EQ(session->reopenProject(projectPath("empty")).value(), Reopen::NoProject);
+  EXPECT_EQ(session->reopenProject(projectPath("gone")).value(), Reopen::NoProject);
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   ASSERT_TRUE(session->closeProject());
-  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Opened);
+  ASSERT_EQ(session->reopenProject(projectPath()).value(), Reopen::Opened);
   EXPECT_EQ(state().project().projectTitle, "Book");
 }
 
 // A recent project whose project.json no longer loads is not "no project": the author is told
 // why, and the file stays exactly as it is through every later save, autosave and close.
 TEST_F(SessionTest, ReopenOfABrokenProjectFailsWithItsLoadErrorAndNeverWritesIt) {
-  using Reopen = app::Session::Reopen;
   ASSERT_TRUE(session->createProject("Book", projectPath(), std::nullopt));
   ASSERT_TRUE(session->closeProject());
   const fs::path manifest = fs::path(projectPath()) / "project.json";
   const std::string broken = readBytes(manifest).substr(0, 40) + "\n\x01 half a file";
   writeBytes(manifest, broken);
 
-  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Failed);
+  const auto reopened = session->reopenProject(projectPath());
+  ASSERT_FALSE(reopened.ok());
+  EXPECT_TRUE(reopened.error().is("load_failed"));
   const app::PersistenceState failed = session->persistenceState();
   ASSERT_TRUE(failed.loadError.has_value());
+  EXPECT_EQ(reopened.error().message, *failed.loadError);
   EXPECT_FALSE(failed.saveError.has_value()) << "a reopen reports through loadError only";
   EXPECT_EQ(failed.projectHandle, projectPath());
   EXPECT_EQ(session->statusText().label, "Load error");
@@ -129,7 +154,7 @@ TEST_F(SessionTest, ReopenOfABrokenProjectFailsWithItsLoadErrorAndNeverWritesIt)
   EXPECT_EQ(readBytes(manifest), broken);
 
   // Opening another project clears it as well.
-  ASSERT_EQ(session->reopenProject(projectPath()), Reopen::Failed);
+  ASSERT_FALSE(session->reopenProject(projectPath()).ok());
   ASSERT_TRUE(session->createProject("Other", projectPath("other"), std::nullopt));
   EXPECT_FALSE(session->persistenceState().loadError.has_value());
   EXPECT_EQ(session->statusText().label, "Saved");

@@ -36,8 +36,8 @@ const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jfif";
 Result<std::string> cleanSvg(std::string_view markup) {
   auto clean = design::sanitizeSvg(markup);
   if (!clean.ok())
-    return Error{"invalid_image", "bad svg", clean.error.message};
-  return *clean.value;
+    return Error{"invalid_image", "bad svg", clean.error().message};
+  return clean.value();
 }
 
 // ---- Names.
@@ -304,7 +304,7 @@ protected:
     registerAssetCommands(dispatcher, *session);
     app::installPathGuard(dispatcher, *session);
   }
-  void TearDown() override { session->closeProject(true); }
+  void TearDown() override { (void)session->closeProject(true); }
 
   app::CommandResult run(const std::string& name, const app::Json& args) {
     return dispatcher.dispatch(name, args);

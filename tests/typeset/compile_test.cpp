@@ -43,9 +43,8 @@ TEST(CompilePdf, ErrorsAreReportedWithLineColumnAndFirstHint) {
        "Typst compilation error: unable to get the current date at line 1:2"},
   };
   for (const ErrorCase& c : cases) {
-    CompileResult result = compilePdf(c.source, {});
-    EXPECT_EQ(result.error, c.error) << c.name;
-    EXPECT_TRUE(result.pdf.empty()) << c.name;
+    Result<folio::typeset::CompiledPdf> result = compilePdf(c.source, {});
+    EXPECT_EQ(result.error().message, c.error) << c.name;
   }
 }
 
@@ -65,56 +64,60 @@ TEST(CompilePdf, OnlyEnvironmentFilesAreReadable) {
        "Typst compilation error: file not found (searched at chapter.typ) at line 1:10"},
   };
   for (const ErrorCase& c : cases) {
-    CompileResult result = compilePdf(c.source, files);
-    EXPECT_EQ(result.error, c.error) << c.name;
+    Result<folio::typeset::CompiledPdf> result = compilePdf(c.source, files);
+    EXPECT_EQ(result.error().message, c.error) << c.name;
   }
 }
 
 TEST(CompilePdf, EnvironmentImagesAreUsed) {
-  PngResult png = svgToPng(kWideSvg, 80);
-  ASSERT_TRUE(png.ok()) << png.error;
-  const std::map<std::string, std::string> files = {{"ornament-a.png", png.png},
+  Result<std::string> png = svgToPng(kWideSvg, 80);
+  ASSERT_TRUE(png.ok()) << png.error().message;
+  const std::map<std::string, std::string> files = {{"ornament-a.png", png.value()},
                                                     {"ornament-b.svg", kWideSvg}};
-  CompileResult result = compilePdf("#set page(width: 8cm, height: auto)\n"
-                                    "Before.\n#image(\"ornament-a.png\", width: 2cm)\n"
-                                    "#image(\"/ornament-b.svg\", width: 2cm)\nAfter.\n",
-                                    files);
-  ASSERT_TRUE(result.ok()) << result.error;
-  testing::TempFile file(result.pdf, ".pdf");
+  Result<folio::typeset::CompiledPdf> result =
+      compilePdf("#set page(width: 8cm, height: auto)\n"
+                 "Before.\n#image(\"ornament-a.png\", width: 2cm)\n"
+                 "#image(\"/ornament-b.svg\", width: 2cm)\nAfter.\n",
+                 files);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  testing::TempFile file(result.value().pdf, ".pdf");
   std::string images = testing::run("pdfimages -list " + testing::quoted(file.path()));
   // The raster image appears as one 80 × 40 image; the vector one as drawing, not an image.
   EXPECT_NE(images.find("   80    40 "), std::string::npos) << images;
-  std::string text = pdfText(result.pdf);
+  std::string text = pdfText(result.value().pdf);
   EXPECT_NE(text.find("Before."), std::string::npos);
   EXPECT_NE(text.find("After."), std::string::npos);
 }
 
 TEST(CompilePdf, ConcurrentCompilesEachGetTheirOwnDocument) {
-  std::vector<std::future<CompileResult>> runs;
+  std::vector<std::future<Result<folio::typeset::CompiledPdf>>> runs;
   for (int i = 0; i < 4; ++i)
     runs.push_back(std::async(std::launch::async, [i] {
       return compilePdf("Document number " + std::to_string(i) + " of four.", {});
     }));
   for (int i = 0; i < 4; ++i) {
-    CompileResult result = runs[i].get();
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_NE(pdfText(result.pdf).find("Document number " + std::to_string(i) + " of four."),
-              std::string::npos);
+    Result<folio::typeset::CompiledPdf> result = runs[i].get();
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_NE(
+        pdfText(result.value().pdf).find("Document number " + std::to_string(i) + " of four."),
+        std::string::npos);
   }
 }
 
 // A layout that trips an assertion inside the compiler: the export fails with a message and the
 // process lives on to compile the next document.
 TEST(CompilePdf, CompilerPanicBecomesAnError) {
-  CompileResult result = compilePdf("#figure({\n  show: pad.with(50%)\n  show: block.with(inset: "
-                                    "1cm)\n  grid(h(1fr), stack())\n})\n",
-                                    {});
-  EXPECT_EQ(result.error.rfind("PDF generation error: the compiler stopped unexpectedly (", 0), 0u)
-      << result.error;
-  EXPECT_TRUE(result.pdf.empty());
-  CompileResult next = compilePdf("Still working.", {});
-  ASSERT_TRUE(next.ok()) << next.error;
-  EXPECT_NE(pdfText(next.pdf).find("Still working."), std::string::npos);
+  Result<folio::typeset::CompiledPdf> result =
+      compilePdf("#figure({\n  show: pad.with(50%)\n  show: block.with(inset: "
+                 "1cm)\n  grid(h(1fr), stack())\n})\n",
+                 {});
+  EXPECT_EQ(
+      result.error().message.rfind("PDF generation error: the compiler stopped unexpectedly (", 0),
+      0u)
+      << result.error().message;
+  Result<folio::typeset::CompiledPdf> next = compilePdf("Still working.", {});
+  ASSERT_TRUE(next.ok()) << next.error().message;
+  EXPECT_NE(pdfText(next.value().pdf).find("Still working."), std::string::npos);
 }
 
 /// Width and height from a PNG's header chunk.
@@ -131,36 +134,35 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
 }
 
 TEST(SvgToPng, ScalesToTheRequestedWidth) {
-  PngResult png = svgToPng(kWideSvg, 300);
-  ASSERT_TRUE(png.ok()) << png.error;
-  EXPECT_EQ(pngSize(png.png), std::make_pair(300u, 150u));
+  Result<std::string> png = svgToPng(kWideSvg, 300);
+  ASSERT_TRUE(png.ok()) << png.error().message;
+  EXPECT_EQ(pngSize(png.value()), std::make_pair(300u, 150u));
 }
 
 TEST(SvgToPng, BadInputIsAnError) {
   const std::vector<std::pair<std::string, int>> cases = {
       {"not an image", 100}, {"", 100}, {kWideSvg, 0}, {kWideSvg, -5}, {kWideSvg, 100000}};
   for (const auto& [svg, width] : cases) {
-    PngResult png = svgToPng(svg, width);
+    Result<std::string> png = svgToPng(svg, width);
     EXPECT_FALSE(png.ok()) << svg << " " << width;
-    EXPECT_TRUE(png.png.empty());
   }
 }
 
 TEST(RasterToPng, WebpBecomesAPngOfTheSameSizeThatTheCompilerEmbeds) {
   const std::string webp = testing::webpPicture();
   ASSERT_EQ(webp.size(), 162u);
-  PngResult png = rasterToPng(webp);
-  ASSERT_TRUE(png.ok()) << png.error;
-  EXPECT_EQ(pngSize(png.png), std::make_pair(24u, 16u));
+  Result<std::string> png = rasterToPng(webp);
+  ASSERT_TRUE(png.ok()) << png.error().message;
+  EXPECT_EQ(pngSize(png.value()), std::make_pair(24u, 16u));
   // A PNG passes through as a PNG of the same size.
-  PngResult again = rasterToPng(png.png);
-  ASSERT_TRUE(again.ok()) << again.error;
-  EXPECT_EQ(pngSize(again.png), std::make_pair(24u, 16u));
+  Result<std::string> again = rasterToPng(png.value());
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(pngSize(again.value()), std::make_pair(24u, 16u));
 
-  CompileResult result =
-      compilePdf("#image(\"scene.png\", width: 3cm)\n", {{"scene.png", png.png}});
-  ASSERT_TRUE(result.ok()) << result.error;
-  testing::TempFile file(result.pdf, ".pdf");
+  Result<folio::typeset::CompiledPdf> result =
+      compilePdf("#image(\"scene.png\", width: 3cm)\n", {{"scene.png", png.value()}});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  testing::TempFile file(result.value().pdf, ".pdf");
   std::string images = testing::run("pdfimages -list " + testing::quoted(file.path()));
   EXPECT_NE(images.find("   24    16 "), std::string::npos) << images;
 }
@@ -181,9 +183,8 @@ TEST(RasterToPng, UnreadableOrOversizedPicturesAreSentences) {
       {huge, "The picture is larger than 100 megapixels."},
   };
   for (const auto& [bytes, message] : cases) {
-    PngResult png = rasterToPng(bytes);
-    EXPECT_EQ(png.error.substr(0, message.size()), message) << bytes.size();
-    EXPECT_TRUE(png.png.empty());
+    Result<std::string> png = rasterToPng(bytes);
+    EXPECT_EQ(png.error().message.substr(0, message.size()), message) << bytes.size();
   }
 }
 

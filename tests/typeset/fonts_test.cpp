@@ -43,8 +43,8 @@ TEST(CatalogueSubstitutes, CoverEveryCatalogueFamilyAndGeneric) {
   std::set<std::string> covered;
   for (const auto& [family, substitute] : catalogueSubstitutes())
     covered.insert(family);
-  ASSERT_FALSE((*model.value)->fonts().empty());
-  for (const design::FontEntry& entry : (*model.value)->fonts()) {
+  ASSERT_FALSE((model.value())->fonts().empty());
+  for (const design::FontEntry& entry : (model.value())->fonts()) {
     EXPECT_TRUE(covered.count(entry.id)) << entry.id;
     EXPECT_TRUE(covered.count(entry.category)) << entry.category;
   }
@@ -69,15 +69,15 @@ TEST(FontSet, SubstitutedFamiliesAreEmbeddedWithTheirText) {
   for (const Case& c : cases)
     source += "#text(font: \"" + c.family + "\")[" + c.text + "]\n\n#text(font: \"" + c.family +
               "\", weight: \"bold\", style: \"italic\")[" + c.family + " bold italic]\n\n";
-  CompileResult result = compilePdf(source, {});
-  ASSERT_TRUE(result.ok()) << result.error;
+  Result<folio::typeset::CompiledPdf> result = compilePdf(source, {});
+  ASSERT_TRUE(result.ok()) << result.error().message;
 
-  std::vector<testing::PdfFont> fonts = pdfFonts(result.pdf);
+  std::vector<testing::PdfFont> fonts = pdfFonts(result.value().pdf);
   ASSERT_FALSE(fonts.empty());
   for (const testing::PdfFont& font : fonts)
     EXPECT_TRUE(font.embedded) << font.name;
 
-  std::string text = pdfText(result.pdf);
+  std::string text = pdfText(result.value().pdf);
   for (const Case& c : cases) {
     EXPECT_NE(text.find(c.text), std::string::npos) << c.text << "\n" << text;
     // Set in the machine's own face of the family, or else in its substitute.
@@ -118,14 +118,14 @@ std::vector<std::string> expectScriptsSet() {
                        "(\"Georgia\", \"Times New Roman\", \"serif\"))\n";
   for (const ScriptSample& sample : kScriptSamples)
     source += std::string(sample.script) + ": " + sample.text + "\n\n";
-  CompileResult result = compilePdf(source, {});
-  EXPECT_TRUE(result.ok()) << result.error;
-  const std::string text = comparable(pdfText(result.pdf));
+  Result<folio::typeset::CompiledPdf> result = compilePdf(source, {});
+  EXPECT_TRUE(result.ok()) << result.error().message;
+  const std::string text = comparable(pdfText(result.value().pdf));
   for (const ScriptSample& sample : kScriptSamples)
     EXPECT_NE(text.find(comparable(sample.text)), std::string::npos) << sample.script << "\n"
                                                                      << text;
   std::vector<std::string> names;
-  for (const testing::PdfFont& font : pdfFonts(result.pdf)) {
+  for (const testing::PdfFont& font : pdfFonts(result.value().pdf)) {
     EXPECT_TRUE(font.embedded) << font.name;
     names.push_back(font.name);
   }
@@ -154,7 +154,8 @@ TEST(FontSet, IsBuiltOnceAndNotRescanned) {
   ::setenv("FOLIOFORGE_FONTS_DIR", "/nonexistent-folio-fonts", 1);
   ::setenv("FOLIOFORGE_NO_SYSTEM_FONTS", "1", 1);
   FontSetInfo second = fontSet();
-  CompileResult result = compilePdf("#set text(font: \"Georgia\")\nStill here.", {});
+  Result<folio::typeset::CompiledPdf> result =
+      compilePdf("#set text(font: \"Georgia\")\nStill here.", {});
   if (oldDir)
     ::setenv("FOLIOFORGE_FONTS_DIR", savedDir.c_str(), 1);
   else
@@ -164,8 +165,8 @@ TEST(FontSet, IsBuiltOnceAndNotRescanned) {
   EXPECT_EQ(second.faceCount, first.faceCount);
   EXPECT_EQ(second.buildSeconds, first.buildSeconds);
   EXPECT_EQ(second.substitutions, first.substitutions);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_NE(pdfText(result.pdf).find("Still here."), std::string::npos);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_NE(pdfText(result.value().pdf).find("Still here."), std::string::npos);
 }
 
 // The font set is built once per process, so a bare machine is tried in a child process: this
@@ -190,11 +191,11 @@ TEST(BareMachineChild, SubstitutesEveryCatalogueFamily) {
       {"Helvetica", "TeXGyreHeros"}, {"Courier", "TeXGyreCursor"},
   };
   for (const auto& [family, postscript] : cases) {
-    CompileResult result =
+    Result<folio::typeset::CompiledPdf> result =
         compilePdf("#set text(font: \"" + family + "\")\nA line in " + family + ".", {});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_NE(pdfText(result.pdf).find("A line in " + family + "."), std::string::npos);
-    std::vector<testing::PdfFont> fonts = pdfFonts(result.pdf);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_NE(pdfText(result.value().pdf).find("A line in " + family + "."), std::string::npos);
+    std::vector<testing::PdfFont> fonts = pdfFonts(result.value().pdf);
     ASSERT_EQ(fonts.size(), 1u) << family;
     EXPECT_EQ(fonts[0].name.rfind(postscript, 0), 0u) << fonts[0].name;
     EXPECT_TRUE(fonts[0].embedded);

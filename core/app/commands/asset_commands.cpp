@@ -322,8 +322,8 @@ std::vector<std::string> choiceArg(const Json& args, const PageDialogs& dialogs)
 Result<std::string> sanitizeSvgMarkup(std::string_view markup) {
   auto clean = design::sanitizeSvg(markup);
   if (!clean.ok())
-    return Error{"invalid_image", "This SVG image cannot be read.", clean.error.message};
-  return std::move(*clean.value);
+    return Error{"invalid_image", "This SVG image cannot be read.", clean.error().message};
+  return std::move(clean.value());
 }
 
 Json addImageCommand(app::Session& session, const Json& args) {

@@ -26,10 +26,10 @@ const Json& argsObject(const Json& args) {
   return args;
 }
 
-template <class T> T take(design::Outcome<T> outcome) {
+template <class T> T take(Result<T> outcome) {
   if (!outcome.ok())
-    throw CommandFailure(outcome.error.code, outcome.error.message);
-  return std::move(*outcome.value);
+    throw CommandFailure(outcome.error().code, outcome.error().message);
+  return std::move(outcome.value());
 }
 
 void requireProject(Session& session) {
@@ -143,7 +143,7 @@ Json displayOf(const design::OrnamentLibrary& library, const OrnamentDefinition&
     // Only a project file can be shown from its path; a global copy lives outside the project.
     if (std::string_view(source) == "custom" && o.value) {
       if (auto path = design::checkProjectImagePath(*o.value); path.ok()) {
-        return Json{{"kind", "image"}, {"path", *path.value}};
+        return Json{{"kind", "image"}, {"path", path.value()}};
       }
     }
     return Json{{"kind", "text"}, {"text", text}};
@@ -237,17 +237,17 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
             if (!chapter) {
               editing::Edit<> missing;
               missing.error =
-                  editing::EditError{editing::codes::kNotFound, "That chapter no longer exists."};
+                  folio::Error{editing::codes::kNotFound, "That chapter no longer exists.", {}};
               return missing;
             }
-            design::Outcome<Json> merged =
+            Result<Json> merged =
                 design::setChapterOrnamentOverride(chapter->ornamentOverrides, group, key, value);
             if (!merged.ok()) {
               editing::Edit<> refused;
-              refused.error = editing::EditError{merged.error.code, merged.error.message};
+              refused.error = merged.error();
               return refused;
             }
-            return s.replaceChapterOrnamentOverrides(id, std::move(*merged.value));
+            return s.replaceChapterOrnamentOverrides(id, std::move(merged.value()));
           });
           if (!edit.ok())
             throw CommandFailure(edit.error->code, edit.error->message);
@@ -377,7 +377,7 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
             auto deleted = design::deleteOrnamentImage(session.projectPath(), ornament);
             Json out{{"removed", true}};
             if (!deleted.ok())
-              out["warning"] = deleted.error.message;
+              out["warning"] = deleted.error().message;
             return out;
           });
         });

@@ -16,9 +16,9 @@ void registerEpubCommands(app::Dispatcher& catalogue, app::Session& session) {
         ExportRequest request{"epub", {}, exportOutputArg(session, args), false};
         auto selected =
             selectionFromJson(args.is_object() ? args.value("selection", Json()) : Json());
-        if (!selected.selection)
-          throw CommandFailure("invalid_argument", selected.error);
-        request.selection = std::move(*selected.selection);
+        if (!selected)
+          throw CommandFailure("invalid_argument", selected.error().message);
+        request.selection = std::move(selected).value();
         auto source = bookSourceFromSession(session);
         if (!source)
           throw CommandFailure("no_project", "No project is open.");

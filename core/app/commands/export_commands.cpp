@@ -109,16 +109,16 @@ void registerExportCommands(app::Dispatcher& catalogue, app::Session& session) {
                    ExportOutcome outcome;
                    if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
                      // A record the caller built: the export enters at the writer.
-                     BookDataResult read = readBookData(*sent);
-                     if (!read.book)
-                       throw CommandFailure("invalid_book", read.error);
-                     outcome = runExportOfBook(std::move(*read.book), request,
+                     Result<BookData> read = readBookData(*sent);
+                     if (!read)
+                       throw CommandFailure("invalid_book", read.error().message);
+                     outcome = runExportOfBook(std::move(read).value(), request,
                                                commandProgress(context), commandCancelled(context));
                    } else {
                      auto selected = selectionFromJson(args.value("selection", Json()));
-                     if (!selected.selection)
-                       throw CommandFailure("invalid_argument", selected.error);
-                     request.selection = std::move(*selected.selection);
+                     if (!selected)
+                       throw CommandFailure("invalid_argument", selected.error().message);
+                     request.selection = std::move(selected).value();
                      auto source = bookSourceFromSession(session);
                      if (!source)
                        throw CommandFailure("no_project", "No project is open.");

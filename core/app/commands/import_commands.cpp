@@ -59,12 +59,12 @@ void registerImportCommands(Dispatcher& dispatcher, Session& session) {
       }
     };
 
-    importing::ImportOutcome outcome;
+    Result<importing::ImportOutcome> run = importing::ImportOutcome{};
     fs::path startFolder;
     if (hasFolder) {
       const fs::path folder = importPathArg(session, args["folder"], "folder");
       startFolder = folder.parent_path();
-      outcome = importing::importFolder(folder, options);
+      run = importing::importFolder(folder, options);
     } else {
       const Json& list = args["paths"];
       if (!list.is_array() || list.empty())
@@ -73,15 +73,16 @@ void registerImportCommands(Dispatcher& dispatcher, Session& session) {
       for (const Json& p : list)
         paths.push_back(importPathArg(session, p, "paths"));
       startFolder = paths.front().parent_path();
-      outcome = importing::importFiles(paths, options);
+      run = importing::importFiles(paths, options);
     }
-    if (outcome.wasCancelled) {
+    if (!run.ok() && run.error().is(importing::codes::kCancelled)) {
       throw CommandFailure("cancelled", "The operation was cancelled.");
     }
-    if (!outcome.ok()) {
-      session.failImport(outcome.error);
-      throw CommandFailure("import_failed", outcome.error);
+    if (!run.ok()) {
+      session.failImport(run.error().message);
+      throw CommandFailure("import_failed", run.error().message);
     }
+    importing::ImportOutcome& outcome = run.value();
 
     if (storage::StorageServices* services = session.services(); services && !startFolder.empty()) {
       services->settings().set(kLastImportDirectoryKey,

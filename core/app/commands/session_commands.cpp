@@ -60,14 +60,13 @@ model::SectionCategory categoryArg(const Json& args, const char* name) {
 }
 
 /// A session step that failed answers its reason as the command's error.
-Json outcome(Session& session, bool ok, const char* code) {
-  if (ok)
+/// A session step's answer: true, or the command failure with the step's own reason. The
+/// session has already put the reason where the status bar shows it.
+Json outcome(Session&, const Status& done, const char* code) {
+  if (done)
     return true;
-  const PersistenceState state = session.persistenceState();
-  const std::optional<std::string> reason = state.saveError ? state.saveError : state.loadError;
-  if (reason)
-    throw CommandFailure(code, *reason);
-  return false;
+  const std::string& reason = done.error().message;
+  throw CommandFailure(code, reason.empty() ? "That could not be done." : reason);
 }
 
 const char* kindName(content::DiffKind kind) {
@@ -448,7 +447,7 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
   // Deleting always reaches the disk: an in-memory delete would leave the record's file to be
   // found again at the next open.
   const auto deleter = [&d, &session](const std::string& name,
-                                      bool (Session::*fn)(const std::string&)) {
+                                      Status (Session::*fn)(const std::string&)) {
     Handler handler = [&session, fn](const Json& args, CommandContext&) -> Json {
       return outcome(session, (session.*fn)(stringArg(args, "id")), "delete_failed");
     };
@@ -493,19 +492,14 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
   // False only for a folder without project.json (the caller offers the picker); a project
   // that fails to load or a book that could not be closed answers its reason.
   persistence("reopenProject", [&session](const Json& a, CommandContext&) -> Json {
-    switch (session.reopenProject(recentProjectArg(session, a, "path"))) {
-    case Session::Reopen::Opened:
-      return true;
-    case Session::Reopen::NoProject:
-      return false;
-    case Session::Reopen::Failed:
-      break;
-    }
-    const PersistenceState state = session.persistenceState();
-    if (state.loadError)
-      throw CommandFailure("load_failed", *state.loadError);
-    throw CommandFailure("open_failed",
-                         state.saveError.value_or("The project could not be opened."));
+    const Result<Session::Reopen> reopened =
+        session.reopenProject(recentProjectArg(session, a, "path"));
+    if (reopened)
+      return reopened.value() == Session::Reopen::Opened;
+    const Error& error = reopened.error();
+    throw CommandFailure(error.is(session_codes::kLoadFailed) ? "load_failed" : "open_failed",
+                         error.message.empty() ? "The project could not be opened."
+                                               : error.message);
   });
   persistence("openProjectFromArchive", [&session](const Json& a, CommandContext&) -> Json {
     return outcome(session,
@@ -522,7 +516,8 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
   });
   persistence("acknowledgeInterruptedTransaction",
               [&session](const Json&, CommandContext&) -> Json {
-                return session.acknowledgeInterruptedTransaction();
+                const Status cleared = session.acknowledgeInterruptedTransaction();
+                return outcome(session, cleared, "acknowledge_failed");
               });
   persistence("closeProject", [&session](const Json& a, CommandContext&) -> Json {
     const bool discard = a.is_object() && a.contains("discard") && boolArg(a, "discard");
@@ -552,10 +547,8 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
       throw CommandFailure("no_project", "No project is open.");
     // Checked before anything is saved or built.
     const std::string path = grantedPathArg(session, a, "path");
-    if (!session.saveProject()) {
-      throw CommandFailure("archive_failed", "Archive export failed: " +
-                                                 session.persistenceState().saveError.value_or(""));
-    }
+    if (const Status saved = session.saveProject(); !saved)
+      throw CommandFailure("archive_failed", "Archive export failed: " + saved.error().message);
     auto written = storage::exportProjectArchive(project, path);
     if (!written)
       throw CommandFailure("archive_failed", written.error().message);

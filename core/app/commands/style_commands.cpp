@@ -30,8 +30,7 @@ StyleInputs styleInputs(app::Session& session, std::string_view exportTarget,
   sources.library = &design::OrnamentLibrary::shared();
   sources.custom = custom;
   sources.projectDir = session.projectPath();
-  std::vector<std::string> warnings;
-  in.ornaments = buildOrnamentLibrary(ids, sources, warnings);
+  in.ornaments = buildOrnamentLibrary(ids, sources).ornaments;
   return in;
 }
 
