@@ -48,21 +48,21 @@ Edit<std::string> CommentStore::addComment(std::string_view sceneId, std::string
                                            std::optional<std::string> adoptId) {
   Edit<std::string> out;
   if (refusal_) {
-    out.error = EditError{"comments_unreadable", *refusal_};
+    out.error = folio::Error{"comments_unreadable", *refusal_, {}};
     return out;
   }
   if (sceneId.empty()) {
-    out.error = EditError{codes::kInvalidArgument, "Comments belong to a scene."};
+    out.error = folio::Error{codes::kInvalidArgument, "Comments belong to a scene.", {}};
     return out;
   }
   std::string id;
   if (adoptId) {
     if (!isCommentId(*adoptId)) {
-      out.error = EditError{codes::kInvalidArgument, "That is not a comment id."};
+      out.error = folio::Error{codes::kInvalidArgument, "That is not a comment id.", {}};
       return out;
     }
     if (getCommentById(*adoptId)) {
-      out.error = EditError{codes::kInvalidArgument, "That comment already exists."};
+      out.error = folio::Error{codes::kInvalidArgument, "That comment already exists.", {}};
       return out;
     }
     id = *adoptId;

@@ -198,15 +198,14 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   sessionOptions.timers = &timers;
   sessionOptions.log = [](const std::string&) {};
   app::Session session(sessionOptions);
-  if (!session.openProjectAt(dir.string())) {
-    err << session.persistenceState().loadError.value_or("The project could not be opened.")
-        << '\n';
+  if (const Status opened = session.openProjectAt(dir.string()); !opened) {
+    err << opened.error().message << '\n';
     return 2;
   }
   const editing::ReferenceNames refs = session.referenceNames();
   const int total = session.read([&](const EditorState& s) { return count(s, refs); });
   if (total <= 0) {
-    session.closeProject(true);
+    (void)session.closeProject(true);
     return total == 0 ? 1 : -total;
   }
 
@@ -219,18 +218,18 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   });
   if (!result.ok()) {
     err << result.error->message << '\n';
-    session.closeProject(true);
+    (void)session.closeProject(true);
     return 1;
   }
-  if (!session.saveProject()) {
-    err << session.persistenceState().saveError.value_or("The project could not be saved.") << '\n';
-    session.closeProject(true);
+  if (const Status saved = session.saveProject(); !saved) {
+    err << saved.error().message << '\n';
+    (void)session.closeProject(true);
     return 1;
   }
   const editing::ReplaceAllOutcome& r = *result.value;
   out << "Replaced " << r.replaced << (r.replaced == 1 ? " occurrence" : " occurrences")
       << " across " << r.units << (r.units == 1 ? " section" : " sections") << ".\n";
-  session.closeProject(true);
+  (void)session.closeProject(true);
   return 0;
 }
 

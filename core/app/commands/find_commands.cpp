@@ -14,7 +14,7 @@ using editing::FindStore;
 using editing::ReferenceNames;
 
 constexpr const char* kState = "FindState";
-constexpr const char* kScopeType = "\"scene\" | \"chapter\" | \"all\"";
+constexpr const char* kScopeType = "'scene' | 'chapter' | 'all'";
 
 /// The store and the project it counts in. Commands run one at a time on the session's
 /// thread; the lock keeps the store whole should another face call in.
@@ -165,7 +165,7 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
               f.setScope(s, refs, scopeArg(a, "scope"));
             });
   c.reading("setFormattingFilter",
-            {arg("filter", ArgType::Any, true, "\"bold\" | \"italic\" | \"underline\" | null")},
+            {arg("filter", ArgType::Any, true, "'bold' | 'italic' | 'underline' | null")},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               if (auto error = f.setFormattingFilter(s, refs, optionalStringArg(a, "filter")))
                 refuse(*error);
