@@ -256,7 +256,7 @@ int run(const fs::path& dir, int runs) {
                            "events in all)\n",
                            chosen, replaced, units, median(replaceMs), median(undoMs), dirty,
                            eventBytes / 1024);
-  session.closeProject(true);
+  (void)session.closeProject(true);
   return 0;
 }
 
