@@ -650,6 +650,9 @@ int FindStore::metadataMatches() const {
 
 void FindStore::open(const EditorState& s, const ReferenceNames& refs, bool showReplace,
                      std::optional<FindScope> scope, std::optional<std::string> term) {
+  // Opening again over the same search (Mod+H after stepping, "Show replace") must not send
+  // the author back to the first match.
+  const bool sameSearch = (!scope || *scope == scope_) && (!term || *term == searchTerm_);
   isOpen_ = true;
   showReplace_ = showReplace;
   if (scope)
@@ -657,7 +660,7 @@ void FindStore::open(const EditorState& s, const ReferenceNames& refs, bool show
   if (term)
     searchTerm_ = std::move(*term);
   historyIndex_ = -1;
-  recount(s, refs, Keep::First);
+  recount(s, refs, sameSearch ? Keep::Identity : Keep::First);
 }
 
 void FindStore::close() {
@@ -1107,14 +1110,11 @@ std::optional<FindError> FindStore::renameSavedSearch(std::string_view id, std::
 }
 
 void FindStore::resetProject() {
-  clearMatches();
+  // The next book starts with the bar closed; a query left open would count in a book the
+  // author has not searched yet.
+  close();
   cache_.clear();
   undo_.clear();
-  anchor_.reset();
-  findInSelection_ = false;
-  selection_.reset();
-  regexError_.reset();
-  searchError_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -232,8 +232,8 @@ public:
   std::optional<FindError> deleteSavedSearch(std::string_view id);
   std::optional<FindError> renameSavedSearch(std::string_view id, std::string name);
 
-  /// Another project opened: matches, caches, selection and the undo stack belong to the old
-  /// one. History and saved searches last for the application session.
+  /// A project closed or opened: the bar closes, and matches, caches, selection and the undo
+  /// stack belong to the old one. History and saved searches last for the application session.
   void resetProject();
 
   // ---- Reading.

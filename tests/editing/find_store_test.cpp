@@ -191,6 +191,45 @@ TEST_F(FindStoreTest, SteppingWrapsAndKeepsItsPlaceWhenTheAuthorTypesBeforeIt) {
   EXPECT_THAT(store.history(), ElementsAre("cat"));
 }
 
+TEST_F(FindStoreTest, OpeningAgainKeepsTheCurrentMatchUnlessTheSearchChanged) {
+  struct Case {
+    const char* what;
+    bool showReplace;
+    std::optional<FindScope> scope;
+    std::optional<std::string> term;
+    int expected; // the current match after opening, 0-based
+  };
+  const std::vector<Case> cases = {
+      {"Mod+H", true, std::nullopt, std::nullopt, 2},
+      {"Mod+F", false, std::nullopt, std::nullopt, 2},
+      {"the same scope named", false, FindScope::All, std::nullopt, 2},
+      {"the same term given", true, std::nullopt, std::string("cat"), 2},
+      {"another scope", false, FindScope::Chapter, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.close();
+    store.open(state, refs, c.showReplace, FindScope::All, std::string("cat"));
+    store.findNext(state, refs);
+    store.findNext(state, refs);
+    ASSERT_EQ(store.activeMatchIndex(), 2);
+    store.open(state, refs, c.showReplace, c.scope, c.term);
+    EXPECT_EQ(store.activeMatchIndex(), c.expected);
+    EXPECT_EQ(store.stateJson(state)["showReplace"], c.showReplace);
+  }
+  // Another term (a selection put in the query) starts from its first match.
+  store.close();
+  store.open(state, refs, false, FindScope::All, std::string("cat"));
+  store.findNext(state, refs);
+  store.open(state, refs, false, std::nullopt, std::string("storm"));
+  EXPECT_EQ(store.activeMatchIndex(), 0);
+  // Closed and opened again, the bar starts afresh.
+  store.findNext(state, refs);
+  store.close();
+  store.open(state, refs, false, std::nullopt, std::string("storm"));
+  EXPECT_EQ(store.activeMatchIndex(), 0);
+}
+
 TEST_F(FindStoreTest, ReplacingStepsPastTheInsertedText) {
   ASSERT_TRUE(state.updateSceneContent("a1", "<p>cat cat cat</p>").ok());
   store.setSearchTerm(state, refs, "cat");
