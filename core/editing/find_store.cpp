@@ -804,6 +804,25 @@ void FindStore::findPrev(const EditorState& s, const ReferenceNames& refs) {
   activeMatch_ = matches_[static_cast<std::size_t>(active_)];
 }
 
+std::optional<FindError> FindStore::selectMatch(const EditorState& s, const ReferenceNames& refs,
+                                                std::string_view contentId, int index) {
+  if (index < 0)
+    return FindError{"Choose a match by its place in the result, from 0."};
+  pushHistory();
+  recount(s, refs, Keep::Identity);
+  for (const MatchUnit& u : units_) {
+    if (u.contentId != contentId)
+      continue;
+    // The text may have changed since the list was drawn; the unit is counted as it is now.
+    if (index >= u.contentCount + u.metadataCount)
+      return FindError{"That match is no longer in the text. The results have been updated."};
+    active_ = static_cast<int>(u.firstMatch) + index;
+    activeMatch_ = matches_[static_cast<std::size_t>(active_)];
+    return std::nullopt;
+  }
+  return FindError{"That result no longer has a match. The results have been updated."};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replacing.
 

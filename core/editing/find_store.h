@@ -211,6 +211,10 @@ public:
   void updateSelection(std::optional<FindRange> selection);
   void findNext(const EditorState& s, const ReferenceNames& refs);
   void findPrev(const EditorState& s, const ReferenceNames& refs);
+  /// Makes the `index`-th match (0-based, in the unit's order: text, then metadata) of the unit
+  /// `contentId` current, counted afresh; refused when the unit has no such match now.
+  std::optional<FindError> selectMatch(const EditorState& s, const ReferenceNames& refs,
+                                       std::string_view contentId, int index = 0);
 
   /// The edit for the current match (none for a metadata match, which steps on instead).
   FindResult<std::optional<CurrentEdit>> replaceCurrentMatch(const EditorState& s,

@@ -2,6 +2,8 @@
 
 #include "editing/find_store.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -191,6 +193,17 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findNext(s, refs); });
   c.reading("findPrev", {},
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findPrev(s, refs); });
+  c.reading("selectMatch",
+            {arg("contentId", ArgType::String), arg("index", ArgType::Integer, false)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              const long long index =
+                  a.contains("index") && !a["index"].is_null() ? intArg(a, "index") : 0;
+              if (index > std::numeric_limits<int>::max())
+                refuse({"That match is no longer in the text. The results have been updated."});
+              if (auto error = f.selectMatch(s, refs, stringArg(a, "contentId"),
+                                             static_cast<int>(std::max(index, -1LL))))
+                refuse(*error);
+            });
   c.reading("historyPrev", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
     f.historyPrev(s, refs);
   });
