@@ -69,6 +69,23 @@ describe('find and replace across the book', () => {
     await page.keyboard.press('Control+Shift+F');
     await query().waitFor();
     assert.equal(await bar().getByRole('combobox', { name: 'Scope' }).inputValue(), 'all');
+    assert.equal(
+      await bar().getByRole('combobox', { name: 'Scope' }).locator('option:checked').textContent(),
+      'All Content',
+    );
+    for (const name of [
+      'Match case',
+      'Whole word',
+      'Match by pattern (e.g. say|says|said)',
+      'Previous match (Shift+Enter)',
+      'Next match (Enter)',
+      'Close (Escape)',
+      'Only bold text',
+      'Saved searches',
+      'Show replace',
+    ]) {
+      await bar().getByRole('button', { name, exact: true }).waitFor();
+    }
     await query().fill('lantern');
     await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: '"1 of 3"' });
     await query().press('Enter');
@@ -165,6 +182,19 @@ describe('find and replace across the book', () => {
   });
 
   test('"(" as a pattern reads "Invalid regex" and marks nothing; Escape closes the bar', async () => {
+    await query().fill('nowhere');
+    await waitFor(async () => (await counter().textContent()) === 'No results', {
+      what: '"No results"',
+    });
+    // A saved search: its toast, its count on the button; Escape in the popup leaves the bar.
+    await query().fill('lantern');
+    await bar().getByRole('button', { name: 'Saved searches', exact: true }).click();
+    await page.getByRole('button', { name: 'Save current search' }).click();
+    await page.getByText('Search saved: "lantern"').waitFor();
+    await page.getByRole('button', { name: 'Save current search' }).press('Escape');
+    await page.getByRole('dialog', { name: 'Saved searches' }).waitFor({ state: 'detached' });
+    await bar().getByRole('button', { name: 'Saved searches (1)' }).waitFor();
+    assert.equal(await bar().count(), 1);
     await bar().getByRole('button', { name: 'Match by pattern (e.g. say|says|said)' }).click();
     await query().fill('(');
     await waitFor(async () => (await counter().textContent()) === 'Invalid regex', {
