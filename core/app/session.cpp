@@ -252,6 +252,11 @@ std::string Session::projectPath() const {
   return state_.projectHandle.value_or("");
 }
 
+std::uint64_t Session::projectGeneration() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
 bool Session::hasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
   const editing::DirtyState& d = editor_.dirty();

@@ -255,6 +255,9 @@ public:
   storage::StorageServices* services() const { return options_.services; }
   /// The open project's folder, or empty.
   std::string projectPath() const;
+  /// Changes whenever a project is loaded or closed, also when the same folder opens again:
+  /// state kept beside the session for one project is stale once this moves.
+  std::uint64_t projectGeneration() const;
   /// The names of the open project's characters and locations, from their side files, for
   /// the find operators.
   editing::ReferenceNames referenceNames() const;

@@ -650,6 +650,9 @@ int FindStore::metadataMatches() const {
 
 void FindStore::open(const EditorState& s, const ReferenceNames& refs, bool showReplace,
                      std::optional<FindScope> scope, std::optional<std::string> term) {
+  // Opening again over the same search (Mod+H after stepping, "Show replace") must not send
+  // the author back to the first match.
+  const bool sameSearch = (!scope || *scope == scope_) && (!term || *term == searchTerm_);
   isOpen_ = true;
   showReplace_ = showReplace;
   if (scope)
@@ -657,7 +660,7 @@ void FindStore::open(const EditorState& s, const ReferenceNames& refs, bool show
   if (term)
     searchTerm_ = std::move(*term);
   historyIndex_ = -1;
-  recount(s, refs, Keep::First);
+  recount(s, refs, sameSearch ? Keep::Identity : Keep::First);
 }
 
 void FindStore::close() {
@@ -799,6 +802,25 @@ void FindStore::findPrev(const EditorState& s, const ReferenceNames& refs) {
   }
   active_ = prev;
   activeMatch_ = matches_[static_cast<std::size_t>(active_)];
+}
+
+std::optional<FindError> FindStore::selectMatch(const EditorState& s, const ReferenceNames& refs,
+                                                std::string_view contentId, int index) {
+  if (index < 0)
+    return FindError{"Choose a match by its place in the result, from 0."};
+  pushHistory();
+  recount(s, refs, Keep::Identity);
+  for (const MatchUnit& u : units_) {
+    if (u.contentId != contentId)
+      continue;
+    // The text may have changed since the list was drawn; the unit is counted as it is now.
+    if (index >= u.contentCount + u.metadataCount)
+      return FindError{"That match is no longer in the text. The results have been updated."};
+    active_ = static_cast<int>(u.firstMatch) + index;
+    activeMatch_ = matches_[static_cast<std::size_t>(active_)];
+    return std::nullopt;
+  }
+  return FindError{"That result no longer has a match. The results have been updated."};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1107,14 +1129,11 @@ std::optional<FindError> FindStore::renameSavedSearch(std::string_view id, std::
 }
 
 void FindStore::resetProject() {
-  clearMatches();
+  // The next book starts with the bar closed; a query left open would count in a book the
+  // author has not searched yet.
+  close();
   cache_.clear();
   undo_.clear();
-  anchor_.reset();
-  findInSelection_ = false;
-  selection_.reset();
-  regexError_.reset();
-  searchError_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -211,6 +211,10 @@ public:
   void updateSelection(std::optional<FindRange> selection);
   void findNext(const EditorState& s, const ReferenceNames& refs);
   void findPrev(const EditorState& s, const ReferenceNames& refs);
+  /// Makes the `index`-th match (0-based, in the unit's order: text, then metadata) of the unit
+  /// `contentId` current, counted afresh; refused when the unit has no such match now.
+  std::optional<FindError> selectMatch(const EditorState& s, const ReferenceNames& refs,
+                                       std::string_view contentId, int index = 0);
 
   /// The edit for the current match (none for a metadata match, which steps on instead).
   FindResult<std::optional<CurrentEdit>> replaceCurrentMatch(const EditorState& s,
@@ -232,8 +236,8 @@ public:
   std::optional<FindError> deleteSavedSearch(std::string_view id);
   std::optional<FindError> renameSavedSearch(std::string_view id, std::string name);
 
-  /// Another project opened: matches, caches, selection and the undo stack belong to the old
-  /// one. History and saved searches last for the application session.
+  /// A project closed or opened: the bar closes, and matches, caches, selection and the undo
+  /// stack belong to the old one. History and saved searches last for the application session.
   void resetProject();
 
   // ---- Reading.

@@ -105,7 +105,18 @@ describe('comments on passages', () => {
     const popover = page.getByRole('dialog', { name: 'Comment' });
     await popover.getByText('Comment', { exact: true }).waitFor();
     assert.equal(await popover.getByPlaceholder('Add a note...').inputValue(), 'Check the year it was built.');
+    // Resolved, the passage steps back; unresolved, it comes forward again.
+    const span = page.locator('.ProseMirror .comment-highlight');
+    await popover.getByTitle('Resolve').click();
+    await popover.getByTitle('Unresolve').waitFor();
+    await waitFor(async () => (await span.getAttribute('class')).includes('is-resolved'), {
+      what: 'the resolved passage drawn paler',
+    });
+    await popover.getByTitle('Unresolve').click();
     await popover.getByTitle('Resolve').waitFor();
+    await waitFor(async () => !(await span.getAttribute('class')).includes('is-resolved'), {
+      what: 'the passage drawn as unresolved again',
+    });
   });
 
   test('"Delete comment": gone after reopening, and so is reference/comments.json', async () => {

@@ -69,6 +69,23 @@ describe('find and replace across the book', () => {
     await page.keyboard.press('Control+Shift+F');
     await query().waitFor();
     assert.equal(await bar().getByRole('combobox', { name: 'Scope' }).inputValue(), 'all');
+    assert.equal(
+      await bar().getByRole('combobox', { name: 'Scope' }).locator('option:checked').textContent(),
+      'All Content',
+    );
+    for (const name of [
+      'Match case',
+      'Whole word',
+      'Match by pattern (e.g. say|says|said)',
+      'Previous match (Shift+Enter)',
+      'Next match (Enter)',
+      'Close (Escape)',
+      'Only bold text',
+      'Saved searches',
+      'Show replace',
+    ]) {
+      await bar().getByRole('button', { name, exact: true }).waitFor();
+    }
     await query().fill('lantern');
     await waitFor(async () => (await counter().textContent()) === '1 of 3', { what: '"1 of 3"' });
     await query().press('Enter');
@@ -95,14 +112,32 @@ describe('find and replace across the book', () => {
     await waitFor(async () => (await paragraphs()) === SCENES[1], {
       what: 'the second scene, untouched',
     });
+    // Opening the replace row over the same search keeps the place.
+    await page.keyboard.press('Control+h');
+    await page.getByPlaceholder('Replace', { exact: true }).waitFor();
+    await bar().getByRole('button', { name: 'Hide replace' }).waitFor();
+    assert.equal(await counter().textContent(), '2 of 3');
+    await bar().getByRole('button', { name: 'Hide replace' }).click();
+    await bar().getByRole('button', { name: 'Show replace' }).waitFor();
+    assert.equal(await counter().textContent(), '2 of 3');
 
-    // The results list: one chapter holding the three scenes; choosing one makes it current.
+    // The results list: one chapter holding the three scenes, each "1 in text" with its
+    // passage; choosing one makes its match current.
     const results = page.getByLabel('Search results');
     await results.getByText('3 results across 1 section').waitFor();
-    await results
-      .getByRole('button', { name: /Untitled Scene/ })
-      .first()
-      .click();
+    await results.getByRole('button', { name: 'Untitled Chapter' }).waitFor();
+    const entries = results.getByRole('button', { name: /Untitled Scene/ });
+    assert.equal(await entries.count(), 3);
+    assert.equal(await entries.nth(1).getByText('1 in text').count(), 1);
+    assert.equal(await entries.nth(1).locator('mark').textContent(), 'lantern');
+    await entries.nth(2).click();
+    await waitFor(async () => (await counter().textContent()) === '3 of 3', {
+      what: 'the third result current',
+    });
+    await waitFor(async () => (await paragraphs()) === SCENES[2], {
+      what: 'the third scene opened',
+    });
+    await entries.first().click();
     await waitFor(async () => (await counter().textContent()) === '1 of 3', {
       what: 'the first result current',
     });
@@ -147,6 +182,19 @@ describe('find and replace across the book', () => {
   });
 
   test('"(" as a pattern reads "Invalid regex" and marks nothing; Escape closes the bar', async () => {
+    await query().fill('nowhere');
+    await waitFor(async () => (await counter().textContent()) === 'No results', {
+      what: '"No results"',
+    });
+    // A saved search: its toast, its count on the button; Escape in the popup leaves the bar.
+    await query().fill('lantern');
+    await bar().getByRole('button', { name: 'Saved searches', exact: true }).click();
+    await page.getByRole('button', { name: 'Save current search' }).click();
+    await page.getByText('Search saved: "lantern"').waitFor();
+    await page.getByRole('button', { name: 'Save current search' }).press('Escape');
+    await page.getByRole('dialog', { name: 'Saved searches' }).waitFor({ state: 'detached' });
+    await bar().getByRole('button', { name: 'Saved searches (1)' }).waitFor();
+    assert.equal(await bar().count(), 1);
     await bar().getByRole('button', { name: 'Match by pattern (e.g. say|says|said)' }).click();
     await query().fill('(');
     await waitFor(async () => (await counter().textContent()) === 'Invalid regex', {
@@ -232,6 +280,35 @@ describe('find and replace across the book', () => {
       what: 'the typing undone next',
     });
     await page.keyboard.press('Escape');
+    await bar().waitFor({ state: 'detached' });
+  });
+
+  test('a replace all is not offered for undo in the book opened after it', async () => {
+    await page.keyboard.press('Control+h');
+    await query().fill('candle');
+    await waitFor(async () => (await counter().textContent()) === '1 of 2', { what: '"1 of 2"' });
+    await page.getByPlaceholder('Replace', { exact: true }).fill('wick');
+    await bar().getByRole('button', { name: 'Replace all in scope' }).click();
+    await page.getByText('Replaced 2 occurrences across 1 section — Cmd+Z to undo').waitFor();
+    const undoButton = bar().getByRole('button', { name: 'Undo last replace all (Cmd+Z)' });
+    await undoButton.waitFor();
+
+    await page.keyboard.press('Control+w');
+    await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 10000 });
+    await page
+      .getByRole('button', { name: /Lanterns/ })
+      .first()
+      .click();
+    await page.getByRole('button', { name: 'Snapshot', exact: true }).waitFor({ timeout: 10000 });
+    await waitFor(async () => (await editor().textContent()).includes('A wick and a lamp.'), {
+      what: 'the reopened scene with the replaced text',
+    });
+    // The bar starts closed in the reopened book.
+    assert.equal(await bar().count(), 0);
+    await page.keyboard.press('Control+h');
+    await page.getByPlaceholder('Replace', { exact: true }).waitFor();
+    assert.equal(await undoButton.count(), 0);
+    await query().press('Escape');
     await bar().waitFor({ state: 'detached' });
   });
 

@@ -191,6 +191,85 @@ TEST_F(FindStoreTest, SteppingWrapsAndKeepsItsPlaceWhenTheAuthorTypesBeforeIt) {
   EXPECT_THAT(store.history(), ElementsAre("cat"));
 }
 
+TEST_F(FindStoreTest, OpeningAgainKeepsTheCurrentMatchUnlessTheSearchChanged) {
+  struct Case {
+    const char* what;
+    bool showReplace;
+    std::optional<FindScope> scope;
+    std::optional<std::string> term;
+    int expected; // the current match after opening, 0-based
+  };
+  const std::vector<Case> cases = {
+      {"Mod+H", true, std::nullopt, std::nullopt, 2},
+      {"Mod+F", false, std::nullopt, std::nullopt, 2},
+      {"the same scope named", false, FindScope::All, std::nullopt, 2},
+      {"the same term given", true, std::nullopt, std::string("cat"), 2},
+      {"another scope", false, FindScope::Chapter, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.close();
+    store.open(state, refs, c.showReplace, FindScope::All, std::string("cat"));
+    store.findNext(state, refs);
+    store.findNext(state, refs);
+    ASSERT_EQ(store.activeMatchIndex(), 2);
+    store.open(state, refs, c.showReplace, c.scope, c.term);
+    EXPECT_EQ(store.activeMatchIndex(), c.expected);
+    EXPECT_EQ(store.stateJson(state)["showReplace"], c.showReplace);
+  }
+  // Another term (a selection put in the query) starts from its first match.
+  store.close();
+  store.open(state, refs, false, FindScope::All, std::string("cat"));
+  store.findNext(state, refs);
+  store.open(state, refs, false, std::nullopt, std::string("storm"));
+  EXPECT_EQ(store.activeMatchIndex(), 0);
+  // Closed and opened again, the bar starts afresh.
+  store.findNext(state, refs);
+  store.close();
+  store.open(state, refs, false, std::nullopt, std::string("storm"));
+  EXPECT_EQ(store.activeMatchIndex(), 0);
+}
+
+TEST_F(FindStoreTest, SelectingAMatchOfAUnitMakesItCurrentWithoutStepping) {
+  store.setScope(state, refs, FindScope::All);
+  store.toggleIncludeMetadata(state, refs);
+  store.setSearchTerm(state, refs, "storm");
+  // A/title, A/synopsis, a1/text, a1/title, a2/text, a2/synopsis, f1/text
+  struct Case {
+    const char* unit;
+    int index;
+    std::optional<std::string> error;
+    int expected; // 0-based over the scope
+  };
+  const std::vector<Case> cases = {
+      {"a2", 0, std::nullopt, 4},
+      {"a1", 1, std::nullopt, 3}, // the unit's metadata after its text
+      {"A", 0, std::nullopt, 0},
+      {"f1", 0, std::nullopt, 6},
+      {"a2", 2, "That match is no longer in the text. The results have been updated.", 6},
+      {"b1", 0, "That result no longer has a match. The results have been updated.", 6},
+      {"a1", -1, "Choose a match by its place in the result, from 0.", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + ":" + std::to_string(c.index));
+    const std::optional<FindError> error = store.selectMatch(state, refs, c.unit, c.index);
+    EXPECT_EQ(error ? std::optional(error->message) : std::nullopt, c.error);
+    EXPECT_EQ(store.activeMatchIndex(), c.expected); // a refusal leaves the current one
+  }
+  // From a chosen match, Next goes on from there.
+  ASSERT_FALSE(store.selectMatch(state, refs, "a1", 0));
+  store.findNext(state, refs);
+  EXPECT_EQ(active().contentId, "a1");
+  EXPECT_TRUE(active().metadata);
+  EXPECT_EQ(store.stateJson(state)["activeMatchIndex"], 4);
+  EXPECT_THAT(store.history(), ElementsAre("storm"));
+
+  // The unit is counted as it is now: a match typed away since the list was drawn is gone.
+  ASSERT_TRUE(state.updateSceneContent("a2", "<p>Nothing here.</p>").ok());
+  EXPECT_FALSE(store.selectMatch(state, refs, "a2", 0)); // its synopsis still matches
+  EXPECT_EQ(active().field, "synopsis");
+}
+
 TEST_F(FindStoreTest, ReplacingStepsPastTheInsertedText) {
   ASSERT_TRUE(state.updateSceneContent("a1", "<p>cat cat cat</p>").ok());
   store.setSearchTerm(state, refs, "cat");

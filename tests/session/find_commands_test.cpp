@@ -116,5 +116,63 @@ TEST_F(FindCommandsTest, ReplaceAllReachesTheFilesAndUndoBringsThemBack) {
   EXPECT_EQ(failure("findStore.undoLastReplace").message, "There is no replace to undo.");
 }
 
+TEST_F(FindCommandsTest, SelectingAMatchAnswersAndAnnouncesTheState) {
+  const std::vector<std::string> ids = threeScenes();
+  call("findStore.open", {{"showReplace", false}, {"scope", "all"}, {"term", "lantern"}});
+  const std::size_t before = eventsNamed("findStore.changed");
+  app::Json state = call("findStore.selectMatch", {{"contentId", ids[2]}});
+  EXPECT_EQ(state["activeMatchIndex"], 3);
+  EXPECT_EQ(state["activeMatch"]["contentId"], ids[2]);
+  EXPECT_EQ(eventsNamed("findStore.changed"), before + 1);
+  state = call("findStore.selectMatch", {{"contentId", ids[1]}, {"index", 0}});
+  EXPECT_EQ(state["activeMatchIndex"], 2);
+  EXPECT_EQ(failure("findStore.selectMatch", {{"contentId", ids[1]}, {"index", 1}}).message,
+            "That match is no longer in the text. The results have been updated.");
+  EXPECT_EQ(failure("findStore.selectMatch", {{"contentId", "nowhere"}}).message,
+            "That result no longer has a match. The results have been updated.");
+  EXPECT_EQ(failure("findStore.selectMatch", {{"contentId", ids[1]}, {"index", "first"}}).code,
+            "invalid_argument");
+  EXPECT_EQ(failure("findStore.selectMatch").code, "invalid_argument");
+  EXPECT_EQ(call("findStore.getState")["activeMatchIndex"], 2);
+}
+
+TEST_F(FindCommandsTest, AReplaceAllIsNotUndoneInTheBookOpenedAfterIt) {
+  // Closing and reopening the same folder, with no find command while it was closed: the
+  // project path is the same before and after, the book in memory is not.
+  threeScenes();
+  call("findStore.open", {{"showReplace", true}, {"scope", "all"}, {"term", "lantern"}});
+  call("findStore.setReplaceTerm", {{"term", "torch"}});
+  call("findStore.saveCurrentSearch", {{"name", "Lights"}});
+  call("findStore.findNext");
+  ASSERT_EQ(call("findStore.replaceAllInScope")["state"]["canUndoReplace"], true);
+  const std::string path = session->projectPath();
+  EXPECT_EQ(call("persistenceStore.closeProject"), true);
+  EXPECT_EQ(call("persistenceStore.openProject", {{"path", path}}), true);
+
+  const app::Json state = call("findStore.getState");
+  EXPECT_EQ(state["canUndoReplace"], false);
+  EXPECT_EQ(state["undoDescription"], nullptr);
+  EXPECT_EQ(state["isOpen"], false);
+  EXPECT_EQ(state["searchTerm"], "");
+  EXPECT_EQ(state["totalMatches"], 0);
+  // What lasts for the application session stays.
+  EXPECT_EQ(state["searchHistory"], app::Json::array({"lantern"}));
+  EXPECT_EQ(state["savedSearches"].size(), 1u);
+  EXPECT_EQ(failure("findStore.undoLastReplace").message, "There is no replace to undo.");
+  // The files hold the replace as saved by the close; nothing put "lantern" back.
+  call("findStore.open", {{"showReplace", false}, {"scope", "all"}, {"term", "torch"}});
+  EXPECT_EQ(call("findStore.getState")["totalMatches"], 3);
+}
+
+TEST_F(FindCommandsTest, ClosingTheBookEndsItsUndoStackToo) {
+  threeScenes();
+  call("findStore.open", {{"showReplace", true}, {"scope", "all"}, {"term", "lantern"}});
+  call("findStore.setReplaceTerm", {{"term", "torch"}});
+  call("findStore.replaceAllInScope");
+  EXPECT_EQ(call("persistenceStore.closeProject"), true);
+  EXPECT_EQ(call("findStore.getState")["canUndoReplace"], false);
+  EXPECT_EQ(failure("findStore.undoLastReplace").message, "There is no replace to undo.");
+}
+
 } // namespace
 } // namespace folio::session_testing

@@ -2,6 +2,8 @@
 
 #include "editing/find_store.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -16,12 +18,12 @@ using editing::ReferenceNames;
 constexpr const char* kState = "FindState";
 constexpr const char* kScopeType = "'scene' | 'chapter' | 'all'";
 
-/// The store and the project it counts in. Commands run one at a time on the session's
-/// thread; the lock keeps the store whole should another face call in.
+/// The store and the project lifetime it counts in. Commands run one at a time on the
+/// session's thread; the lock keeps the store whole should another face call in.
 struct FindService {
   std::mutex mutex;
   FindStore store;
-  std::string projectPath;
+  std::uint64_t generation = 0;
 };
 
 ArgSpec arg(std::string name, ArgType type, bool required = true, std::string tsType = {}) {
@@ -82,10 +84,12 @@ public:
         "findStore." + name, Affinity::Session, std::move(args), std::move(result),
         [service, session, events, fn, announce](const Json& a, CommandContext&) -> Json {
           std::lock_guard lock(service->mutex);
-          const std::string path = session->projectPath();
-          if (path != service->projectPath) {
+          // Closing a book, or opening one (the same folder again too), ends what the store
+          // holds for it: its undo stack must never be applied to another load.
+          const std::uint64_t generation = session->projectGeneration();
+          if (generation != service->generation) {
             service->store.resetProject();
-            service->projectPath = path;
+            service->generation = generation;
           }
           const ReferenceNames refs = session->referenceNames();
           Json extra = fn(*session, service->store, refs, a);
@@ -189,6 +193,17 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findNext(s, refs); });
   c.reading("findPrev", {},
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findPrev(s, refs); });
+  c.reading("selectMatch",
+            {arg("contentId", ArgType::String), arg("index", ArgType::Integer, false)},
+            [](FindStore& f, const EditorState& s, R refs, const Json& a) {
+              const long long index =
+                  a.contains("index") && !a["index"].is_null() ? intArg(a, "index") : 0;
+              if (index > std::numeric_limits<int>::max())
+                refuse({"That match is no longer in the text. The results have been updated."});
+              if (auto error = f.selectMatch(s, refs, stringArg(a, "contentId"),
+                                             static_cast<int>(std::max(index, -1LL))))
+                refuse(*error);
+            });
   c.reading("historyPrev", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
     f.historyPrev(s, refs);
   });

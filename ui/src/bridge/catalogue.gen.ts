@@ -571,6 +571,13 @@ export interface Commands {
     };
     result: FindSaveResult;
   };
+  'findStore.selectMatch': {
+    args: {
+      contentId: string;
+      index?: number | null;
+    };
+    result: FindState;
+  };
   'findStore.setFormattingFilter': {
     args: {
       filter: 'bold' | 'italic' | 'underline' | null;

@@ -48,6 +48,9 @@ export const recomputeMatches = (selection?: FindRange | null): Promise<unknown>
   invoke('findStore.recomputeMatches', selection ? { selection } : {});
 export const findNext = (): Promise<unknown> => invoke('findStore.findNext');
 export const findPrev = (): Promise<unknown> => invoke('findStore.findPrev');
+/** Makes a unit's match current: its first, or the `index`-th (0-based) of the unit's own. */
+export const selectMatch = (contentId: string, index?: number): Promise<unknown> =>
+  invoke('findStore.selectMatch', index === undefined ? { contentId } : { contentId, index });
 export const replaceCurrentMatch = (): Lenient<FindReplaceCurrentResult> =>
   invoke('findStore.replaceCurrentMatch');
 export const replaceAllInScope = (): Lenient<FindReplaceAllResult> =>

@@ -267,3 +267,33 @@ describe('the comment popover', () => {
     editor.destroy();
   });
 });
+
+describe('resolved comments in the editor', () => {
+  test('are drawn paler from the store, and the look never reaches the content', async () => {
+    setComments({ s1: [record(A1, 'a note', true, true), record(A2, 'open')] });
+    const editor = editorWith(`<p>${span(A1, 'old')} and ${span(A2, 'new')}</p>`);
+    const spanOf = (id: string) => editor.view.dom.querySelector(`[data-comment-id="${id}"]`);
+    expect(spanOf(A1)?.classList.contains('is-resolved')).toBe(true);
+    expect(spanOf(A2)?.classList.contains('is-resolved')).toBe(false);
+    const html = editor.getHTML();
+    expect(html).not.toContain('is-resolved');
+
+    const transactions: unknown[] = [];
+    editor.on('transaction', (event) => transactions.push(event));
+    act(() => {
+      setComments({ s1: [record(A1, 'a note'), record(A2, 'open', true, true)] });
+    });
+    expect(spanOf(A1)?.classList.contains('is-resolved')).toBe(false);
+    expect(spanOf(A2)?.classList.contains('is-resolved')).toBe(true);
+    // The editor's DOM watcher runs after the change: it must not read the class as an edit.
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(transactions).toHaveLength(0);
+    expect(editor.getHTML()).toBe(html);
+    expect(writeContentHtml(editor.state.doc)).not.toContain('is-resolved');
+
+    // A span drawn anew (typing inside it re-renders the run) keeps the look.
+    editor.commands.insertContentAt(2, 'x');
+    expect(spanOf(A2)?.classList.contains('is-resolved')).toBe(true);
+    editor.destroy();
+  });
+});

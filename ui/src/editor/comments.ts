@@ -1,7 +1,7 @@
 import { Extension, type Editor } from '@tiptap/core';
 import { Fragment, Slice, type Mark, type Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
-import type { EditorView } from '@tiptap/pm/view';
+import type { EditorView, MarkView } from '@tiptap/pm/view';
 import { addComment, setActiveComment } from '../bridge/comments';
 import { errorMessage } from '../bridge/errors';
 import { findComment, useCommentStore } from '../stores/commentStore';
@@ -124,6 +124,44 @@ export async function openCommentAt(id: string, target: EditTarget | null): Prom
   }
 }
 
+/** The class a resolved comment's spans carry in the editor: they are drawn paler. */
+export const RESOLVED_COMMENT_CLASS = 'is-resolved';
+
+function isResolved(state: Pick<CommentStoreState, 'sceneComments'>, id: string): boolean {
+  return findComment(state, id)?.record.resolved === true;
+}
+
+/** Puts each comment span's resolved look in line with the comment store. */
+export function markResolvedSpans(
+  root: ParentNode,
+  state: Pick<CommentStoreState, 'sceneComments'> = useCommentStore.getState(),
+): void {
+  for (const element of root.querySelectorAll('[data-comment-id]')) {
+    const id = element.getAttribute('data-comment-id') ?? '';
+    element.classList.toggle(RESOLVED_COMMENT_CLASS, isResolved(state, id));
+  }
+}
+
+/**
+ * A comment span drawn as the stored HTML has it, plus the resolved look from the store. The
+ * look is the page's alone: it never reaches the content, and the editor does not read the
+ * class change as an edit.
+ */
+function commentMarkView(mark: Mark): MarkView {
+  const dom = document.createElement('span');
+  const id = commentIdOf(mark) ?? '';
+  dom.setAttribute('data-comment-id', id);
+  dom.className = 'comment-highlight';
+  dom.classList.toggle(RESOLVED_COMMENT_CLASS, isResolved(useCommentStore.getState(), id));
+  return {
+    dom,
+    ignoreMutation: (mutation) =>
+      mutation.type === 'attributes' &&
+      mutation.target === dom &&
+      mutation.attributeName === 'class',
+  };
+}
+
 /** Comment spans in the editor: clicks open their popover, pastes keep only moving spans. */
 export const CommentLayer = Extension.create<Record<string, never>, CommentLayerStorage>({
   name: 'commentLayer',
@@ -135,7 +173,14 @@ export const CommentLayer = Extension.create<Record<string, never>, CommentLayer
     return [
       new Plugin({
         key: new PluginKey('commentLayer'),
+        view: (view) => {
+          const stop = useCommentStore.subscribe((next, previous) => {
+            if (next.sceneComments !== previous.sceneComments) markResolvedSpans(view.dom, next);
+          });
+          return { destroy: stop };
+        },
         props: {
+          markViews: { comment: commentMarkView },
           transformPasted: (slice, view) => filterPastedComments(slice, view, storage.target),
           handleClick: (view, _pos, event) => {
             const element = event.target instanceof Element ? event.target : null;

@@ -296,4 +296,38 @@ describe('saved searches', () => {
     });
     invoke.mockImplementation(() => Promise.resolve(null));
   });
+
+  test('Escape inside the popup closes only the popup', async () => {
+    const { installKeyHandler } = await import('../shell/keys');
+    const { parseAccelerator } = await import('../shell/accelerator');
+    const { closeFindBar } = await import('./findActions');
+    const escape = parseAccelerator('Escape');
+    if (!escape) throw new Error('no accelerator');
+    // The window's Escape, as the workspace binds it while the bar is open.
+    const stop = installKeyHandler(
+      () => [{ accelerator: escape, run: () => void closeFindBar() }],
+      () => 'linux',
+    );
+    try {
+      show({ searchTerm: 'cat' });
+      const toggle = screen.getByRole('button', { name: 'Saved searches' });
+      fireEvent.click(toggle);
+      const popup = screen.getByRole('dialog', { name: 'Saved searches' });
+      const save = within(popup).getByRole('button', { name: 'Save current search' });
+      save.focus();
+      // false: the popup took the key, so the window's handler leaves it alone
+      expect(fireEvent.keyDown(save, { key: 'Escape' })).toBe(false);
+      expect(screen.queryByRole('dialog', { name: 'Saved searches' })).toBeNull();
+      expect(document.activeElement).toBe(toggle);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(sent()).not.toContain('findStore.close');
+      // With the popup closed, Escape reaches the window and closes the bar.
+      fireEvent.keyDown(toggle, { key: 'Escape' });
+      await vi.waitFor(() => {
+        expect(sent()).toContain('findStore.close');
+      });
+    } finally {
+      stop();
+    }
+  });
 });

@@ -83,6 +83,7 @@ function SavedEntry({ search, onLoad }: { search: SavedSearch; onLoad: () => voi
 export function SavedSearches({ saved, canSave }: { saved: SavedSearch[]; canSave: boolean }) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  const toggleRef = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -100,6 +101,7 @@ export function SavedSearches({ saved, canSave }: { saved: SavedSearch[]; canSav
   return (
     <div className="saved-searches" ref={ref}>
       <button
+        ref={toggleRef}
         type="button"
         className="find-bar__text-button"
         aria-expanded={open}
@@ -110,7 +112,20 @@ export function SavedSearches({ saved, canSave }: { saved: SavedSearch[]; canSav
         {label}
       </button>
       {open ? (
-        <div className="saved-searches__popup" role="dialog" aria-label={LABELS.savedSearches}>
+        <div
+          className="saved-searches__popup"
+          role="dialog"
+          aria-label={LABELS.savedSearches}
+          onKeyDown={(event) => {
+            // Escape here is the popup's own: the bar (and the window's Escape, which closes
+            // the bar) must not see it.
+            if (event.key !== 'Escape' || event.nativeEvent.isComposing) return;
+            event.preventDefault();
+            event.stopPropagation();
+            setOpen(false);
+            toggleRef.current?.focus();
+          }}
+        >
           <button
             type="button"
             className="find-bar__text-button"

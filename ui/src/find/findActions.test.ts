@@ -234,7 +234,7 @@ describe('stepping', () => {
     expect(calls).toEqual(['findStore.findNext']);
   });
 
-  test('choosing a result steps the short way round to its first match', async () => {
+  test('choosing a result asks the core for its first match in one call, then opens it', async () => {
     const units = ['s1', 's2', 's3'].map((id, i) => ({
       contentId: id,
       contentType: 'scene' as const,
@@ -247,7 +247,6 @@ describe('stepping', () => {
       chapterTitle: null,
       preview: null,
     }));
-    let index = 1;
     const at = (i: number) => {
       const unit = units[Math.floor((i - 1) / 2)];
       return state({
@@ -258,8 +257,11 @@ describe('stepping', () => {
       });
     };
     useFindStore.setState({ state: at(1) });
-    handlers['findStore.findPrev'] = () => at((index = index === 1 ? 6 : index - 1));
-    handlers['findStore.findNext'] = () => at((index = index === 6 ? 1 : index + 1));
+    const asked: Record<string, unknown>[] = [];
+    handlers['findStore.selectMatch'] = (args) => {
+      asked.push(args);
+      return at(5);
+    };
     handlers['editorStore.setActiveChapter'] = () => {
       useEditorStore.setState({ state: book({ activeChapterId: 'c2', activeSceneId: 's3' }) });
       openEditor('<p>cat</p>');
@@ -268,12 +270,36 @@ describe('stepping', () => {
     const third = units[2];
     if (!third) throw new Error('no unit');
     await actions.chooseResult(third);
-    // From match 1, match 5 is two steps back and four ahead.
-    expect(calls.filter((c) => c.startsWith('findStore.'))).toEqual([
-      'findStore.findPrev',
-      'findStore.findPrev',
-    ]);
+    expect(asked).toEqual([{ contentId: 's3' }]);
+    expect(calls.filter((c) => c.startsWith('findStore.'))).toEqual(['findStore.selectMatch']);
+    expect(calls).toContain('editorStore.setActiveChapter');
     expect(useFindStore.getState().state.activeMatchIndex).toBe(5);
+    expect(useEditorStore.getState().state?.activeSceneId).toBe('s3');
+  });
+
+  test('a result whose matches are gone shows the sentence and the fresh count', async () => {
+    useFindStore.setState({ state: state({ totalMatches: 2, activeMatchIndex: 1 }) });
+    handlers['findStore.selectMatch'] = () => {
+      throw new Error('That result no longer has a match. The results have been updated.');
+    };
+    handlers['findStore.getState'] = () => state({ totalMatches: 1, activeMatchIndex: 1 });
+    await actions.chooseResult({
+      contentId: 's2',
+      contentType: 'scene',
+      chapterId: 'c1',
+      category: null,
+      count: 1,
+      contentCount: 1,
+      metadataCount: 0,
+      title: 's2',
+      chapterTitle: null,
+      preview: null,
+    });
+    expect(useFindStore.getState().error).toBe(
+      'That result no longer has a match. The results have been updated.',
+    );
+    expect(useFindStore.getState().state.totalMatches).toBe(1);
+    expect(calls).not.toContain('editorStore.setActiveScene');
   });
 });
 

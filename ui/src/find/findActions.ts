@@ -44,8 +44,6 @@ export const RECOUNT_DELAY_MS = 150;
 export const EDIT_RECOUNT_DELAY_MS = 300;
 const SELECTION_PREFILL_LIMIT = 100;
 const OPEN_WAIT_MS = 3000;
-/** Choosing a result steps to it; farther than this, the unit is only opened. */
-const MAX_STEPS_TO_RESULT = 60;
 
 export const CHANGED_MATCH_TEXT =
   'The text of this match changed before it could be replaced; nothing was replaced.';
@@ -410,50 +408,19 @@ export async function step(direction: 'next' | 'prev'): Promise<void> {
   await revealActiveMatch(state);
 }
 
-/** The 1-based index of a unit's first match in the global order. */
-export function firstIndexOf(units: readonly FindMatchUnit[], contentId: string): number | null {
-  let index = 1;
-  for (const unit of units) {
-    if (unit.contentId === contentId) return index;
-    index += unit.count;
-  }
-  return null;
-}
-
-/** Makes the unit's first match current by stepping to it the short way round, then opens it. */
+/** Makes the unit's first match current in the core, then opens it. */
 export async function chooseResult(unit: FindMatchUnit): Promise<void> {
-  const { state } = useFindStore.getState();
-  const target = firstIndexOf(state.matchesPerContent, unit.contentId);
-  const total = state.totalMatches;
-  if (target === null || total <= 0) return;
-  const current = state.activeMatchIndex > 0 ? state.activeMatchIndex : 0;
-  const forward = (target - current + total) % total;
-  const backward = total - forward;
-  const [call, count] = forward <= backward ? [api.findNext, forward] : [api.findPrev, backward];
-  let latest: FindState | null = state;
-  if (count <= MAX_STEPS_TO_RESULT) {
-    for (let i = 0; i < count; i++) {
-      latest = await run(call);
-      if (!latest || latest.activeMatchIndex === target) break;
-    }
+  const state = await run(() => api.selectMatch(unit.contentId));
+  if (state) {
+    await revealActiveMatch(state);
+    return;
   }
-  if (latest?.activeMatch?.contentId === unit.contentId) {
-    await revealActiveMatch(latest);
-  } else {
-    await revealActiveMatch({
-      ...state,
-      activeMatch: {
-        contentId: unit.contentId,
-        contentType: unit.contentType,
-        kind: 'metadata',
-        field: null,
-        block: 0,
-        start: 0,
-        end: 0,
-        text: '',
-        revision: 0,
-      },
-    });
+  // Refused: the unit lost its matches since the list was drawn. The core counted afresh; the
+  // list follows it.
+  try {
+    applyFindState(await api.getFindState());
+  } catch (error) {
+    console.warn('[find] The find state did not load:', error);
   }
 }
 
