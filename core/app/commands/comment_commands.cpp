@@ -59,7 +59,7 @@ void registerCommentCommands(Dispatcher& d, Session& session) {
                            store.addComment(sceneId, optionalStringArg(args, "text").value_or(""),
                                             optionalStringArg(args, "id"));
                        if (!added.ok())
-                         throw CommandFailure(added.error->code, added.error->message);
+                         throw CommandFailure(*added.error);
                        return Json(added.value);
                      });
                    }});
