@@ -66,6 +66,9 @@ public:
       : std::runtime_error(error.message), error_(std::move(error), std::move(data)) {}
   CommandFailure(std::string code, std::string message, Json data = nullptr)
       : CommandFailure(Error{std::move(code), std::move(message), {}}, std::move(data)) {}
+  /// A module's failure under the command's own code: its sentence, and its detail for the log.
+  CommandFailure(std::string code, const Error& cause)
+      : CommandFailure(Error{std::move(code), cause.message, cause.detail}) {}
   const CommandError& error() const { return error_; }
 
 private:

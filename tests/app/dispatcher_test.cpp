@@ -332,6 +332,8 @@ TEST(Dispatcher, AModuleErrorPassesOnWithItsDetailLoggedOnceAndNeverAnswered) {
       {"plain", CommandFailure(io), Json{{"code", "io_error"}, {"message", io.message}}},
       {"tagged", CommandFailure(io, Json{{"kind", "io"}}),
        Json{{"code", "io_error"}, {"message", io.message}, {"data", {{"kind", "io"}}}}},
+      {"recoded", CommandFailure("save_failed", io),
+       Json{{"code", "save_failed"}, {"message", io.message}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,7 +54,7 @@ ExportReport exportSentBook(app::Session& session, const Json& args, app::Comman
   ExportRequest request{"pdf", {}, exportOutputArg(session, args), false};
   Result<BookData> read = readBookData(args.at("book"));
   if (!read)
-    throw CommandFailure("invalid_book", read.error().message);
+    throw CommandFailure("invalid_book", read.error());
   Result<ExportReport> report = runExportOfBook(
       std::move(read).value(), request, commandProgress(context), commandCancelled(context));
   if (!report)
@@ -106,7 +106,7 @@ ExportReport exportOpenProject(app::Session& session, const char* format, const 
   ExportRequest request{format, {}, exportOutputArg(session, args), false};
   auto selected = selectionFromJson(args.value("selection", Json()));
   if (!selected)
-    throw CommandFailure("invalid_argument", selected.error().message);
+    throw CommandFailure("invalid_argument", selected.error());
   request.selection = std::move(selected).value();
   auto source = bookSourceFromSession(session);
   if (!source)

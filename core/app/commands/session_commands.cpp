@@ -551,7 +551,7 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
       throw CommandFailure("archive_failed", "Archive export failed: " + saved.error().message);
     auto written = storage::exportProjectArchive(project, path);
     if (!written)
-      throw CommandFailure("archive_failed", written.error().message);
+      throw CommandFailure("archive_failed", written.error());
     return true;
   });
 
