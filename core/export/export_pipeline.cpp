@@ -82,6 +82,7 @@ std::string writeFailure(const ExportWriter& writer, const storage::Error& error
   return error.message;
 }
 
+/// Why nothing was written, with what the build had said so far as the detail, a warning a line.
 Error failed(std::string code, std::string message, const std::vector<std::string>& warnings = {}) {
   std::string said;
   for (const std::string& warning : warnings)
