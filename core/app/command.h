@@ -1,6 +1,8 @@
 #pragma once
 // The vocabulary every command shares: JSON values in, a JSON value or an error value out.
 
+#include "base/result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -16,15 +18,21 @@ namespace folio::app {
 
 using Json = nlohmann::json;
 
-/// An error as the author and the UI see it: a stable code for programs and one short
-/// sentence for people.
-struct CommandError {
-  std::string code;
-  std::string message;
+/// An error as the author and the UI see it: the one error value of every module, with the
+/// structured object a command may define beside it. `detail` stays in the process (the
+/// dispatcher logs it); only the code, the sentence and the data reach a page.
+struct CommandError : Error {
   /// A structured error object where a command defines one (the chapter bundle's tagged
   /// errors); null otherwise.
   Json data = nullptr;
 
+  CommandError() = default;
+  CommandError(Error error, Json data = nullptr) // NOLINT: implicit on purpose
+      : Error(std::move(error)), data(std::move(data)) {}
+  CommandError(std::string code, std::string message, Json data = nullptr)
+      : Error{std::move(code), std::move(message), {}}, data(std::move(data)) {}
+
+  /// The wire form: {code, message, data?}.
   Json toJson() const {
     Json out{{"code", code}, {"message", message}};
     if (!data.is_null())
@@ -49,18 +57,22 @@ private:
   std::optional<CommandError> error_;
 };
 
-/// Thrown by argument readers and handlers for bad input; the dispatcher turns it into a
-/// CommandError so a handler can validate with one line per argument.
+/// Thrown by argument readers and handlers for bad input or a failed operation; the dispatcher
+/// answers its error, so a handler validates with one line per argument and passes a module's
+/// failure on with `throw CommandFailure(result.error())`.
 class CommandFailure : public std::runtime_error {
 public:
+  explicit CommandFailure(Error error, Json data = nullptr)
+      : std::runtime_error(error.message), error_(std::move(error), std::move(data)) {}
   CommandFailure(std::string code, std::string message, Json data = nullptr)
-      : std::runtime_error(message), code_(std::move(code)), data_(std::move(data)) {}
-  const std::string& code() const { return code_; }
-  const Json& data() const { return data_; }
+      : CommandFailure(Error{std::move(code), std::move(message), {}}, std::move(data)) {}
+  /// A module's failure under the command's own code: its sentence, and its detail for the log.
+  CommandFailure(std::string code, const Error& cause)
+      : CommandFailure(Error{std::move(code), cause.message, cause.detail}) {}
+  const CommandError& error() const { return error_; }
 
 private:
-  std::string code_;
-  Json data_;
+  CommandError error_;
 };
 
 /// Shared flag a long command polls to learn that its request was cancelled.

@@ -77,6 +77,20 @@ bool climbsOut(std::string_view path) {
   return false;
 }
 
+/// A failure answered to a page, in the log once with what the page does not see.
+void logFailure(std::string_view name, const char* what, const CommandError& error) {
+  std::cerr << "[dispatch] " << name << ' ' << what << ": " << error.message;
+  if (!error.detail.empty())
+    std::cerr << " (" << error.detail << ')';
+  std::cerr << '\n';
+}
+
+/// The error as a page receives it: the detail has been logged and stays here.
+CommandError answered(CommandError error) {
+  error.detail.clear();
+  return error;
+}
+
 bool looksAbsolute(std::string_view path) {
   if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
     return true;
@@ -262,12 +276,15 @@ CommandResult Dispatcher::dispatch(std::string_view name, const Json& args,
   try {
     if (auto refused = checkArguments(*entry, effectiveArgs)) {
       // A caller that sends what the row does not take has a fault worth seeing in the log.
-      std::cerr << "[dispatch] " << name << " refused: " << refused->message << '\n';
-      return *refused;
+      logFailure(name, "refused", *refused);
+      return answered(std::move(*refused));
     }
     return entry->handler(effectiveArgs, context);
   } catch (const CommandFailure& failure) {
-    return CommandError{failure.code(), failure.what(), failure.data()};
+    // An expected failure is an answer, not a fault; only what the page cannot see is logged.
+    if (!failure.error().detail.empty())
+      logFailure(name, "failed", failure.error());
+    return answered(failure.error());
   } catch (const Json::exception& e) {
     // A handler read a JSON value of the wrong shape: that is bad input, not a crash.
     std::cerr << "[dispatch] " << name << ": " << e.what() << '\n';

@@ -23,14 +23,6 @@ storage::StorageServices& servicesFor(Session& session) {
   return *services;
 }
 
-[[noreturn]] void refuse(const storage::Error& error) {
-  throw CommandFailure(error.code, error.message);
-}
-
-CommandError errorOf(const storage::Error& error) {
-  return CommandError{error.code, error.message};
-}
-
 const CommandError& notGranted() {
   static const CommandError error{storage::kNotGrantedCode, storage::kNotGrantedMessage};
   return error;
@@ -75,7 +67,7 @@ std::optional<CommandError> browsedPlace(storage::StorageServices& services,
                                          const std::string& path) {
   auto clean = storage::checkAbsolutePath(path);
   if (!clean)
-    return errorOf(clean.error());
+    return clean.error();
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(clean.value(), ec);
   if (!ec) {
@@ -132,7 +124,7 @@ PathGuard makePathGuard(storage::StorageServices* services,
       break;
     }
     if (!place)
-      return errorOf(place.error());
+      return place.error();
     return std::nullopt;
   };
 }
@@ -146,7 +138,7 @@ std::string grantedPathArg(Session& session, const Json& args, const char* name)
   const std::string path = stringArg(args, name);
   auto checked = grantedPlace(servicesFor(session), path);
   if (!checked)
-    refuse(checked.error());
+    throw CommandFailure(checked.error());
   return checked.value().string();
 }
 
@@ -154,7 +146,7 @@ std::string newProjectPathArg(Session& session, const Json& args, const char* na
   const std::string path = stringArg(args, name);
   auto checked = newProjectPlace(servicesFor(session), path);
   if (!checked)
-    refuse(checked.error());
+    throw CommandFailure(checked.error());
   return checked.value().string();
 }
 
@@ -162,7 +154,7 @@ std::string recentProjectArg(Session& session, const Json& args, const char* nam
   const std::string path = stringArg(args, name);
   auto checked = recentPlace(servicesFor(session), path);
   if (!checked)
-    refuse(checked.error());
+    throw CommandFailure(checked.error());
   return checked.value().string();
 }
 

@@ -82,21 +82,23 @@ std::string writeFailure(const ExportWriter& writer, const storage::Error& error
   return error.message;
 }
 
-ExportOutcome failed(std::string code, std::string message,
-                     std::vector<std::string> warnings = {}) {
-  ExportOutcome outcome;
-  outcome.failure = {std::move(code), std::move(message), std::move(warnings)};
-  return outcome;
+/// Why nothing was written, with what the build had said so far as the detail, a warning a line.
+Error failed(std::string code, std::string message, const std::vector<std::string>& warnings = {}) {
+  std::string said;
+  for (const std::string& warning : warnings)
+    said += (said.empty() ? "" : "\n") + warning;
+  return Error{std::move(code), std::move(message), std::move(said)};
 }
 
-ExportOutcome cancelledOutcome(std::vector<std::string> warnings = {}) {
-  return failed("cancelled", "The operation was cancelled.", std::move(warnings));
+Error cancelledError(const std::vector<std::string>& warnings = {}) {
+  return failed("cancelled", "The operation was cancelled.", warnings);
 }
 
 /// The stages after the record: writer, write, read-back. The slot is held by the caller.
-ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportRequest& request,
-                        const WriterInput& baseInput, std::vector<std::string> warnings,
-                        const ExportProgress& progress, const ExportCancelled& cancelled) {
+Result<ExportReport> writeBook(const ExportWriter& writer, BookData book,
+                               const ExportRequest& request, const WriterInput& baseInput,
+                               std::vector<std::string> warnings, const ExportProgress& progress,
+                               const ExportCancelled& cancelled) {
   auto stop = [&] { return cancelled && cancelled(); };
   auto report = [&](double fraction, const std::string& label) {
     if (progress)
@@ -119,20 +121,20 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
   try {
     output = writer.write(std::move(book), input);
   } catch (const Cancelled&) {
-    return cancelledOutcome(std::move(warnings));
+    return cancelledError(warnings);
   }
   if (!*output)
-    return failed("export_failed", output->error().message, std::move(warnings));
+    return failed("export_failed", output->error().message, warnings);
   WriterOutput& written = output->value();
   warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
   if (stop())
-    return cancelledOutcome(std::move(warnings));
+    return cancelledError(warnings);
 
   report(0.9, "Saving the file");
   const fs::path target = storage::checkAbsolutePath(request.output.string()).value();
   if (auto saved = storage::atomicWriteFile(target, written.bytes, storage::displayPath(target));
       !saved)
-    return failed("export_failed", writeFailure(writer, saved.error()), std::move(warnings));
+    return failed("export_failed", writeFailure(writer, saved.error()), warnings);
 
   result.substitutions = std::move(written.substitutions);
   if (!written.pageTexts.empty())
@@ -148,21 +150,28 @@ ExportOutcome writeBook(const ExportWriter& writer, BookData book, const ExportR
       if (!read.ok())
         return failed("export_failed",
                       "The file was written but could not be read back: " + read.error().message,
-                      std::move(warnings));
+                      warnings);
       result.readBackText = std::move(read.value().markdown);
     }
   }
   result.warnings = std::move(warnings);
   report(1.0, "Done");
-  return ExportOutcome{std::move(result), {}};
+  return result;
 }
 
-/// Output check and slot, shared by both entries; nothing when the export may go on.
-std::optional<ExportOutcome> admit(const ExportWriter* writer, const ExportRequest& request) {
+/// What both entries check before any work: the format, the output, the one export slot (taken
+/// into `slot` for the caller to hold) and a cancellation. Nothing when the export may go on.
+std::optional<Error> admit(const ExportWriter* writer, const ExportRequest& request,
+                           std::optional<ExportSlotHold>& slot, const ExportCancelled& cancelled) {
   if (!writer)
     return failed("invalid_argument", "Unknown export format \"" + request.format + "\".");
   if (std::string refused = writer->checkOutput(request.output); !refused.empty())
     return failed("invalid_output", std::move(refused));
+  slot.emplace();
+  if (!slot->held())
+    return failed("export_running", "An export is already running.");
+  if (cancelled && cancelled())
+    return cancelledError();
   return std::nullopt;
 }
 
@@ -201,16 +210,12 @@ ExportSlotHold::~ExportSlotHold() {
     slotTaken.store(false);
 }
 
-ExportOutcome runExport(const BookSource& source, const ExportRequest& request,
-                        const ExportProgress& progress, const ExportCancelled& cancelled) {
+Result<ExportReport> runExport(const BookSource& source, const ExportRequest& request,
+                               const ExportProgress& progress, const ExportCancelled& cancelled) {
   const ExportWriter* writer = findExportWriter(request.format);
-  if (auto refused = admit(writer, request))
-    return std::move(*refused);
-  ExportSlotHold slot;
-  if (!slot.held())
-    return failed("export_running", "An export is already running.");
-  if (cancelled && cancelled())
-    return cancelledOutcome();
+  std::optional<ExportSlotHold> slot;
+  if (auto refused = admit(writer, request, slot, cancelled))
+    return *refused;
   if (progress)
     progress(0.0, "Building the book");
   Result<BookBuild> build = buildBookData(source, request.selection, writer->exportTarget);
@@ -218,23 +223,20 @@ ExportOutcome runExport(const BookSource& source, const ExportRequest& request,
     return failed("export_failed", build.error().message);
   BookBuild& built = build.value();
   if (cancelled && cancelled())
-    return cancelledOutcome(std::move(built.warnings));
+    return cancelledError(built.warnings);
   WriterInput input;
   input.fontFamilyOverrides = authorFontFamilies(source.styles);
   return writeBook(*writer, std::move(built.book), request, input, std::move(built.warnings),
                    progress, cancelled);
 }
 
-ExportOutcome runExportOfBook(BookData book, const ExportRequest& request,
-                              const ExportProgress& progress, const ExportCancelled& cancelled) {
+Result<ExportReport> runExportOfBook(BookData book, const ExportRequest& request,
+                                     const ExportProgress& progress,
+                                     const ExportCancelled& cancelled) {
   const ExportWriter* writer = findExportWriter(request.format);
-  if (auto refused = admit(writer, request))
-    return std::move(*refused);
-  ExportSlotHold slot;
-  if (!slot.held())
-    return failed("export_running", "An export is already running.");
-  if (cancelled && cancelled())
-    return cancelledOutcome();
+  std::optional<ExportSlotHold> slot;
+  if (auto refused = admit(writer, request, slot, cancelled))
+    return *refused;
   return writeBook(*writer, std::move(book), request, {}, {}, progress, cancelled);
 }
 

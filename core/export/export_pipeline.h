@@ -45,21 +45,6 @@ struct ExportReport {
   std::vector<WordUnit> words;
 };
 
-struct ExportFailure {
-  /// "invalid_output", "export_running", "export_failed" or "cancelled".
-  std::string code;
-  std::string message;
-  /// What the build said before it failed.
-  std::vector<std::string> warnings;
-};
-
-struct ExportOutcome {
-  std::optional<ExportReport> report;
-  ExportFailure failure;
-
-  bool ok() const { return report.has_value(); }
-};
-
 /// Fraction done (0 to 1) and a label for the stage.
 using ExportProgress = std::function<void(double, const std::string&)>;
 /// Polled between stages and inside long ones; true stops the export with nothing written.
@@ -115,14 +100,17 @@ private:
   bool held_;
 };
 
-/// The whole export of `source`.
-ExportOutcome runExport(const BookSource& source, const ExportRequest& request,
-                        const ExportProgress& progress = {}, const ExportCancelled& cancelled = {});
+/// The whole export of `source`: the report of the written book, or why nothing was written
+/// ("invalid_argument", "invalid_output", "export_running", "export_failed" or "cancelled").
+/// A failed export's `detail` holds what the build said before it stopped, one warning a line.
+Result<ExportReport> runExport(const BookSource& source, const ExportRequest& request,
+                               const ExportProgress& progress = {},
+                               const ExportCancelled& cancelled = {});
 
 /// An export of a record built elsewhere (`request.selection` is not used): the output check
 /// and the slot, then the writer and the write.
-ExportOutcome runExportOfBook(BookData book, const ExportRequest& request,
-                              const ExportProgress& progress = {},
-                              const ExportCancelled& cancelled = {});
+Result<ExportReport> runExportOfBook(BookData book, const ExportRequest& request,
+                                     const ExportProgress& progress = {},
+                                     const ExportCancelled& cancelled = {});
 
 } // namespace folio::exporting

@@ -70,14 +70,16 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
   const exporting::ExportRequest request{writer->name, {}, absolute(*output), verify};
-  exporting::ExportOutcome outcome = exporting::runExport(loaded.value(), request);
-  if (!outcome.ok()) {
-    for (const std::string& warning : outcome.failure.warnings)
-      err << warning << '\n';
-    err << outcome.failure.message << '\n';
+  Result<exporting::ExportReport> outcome = exporting::runExport(loaded.value(), request);
+  if (!outcome) {
+    // What the build said before it failed, one warning a line, then why it failed.
+    const Error& failure = outcome.error();
+    if (!failure.detail.empty())
+      err << failure.detail << '\n';
+    err << failure.message << '\n';
     return 1;
   }
-  const exporting::ExportReport& report = *outcome.report;
+  const exporting::ExportReport& report = outcome.value();
   for (const std::string& warning : report.warnings)
     err << warning << '\n';
   for (const auto& [family, substitute] : report.substitutions)

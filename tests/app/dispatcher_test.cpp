@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
+#include <sstream>
 
 using namespace folio::app;
 
@@ -297,7 +299,81 @@ TEST(Dispatcher, StructuredErrorsKeepTheirData) {
                   {"message", "Chapter directory not found"},
                   {"data", {{"kind", "dir_not_found"}, {"path", "content/body/x"}}}}));
   // Errors without data keep the two-key form.
-  EXPECT_EQ(CommandError({"a", "b"}).toJson(), (Json{{"code", "a"}, {"message", "b"}}));
+  EXPECT_EQ(CommandError("a", "b").toJson(), (Json{{"code", "a"}, {"message", "b"}}));
+}
+
+/// Everything written to std::cerr while alive.
+class CapturedLog {
+public:
+  CapturedLog() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+  ~CapturedLog() { std::cerr.rdbuf(previous_); }
+  std::string text() const { return text_.str(); }
+
+private:
+  std::ostringstream text_;
+  std::streambuf* previous_;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(Dispatcher, AModuleErrorPassesOnWithItsDetailLoggedOnceAndNeverAnswered) {
+  const folio::Error io{"io_error", "The scene could not be saved.", "EACCES on /home/a/x.md"};
+  struct Case {
+    const char* name;
+    CommandFailure failure;
+    Json wire;
+  };
+  const std::vector<Case> cases = {
+      {"plain", CommandFailure(io), Json{{"code", "io_error"}, {"message", io.message}}},
+      {"tagged", CommandFailure(io, Json{{"kind", "io"}}),
+       Json{{"code", "io_error"}, {"message", io.message}, {"data", {{"kind", "io"}}}}},
+      {"recoded", CommandFailure("save_failed", io),
+       Json{{"code", "save_failed"}, {"message", io.message}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dispatcher d;
+    d.add(row("fails", {}, [&](const Json&, CommandContext&) -> Json { throw c.failure; }));
+    CapturedLog log;
+    const CommandResult r = d.dispatch("fails", Json::object());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().toJson(), c.wire);
+    EXPECT_TRUE(r.error().detail.empty()) << "what the page receives holds no detail";
+    EXPECT_EQ(occurrences(log.text(), io.detail), 1u) << log.text();
+    EXPECT_NE(log.text().find("[dispatch] fails"), std::string::npos) << log.text();
+  }
+
+  // A failure without detail is an ordinary answer: nothing for the log.
+  Dispatcher d;
+  d.add(row("refuses", {}, [](const Json&, CommandContext&) -> Json {
+    throw CommandFailure("not_found", "That scene is gone.");
+  }));
+  CapturedLog log;
+  EXPECT_EQ(d.dispatch("refuses", Json::object()).error().toJson(),
+            (Json{{"code", "not_found"}, {"message", "That scene is gone."}}));
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(Dispatcher, ARefusedPlaceLogsTheGuardsDetailButAnswersOnlyTheSentence) {
+  Dispatcher d;
+  d.setPathGuard([](PathClass, const std::string&) -> std::optional<CommandError> {
+    return folio::Error{"not_granted", "Choose that location with the file picker first.",
+                        "not in the grant list"};
+  });
+  d.add(row("places", {path("chosen", PathClass::Granted)},
+            [](const Json&, CommandContext&) -> Json { return nullptr; }));
+  CapturedLog log;
+  const CommandResult r = d.dispatch("places", Json{{"chosen", "/elsewhere/book.pdf"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().toJson(),
+            (Json{{"code", "not_granted"},
+                  {"message", "Choose that location with the file picker first."}}));
+  EXPECT_EQ(occurrences(log.text(), "not in the grant list"), 1u) << log.text();
 }
 
 TEST(Dispatcher, DuplicateNameFailsAtRegistration) {

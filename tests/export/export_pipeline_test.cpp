@@ -86,14 +86,14 @@ TEST_F(ExportPipelineTest, TheOutputIsCheckedBeforeAnythingIsBuilt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.output);
     int stages = 0;
-    exporting::ExportOutcome outcome = exporting::runExport(
+    Result<exporting::ExportReport> outcome = exporting::runExport(
         book, {c.format, {}, c.output, false}, [&](double, const std::string&) { ++stages; });
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.failure.code, "invalid_output");
+    EXPECT_EQ(outcome.error().code, "invalid_output");
     if (!c.sentence.empty()) {
-      EXPECT_EQ(outcome.failure.message, c.sentence);
+      EXPECT_EQ(outcome.error().message, c.sentence);
     }
-    EXPECT_FALSE(outcome.failure.message.empty());
+    EXPECT_FALSE(outcome.error().message.empty());
     EXPECT_EQ(stages, 0) << "refused before the book was built or typeset";
     EXPECT_FALSE(exporting::exportRunning()) << "the slot is free again";
   }
@@ -156,18 +156,18 @@ TEST_F(ExportPipelineTest, ACancellationAtAnyStageLeavesNoFile) {
     const fs::path out = folder / (std::string("book.") + format.name);
     // How often this format's export asks, when nobody cancels.
     int polls = 0;
-    exporting::ExportOutcome whole = exporting::runExport(book, {format.name, {}, out, false}, {},
-                                                          [&] { return ++polls, false; });
-    ASSERT_TRUE(whole.ok()) << whole.failure.message;
+    Result<exporting::ExportReport> whole = exporting::runExport(
+        book, {format.name, {}, out, false}, {}, [&] { return ++polls, false; });
+    ASSERT_TRUE(whole.ok()) << whole.error().message;
     ASSERT_GE(polls, 3) << "before the build, before the writer, before the write";
     fs::remove(out);
     for (int stop = 1; stop <= polls; ++stop) {
       SCOPED_TRACE(stop);
       int asked = 0;
-      exporting::ExportOutcome cancelled = exporting::runExport(
+      Result<exporting::ExportReport> cancelled = exporting::runExport(
           book, {format.name, {}, out, false}, {}, [&] { return ++asked >= stop; });
       ASSERT_FALSE(cancelled.ok());
-      EXPECT_EQ(cancelled.failure.code, "cancelled");
+      EXPECT_EQ(cancelled.error().code, "cancelled");
       EXPECT_EQ(entries(folder), 0u) << "neither the file nor a temporary one";
       EXPECT_FALSE(exporting::exportRunning());
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,33 @@ TEST_F(CliExport, EachFormatWritesItsFileWithThePicturesAndLeavesTheProjectAlone
     }
   }
   EXPECT_EQ(snapshot(project), before) << "an export only reads the project";
+}
+
+TEST_F(CliExport, AFailedWritePrintsWhatTheBuildSaidThenWhyItFailed) {
+  fs::remove(project / "assets/images/map.png");
+  for (const char* format : {"epub", "docx"}) {
+    SCOPED_TRACE(format);
+    // A folder where the file should go: the output check passes, the build warns about the
+    // missing picture, and the final rename fails.
+    const fs::path output = scratch.path() / (std::string("taken.") + format);
+    fs::create_directories(output / "inside");
+    const CliRun run =
+        exportCli({project.string(), "--format", format, "--output", output.string()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+      lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    const std::string warning = "The picture \"assets/images/map.png\" could not be read; it is "
+                                "left out: Could not read assets/images/map.png: it was not found.";
+    EXPECT_NE(std::find(lines.begin(), lines.end() - 1, warning), lines.end() - 1) << run.err;
+    EXPECT_EQ(lines.back(), "Could not write " + output.string() + ": it is a folder.")
+        << "the failure comes last";
+    EXPECT_TRUE(fs::is_directory(output / "inside")) << "the folder in the way is left alone";
+  }
 }
 
 TEST_F(CliExport, AMissingProjectIsOneSentenceAndWrongUsageIsExitTwo) {

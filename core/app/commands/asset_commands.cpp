@@ -39,8 +39,6 @@ namespace {
 
 constexpr const char* kBrowseRootsKey = "browseRoots";
 
-[[noreturn]] void fail(const Error& error) { throw CommandFailure(error.code, error.message); }
-
 /// An absolute path from the page, without "." or ".." parts.
 Result<fs::path> fullPath(std::string_view path) {
   auto checked = checkAbsolutePath(path);
@@ -271,7 +269,7 @@ void checkChoice(const std::string& chosen, const PageDialogs& dialogs,
                  const std::vector<std::string>& roots) {
   auto checked = fullPath(chosen);
   if (!checked)
-    fail(checked.error());
+    throw CommandFailure(checked.error());
   const fs::path& path = checked.value();
   if (dialogs.kind() == "save") {
     checkSaveChoice(path);
@@ -336,10 +334,10 @@ Json addImageCommand(app::Session& session, const Json& args) {
   if (auto source = app::optionalStringArg(args, "sourcePath")) {
     auto checked = servicesOf(session).grants().check(*source);
     if (!checked)
-      fail(checked.error());
+      throw CommandFailure(checked.error());
     auto read = readFileBytes(checked.value(), displayPath(checked.value()));
     if (!read)
-      fail(read.error());
+      throw CommandFailure(read.error());
     bytes = std::move(read).value();
     fileName = checked.value().filename().string();
   } else {
@@ -354,7 +352,7 @@ Json addImageCommand(app::Session& session, const Json& args) {
   options.sanitizeSvg = sanitizeSvgMarkup;
   auto added = addImage(project, fileName, bytes, options);
   if (!added)
-    fail(added.error());
+    throw CommandFailure(added.error());
   auto url = getAssetUrl(project, added.value().path);
   return {{"path", added.value().path},
           {"url", url ? Json(url.value()) : Json(nullptr)},
@@ -516,7 +514,7 @@ void registerAssetCommands(app::Dispatcher& dispatcher, app::Session& session) {
               browseRoots(userHomeDirectory(), services ? &services->settings() : nullptr);
           auto listing = browseFolder(roots, app::optionalStringArg(args, "path"));
           if (!listing)
-            fail(listing.error());
+            throw CommandFailure(listing.error());
           Json entries = Json::array();
           for (const BrowseEntry& entry : listing.value().entries) {
             entries.push_back({{"name", entry.name}, {"kind", entry.directory ? "dir" : "file"}});

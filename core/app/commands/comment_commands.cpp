@@ -10,10 +10,6 @@ namespace {
 using editing::CommentStore;
 using editing::EditorState;
 
-ArgSpec stringSpec(const char* name, bool required = true) {
-  return ArgSpec{name, ArgType::String, required, PathClass::None, "", {}};
-}
-
 /// The scene a comment belongs to: comments live in scenes only, never in sections.
 std::string sceneArg(const Json& args, const EditorState& editor) {
   std::string sceneId = stringArg(args, "sceneId");
@@ -39,7 +35,7 @@ editing::CommentChanges changesArg(const Json& args) {
 } // namespace
 
 void registerCommentCommands(Dispatcher& d, Session& session) {
-  const std::vector<ArgSpec> recordArgs = {stringSpec("sceneId"), stringSpec("id")};
+  const std::vector<ArgSpec> recordArgs = {text("sceneId"), text("id")};
 
   d.add(CommandRow{
       "commentStore.getState",
@@ -50,7 +46,7 @@ void registerCommentCommands(Dispatcher& d, Session& session) {
 
   d.add(CommandRow{"commentStore.addComment",
                    Affinity::Session,
-                   {stringSpec("sceneId"), stringSpec("text", false), stringSpec("id", false)},
+                   {text("sceneId"), optional(text("text")), optional(text("id"))},
                    "string",
                    [&session](const Json& args, CommandContext&) -> Json {
                      return session.comments([&](CommentStore& store, const EditorState& editor) {
@@ -59,33 +55,27 @@ void registerCommentCommands(Dispatcher& d, Session& session) {
                            store.addComment(sceneId, optionalStringArg(args, "text").value_or(""),
                                             optionalStringArg(args, "id"));
                        if (!added.ok())
-                         throw CommandFailure(added.error->code, added.error->message);
+                         throw CommandFailure(*added.error);
                        return Json(added.value);
                      });
                    }});
 
-  d.add(
-      CommandRow{"commentStore.updateComment",
-                 Affinity::Session,
-                 {stringSpec("sceneId"), stringSpec("id"),
-                  ArgSpec{"changes",
-                          ArgType::Object,
-                          true,
-                          PathClass::None,
-                          "{ text?: string; resolved?: boolean }",
-                          {ArgSpec{"text", ArgType::String, false, PathClass::None, "", {}},
-                           ArgSpec{"resolved", ArgType::Boolean, false, PathClass::None, "", {}}}}},
-                 "void",
-                 [&session](const Json& args, CommandContext&) -> Json {
-                   const std::string sceneId = stringArg(args, "sceneId");
-                   const std::string id = stringArg(args, "id");
-                   const editing::CommentChanges changes = changesArg(args);
-                   session.comments([&](CommentStore& store, const EditorState&) {
-                     store.updateComment(sceneId, id, changes);
-                     return 0;
-                   });
-                   return nullptr;
-                 }});
+  d.add(CommandRow{"commentStore.updateComment",
+                   Affinity::Session,
+                   {text("sceneId"), text("id"),
+                    object("changes", "{ text?: string; resolved?: boolean }",
+                           {optional(text("text")), optional(flag("resolved"))})},
+                   "void",
+                   [&session](const Json& args, CommandContext&) -> Json {
+                     const std::string sceneId = stringArg(args, "sceneId");
+                     const std::string id = stringArg(args, "id");
+                     const editing::CommentChanges changes = changesArg(args);
+                     session.comments([&](CommentStore& store, const EditorState&) {
+                       store.updateComment(sceneId, id, changes);
+                       return 0;
+                     });
+                     return nullptr;
+                   }});
 
   const auto recordOperation =
       [&](const char* name, void (CommentStore::*operation)(std::string_view, std::string_view)) {
@@ -106,7 +96,7 @@ void registerCommentCommands(Dispatcher& d, Session& session) {
 
   d.add(CommandRow{"commentStore.setActiveComment",
                    Affinity::Session,
-                   {stringSpec("id")},
+                   {text("id")},
                    "void",
                    [&session](const Json& args, CommandContext&) -> Json {
                      const std::string id = stringArg(args, "id");

@@ -28,7 +28,7 @@ const Json& argsObject(const Json& args) {
 
 template <class T> T take(Result<T> outcome) {
   if (!outcome.ok())
-    throw CommandFailure(outcome.error().code, outcome.error().message);
+    throw CommandFailure(outcome.error());
   return std::move(outcome.value());
 }
 
@@ -250,7 +250,7 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
             return s.replaceChapterOrnamentOverrides(id, std::move(merged.value()));
           });
           if (!edit.ok())
-            throw CommandFailure(edit.error->code, edit.error->message);
+            throw CommandFailure(*edit.error);
           return nullptr;
         });
 
@@ -340,7 +340,7 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
               return s.addCustomOrnament(design::ornamentToJson(made));
             });
             if (!added.ok())
-              throw CommandFailure(added.error->code, added.error->message);
+              throw CommandFailure(*added.error);
             return pageRecord(made);
           });
         });
@@ -371,7 +371,7 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
             auto removed =
                 session.edit([&](editing::EditorState& s) { return s.removeCustomOrnament(id); });
             if (!removed.ok())
-              throw CommandFailure(removed.error->code, removed.error->message);
+              throw CommandFailure(*removed.error);
             // The record is gone from the list first: a file that cannot be deleted leaves a stray
             // picture, never an ornament that points at nothing.
             auto deleted = design::deleteOrnamentImage(session.projectPath(), ornament);
@@ -419,7 +419,7 @@ void registerDesignCommands(Dispatcher& dispatcher, Session& session,
                 return s.addCustomOrnament(design::ornamentToJson(brought.ornament));
               });
               if (!added.ok())
-                throw CommandFailure(added.error->code, added.error->message);
+                throw CommandFailure(*added.error);
             }
             return Json{{"id", brought.ornament.id},
                         {"added", brought.added},

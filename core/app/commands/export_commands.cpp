@@ -17,10 +17,6 @@ ExportSlot::ExportSlot() {
 
 ExportSlot::~ExportSlot() = default;
 
-void throwExportFailure(const ExportFailure& failure) {
-  throw app::CommandFailure(failure.code, failure.message);
-}
-
 ExportProgress commandProgress(app::CommandContext& context) {
   return [&context](double fraction, const std::string& label) {
     if (context.progress)
@@ -51,6 +47,19 @@ Json substitutionsJson(const std::vector<std::pair<std::string, std::string>>& s
     list.push_back({{"family", family}, {"substitute", substitute}});
   }
   return list;
+}
+
+/// A record the caller built: the export enters at the writer.
+ExportReport exportSentBook(app::Session& session, const Json& args, app::CommandContext& context) {
+  ExportRequest request{"pdf", {}, exportOutputArg(session, args), false};
+  Result<BookData> read = readBookData(args.at("book"));
+  if (!read)
+    throw CommandFailure("invalid_book", read.error());
+  Result<ExportReport> report = runExportOfBook(
+      std::move(read).value(), request, commandProgress(context), commandCancelled(context));
+  if (!report)
+    throw CommandFailure(report.error());
+  return std::move(report).value();
 }
 
 } // namespace
@@ -92,6 +101,23 @@ std::string exportOutputArg(app::Session& session, const Json& args) {
   return app::grantedPathArg(session, args, "outputPath");
 }
 
+ExportReport exportOpenProject(app::Session& session, const char* format, const Json& args,
+                               app::CommandContext& context) {
+  ExportRequest request{format, {}, exportOutputArg(session, args), false};
+  auto selected = selectionFromJson(args.value("selection", Json()));
+  if (!selected)
+    throw CommandFailure("invalid_argument", selected.error());
+  request.selection = std::move(selected).value();
+  auto source = bookSourceFromSession(session);
+  if (!source)
+    throw CommandFailure("no_project", "No project is open.");
+  Result<ExportReport> report =
+      runExport(*source, request, commandProgress(context), commandCancelled(context));
+  if (!report)
+    throw CommandFailure(report.error());
+  return std::move(report).value();
+}
+
 app::RowSchema exportSchema() {
   return {{app::path("outputPath", app::PathClass::Granted),
            optional(app::object("selection", "ExportSelection"))},
@@ -105,30 +131,12 @@ void registerExportCommands(app::Dispatcher& catalogue, app::Session& session) {
   const app::RowTable dispatcher(catalogue, {{"generate_pdf", pdf}});
   dispatcher.add("generate_pdf", app::Affinity::Job,
                  [&session](const Json& args, app::CommandContext& context) -> Json {
-                   ExportRequest request{"pdf", {}, exportOutputArg(session, args), false};
-                   ExportOutcome outcome;
-                   if (auto sent = args.find("book"); sent != args.end() && !sent->is_null()) {
-                     // A record the caller built: the export enters at the writer.
-                     Result<BookData> read = readBookData(*sent);
-                     if (!read)
-                       throw CommandFailure("invalid_book", read.error().message);
-                     outcome = runExportOfBook(std::move(read).value(), request,
-                                               commandProgress(context), commandCancelled(context));
-                   } else {
-                     auto selected = selectionFromJson(args.value("selection", Json()));
-                     if (!selected)
-                       throw CommandFailure("invalid_argument", selected.error().message);
-                     request.selection = std::move(selected).value();
-                     auto source = bookSourceFromSession(session);
-                     if (!source)
-                       throw CommandFailure("no_project", "No project is open.");
-                     outcome = runExport(*source, request, commandProgress(context),
-                                         commandCancelled(context));
-                   }
-                   if (!outcome.ok())
-                     throwExportFailure(outcome.failure);
-                   return Json{{"substitutions", substitutionsJson(outcome.report->substitutions)},
-                               {"warnings", outcome.report->warnings}};
+                   const bool sent = args.contains("book") && !args.at("book").is_null();
+                   const ExportReport report =
+                       sent ? exportSentBook(session, args, context)
+                            : exportOpenProject(session, "pdf", args, context);
+                   return Json{{"substitutions", substitutionsJson(report.substitutions)},
+                               {"warnings", report.warnings}};
                  });
 }
 

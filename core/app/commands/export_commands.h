@@ -25,10 +25,6 @@ private:
   ExportSlotHold hold_;
 };
 
-/// The command's answer for a failed export: its sentence, with a cancellation answered as
-/// every cancelled command is.
-[[noreturn]] void throwExportFailure(const ExportFailure& failure);
-
 /// Reports the pipeline's progress to the caller of a job.
 ExportProgress commandProgress(app::CommandContext& context);
 ExportCancelled commandCancelled(app::CommandContext& context);
@@ -37,6 +33,11 @@ ExportCancelled commandCancelled(app::CommandContext& context);
 /// granted. A relative one (the dispatcher refuses it first) goes on to the pipeline, which
 /// refuses it with the format's own sentence.
 std::string exportOutputArg(app::Session& session, const Json& args);
+
+/// The open project's book, the sections `selection` leaves in, exported through the pipeline
+/// to `outputPath`: the report, or the command failure saying why nothing was written.
+ExportReport exportOpenProject(app::Session& session, const char* format, const Json& args,
+                               app::CommandContext& context);
 
 /// The arguments every export row takes: the granted output file and the sections left out.
 std::vector<app::ArgSpec> exportArgs();

@@ -26,15 +26,6 @@ struct FindService {
   std::uint64_t generation = 0;
 };
 
-ArgSpec arg(std::string name, ArgType type, bool required = true, std::string tsType = {}) {
-  ArgSpec spec;
-  spec.name = std::move(name);
-  spec.type = type;
-  spec.required = required;
-  spec.tsType = std::move(tsType);
-  return spec;
-}
-
 editing::FindScope scopeArg(const Json& args, const char* name) {
   const std::optional<editing::FindScope> scope = editing::parseScope(stringArg(args, name));
   if (!scope)
@@ -136,8 +127,7 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
   c.reading(
       "getState", {}, [](FindStore&, const EditorState&, R, const Json&) {}, false);
   c.reading("open",
-            {arg("showReplace", ArgType::Boolean), arg("scope", ArgType::String, false, kScopeType),
-             arg("term", ArgType::String, false)},
+            {flag("showReplace"), optional(text("scope", kScopeType)), optional(text("term"))},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               std::optional<editing::FindScope> scope;
               if (a.contains("scope") && !a["scope"].is_null())
@@ -145,11 +135,11 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
               f.open(s, refs, boolArg(a, "showReplace"), scope, optionalStringArg(a, "term"));
             });
   c.reading("close", {}, [](FindStore& f, const EditorState&, R, const Json&) { f.close(); });
-  c.reading("setSearchTerm", {arg("term", ArgType::String)},
+  c.reading("setSearchTerm", {text("term")},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               f.setSearchTerm(s, refs, stringArg(a, "term"));
             });
-  c.reading("setReplaceTerm", {arg("term", ArgType::String)},
+  c.reading("setReplaceTerm", {text("term")},
             [](FindStore& f, const EditorState&, R, const Json& a) {
               f.setReplaceTerm(stringArg(a, "term"));
             });
@@ -164,12 +154,11 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
   });
   c.reading("togglePreserveCase", {},
             [](FindStore& f, const EditorState&, R, const Json&) { f.togglePreserveCase(); });
-  c.reading("setScope", {arg("scope", ArgType::String, true, kScopeType)},
+  c.reading("setScope", {text("scope", kScopeType)},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               f.setScope(s, refs, scopeArg(a, "scope"));
             });
-  c.reading("setFormattingFilter",
-            {arg("filter", ArgType::Any, true, "'bold' | 'italic' | 'underline' | null")},
+  c.reading("setFormattingFilter", {anyValue("filter", "'bold' | 'italic' | 'underline' | null")},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               if (auto error = f.setFormattingFilter(s, refs, optionalStringArg(a, "filter")))
                 refuse(*error);
@@ -178,13 +167,13 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
             [](FindStore& f, const EditorState& s, R refs, const Json&) {
               f.toggleIncludeMetadata(s, refs);
             });
-  c.reading("toggleFindInSelection", {arg("selection", ArgType::Any, false, "FindRange | null")},
+  c.reading("toggleFindInSelection", {optional(anyValue("selection", "FindRange | null"))},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               if (auto error = f.toggleFindInSelection(s, refs, rangeArg(a, "selection")))
                 refuse(*error);
             });
   // The editor may send the captured selection as it mapped it through the author's typing.
-  c.reading("recomputeMatches", {arg("selection", ArgType::Any, false, "FindRange | null")},
+  c.reading("recomputeMatches", {optional(anyValue("selection", "FindRange | null"))},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               f.updateSelection(rangeArg(a, "selection"));
               f.recomputeMatches(s, refs);
@@ -210,23 +199,23 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
   c.reading("historyNext", {}, [](FindStore& f, const EditorState& s, R refs, const Json&) {
     f.historyNext(s, refs);
   });
-  c.reading("loadSavedSearch", {arg("id", ArgType::String)},
+  c.reading("loadSavedSearch", {text("id")},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               if (auto error = f.loadSavedSearch(s, refs, stringArg(a, "id")))
                 refuse(*error);
             });
-  c.reading("deleteSavedSearch", {arg("id", ArgType::String)},
+  c.reading("deleteSavedSearch", {text("id")},
             [](FindStore& f, const EditorState&, R, const Json& a) {
               if (auto error = f.deleteSavedSearch(stringArg(a, "id")))
                 refuse(*error);
             });
-  c.reading("renameSavedSearch", {arg("id", ArgType::String), arg("name", ArgType::String)},
+  c.reading("renameSavedSearch", {text("id"), text("name")},
             [](FindStore& f, const EditorState&, R, const Json& a) {
               if (auto error = f.renameSavedSearch(stringArg(a, "id"), stringArg(a, "name")))
                 refuse(*error);
             });
 
-  c.row("saveCurrentSearch", {arg("name", ArgType::String, false)}, "FindSaveResult",
+  c.row("saveCurrentSearch", {optional(text("name"))}, "FindSaveResult",
         [](Session&, FindStore& f, R, const Json& a) -> Json {
           auto saved = f.saveCurrentSearch(optionalStringArg(a, "name"));
           if (!saved.ok())

@@ -17,7 +17,7 @@ fs::path importPathArg(Session& session, const Json& value, const char* name) {
     throw CommandFailure("invalid_argument", std::string("\"") + name + "\" must be a path.");
   auto checked = storage::checkAbsolutePath(value.get<std::string>());
   if (!checked)
-    throw CommandFailure("invalid_argument", checked.error().message);
+    throw CommandFailure("invalid_argument", checked.error());
   return grantedPathArg(session, Json{{name, value}}, name);
 }
 
@@ -80,7 +80,7 @@ void registerImportCommands(Dispatcher& dispatcher, Session& session) {
     }
     if (!run.ok()) {
       session.failImport(run.error().message);
-      throw CommandFailure("import_failed", run.error().message);
+      throw CommandFailure("import_failed", run.error());
     }
     importing::ImportOutcome& outcome = run.value();
 

@@ -26,7 +26,7 @@ Json toAnswer(const std::string& value) { return value; }
 
 template <class T> Json answer(const editing::Edit<T>& edit) {
   if (!edit.ok())
-    throw CommandFailure(edit.error->code, edit.error->message);
+    throw CommandFailure(*edit.error);
   return toAnswer(edit.value);
 }
 
@@ -59,14 +59,14 @@ model::SectionCategory categoryArg(const Json& args, const char* name) {
   return *category;
 }
 
-/// A session step that failed answers its reason as the command's error.
 /// A session step's answer: true, or the command failure with the step's own reason. The
 /// session has already put the reason where the status bar shows it.
 Json outcome(Session&, const Status& done, const char* code) {
   if (done)
     return true;
-  const std::string& reason = done.error().message;
-  throw CommandFailure(code, reason.empty() ? "That could not be done." : reason);
+  const Error& error = done.error();
+  throw CommandFailure(
+      Error{code, error.message.empty() ? "That could not be done." : error.message, error.detail});
 }
 
 const char* kindName(content::DiffKind kind) {
@@ -551,7 +551,7 @@ void registerSessionCommands(Dispatcher& dispatcher, Session& session) {
       throw CommandFailure("archive_failed", "Archive export failed: " + saved.error().message);
     auto written = storage::exportProjectArchive(project, path);
     if (!written)
-      throw CommandFailure("archive_failed", written.error().message);
+      throw CommandFailure("archive_failed", written.error());
     return true;
   });
 
