@@ -39,9 +39,6 @@ std::string exportOutputArg(app::Session& session, const Json& args);
 ExportReport exportOpenProject(app::Session& session, const char* format, const Json& args,
                                app::CommandContext& context);
 
-/// The arguments every export row takes: the granted output file and the sections left out.
-std::vector<app::ArgSpec> exportArgs();
-
 /// What every export row takes: the granted output file and the sections left out.
 app::RowSchema exportSchema();
 

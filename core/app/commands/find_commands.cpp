@@ -182,8 +182,7 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findNext(s, refs); });
   c.reading("findPrev", {},
             [](FindStore& f, const EditorState& s, R refs, const Json&) { f.findPrev(s, refs); });
-  c.reading("selectMatch",
-            {arg("contentId", ArgType::String), arg("index", ArgType::Integer, false)},
+  c.reading("selectMatch", {text("contentId"), optional(whole("index"))},
             [](FindStore& f, const EditorState& s, R refs, const Json& a) {
               const long long index =
                   a.contains("index") && !a["index"].is_null() ? intArg(a, "index") : 0;
