@@ -2,6 +2,7 @@
 import type {
   AppInfo,
   AutoBackupSettings,
+  BookOptions,
   ColorScheme,
   CommentStoreState,
   DiffMode,
@@ -112,7 +113,7 @@ export interface Commands {
   };
   'editorStore.addPart': {
     args: Record<string, never>;
-    result: unknown;
+    result: string;
   };
   'editorStore.addScene': {
     args: {
@@ -136,7 +137,7 @@ export interface Commands {
   };
   'editorStore.confirmBackupDirectory': {
     args: Record<string, never>;
-    result: unknown;
+    result: boolean;
   };
   'editorStore.deleteChapter': {
     args: {
@@ -164,7 +165,7 @@ export interface Commands {
   };
   'editorStore.getBookOptions': {
     args: Record<string, never>;
-    result: unknown;
+    result: BookOptions;
   };
   'editorStore.getGlobalSceneOrder': {
     args: Record<string, never>;
@@ -184,11 +185,11 @@ export interface Commands {
   };
   'editorStore.goBack': {
     args: Record<string, never>;
-    result: unknown;
+    result: null;
   };
   'editorStore.goForward': {
     args: Record<string, never>;
-    result: unknown;
+    result: null;
   };
   'editorStore.moveChapterToPart': {
     args: {
@@ -316,7 +317,7 @@ export interface Commands {
   };
   'editorStore.toggleSidebar': {
     args: Record<string, never>;
-    result: unknown;
+    result: null;
   };
   'editorStore.updateAutoBackup': {
     args: {
@@ -760,7 +761,7 @@ export interface Commands {
   };
   'persistenceStore.getState': {
     args: Record<string, never>;
-    result: unknown;
+    result: PersistenceState;
   };
   'persistenceStore.openProject': {
     args: {

@@ -209,6 +209,12 @@ export interface EditorChangePayload {
   patch: EditorPatch;
 }
 
+/** `editorStore.getBookOptions`: the genres and trim sizes the book settings offer. */
+export interface BookOptions {
+  genres: { key: string; label: string }[];
+  trimSizes: { id: string; label: string }[];
+}
+
 /** `persistenceStore.changed`: the persistence state as a whole; read leniently. */
 export interface PersistenceState {
   projectHandle: string | null;
