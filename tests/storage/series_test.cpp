@@ -5,6 +5,8 @@
 #include "storage_test_support.h"
 
 #include "storage/file_system.h"
+#include "storage/project_loader.h"
+#include "storage/project_side_files.h"
 #include "storage/series.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,96 @@ TEST(SeriesBooks, ABookFolderKnowsItsSeries) {
   // An unlisted folder under books/ is a project of its own.
   writeBytes(made.value() / "books/stray/project.json", "{}");
   EXPECT_FALSE(seriesOfBook(made.value() / "books/stray"));
+}
+
+/// A book of a series with one record of its own and two shared ones.
+class SeriesRecordsTest : public ::testing::Test {
+protected:
+  SeriesRecordsTest() {
+    writeBytes(series / "series.json", R"({"id":"s","title":"S","books":[]})");
+    writeBytes(book / "project.json", R"({"id":"p","title":"B","structure":{}})");
+    writeBytes(book / "reference/characters/mara.json",
+               R"({"id":"own","type":"character","name":"Mara"})");
+    writeBytes(series / "reference/characters/ada.json",
+               R"({"id":"shared","type":"character","name":"Ada"})");
+    writeBytes(series / "reference/characters/other-mara.json",
+               R"j({"id":"own","type":"character","name":"Mara (series)"})j");
+    writeBytes(series / "reference/locations/port.json",
+               R"({"id":"loc","type":"location","name":"Port"})");
+  }
+
+  ProjectFolder load() {
+    LoadOptions options;
+    options.seriesRoot = series;
+    auto loaded = loadProjectFolder(book.string(), options);
+    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
+    return loaded ? std::move(loaded.value().folder) : ProjectFolder{};
+  }
+
+  static SideFile* record(ProjectFolder& folder, const std::string& id) {
+    for (SideFile& f : folder.sideFiles) {
+      if (f.value.is_object() && f.value.value("id", "") == id)
+        return &f;
+    }
+    return nullptr;
+  }
+
+  ScratchDir dir;
+  fs::path series = dir.path() / "saga";
+  fs::path book = dir.path() / "saga/books/one";
+};
+
+TEST_F(SeriesRecordsTest, SharedRecordsAreReadWithTheirScopeAndTheBooksOwnWin) {
+  ProjectFolder folder = load();
+  std::vector<std::tuple<std::string, bool, std::string>> got;
+  for (const SideFile& f : folder.sideFiles) {
+    if (f.kind == SideKind::Character || f.kind == SideKind::Location)
+      got.emplace_back(f.value.value("name", ""), f.series, f.value.value("scope", ""));
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::tuple<std::string, bool, std::string>>{
+                     {"Ada", true, "series"}, {"Mara", false, ""}, {"Port", true, "series"}}));
+}
+
+TEST_F(SeriesRecordsTest, TheScopeDecidesWhereARecordIsWritten) {
+  ProjectFolder folder = load();
+  SideFile* ada = record(folder, "shared");
+  ASSERT_NE(ada, nullptr);
+  ada->value["name"] = "Ada Lind";
+  ada->dirty = true;
+  // A book record made a series record moves to the series' folder.
+  SideFile* mara = record(folder, "own");
+  ASSERT_NE(mara, nullptr);
+  mara->value["scope"] = "series";
+  mara->dirty = true;
+  SideSaveResult saved = saveSideFiles(folder, false);
+  ASSERT_FALSE(saved.error) << saved.error->message;
+
+  EXPECT_TRUE(fs::exists(series / "reference/characters/ada-lind.json"));
+  EXPECT_FALSE(fs::exists(series / "reference/characters/ada.json"));
+  EXPECT_FALSE(fs::exists(book / "reference/characters/ada-lind.json"));
+  // "mara.json" is free in the series' folder ("other-mara.json" holds the other record).
+  EXPECT_TRUE(fs::exists(series / "reference/characters/mara.json"));
+  EXPECT_FALSE(fs::exists(book / "reference/characters/mara.json"));
+  EXPECT_EQ(readBytes(series / "reference/characters/other-mara.json"),
+            R"j({"id":"own","type":"character","name":"Mara (series)"})j");
+}
+
+TEST_F(SeriesRecordsTest, AMoveNeverRemovesAnotherRecordsFile) {
+  ProjectFolder folder = load();
+  SideFile* ada = record(folder, "shared");
+  ASSERT_NE(ada, nullptr);
+  // The record's origin forgotten (as a store that rebuilt its entries would): the book's file
+  // of that name belongs to another record and stays.
+  writeBytes(book / "reference/characters/ada.json",
+             R"({"id":"someone-else","type":"character","name":"Ada"})");
+  ada->series = false;
+  ada->dirty = true;
+  SideSaveResult saved = saveSideFiles(folder, false);
+  ASSERT_FALSE(saved.error);
+  EXPECT_EQ(readBytes(book / "reference/characters/ada.json"),
+            R"({"id":"someone-else","type":"character","name":"Ada"})");
+  EXPECT_TRUE(ada->series);
 }
 
 } // namespace
