@@ -320,6 +320,7 @@ private:
                           bool setSaveError);
   Status saveSeriesRecordLocked(storage::SideKind kind, const std::string& id);
   void resetSeriesLocked();
+  void noteSeriesProblemsLocked();
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();

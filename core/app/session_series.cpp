@@ -33,6 +33,12 @@ void Session::resetSeriesLocked() {
   publishSeries();
 }
 
+void Session::noteSeriesProblemsLocked() {
+  // The author hears about a book entry that is never opened, not only in the switcher.
+  for (const std::string& problem : series_.problems())
+    state_.loadWarnings.push_back(problem);
+}
+
 Json Session::seriesStateJson() const {
   std::lock_guard lock(mutex_);
   return Json::parse(series_.stateJson().dump());
@@ -91,6 +97,7 @@ Status Session::openSeriesLocked(const storage::BookOfSeries& target, const char
     publishPersistence();
     return loaded;
   }
+  noteSeriesProblemsLocked();
   // The recent list remembers the series, so reopening it opens the series with its books.
   if (options_.services) {
     auto& recent = options_.services->recentProjects();
@@ -189,6 +196,7 @@ Status Session::switchBook(const std::string& bookId) {
   }
   keepSeries_ = false;
   state_.isOpeningProject = false;
+  noteSeriesProblemsLocked();
   series_.setActiveBook(bookId);
   if (Status written = storage::saveSeriesJson(series_); !written) {
     const std::string warning =

@@ -204,6 +204,28 @@ TEST_F(SeriesSessionTest, AddingABookNeedsASeriesAndAName) {
             "This project is already a book of a series.");
 }
 
+TEST_F(SeriesSessionTest, AnUnusableBookEntryIsListedWithItsSentenceAndNeverOpened) {
+  makeSeries();
+  nlohmann::json manifest = seriesFile();
+  manifest["books"].push_back(
+      {{"id", "evil"}, {"title", "Evil"}, {"dirname", "../../home/one"}, {"order", 2}});
+  writeBytes(seriesDir / "series.json", manifest.dump());
+  ASSERT_TRUE(session->closeProject());
+  ASSERT_TRUE(session->openProjectAt(seriesDir.string()));
+  const std::string sentence =
+      "The book \"Evil\" names the folder \"../../home/one\", which cannot be used; it is not "
+      "opened.";
+  EXPECT_THAT(session->persistenceState().loadWarnings, ::testing::Contains(sentence));
+  const app::Json books = series()["books"];
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_EQ(books[2]["problem"], sentence);
+  EXPECT_EQ(failure("persistenceStore.switchBook", {{"bookId", "evil"}}).message, sentence);
+  EXPECT_EQ(session->projectPath(), (seriesDir / "books/one").string());
+  // Written back unchanged with the next write of series.json.
+  ASSERT_TRUE(session->switchBook(two));
+  EXPECT_EQ(seriesFile()["books"][2]["dirname"], "../../home/one");
+}
+
 TEST_F(SeriesSessionTest, ReorderingKeepsUnlistedBooks) {
   makeSeries();
   const std::string three = call("persistenceStore.addBookToSeries", {{"title", "Three"}})["id"];
