@@ -447,7 +447,11 @@ SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
       std::error_code ec;
       const bool same = fs::equivalent(oldRoot / file.path, newRoot / target, ec);
       const bool movedRoots = file.series != toSeries;
-      if (!same && (!movedRoots || holdsRecord(oldRoot, file.path, member(&file.value, "id")))) {
+      // In the series' folder only its reference records are ever removed: that folder also
+      // holds series.json and every book.
+      const bool removable = !file.series || dirName(file.path) == sideFolderOf(file.kind);
+      if (!same && removable &&
+          (!movedRoots || holdsRecord(oldRoot, file.path, member(&file.value, "id")))) {
         if (auto removed = deleteFile(oldRoot.string(), file.path); removed) {
           result.removed.push_back(file.path);
         } else if (!removed.error().is(codes::kNotFound)) {

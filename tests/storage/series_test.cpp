@@ -388,6 +388,13 @@ TEST_F(SeriesRecordsTest, AMoveNeverRemovesAnotherRecordsFile) {
   EXPECT_EQ(readBytes(book / "reference/characters/ada.json"),
             R"({"id":"someone-else","type":"character","name":"Ada"})");
   EXPECT_TRUE(ada->series);
+
+  // A shared record that claims to live elsewhere in the series' folder never removes it.
+  ada->path = "series.json";
+  ada->dirty = true;
+  saved = saveSideFiles(folder, false);
+  ASSERT_FALSE(saved.error);
+  EXPECT_EQ(readBytes(series / "series.json"), R"({"id":"s","title":"S","books":[]})");
 }
 
 } // namespace
