@@ -24,6 +24,7 @@
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
 #include "storage/project_writer.h"
+#include "storage/series.h"
 #include "storage/snapshots.h"
 #include "storage/typing_journal.h"
 
@@ -199,6 +200,31 @@ public:
   }
   Json commentStateJson() const;
 
+  // ---- Series (session_series.cpp). Opening a folder with series.json, or a book folder of a
+  // series, opens the series with that book; the recent list keeps the series.
+  /// A new series `title` in `containerPath` (its folder name made unique against the disk).
+  /// With `fromOpenProject` the open project, saved first, is copied in as the first book. With
+  /// `open` the series is opened afterwards. Answers the series folder.
+  Result<std::string> createSeries(const std::string& title, const std::string& containerPath,
+                                   bool fromOpenProject, bool open = true);
+  /// A new book in the open series (not opened); answers its entry.
+  Result<storage::SeriesBook> addBookToSeries(const std::string& title);
+  /// Saves the open book, opens `bookId`, and only then names it active in series.json. When
+  /// the book cannot be loaded the outgoing book opens again and the answer is the failure.
+  Status switchBook(const std::string& bookId);
+  /// Forgets the book (its folder stays). The open book is switched away from first; the only
+  /// book of a series is never removed.
+  Status removeBookFromSeries(const std::string& bookId);
+  Status reorderBooks(const std::vector<std::string>& ids);
+  Status saveSeriesJson();
+  /// Writes the series record (`scope` "series") with that id into the series' reference/.
+  Status saveSeriesCharacter(const std::string& id);
+  Status saveSeriesLocation(const std::string& id);
+  /// Where records with `scope` "series" live: the open series' reference/ folder (canonical);
+  /// none without a series.
+  std::optional<std::filesystem::path> seriesReferenceDir() const;
+  Json seriesStateJson() const;
+
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
   template <class F> decltype(auto) exclusive(F&& op) {
@@ -289,6 +315,15 @@ private:
   void noteCommentAnchorsLocked(const editing::ChangeSet& changes);
   /// Writes or removes the comments file when the store is dirty; the failure, if any.
   std::optional<std::string> saveCommentsLocked();
+  // Series (session_series.cpp).
+  void publishSeries();
+  /// The series to open for `path` (a series folder, or a book folder of one) and the book.
+  std::optional<storage::BookOfSeries> seriesToOpen(const std::string& path) const;
+  Status openSeriesLocked(const storage::BookOfSeries& target, const char* failureLog,
+                          bool setSaveError);
+  Status saveSeriesRecordLocked(storage::SideKind kind, const std::string& id);
+  void resetSeriesLocked();
+  void noteSeriesProblemsLocked();
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -336,6 +371,9 @@ private:
   design::StyleStore styles_;
   storage::SnapshotStore snapshots_;
   editing::CommentStore comments_;
+  storage::SeriesStore series_;
+  /// A book switch closes the outgoing book without closing the series.
+  bool keepSeries_ = false;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;
   std::optional<storage::ImportData> importResult_;

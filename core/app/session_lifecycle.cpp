@@ -120,6 +120,8 @@ Status Session::loadLocked(const std::string& path) {
   state_.projectHandle = path;
   storage::LoadOptions options;
   options.now = [this] { return now(); };
+  if (series_.isSeriesActive())
+    options.seriesRoot = *series_.handle();
   auto loaded = storage::loadProjectFolder(path, options);
   if (!loaded) {
     state_.loadError = loaded.error().message;
@@ -207,6 +209,7 @@ void Session::resetLocked() {
   publishStyles();
   comments_.reset();
   publishComments();
+  resetSeriesLocked();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();
@@ -245,6 +248,8 @@ Status Session::closeProject(bool discard) {
 
 Status Session::openFolderLocked(const std::string& path, const char* failureLog,
                                  bool setSaveError) {
+  if (auto series = seriesToOpen(path))
+    return openSeriesLocked(*series, failureLog, setSaveError);
   if (Status closed = closeLocked(false); !closed)
     return closed;
   state_.isOpeningProject = true;
@@ -280,12 +285,6 @@ Status Session::openProjectAt(const std::string& path) {
   auto checked = storage::checkAbsolutePath(path);
   if (!checked)
     return fail("Failed to open project:", checked.error());
-  if (fs::exists(fs::path(path) / "series.json") && !fs::exists(fs::path(path) / "project.json")) {
-    return fail("Failed to open project:",
-                {session_codes::kUnsupported,
-                 "This folder holds a series; series cannot be opened yet.",
-                 {}});
-  }
   return openFolderLocked(storage::normalizePath(path), "Failed to open project:", true);
 }
 

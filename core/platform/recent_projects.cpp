@@ -148,7 +148,8 @@ std::optional<std::string> RecentProjects::reopenProject(std::string_view path) 
     if (!folder)
       return std::nullopt;
     std::error_code ec;
-    if (!fs::is_regular_file(folder.value() / "project.json", ec))
+    if (!fs::is_regular_file(folder.value() / "project.json", ec) &&
+        !fs::is_regular_file(folder.value() / "series.json", ec))
       return std::nullopt;
     const std::string normalized = normalizePath(path);
     addRecentProject(normalized);

@@ -45,7 +45,8 @@ public:
   void updateRecentProjectTitle(std::string_view path, std::string_view title);
   /// The newest entry's path.
   std::optional<std::string> getLastProjectHandle();
-  /// The normalised folder when it holds project.json (recorded as opened now); else nothing.
+  /// The normalised folder when it holds project.json or series.json (recorded as opened now);
+  /// else nothing.
   std::optional<std::string> reopenProject(std::string_view path);
   std::optional<std::string> reopenLastProject();
 

@@ -51,6 +51,9 @@ struct SideFile {
   OrderedJson value;
   /// Written at the next save (and renamed when its name rule now gives another name).
   bool dirty = false;
+  /// `path` is relative to the open series' folder, not the project's (a record every book of
+  /// the series shares). Where the record is written next is decided by its `scope`.
+  bool series = false;
 };
 
 /// A structure entry of project.json that was not loaded (its file could not be read, or its
@@ -96,6 +99,13 @@ struct ProjectFolder {
   std::set<std::string, std::less<>> knownSceneFiles;
 
   std::vector<SideFile> sideFiles;
+
+  /// The open series' canonical folder when the project is one of its books, else empty. Its
+  /// reference/characters and reference/locations are the second place records are read from
+  /// and written to.
+  std::filesystem::path seriesRoot;
+  /// Series-relative files that must never be written over or deleted.
+  std::set<std::string, std::less<>> seriesProtectedPaths;
 };
 
 /// Per-chapter timing record of a load.

@@ -727,6 +727,12 @@ Result<LoadedProject> loadProjectFolder(std::string_view projectDir, const LoadO
     }
     report.phases["loadNewFormat"] = msSince(t);
   }
+  if (!options.seriesRoot.empty()) {
+    if (auto series = canonicalProjectRoot(options.seriesRoot.string()))
+      out.folder.seriesRoot = series.value();
+    else
+      report.warnings.push_back(series.error().message);
+  }
   loadSideFiles(out.folder, report);
   report.totalSyncMs = msSince(start);
   return out;

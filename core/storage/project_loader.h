@@ -22,6 +22,9 @@ struct LoadOptions {
   std::function<std::string()> now;
   /// Threads reading chapters; 0 picks one per core (at most 4).
   int threads = 0;
+  /// The series folder when the project is one of its books: its shared characters and
+  /// locations are read beside the book's own.
+  std::filesystem::path seriesRoot;
 };
 
 struct LoadedProject {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <set>
 
 namespace folio::storage {
 
@@ -77,11 +78,18 @@ std::string dirName(std::string_view path) {
 
 class SideLoader {
 public:
-  SideLoader(ProjectFolder& folder, LoadReport& report) : folder_(folder), report_(report) {}
+  SideLoader(ProjectFolder& folder, LoadReport& report)
+      : folder_(folder), report_(report), root_(folder.root), protected_(folder.protectedPaths) {}
+  /// Reads the open series' shared records instead: paths are relative to `seriesRoot`, every
+  /// record gets `scope` "series", and a record whose id the book already has is left to the
+  /// book's own.
+  SideLoader(ProjectFolder& folder, LoadReport& report, const fs::path& seriesRoot)
+      : folder_(folder), report_(report), root_(seriesRoot),
+        protected_(folder.seriesProtectedPaths), series_(true) {}
 
   /// One file; absent files add nothing.
   void file(SideKind kind, const std::string& path) {
-    auto resolved = resolveUnderRoot(folder_.root, path);
+    auto resolved = resolveUnderRoot(root_, path);
     if (!resolved) {
       if (resolved.error().is(codes::kNotFound))
         return;
@@ -105,16 +113,22 @@ public:
     }
     if (!canonicalSideValue(kind, value)) {
       // Read, but not in the form its owner expects: it stays exactly as it is.
-      folder_.protectedPaths.insert(path);
-      report_.warnings.push_back(
-          fmt::format("{} is not in the expected form; it is kept unchanged.", path));
+      protected_.insert(path);
+      report_.warnings.push_back(fmt::format("{}{} is not in the expected form; it is kept "
+                                             "unchanged.",
+                                             series_ ? "The series' " : "", path));
     }
-    folder_.sideFiles.push_back(SideFile{kind, path, std::move(value), false});
+    if (series_ && value.is_object()) {
+      if (bookHasId(kind, value))
+        return;
+      value["scope"] = "series";
+    }
+    folder_.sideFiles.push_back(SideFile{kind, path, std::move(value), false, series_});
   }
 
   /// Every ".json" file of a folder.
   void folder(SideKind kind, const std::string& dir, const char* failurePrefix) {
-    auto names = listDirectory(folder_.root.string(), dir);
+    auto names = listDirectory(root_.string(), dir);
     if (!names) {
       if (names.error().is(codes::kInvalidPath)) {
         reject(dir, names.error());
@@ -128,8 +142,7 @@ public:
       if (!endsWith(name, ".json") || name.front() == '.')
         continue;
       if (!isStoredName(name)) {
-        report_.rejectedPaths.push_back(
-            {dir + "/" + name, fmt::format("The file name {}/{} cannot be used.", dir, name)});
+        rejected(dir + "/" + name, fmt::format("The file name {}/{} cannot be used.", dir, name));
         continue;
       }
       file(kind, dir + "/" + name);
@@ -137,18 +150,41 @@ public:
   }
 
 private:
+  bool bookHasId(SideKind kind, const OrderedJson& value) const {
+    const OrderedJson* id = member(&value, "id");
+    if (!id || !id->is_string())
+      return false;
+    return std::any_of(folder_.sideFiles.begin(), folder_.sideFiles.end(), [&](const SideFile& f) {
+      const OrderedJson* other = f.kind == kind && !f.series ? member(&f.value, "id") : nullptr;
+      return other && *other == *id;
+    });
+  }
+
   void unreadable(const std::string& path, std::string message) {
-    folder_.protectedPaths.insert(path);
-    report_.unreadableFiles.push_back({path, std::move(message)});
+    protected_.insert(path);
+    if (series_)
+      report_.warnings.push_back("The series' " + message);
+    else
+      report_.unreadableFiles.push_back({path, std::move(message)});
+  }
+
+  void rejected(const std::string& path, std::string message) {
+    if (series_)
+      report_.warnings.push_back("The series' " + message);
+    else
+      report_.rejectedPaths.push_back({path, std::move(message)});
   }
 
   void reject(const std::string& path, const Error& error) {
-    folder_.protectedPaths.insert(path);
-    report_.rejectedPaths.push_back({path, error.message});
+    protected_.insert(path);
+    rejected(path, error.message);
   }
 
   ProjectFolder& folder_;
   LoadReport& report_;
+  fs::path root_;
+  std::set<std::string, std::less<>>& protected_;
+  bool series_ = false;
 };
 
 std::optional<OrderedJson> ordered(const OrderedJson& value, const std::vector<OwnedKey>& owned) {
@@ -275,6 +311,13 @@ void loadSideFiles(ProjectFolder& folder, LoadReport& report) {
   timed("loadLocations", [&] {
     load.folder(SideKind::Location, "reference/locations", "Failed to load locations:");
   });
+  if (!folder.seriesRoot.empty()) {
+    timed("loadSeriesReferences", [&] {
+      SideLoader shared(folder, report, folder.seriesRoot);
+      shared.folder(SideKind::Character, "reference/characters", "Failed to load characters:");
+      shared.folder(SideKind::Location, "reference/locations", "Failed to load locations:");
+    });
+  }
   timed("loadRelationships",
         [&] { load.file(SideKind::Relationships, "reference/relationships.json"); });
   timed("loadComments", [&] { load.file(SideKind::Comments, "reference/comments.json"); });
@@ -307,21 +350,60 @@ void loadSideFiles(ProjectFolder& folder, LoadReport& report) {
         [&] { load.file(SideKind::ProofreadCache, "reference/proofread-cache.json"); });
 }
 
+namespace {
+
+bool sharedBySeries(const ProjectFolder& folder, const SideFile& file) {
+  if (folder.seriesRoot.empty() ||
+      (file.kind != SideKind::Character && file.kind != SideKind::Location))
+    return false;
+  const OrderedJson* scope = member(&file.value, "scope");
+  return scope && *scope == "series";
+}
+
+/// True when the file at `rel` below `root` is the record `id` (so moving the record may remove
+/// it); any doubt keeps the file.
+bool holdsRecord(const fs::path& root, const std::string& rel, const OrderedJson* id) {
+  if (!id)
+    return false;
+  auto text = readFile(root.string(), rel);
+  if (!text)
+    return false;
+  try {
+    const OrderedJson value = OrderedJson::parse(text.value());
+    const OrderedJson* stored = member(&value, "id");
+    return stored && *stored == *id;
+  } catch (const OrderedJson::parse_error&) {
+    return false;
+  }
+}
+
+} // namespace
+
 SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
   SideSaveResult result;
-  const std::string root = folder.root.string();
 
   // Names in use per folder, compared without letter case so a case-insensitive disk cannot
   // merge two records either.
-  auto takenIn = [&](const std::string& dir, const SideFile* except) {
+  auto takenIn = [&](const std::string& dir, bool series, const SideFile* except) {
     std::set<std::string> taken;
     for (const SideFile& f : folder.sideFiles) {
-      if (&f != except && dirName(f.path) == dir)
+      if (&f != except && f.series == series && dirName(f.path) == dir)
         taken.insert(lower(baseName(f.path)));
     }
-    for (const std::string& p : folder.protectedPaths) {
+    for (const std::string& p : series ? folder.seriesProtectedPaths : folder.protectedPaths) {
       if (dirName(p) == dir)
         taken.insert(lower(baseName(p)));
+    }
+    if (series) {
+      // Another book may hold a series record of its own under a name this book does not know
+      // (it had a record with the same id); the disk says which names are used.
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder.seriesRoot / dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!(except && except->series && dirName(except->path) == dir &&
+              baseName(except->path) == name))
+          taken.insert(lower(name));
+      }
     }
     return taken;
   };
@@ -329,44 +411,55 @@ SideSaveResult saveSideFiles(ProjectFolder& folder, bool everything) {
   for (SideFile& file : folder.sideFiles) {
     if (!everything && !file.dirty)
       continue;
-    if (folder.protectedPaths.count(file.path))
+    const auto& oldProtected = file.series ? folder.seriesProtectedPaths : folder.protectedPaths;
+    if (oldProtected.count(file.path))
       continue;
     const std::optional<OrderedJson> content = canonicalSideValue(file.kind, file.value);
     if (!content)
       continue;
 
+    const bool toSeries = sharedBySeries(folder, file);
+    const fs::path& oldRoot = file.series ? folder.seriesRoot : folder.root;
+    const fs::path& newRoot = toSeries ? folder.seriesRoot : folder.root;
     std::string target = file.path;
     if (file.kind == SideKind::Character || file.kind == SideKind::Location) {
       const std::string dir = sideFolderOf(file.kind);
-      const std::set<std::string> taken = takenIn(dir, &file);
+      const std::set<std::string> taken = takenIn(dir, toSeries, &file);
       const OrderedJson* name = member(&file.value, "name");
       const std::string nameText = name && name->is_string() ? name->get<std::string>() : "";
       std::optional<std::string> current;
-      if (dirName(file.path) == dir)
+      if (file.series == toSeries && dirName(file.path) == dir)
         current = baseName(file.path);
       target = dir + "/" +
                sideRecordFileName(
                    nameText, file.kind == SideKind::Character ? "character" : "location", current,
                    [&](const std::string& n) { return taken.count(lower(n)) > 0; });
     }
-    if (auto s = writeFile(root, target, serializeJson(normalizeNumbers(*content))); !s) {
+    if (auto s = writeFile(newRoot.string(), target, serializeJson(normalizeNumbers(*content)));
+        !s) {
       result.error = s.error();
       return result;
     }
     result.written.push_back(target);
-    if (target != file.path) {
+    if (target != file.path || file.series != toSeries) {
       // Remove the old name only when it is really another file (a case-only rename on a
       // case-insensitive disk names the file just written).
       std::error_code ec;
-      const bool same = fs::equivalent(folder.root / file.path, folder.root / target, ec);
-      if (!same) {
-        if (auto removed = deleteFile(root, file.path); removed) {
+      const bool same = fs::equivalent(oldRoot / file.path, newRoot / target, ec);
+      const bool movedRoots = file.series != toSeries;
+      // In the series' folder only its reference records are ever removed: that folder also
+      // holds series.json and every book.
+      const bool removable = !file.series || dirName(file.path) == sideFolderOf(file.kind);
+      if (!same && removable &&
+          (!movedRoots || holdsRecord(oldRoot, file.path, member(&file.value, "id")))) {
+        if (auto removed = deleteFile(oldRoot.string(), file.path); removed) {
           result.removed.push_back(file.path);
         } else if (!removed.error().is(codes::kNotFound)) {
           result.warnings.push_back(removed.error().message);
         }
       }
       file.path = target;
+      file.series = toSeries;
     }
     file.dirty = false;
   }

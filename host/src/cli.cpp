@@ -162,6 +162,14 @@ const std::vector<CliCommand>& commands() {
              "cannot be read.");
        },
        runFind},
+      {"series", seriesUsages,
+       [] {
+         return std::string(
+             "Make a series folder named after TITLE in DIR (with --from, a copy of that "
+             "project is its first book), add a new book to a series, or list a series' books "
+             "by order with the open one marked (exit 1 when an entry cannot be used).");
+       },
+       runSeries},
       {"check", [] { return std::vector<std::string>{"check DIR [--resave]"}; },
        [] {
          return std::string("Load a project and print its load diagnostics as JSON (exit 1 "

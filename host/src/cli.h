@@ -34,6 +34,8 @@ bool isCliCommand(const std::string& command);
 ///                                   --verify, read it back and look for every book word
 ///   find DIR PATTERN [--regex] [--case] [--word] [--replace TEXT [--dry-run]]
 ///                                   print every match in the book; replace them and save
+///   series create TITLE --in DIR [--from PROJECT] | add-book SERIES TITLE | list SERIES
+///                                   make a series, add a book to it, list its books
 
 int runCli(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err);
@@ -41,6 +43,11 @@ int runCli(const std::string& command, const std::vector<std::string>& args, std
 /// `find`'s arguments (cli_find.cpp) and its usage line without "folioforge ".
 int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string findUsage();
+
+/// `series create|add-book|list` (cli_series.cpp) and its usage lines without "folioforge ".
+int runSeries(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string seriesUsage();
+std::vector<std::string> seriesUsages();
 
 /// `export`'s arguments (cli_export.cpp).
 int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -8,6 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installCommentMirror, loadCommentState } from '../stores/commentStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
+import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
 import { installFindMirror } from '../stores/findStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
@@ -42,6 +43,7 @@ export function listenToHost(): void {
   installFindMirror();
   installFind();
   installCommentMirror();
+  installSeriesMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -70,6 +72,7 @@ export async function start(win: Window): Promise<void> {
       loadPersistenceState(),
       loadEditorState(),
       loadCommentState(),
+      loadSeriesState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

@@ -31,6 +31,8 @@ import type {
   RailItemInfo,
   ResolvedStyle,
   SceneInOrder,
+  SeriesBook,
+  SeriesState,
   Snapshot,
   SnapshotDiff,
   SnapshotStoreState,
@@ -711,6 +713,12 @@ export interface Commands {
     args: Record<string, never>;
     result: boolean;
   };
+  'persistenceStore.addBookToSeries': {
+    args: {
+      title: string;
+    };
+    result: SeriesBook;
+  };
   'persistenceStore.checkNewProject': {
     args: {
       container?: string | null;
@@ -740,6 +748,14 @@ export interface Commands {
     args: {
       path: string;
       title?: string | null;
+    };
+    result: boolean;
+  };
+  'persistenceStore.createSeries': {
+    args: {
+      container: string;
+      fromOpenProject?: boolean | null;
+      title: string;
     };
     result: boolean;
   };
@@ -789,6 +805,16 @@ export interface Commands {
   'persistenceStore.snoozeCloudWarning': {
     args: Record<string, never>;
     result: null;
+  };
+  'persistenceStore.switchBook': {
+    args: {
+      bookId: string;
+    };
+    result: boolean;
+  };
+  'seriesStore.getState': {
+    args: Record<string, never>;
+    result: SeriesState;
   };
   set_duplicate_enabled: {
     args: {
@@ -897,6 +923,7 @@ export interface Events {
   'findStore.changed': FindState;
   'menu-state': MenuEnabledState;
   'persistenceStore.changed': PersistenceState;
+  'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;
   'styleStore.changed': StyleStoreState;

@@ -388,3 +388,28 @@ export interface CommentChanges {
   text?: string;
   resolved?: boolean;
 }
+
+// The series (`seriesStore.*`, and the persistence actions that create and switch books).
+
+/** One book of the open series. */
+export interface SeriesBook {
+  id: string;
+  title: string;
+  /** The book's folder under the series' books/ folder. */
+  dirname: string;
+  order: number;
+  /** Why the book cannot be opened (series.json names an unusable folder); null otherwise. */
+  problem: string | null;
+}
+
+/** The open series, or nulls and no books when none is open. */
+export interface SeriesState {
+  seriesHandle: string | null;
+  seriesId: string | null;
+  seriesTitle: string | null;
+  /** By order. */
+  books: SeriesBook[];
+  activeBookId: string | null;
+  /** One sentence for each entry of series.json that cannot be used. */
+  problems: string[];
+}

@@ -14,6 +14,7 @@ import {
   type EditorWidth,
 } from './preferences';
 import { BookLayoutFields } from './BookSettings';
+import { MakeSeriesButton } from '../series/MakeSeriesButton';
 import { SceneHeaderFields } from './SceneHeaderFields';
 import {
   APPLICATION_CATEGORIES,
@@ -328,6 +329,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           }}
         />
         <BookLayoutFields state={state} />
+        <MakeSeriesButton />
       </Section>
       <Section
         title="Scene Headers"

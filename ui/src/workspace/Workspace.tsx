@@ -6,6 +6,7 @@ import { FindBar } from '../find/FindBar';
 import { toggleFindBar } from '../find/findActions';
 import { ImportDialog } from '../import/ImportDialog';
 import { ManuscriptTree } from '../tree';
+import { SeriesMenu } from '../series/SeriesMenu';
 import { useDialogStore } from '../stores/dialogStore';
 import { useEditorStore } from '../stores/editorStore';
 import { useFindStore } from '../stores/findStore';
@@ -213,6 +214,7 @@ function AppBar({ title }: { title: string }) {
           ›
         </button>
       </div>
+      <SeriesMenu />
       <div className="app-bar__title" title={title}>
         {title}
       </div>

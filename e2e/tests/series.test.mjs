@@ -1,0 +1,113 @@
+// A series as an author builds one: "Make Series from This Project…" in the project settings,
+// "Add Book…" in the series menu of the application bar, then the switcher between the two
+// books, with series.json on disk recording the book that is open.
+import assert from 'node:assert/strict';
+import { mkdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startAuthor, waitFor } from '../lib/author.mjs';
+import { e2eRoot } from '../lib/server.mjs';
+
+const screenshots = path.resolve(e2eRoot, '../build/screenshots/people');
+
+describe('a two-book series', () => {
+  let author;
+  let home;
+  let page;
+  const seriesDir = () => path.join(home, 'harbor-saga');
+  const manifest = async () => JSON.parse(await readFile(path.join(seriesDir(), 'series.json'), 'utf8'));
+  const bookTitle = () => page.locator('.app-bar__title').textContent();
+  const seriesButton = () => page.locator('.series-menu__button');
+
+  before(async () => {
+    author = await startAuthor({ project: 'First Book' });
+    ({ home, page } = author);
+    await mkdir(screenshots, { recursive: true });
+  });
+
+  after(async () => {
+    await author?.close();
+  });
+
+  test('"Make Series from This Project…" copies the project into a new series and opens it', async () => {
+    await page.getByRole('button', { name: 'Settings', exact: true }).click();
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.getByRole('tab', { name: 'Project' }).click();
+    await settings.getByRole('button', { name: 'Make Series from This Project…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Make Series from This Project' });
+    await dialog.getByPlaceholder('My Book Title').fill('Harbor Saga');
+    await waitFor(async () => (await dialog.getByTestId('project-location').textContent()).includes('harbor-saga'), {
+      what: 'the series folder shown',
+    });
+    await dialog.getByRole('button', { name: 'Create' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await waitFor(async () => (await seriesButton().count()) === 1, { what: 'the series in the application bar' });
+    await settings.getByRole('button', { name: 'Done' }).click();
+    await settings.waitFor({ state: 'detached' });
+
+    assert.equal((await seriesButton().textContent()).replace('▾', '').trim(), 'Harbor Saga');
+    assert.equal(await bookTitle(), 'First Book');
+    const written = await manifest();
+    assert.equal(written.title, 'Harbor Saga');
+    assert.deepEqual(
+      written.books.map((b) => [b.title, b.dirname, b.order]),
+      [['First Book', 'first-book', 0]],
+    );
+    assert.equal(written.activeBookId, written.books[0].id);
+    // With one book the menu offers only "Add Book…".
+    await seriesButton().click();
+    const menu = page.getByRole('menu', { name: 'Harbor Saga' });
+    assert.equal(await menu.getByRole('menuitemradio').count(), 0);
+    await menu.getByRole('menuitem', { name: 'Add Book…' }).waitFor();
+    await page.keyboard.press('Escape');
+  });
+
+  test('"Add Book…" adds a second book and opens it; the switcher lists both by order', async () => {
+    await seriesButton().click();
+    await page.getByRole('menuitem', { name: 'Add Book…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Add Book' });
+    await dialog.getByPlaceholder('My Book Title').fill('Second Book');
+    await dialog.getByRole('button', { name: 'Add Book' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await waitFor(async () => (await bookTitle()) === 'Second Book', { what: 'the new book open' });
+    const written = await manifest();
+    assert.deepEqual(
+      written.books.map((b) => [b.title, b.dirname, b.order]),
+      [
+        ['First Book', 'first-book', 0],
+        ['Second Book', 'second-book', 1],
+      ],
+    );
+    assert.equal(written.activeBookId, written.books[1].id);
+
+    await seriesButton().click();
+    const menu = page.getByRole('menu', { name: 'Harbor Saga' });
+    assert.deepEqual(await menu.getByRole('menuitemradio').allTextContents(), ['First Book', '✓Second Book']);
+    assert.equal(await menu.getByRole('menuitemradio', { name: /Second Book/ }).getAttribute('aria-checked'), 'true');
+    await page.screenshot({ path: path.join(screenshots, 'series-menu-dark.png') });
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = 'light';
+    });
+    await page.screenshot({ path: path.join(screenshots, 'series-menu-light.png') });
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = 'dark';
+    });
+  });
+
+  test('the switcher opens the other book and series.json records it', async () => {
+    const menu = page.getByRole('menu', { name: 'Harbor Saga' });
+    await menu.getByRole('menuitemradio', { name: /First Book/ }).click();
+    await waitFor(async () => (await bookTitle()) === 'First Book', { what: 'the first book open again' });
+    await waitFor(async () => {
+      const written = await manifest();
+      return written.activeBookId === written.books[0].id;
+    }, { what: 'series.json naming the first book' });
+
+    // The start screen's recent list keeps the series, and opens it on the book left open.
+    await page.keyboard.press('Control+w');
+    await page.getByRole('heading', { name: 'Open Recent Projects' }).waitFor({ timeout: 10000 });
+    await page.getByRole('button', { name: /Harbor Saga/ }).first().click();
+    await waitFor(async () => (await seriesButton().count()) === 1, { what: 'the series reopened' });
+    assert.equal(await bookTitle(), 'First Book');
+  });
+});

@@ -1,0 +1,83 @@
+import { useState } from 'react';
+import { errorMessage } from '../bridge/errors';
+import { Dialog } from '../components/Dialog';
+import { FormError } from '../components/FormError';
+import { ProjectLocationField, ProjectNameField } from '../workspace/ProjectLocation';
+import { checkErrors, useNewProjectCheck, useProjectContainer } from '../workspace/projectChecks';
+import { makeSeriesFromProject } from './seriesActions';
+
+/**
+ * "Make Series from This Project…": a series title and the folder the series goes into, checked
+ * like a new project's; the open project is copied in as the first book and the series opens.
+ */
+export function MakeSeriesDialog({ onClose }: { onClose: () => void }) {
+  const [title, setTitle] = useState('');
+  const [container, setContainer] = useProjectContainer();
+  const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
+  const { check, failure: checkFailure } = useNewProjectCheck(title, container);
+  const { titleError, pathError } = checkErrors(title, check);
+  const canCreate = Boolean(check?.canCreate && container && !busy);
+
+  const create = async () => {
+    if (!canCreate || !container) return;
+    setBusy(true);
+    setFailure(null);
+    try {
+      await makeSeriesFromProject(title.trim(), container);
+      onClose();
+    } catch (error) {
+      setFailure(errorMessage(error));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      title="Make Series from This Project"
+      onClose={onClose}
+      dismissible={!busy}
+      footer={
+        <>
+          <button type="button" className="button" onClick={onClose} disabled={busy}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            className="button button--primary"
+            disabled={!canCreate}
+            onClick={() => void create()}
+          >
+            Create
+          </button>
+        </>
+      }
+    >
+      <form
+        className="form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void create();
+        }}
+      >
+        <p className="form__hint">
+          The project is copied into the new series as its first book; this folder stays as it is.
+        </p>
+        <ProjectNameField
+          label="Series title"
+          value={title}
+          error={titleError}
+          onChange={setTitle}
+        />
+        <ProjectLocationField
+          label="Location"
+          check={check}
+          error={pathError}
+          onChoose={setContainer}
+        />
+        <FormError message={failure ?? checkFailure} />
+        <button type="submit" hidden />
+      </form>
+    </Dialog>
+  );
+}
