@@ -159,6 +159,7 @@ Status Session::loadLocked(const std::string& path) {
   folder_ = std::move(project.folder);
   loadStylesLocked(project.report);
   loadCommentsLocked();
+  loadPeopleLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -207,6 +208,7 @@ void Session::resetLocked() {
   publishStyles();
   comments_.reset();
   publishComments();
+  clearPeopleLocked();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

@@ -116,6 +116,24 @@ public:
         announce);
   }
 
+  ReplaceUndoSink undoSink() const {
+    auto service = service_;
+    Session* session = &session_;
+    EventBus* events = &events_;
+    return [service, session, events](editing::ReplaceUndoEntry entry) {
+      std::lock_guard lock(service->mutex);
+      const std::string path = session->projectPath();
+      if (path != service->projectPath) {
+        service->store.resetProject();
+        service->projectPath = path;
+      }
+      service->store.pushReplaceUndo(std::move(entry));
+      events->publish(events::kFindChanged, session->read([&](const EditorState& s) {
+        return service->store.stateJson(s);
+      }));
+    };
+  }
+
 private:
   Dispatcher& d_;
   Session& session_;
@@ -125,7 +143,7 @@ private:
 
 } // namespace
 
-void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
+ReplaceUndoSink registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
   FindCommands c(d, session, events);
   using R = const ReferenceNames&;
 
@@ -271,6 +289,7 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
                       {"openContent", openContentJson(r.openContent)},
                       {"keptEdited", r.keptEdited}};
         });
+  return c.undoSink();
 }
 
 } // namespace folio::app
