@@ -117,14 +117,15 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
 
 TakenRecords takeReferenceRecords(storage::ProjectFolder& folder, storage::SideKind kind) {
   TakenRecords taken;
-  auto& side = folder.sideFiles;
+  std::vector<storage::SideFile> kept;
+  kept.reserve(folder.sideFiles.size());
   std::set<std::string> ids;
-  for (auto it = side.begin(); it != side.end();) {
-    if (it->kind != kind || !it->value.is_object()) {
-      ++it;
+  for (storage::SideFile& file : folder.sideFiles) {
+    if (file.kind != kind || !file.value.is_object()) {
+      kept.push_back(std::move(file));
       continue;
     }
-    ReferenceRecord record{std::move(it->value), it->path};
+    ReferenceRecord record{std::move(file.value), std::move(file.path)};
     std::string id = textOf(record.value, "id");
     // Two files with one id would make one of them unreachable.
     if (id.empty() || ids.count(id) > 0) {
@@ -134,8 +135,8 @@ TakenRecords takeReferenceRecords(storage::ProjectFolder& folder, storage::SideK
     }
     ids.insert(id);
     taken.records.push_back(std::move(record));
-    it = side.erase(it);
   }
+  folder.sideFiles = std::move(kept);
   return taken;
 }
 

@@ -34,6 +34,16 @@ std::string nameKey(std::string_view text) {
     text.remove_prefix(1);
   while (!text.empty() && space(text.back()))
     text.remove_suffix(1);
+  // Most names are ASCII; only the others need the Unicode case tables.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   return content::toLowerCase(text);
 }
 
