@@ -134,8 +134,29 @@ describe('characters and locations', () => {
       await readFile(path.join(book(), 'reference/locations/harbour.json'), 'utf8'),
     );
     assert.equal(location.description, 'Grey water.');
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+    await page.screenshot({ path: path.join(screenshots, 'locations-light.png') });
+    await show('Characters');
+    await page.getByRole('button', { name: 'Add Character' }).waitFor();
+    await page.screenshot({ path: path.join(screenshots, 'characters-light.png') });
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+
     // Renames moved the files: no "new-character.json" or "new-location.json" stays behind.
     assert.deepEqual(await readdir(path.join(book(), 'reference/characters')), ['elizabeth.json']);
     assert.deepEqual(await readdir(path.join(book(), 'reference/locations')), ['harbour.json']);
+  });
+
+  test('quick open and the reference pane find the character', async () => {
+    await page.getByRole('button', { name: 'Jump to scene, chapter, character…' }).click();
+    await page.keyboard.type('elizabeth');
+    await page.getByRole('option', { name: /Elizabeth.*Character/ }).click();
+    assert.equal(await page.getByPlaceholder('Character name').inputValue(), 'Elizabeth');
+
+    await page.getByTitle('Manuscript', { exact: true }).click();
+    await page.getByRole('button', { name: 'Split' }).click();
+    const reference = page.getByRole('region', { name: 'Reference' });
+    await reference.getByRole('button', { name: 'Elizabeth' }).click();
+    await reference.getByText('The new keeper.').waitFor();
+    await reference.getByText('Liz', { exact: true }).waitFor();
   });
 });

@@ -147,6 +147,34 @@ TEST_F(PeopleSessionTest, DeletingALocationClearsItsScenesAndRemovesItsFile) {
   EXPECT_EQ(call("locationStore.getState")["locations"].size(), 1u);
 }
 
+TEST_F(PeopleSessionTest, DeletingACharacterRemovesItsFileAndScenesKeepTheirReferences) {
+  createBook();
+  const std::string id = call("characterStore.addCharacter", {{"name", "Anna"}});
+  const std::string kept = call("characterStore.addCharacter", {{"name", "Ben"}});
+  const std::string scene = addScene("<p>Anna waits.</p>");
+  updateScene(scene, app::Json{{"pov", id}, {"characters", {id}}});
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  call("characterStore.setActiveCharacter", {{"id", id}});
+  call("characterStore.deleteCharacter", {{"id", id}});
+  EXPECT_FALSE(fs::exists(file("reference/characters/anna.json")));
+  EXPECT_TRUE(fs::exists(file("reference/characters/ben.json")));
+  EXPECT_EQ(call("characterStore.getState")["activeCharacterId"], kept);
+  EXPECT_EQ(state().findScene(scene)->pov, id);
+  EXPECT_EQ(failure("characterStore.deleteCharacter", {{"id", id}}).code, "not_found");
+}
+
+TEST_F(PeopleSessionTest, AFileThatFailedToLoadIsNeverWrittenOver) {
+  createBook();
+  ASSERT_EQ(call("persistenceStore.closeProject"), true);
+  writeBytes(file("reference/characters/anna.json"), "{ not json");
+  ASSERT_TRUE(session->openProjectAt(projectPath()));
+  call("characterStore.addCharacter", {{"name", "Anna"}});
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_EQ(readBytes(file("reference/characters/anna.json")), "{ not json");
+  const auto saved = OrderedJson::parse(readBytes(file("reference/characters/anna-2.json")));
+  EXPECT_EQ(saved["name"], "Anna");
+}
+
 TEST_F(PeopleSessionTest, MergeMovesScenesAndRemovesTheDuplicateFileWithThePrimaryWrite) {
   createBook();
   const std::string primary = call("characterStore.addCharacter", {{"name", "Elizabeth"}});
