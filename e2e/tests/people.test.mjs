@@ -159,4 +159,35 @@ describe('characters and locations', () => {
     await reference.getByText('The new keeper.').waitFor();
     await reference.getByText('Liz', { exact: true }).waitFor();
   });
+
+  test('renaming an alias offers "Rename in Manuscript", and its toast takes it back', async () => {
+    await page.getByRole('button', { name: 'Close reference' }).click();
+    const editor = page.locator('.ProseMirror').first();
+    await editor.click();
+    await page.keyboard.type('Liz waits by the lamp.');
+    await page.waitForTimeout(500);
+
+    await show('Characters');
+    await page.getByRole('button', { name: 'Liz', exact: true }).click();
+    const chip = page.getByLabel('Alias', { exact: true });
+    await chip.fill('Beth');
+    await chip.press('Enter');
+    const dialog = page.getByRole('alertdialog', { name: 'Rename in Manuscript' });
+    await dialog
+      .getByText('Replace all occurrences of "Liz" with "Beth" throughout the manuscript?')
+      .waitFor();
+    await dialog.getByRole('button', { name: 'Replace All' }).click();
+    const toast = page.getByRole('status').getByText('Replaced 1 occurrence across 1 scene');
+    await toast.waitFor();
+    await page.getByRole('button', { name: 'Beth', exact: true }).waitFor();
+
+    await page.getByTitle('Manuscript', { exact: true }).click();
+    await waitFor(async () => (await editor.textContent()).includes('Beth waits'), {
+      what: 'the replaced name in the scene',
+    });
+    await page.getByRole('button', { name: 'Undo' }).click();
+    await waitFor(async () => (await editor.textContent()).includes('Liz waits'), {
+      what: 'the name back after "Undo"',
+    });
+  });
 });

@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent } from 'react';
+import { useRef, useState, type KeyboardEvent } from 'react';
 import {
   addCharacter,
   deleteCharacter,
@@ -72,6 +72,7 @@ function AliasChips({
 }) {
   const [draft, setDraft] = useState('');
   const [editing, setEditing] = useState<{ index: number; text: string } | null>(null);
+  const cancelled = useRef(false);
 
   const save = (aliases: string[]) => {
     void updateCharacter(record.id, { aliases })
@@ -120,10 +121,22 @@ function AliasChips({
             onChange={(e) => {
               setEditing({ index, text: e.target.value });
             }}
-            onBlur={finishEdit}
+            onBlur={() => {
+              if (cancelled.current) {
+                cancelled.current = false;
+                return;
+              }
+              finishEdit();
+            }}
             onKeyDown={(e) => {
-              if (e.key === 'Enter') finishEdit();
-              if (e.key === 'Escape') setEditing(null);
+              if (e.key === 'Enter') {
+                // Ending the edit through blur keeps the key from reaching the question it opens.
+                e.preventDefault();
+                e.currentTarget.blur();
+              } else if (e.key === 'Escape') {
+                cancelled.current = true;
+                setEditing(null);
+              }
             }}
           />
         ) : (
