@@ -31,6 +31,10 @@ inline constexpr EventSpec kFindChanged{"findStore.changed", "FindState"};
 inline constexpr EventSpec kCommentsChanged{"commentStore.changed", "CommentStoreState"};
 /// The open series (or none) as a whole, after any change of it.
 inline constexpr EventSpec kSeriesChanged{"seriesStore.changed", "SeriesState"};
+/// The character store's state as a whole, after any change of it.
+inline constexpr EventSpec kCharactersChanged{"characterStore.changed", "CharacterStoreState"};
+/// The location store's state as a whole, after any change of it.
+inline constexpr EventSpec kLocationsChanged{"locationStore.changed", "LocationStoreState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -40,10 +44,10 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
-                                 kStylesChanged,        kMenuState,          kShellMenu,
-                                 kWindowCloseRequested, kColorScheme,        kFindChanged,
-                                 kCommentsChanged,      kSeriesChanged};
+inline constexpr std::array kAll{
+    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged, kMenuState,
+    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,   kCommentsChanged,
+    kSeriesChanged, kCharactersChanged,    kLocationsChanged};
 
 } // namespace events
 } // namespace folio::app

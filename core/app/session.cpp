@@ -50,6 +50,10 @@ editing::CommentStore::Options commentOptions(const Session::Options& options) {
   return out;
 }
 
+planning::RecordList::Options recordOptions(const Session::Options& options) {
+  return planning::RecordList::Options{options.now};
+}
+
 storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
   storage::SnapshotStore::Clock clock = storage::SnapshotStore::systemClock();
   if (options.now)
@@ -63,7 +67,8 @@ Session::Session(Options options)
     : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
       timers_(options_.timers ? options_.timers : ownTimers_.get()),
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
-      comments_(commentOptions(options_)) {}
+      comments_(commentOptions(options_)), characters_(recordOptions(options_)),
+      locations_(recordOptions(options_)) {}
 
 Session::~Session() {
   if (ownTimers_)
@@ -212,7 +217,7 @@ StatusText Session::statusText() const {
   if (state_.isSaving)
     return {"Saving", "Saving..."};
   if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty() ||
-      comments_.isDirty()) {
+      comments_.isDirty() || characters_.isDirty() || locations_.isDirty()) {
     return {"Unsaved", "Unsaved changes"};
   }
   return {"Saved", "All changes saved"};
@@ -267,7 +272,7 @@ bool Session::hasUnsavedChanges() const {
   }
   if (snapshots_.hasUnsavedChanges())
     return true;
-  if (styles_.isDirty() || comments_.isDirty())
+  if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {
@@ -301,11 +306,6 @@ editing::ReferenceNames referenceNamesOf(const std::vector<storage::SideFile>& f
         .push_back(std::move(entry));
   }
   return names;
-}
-
-editing::ReferenceNames Session::referenceNames() const {
-  std::lock_guard lock(mutex_);
-  return folder_ ? referenceNamesOf(folder_->sideFiles) : editing::ReferenceNames{};
 }
 
 } // namespace folio::app

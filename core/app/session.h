@@ -20,6 +20,8 @@
 #include "editing/comments.h"
 #include "editing/editor_state.h"
 #include "editing/find_store.h"
+#include "planning/characters.h"
+#include "planning/locations.h"
 #include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
@@ -224,6 +226,40 @@ public:
   /// none without a series.
   std::optional<std::filesystem::path> seriesReferenceDir() const;
   Json seriesStateJson() const;
+  // ---- Characters and locations (session_people.cpp): loaded with the project, each dirty
+  // record written by the next save or autosave.
+  /// Runs `op` on the character store; a change is announced and autosave scheduled.
+  template <class F> auto characters(F&& op) {
+    std::lock_guard lock(mutex_);
+    const auto before = peopleRevisions();
+    auto result = op(characters_);
+    afterPeopleEdit(before);
+    return result;
+  }
+  template <class F> auto locations(F&& op) {
+    std::lock_guard lock(mutex_);
+    const auto before = peopleRevisions();
+    auto result = op(locations_);
+    afterPeopleEdit(before);
+    return result;
+  }
+  Json characterStateJson() const;
+  Json locationStateJson() const;
+  /// Removes the character and its file; scenes that name it keep their references.
+  Status deleteCharacter(const std::string& id);
+  /// Clears the location from every scene that uses it, then removes it and its file.
+  Status deleteLocation(const std::string& id);
+  /// Merges the duplicate into the primary, scenes included (POV and cast lists).
+  Status mergeCharacter(const std::string& primaryId, const std::string& duplicateId);
+  /// Replaces `oldText` by `newText` as a whole word in every scene; answers the counts and
+  /// what undoing it restores (none when nothing was replaced).
+  struct ManuscriptRename {
+    int replaced = 0;
+    int scenes = 0;
+    std::optional<editing::ReplaceUndoEntry> undo;
+  };
+  Result<ManuscriptRename> renameInManuscript(const std::string& oldText,
+                                              const std::string& newText);
 
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
@@ -284,8 +320,7 @@ public:
   /// Changes whenever a project is loaded or closed, also when the same folder opens again:
   /// state kept beside the session for one project is stale once this moves.
   std::uint64_t projectGeneration() const;
-  /// The names of the open project's characters and locations, from their side files, for
-  /// the find operators.
+  /// The names of the open project's characters and locations, for the find operators.
   editing::ReferenceNames referenceNames() const;
   /// Runs `read` with the editor state under the lock.
   template <class F> decltype(auto) read(F&& read) const {
@@ -324,6 +359,17 @@ private:
   Status saveSeriesRecordLocked(storage::SideKind kind, const std::string& id);
   void resetSeriesLocked();
   void noteSeriesProblemsLocked();
+  // Characters and locations (session_people.cpp).
+  std::pair<std::uint64_t, std::uint64_t> peopleRevisions() const {
+    return {characters_.revision(), locations_.revision()};
+  }
+  void afterPeopleEdit(std::pair<std::uint64_t, std::uint64_t> before);
+  void publishPeople(bool characters, bool locations);
+  /// Takes the character and location files over from the side files.
+  void loadPeopleLocked();
+  void clearPeopleLocked();
+  /// Writes the dirty characters and locations; the failure, if any.
+  std::optional<std::string> savePeopleLocked(bool everything);
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -374,6 +420,8 @@ private:
   storage::SeriesStore series_;
   /// A book switch closes the outgoing book without closing the series.
   bool keepSeries_ = false;
+  planning::CharacterStore characters_;
+  planning::LocationStore locations_;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;
   std::optional<storage::ImportData> importResult_;

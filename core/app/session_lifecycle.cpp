@@ -161,6 +161,7 @@ Status Session::loadLocked(const std::string& path) {
   folder_ = std::move(project.folder);
   loadStylesLocked(project.report);
   loadCommentsLocked();
+  loadPeopleLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -210,6 +211,7 @@ void Session::resetLocked() {
   comments_.reset();
   publishComments();
   resetSeriesLocked();
+  clearPeopleLocked();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

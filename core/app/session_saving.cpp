@@ -66,6 +66,10 @@ Status Session::saveProjectLocked() {
     if (std::optional<std::string> failed = saveCommentsLocked())
       report.error = storage::Error{storage::codes::kIo, *failed, {}};
   }
+  if (report.ok()) {
+    if (std::optional<std::string> failed = savePeopleLocked(false))
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
   if (report.ok() && staged)
     styles_.markOverridesSaved(*staged);
   if (styles_.revision() != stylesBefore)
@@ -102,6 +106,10 @@ Status Session::saveDirtyLocked() {
   applySaveReport(report);
   if (report.ok()) {
     if (std::optional<std::string> failed = saveCommentsLocked())
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
+  if (report.ok()) {
+    if (std::optional<std::string> failed = savePeopleLocked(false))
       report.error = storage::Error{storage::codes::kIo, *failed, {}};
   }
   if (report.ok() && staged) {

@@ -96,7 +96,12 @@ public:
       reject(path, resolved.error());
       return;
     }
-    auto text = readTextFile(resolved.value().path, path);
+    read(kind, path, resolved.value().path);
+  }
+
+  /// A file whose place on disk is known to be inside the project.
+  void read(SideKind kind, const std::string& path, const fs::path& onDisk) {
+    auto text = readTextFile(onDisk, path);
     if (!text) {
       if (text.error().is(codes::kNotFound))
         return;
@@ -111,7 +116,8 @@ public:
       unreadable(path, fmt::format("Could not read {}: it is not valid JSON.", path));
       return;
     }
-    if (!canonicalSideValue(kind, value)) {
+    // Only a value that is no object lacks its file's shape (canonicalSideValue).
+    if (!value.is_object()) {
       // Read, but not in the form its owner expects: it stays exactly as it is.
       protected_.insert(path);
       report_.warnings.push_back(fmt::format("{}{} is not in the expected form; it is kept "
@@ -129,6 +135,13 @@ public:
   /// Every ".json" file of a folder.
   void folder(SideKind kind, const std::string& dir, const char* failurePrefix) {
     auto names = listDirectory(root_.string(), dir);
+    // The folder is resolved once: a plain file listed in it lies inside the project, so only
+    // links need the full check of each name.
+    std::optional<fs::path> resolvedDir;
+    if (names) {
+      if (auto at = resolveUnderRoot(root_, dir, LinkPolicy::Follow); at)
+        resolvedDir = at.value().path;
+    }
     if (!names) {
       if (names.error().is(codes::kInvalidPath)) {
         reject(dir, names.error());
@@ -145,7 +158,16 @@ public:
         rejected(dir + "/" + name, fmt::format("The file name {}/{} cannot be used.", dir, name));
         continue;
       }
-      file(kind, dir + "/" + name);
+      const std::string path = dir + "/" + name;
+      if (resolvedDir) {
+        std::error_code ec;
+        const fs::path onDisk = *resolvedDir / name;
+        if (fs::symlink_status(onDisk, ec).type() == fs::file_type::regular) {
+          read(kind, path, onDisk);
+          continue;
+        }
+      }
+      file(kind, path);
     }
   }
 

@@ -8,6 +8,7 @@
 #include "app/commands/export_commands.h"
 #include "app/commands/find_commands.h"
 #include "app/commands/import_commands.h"
+#include "app/commands/people_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
@@ -38,7 +39,9 @@ CoreServices::CoreServices(app::Application& application,
       dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory;
   storage::registerStorageCommands(application.dispatcher(), storage);
   app::registerSessionCommands(application.dispatcher(), session);
-  app::registerFindCommands(application.dispatcher(), session, application.events());
+  const app::ReplaceUndoSink replaceUndo =
+      app::registerFindCommands(application.dispatcher(), session, application.events());
+  app::registerPeopleCommands(application.dispatcher(), session, replaceUndo);
   app::registerCommentCommands(application.dispatcher(), session);
   app::registerSeriesCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);

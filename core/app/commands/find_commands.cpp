@@ -58,6 +58,16 @@ Json openContentJson(const std::optional<editing::OpenContent>& content) {
   throw CommandFailure("find_refused", error.message);
 }
 
+/// Closing a book, or opening one (the same folder again too), ends what the store holds for
+/// it: its undo stack must never be applied to another load. Called with the service locked.
+void followProject(FindService& service, const Session& session) {
+  const std::uint64_t generation = session.projectGeneration();
+  if (generation != service.generation) {
+    service.store.resetProject();
+    service.generation = generation;
+  }
+}
+
 class FindCommands {
 public:
   FindCommands(Dispatcher& d, Session& session, EventBus& events)
@@ -75,13 +85,7 @@ public:
         "findStore." + name, Affinity::Session, std::move(args), std::move(result),
         [service, session, events, fn, announce](const Json& a, CommandContext&) -> Json {
           std::lock_guard lock(service->mutex);
-          // Closing a book, or opening one (the same folder again too), ends what the store
-          // holds for it: its undo stack must never be applied to another load.
-          const std::uint64_t generation = session->projectGeneration();
-          if (generation != service->generation) {
-            service->store.resetProject();
-            service->generation = generation;
-          }
+          followProject(*service, *session);
           const ReferenceNames refs = session->referenceNames();
           Json extra = fn(*session, service->store, refs, a);
           const Json state =
@@ -111,6 +115,20 @@ public:
         announce);
   }
 
+  ReplaceUndoSink undoSink() const {
+    auto service = service_;
+    Session* session = &session_;
+    EventBus* events = &events_;
+    return [service, session, events](editing::ReplaceUndoEntry entry) {
+      std::lock_guard lock(service->mutex);
+      followProject(*service, *session);
+      service->store.pushReplaceUndo(std::move(entry));
+      events->publish(events::kFindChanged, session->read([&](const EditorState& s) {
+        return service->store.stateJson(s);
+      }));
+    };
+  }
+
 private:
   Dispatcher& d_;
   Session& session_;
@@ -120,7 +138,7 @@ private:
 
 } // namespace
 
-void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
+ReplaceUndoSink registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
   FindCommands c(d, session, events);
   using R = const ReferenceNames&;
 
@@ -274,6 +292,7 @@ void registerFindCommands(Dispatcher& d, Session& session, EventBus& events) {
                       {"openContent", openContentJson(r.openContent)},
                       {"keptEdited", r.keptEdited}};
         });
+  return c.undoSink();
 }
 
 } // namespace folio::app

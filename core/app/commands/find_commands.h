@@ -6,9 +6,16 @@
 #include "app/dispatcher.h"
 #include "app/event_bus.h"
 #include "app/session.h"
+#include "editing/find_store.h"
+
+#include <functional>
 
 namespace folio::app {
 
-void registerFindCommands(Dispatcher& d, Session& session, EventBus& events);
+/// Puts another feature's bulk replacement on the replace-all undo stack, so "Undo" and the
+/// find bar's undo take it back like one of their own.
+using ReplaceUndoSink = std::function<void(editing::ReplaceUndoEntry)>;
+
+ReplaceUndoSink registerFindCommands(Dispatcher& d, Session& session, EventBus& events);
 
 } // namespace folio::app

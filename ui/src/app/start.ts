@@ -7,6 +7,7 @@ import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installCommentMirror, loadCommentState } from '../stores/commentStore';
+import { installPeopleMirror, loadPeopleState } from '../people/peopleStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
@@ -44,6 +45,7 @@ export function listenToHost(): void {
   installFind();
   installCommentMirror();
   installSeriesMirror();
+  installPeopleMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -73,6 +75,7 @@ export async function start(win: Window): Promise<void> {
       loadEditorState(),
       loadCommentState(),
       loadSeriesState(),
+      loadPeopleState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

@@ -3,6 +3,8 @@ import type {
   AppInfo,
   AutoBackupSettings,
   BookOptions,
+  CharacterChanges,
+  CharacterStoreState,
   ColorScheme,
   CommentStoreState,
   DiffMode,
@@ -17,6 +19,8 @@ import type {
   FindUndoResult,
   FolderListing,
   LabelsAnswer,
+  LocationChanges,
+  LocationStoreState,
   MenuEnabledState,
   MenuTable,
   NewProjectCheck,
@@ -29,6 +33,7 @@ import type {
   PickerRequest,
   PreferenceKey,
   RailItemInfo,
+  RenameInManuscriptResult,
   ResolvedStyle,
   SceneInOrder,
   SeriesBook,
@@ -54,6 +59,67 @@ export interface Commands {
       sourcePath?: string | null;
     };
     result: { path: string };
+  };
+  'characterStore.addCharacter': {
+    args: {
+      name?: string | null;
+    };
+    result: string;
+  };
+  'characterStore.deleteCharacter': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'characterStore.detectDuplicates': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'characterStore.dismissDuplicateSuggestion': {
+    args: {
+      duplicateId: string;
+      primaryId: string;
+    };
+    result: null;
+  };
+  'characterStore.getState': {
+    args: Record<string, never>;
+    result: CharacterStoreState;
+  };
+  'characterStore.mergeCharacter': {
+    args: {
+      duplicateId: string;
+      primaryId: string;
+    };
+    result: null;
+  };
+  'characterStore.promoteAiAlias': {
+    args: {
+      alias: string;
+      id: string;
+    };
+    result: null;
+  };
+  'characterStore.renameInManuscript': {
+    args: {
+      newText: string;
+      oldText: string;
+    };
+    result: RenameInManuscriptResult;
+  };
+  'characterStore.setActiveCharacter': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'characterStore.updateCharacter': {
+    args: {
+      changes: CharacterChanges;
+      id: string;
+    };
+    result: null;
   };
   'commentStore.addComment': {
     args: {
@@ -654,6 +720,35 @@ export interface Commands {
     };
     result: unknown;
   };
+  'locationStore.addLocation': {
+    args: {
+      name?: string | null;
+    };
+    result: string;
+  };
+  'locationStore.deleteLocation': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'locationStore.getState': {
+    args: Record<string, never>;
+    result: LocationStoreState;
+  };
+  'locationStore.setActiveLocation': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'locationStore.updateLocation': {
+    args: {
+      changes: LocationChanges;
+      id: string;
+    };
+    result: null;
+  };
   open_external: {
     args: {
       url: string;
@@ -917,10 +1012,12 @@ export interface Commands {
 
 /** Every event the core and the host send to the page, with its payload. */
 export interface Events {
+  'characterStore.changed': CharacterStoreState;
   'color-scheme': ColorScheme;
   'commentStore.changed': CommentStoreState;
   'editorStore.changed': EditorChangePayload;
   'findStore.changed': FindState;
+  'locationStore.changed': LocationStoreState;
   'menu-state': MenuEnabledState;
   'persistenceStore.changed': PersistenceState;
   'seriesStore.changed': SeriesState;

@@ -413,3 +413,85 @@ export interface SeriesState {
   /** One sentence for each entry of series.json that cannot be used. */
   problems: string[];
 }
+
+// Characters and locations (`characterStore.*`, `locationStore.*`).
+
+/** A character as the core keeps it: the Part's fields plus whatever else its file holds. */
+export interface CharacterRecord {
+  id: string;
+  type?: string;
+  name: string;
+  aliases: string[];
+  source: string;
+  confirmed: boolean;
+  scope: string;
+  profile: { description: string; notes: string; [key: string]: unknown };
+  appearances: unknown[];
+  lastAnalyzedAt: string | null;
+  aiSummary: string | null;
+  /** An object of observation kinds (each a text or a list), or a list in older files. */
+  aiObservations: unknown;
+  aiAliases: string[];
+  portrait: string | null;
+  createdAt?: string;
+  modifiedAt?: string;
+  /** The file it was read from or last written to; null before its first save. */
+  fileName: string | null;
+  [key: string]: unknown;
+}
+
+export interface DuplicateSuggestion {
+  primaryId: string;
+  duplicateId: string;
+  reason: string;
+}
+
+/** The character store's state, sent whole with every "characterStore.changed". */
+export interface CharacterStoreState {
+  characters: CharacterRecord[];
+  activeCharacterId: string | null;
+  dirtyCharacterIds: string[];
+  duplicateSuggestions: DuplicateSuggestion[];
+}
+
+export interface CharacterChanges {
+  name?: string;
+  aliases?: string[];
+  profile?: { description?: string; notes?: string };
+  portrait?: string | null;
+}
+
+export interface LocationRecord {
+  id: string;
+  type?: string;
+  name: string;
+  description: string;
+  scope: string;
+  portrait: string | null;
+  createdAt?: string;
+  modifiedAt?: string;
+  fileName: string | null;
+  [key: string]: unknown;
+}
+
+/** The location store's state, sent whole with every "locationStore.changed". */
+export interface LocationStoreState {
+  locations: LocationRecord[];
+  activeLocationId: string | null;
+  dirtyLocationIds: string[];
+}
+
+export interface LocationChanges {
+  name?: string;
+  description?: string;
+  portrait?: string | null;
+}
+
+/** What "Replace All" of "Rename in Manuscript" did, with its toast text. */
+export interface RenameInManuscriptResult {
+  replaced: number;
+  scenes: number;
+  message: string;
+  /** True when the find bar's undo stack holds it ("Undo"). */
+  undoable: boolean;
+}

@@ -5,6 +5,13 @@ export interface Toast {
   message: string;
   /** A second line, for detail the first does not carry. */
   detail?: string;
+  /** One button that acts on what the toast reports ("Undo"); the toast leaves after it. */
+  action?: ToastAction;
+}
+
+export interface ToastAction {
+  label: string;
+  run: () => void;
 }
 
 interface ToastState {
@@ -23,9 +30,11 @@ export function dismissToast(id: number): void {
 }
 
 /** A short message that leaves on its own; the newest few are shown, newest last. */
-export function showToast(message: string, detail?: string): number {
+export function showToast(message: string, detail?: string, action?: ToastAction): number {
   nextId += 1;
-  const toast: Toast = detail ? { id: nextId, message, detail } : { id: nextId, message };
+  const toast: Toast = { id: nextId, message };
+  if (detail) toast.detail = detail;
+  if (action) toast.action = action;
   useToastStore.setState((s) => ({ toasts: [...s.toasts, toast].slice(-MAX_SHOWN) }));
   const id = nextId;
   setTimeout(() => {

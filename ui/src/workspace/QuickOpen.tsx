@@ -1,15 +1,18 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { usePeopleStore } from '../people/peopleStore';
 import { useEditorStore } from '../stores/editorStore';
 import { filterQuickItems, quickItems, type QuickItem } from './quickOpenItems';
 
 export function QuickOpen({ onClose }: { onClose: () => void }) {
   const state = useEditorStore((s) => s.state);
+  const characters = usePeopleStore((s) => s.characters.characters);
+  const locations = usePeopleStore((s) => s.locations.locations);
   const [query, setQuery] = useState('');
   const [index, setIndex] = useState(0);
   const rootRef = useRef<HTMLDivElement>(null);
   const items = useMemo(
-    () => (state ? filterQuickItems(quickItems(state), query) : []),
-    [state, query],
+    () => (state ? filterQuickItems(quickItems(state, { characters, locations }), query) : []),
+    [state, characters, locations, query],
   );
 
   useEffect(() => {

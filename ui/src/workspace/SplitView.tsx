@@ -1,15 +1,25 @@
 import { useRef, type ReactNode } from 'react';
 import { ReferenceEditor } from '../editor';
+import { byName, usePeopleStore } from '../people/peopleStore';
+import { ReferenceCard } from '../people/ReferenceCard';
 import { useEditorStore } from '../stores/editorStore';
 import { RATIO_LIMITS, useSplitPane } from './splitPane';
 
 function ContentPicker() {
   const state = useEditorStore((s) => s.state);
   const setTarget = useSplitPane((s) => s.setTarget);
+  const characters = usePeopleStore((s) => s.characters.characters);
+  const locations = usePeopleStore((s) => s.locations.locations);
   if (!state) return null;
+  const people = [
+    ['Characters', 'character', byName(characters)],
+    ['Locations', 'location', byName(locations)],
+  ] as const;
   return (
     <div className="reference__picker">
-      <p className="reference__hint">Choose a scene to keep beside your writing.</p>
+      <p className="reference__hint">
+        Choose a scene, character or location to keep beside your writing.
+      </p>
       <ul className="reference__list">
         {state.chapters.map((chapter) => {
           const scenes = state.scenes
@@ -36,6 +46,28 @@ function ContentPicker() {
             </li>
           );
         })}
+        {people.map(([heading, type, records]) =>
+          records.length ? (
+            <li key={type}>
+              <span className="reference__chapter">{heading}</span>
+              <ul>
+                {records.map((record) => (
+                  <li key={record.id}>
+                    <button
+                      type="button"
+                      className="reference__scene"
+                      onClick={() => {
+                        setTarget({ type, id: record.id });
+                      }}
+                    >
+                      {record.name || 'Unnamed'}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </li>
+          ) : null,
+        )}
       </ul>
     </div>
   );
@@ -47,9 +79,17 @@ export function SplitView({ primary }: { primary: ReactNode }) {
   const containerRef = useRef<HTMLDivElement>(null);
   const vertical = pane.orientation === 'vertical';
   const target = pane.referenceTarget;
-  const exists = useEditorStore((s) =>
-    target ? s.state?.scenes.some((x) => x.id === target.id) : false,
+  const sceneExists = useEditorStore((s) =>
+    target?.type === 'scene' ? s.state?.scenes.some((x) => x.id === target.id) : false,
   );
+  const recordExists = usePeopleStore((s) =>
+    target?.type === 'character'
+      ? s.characters.characters.some((c) => c.id === target.id)
+      : target?.type === 'location'
+        ? s.locations.locations.some((l) => l.id === target.id)
+        : false,
+  );
+  const exists = sceneExists || recordExists;
 
   const startDrag = (event: React.PointerEvent<HTMLDivElement>) => {
     const container = containerRef.current;
@@ -132,8 +172,10 @@ export function SplitView({ primary }: { primary: ReactNode }) {
           </button>
         </header>
         <div className="split__body">
-          {target && exists ? (
+          {target && exists && target.type === 'scene' ? (
             <ReferenceEditor key={target.id} sceneId={target.id} editable={pane.editable} />
+          ) : target && exists && target.type !== 'scene' ? (
+            <ReferenceCard key={target.id} type={target.type} id={target.id} />
           ) : (
             <ContentPicker />
           )}

@@ -15,7 +15,10 @@ import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
 import { GuidancePanel } from './GuidancePanel';
 import { QuickOpen } from './QuickOpen';
-import { ensureRailItems, useRailItems, visibleRailItems } from './rail';
+import { ensureRailItems, shownView, useRailItems, visibleRailItems } from './rail';
+import { CharactersView } from '../people/CharactersView';
+import { LocationsView } from '../people/LocationsView';
+import { StructureDrawer } from '../people/StructureDrawer';
 import { CommentPanel } from './CommentPanel';
 import { SnapshotPanel } from './SnapshotPanel';
 import { useSplitPane } from './splitPane';
@@ -381,6 +384,8 @@ export function Workspace({ version }: { version: string }) {
   const sidebarCollapsed = state?.sidebarCollapsed ?? false;
   const showSidebar = open && !focusMode && !sidebarCollapsed && (state?.chapters.length ?? 0) > 0;
   const showDrawer = showSidebar && drawerOpen;
+  const railTable = useRailItems((s) => s.items);
+  const view = state ? shownView(state.activeView, state.activeRailItem, railTable ?? []) : 'write';
 
   const startSidebarDrag = useDrag(
     (dx) => {
@@ -427,7 +432,11 @@ export function Workspace({ version }: { version: string }) {
             <Rail activeRailItem={state.activeRailItem} drawerOpen={drawerOpen} />
             {showDrawer ? (
               <div className="drawer">
-                <ManuscriptTree />
+                {state.activeRailItem === 'organize' ? (
+                  <StructureDrawer view={view} />
+                ) : (
+                  <ManuscriptTree />
+                )}
               </div>
             ) : null}
             {showDrawer ? (
@@ -443,9 +452,17 @@ export function Workspace({ version }: { version: string }) {
           </aside>
         ) : null}
         <main className="content">
-          <FindBar />
-          <Editor />
-          <StatusBar />
+          {view === 'characters' ? (
+            <CharactersView />
+          ) : view === 'locations' ? (
+            <LocationsView />
+          ) : (
+            <>
+              <FindBar />
+              <Editor />
+              <StatusBar />
+            </>
+          )}
         </main>
         {shownPanel ? (
           <aside

@@ -1,4 +1,15 @@
-import { setActiveChapter, setActiveScene, setActiveSection } from '../bridge/editor';
+import {
+  navigateToView,
+  setActiveChapter,
+  setActiveScene,
+  setActiveSection,
+} from '../bridge/editor';
+import {
+  setActiveCharacter,
+  setActiveLocation,
+  type CharacterRecord,
+  type LocationRecord,
+} from '../bridge/people';
 import type { EditorSnapshot } from '../stores/editorTypes';
 
 export interface QuickItem {
@@ -13,8 +24,24 @@ const report = (error: unknown) => {
   console.error('[quick-open]', error);
 };
 
-/** Chapters, scenes, then front- and back-matter sections, as the search box lists them. */
-export function quickItems(state: EditorSnapshot): QuickItem[] {
+export interface QuickPeople {
+  characters: readonly CharacterRecord[];
+  locations: readonly LocationRecord[];
+}
+
+const roleOf = (record: CharacterRecord): string => {
+  const role = record.role ?? record.profile.role;
+  return typeof role === 'string' ? role : '';
+};
+
+/**
+ * Chapters, scenes, front- and back-matter sections, characters and locations, as the search
+ * box lists them.
+ */
+export function quickItems(
+  state: EditorSnapshot,
+  people: QuickPeople = { characters: [], locations: [] },
+): QuickItem[] {
   const parts = new Map(state.parts.map((p) => [p.id, p.title]));
   const chapters = new Map(state.chapters.map((c) => [c.id, c.title]));
   const items: QuickItem[] = [];
@@ -60,6 +87,33 @@ export function quickItems(state: EditorSnapshot): QuickItem[] {
         },
       });
     }
+  }
+  for (const character of people.characters) {
+    items.push({
+      key: `character:${character.id}`,
+      label: character.name || 'Unnamed Character',
+      detail: roleOf(character) || 'Character',
+      type: 'character',
+      run: () => {
+        void setActiveCharacter(character.id)
+          .then(() => navigateToView('characters'))
+          .catch(report);
+      },
+    });
+  }
+  for (const location of people.locations) {
+    const kind = typeof location.locationType === 'string' ? location.locationType : '';
+    items.push({
+      key: `location:${location.id}`,
+      label: location.name || 'Unnamed Location',
+      detail: kind || 'Location',
+      type: 'location',
+      run: () => {
+        void setActiveLocation(location.id)
+          .then(() => navigateToView('locations'))
+          .catch(report);
+      },
+    });
   }
   return items;
 }

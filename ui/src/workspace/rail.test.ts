@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { visibleRailItems, type RailItemInfo } from './rail';
+import { shownView, visibleRailItems, type RailItemInfo } from './rail';
 
 const item = (id: string, views: string[], hasDrawer = true): RailItemInfo => ({
   id,
@@ -34,7 +34,21 @@ describe('rail from the view table', () => {
     expect(visibleRailItems(table, new Set(built)).map((i) => i.id)).toEqual(expected);
   });
 
-  it('draws only the manuscript today', () => {
-    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE']);
+  it('draws the manuscript and the structure views that exist', () => {
+    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE', 'ORGANIZE']);
+  });
+});
+
+describe('the view drawn', () => {
+  it.each([
+    ['characters', 'organize', 'characters'],
+    // A view not built yet shows its rail item's first built one, never a blank.
+    ['structure-dashboard', 'organize', 'characters'],
+    ['cards', 'write', 'characters'],
+    ['no-such-view', 'organize', 'characters'],
+    ['marketing-blurbs', 'marketing', 'write'],
+    ['write', 'write', 'write'],
+  ])('%s under %s draws %s', (view, rail, expected) => {
+    expect(shownView(view, rail, table)).toBe(expected);
   });
 });

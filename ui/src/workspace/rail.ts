@@ -6,7 +6,7 @@ import type { RailItemInfo } from '../bridge/types';
 export type { RailItemInfo } from '../bridge/types';
 
 /** The views this interface can show; each feature adds its view here when it exists. */
-export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write']);
+export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write', 'characters', 'locations']);
 
 /** The rail items to draw, in the core's order: those with at least one view that exists. */
 export function visibleRailItems(
@@ -14,6 +14,23 @@ export function visibleRailItems(
   built: ReadonlySet<string> = BUILT_VIEWS,
 ): RailItemInfo[] {
   return items.filter((item) => item.views.some((view) => built.has(view)));
+}
+
+/**
+ * The view to draw: the active one when it exists, else the first existing view of its rail
+ * item (a view not built yet never shows a blank), else the writing view.
+ */
+export function shownView(
+  activeView: string,
+  activeRailItem: string,
+  items: readonly RailItemInfo[],
+  built: ReadonlySet<string> = BUILT_VIEWS,
+): string {
+  if (built.has(activeView)) return activeView;
+  const owner =
+    items.find((item) => item.views.includes(activeView)) ??
+    items.find((item) => item.id === activeRailItem);
+  return owner?.views.find((view) => built.has(view)) ?? 'write';
 }
 
 interface RailState {

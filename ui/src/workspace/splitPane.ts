@@ -2,7 +2,7 @@ import { create } from 'zustand';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { clamp } from '../stores/workspaceStore';
 
-export type ReferenceTarget = { type: 'scene'; id: string };
+export type ReferenceTarget = { type: 'scene' | 'character' | 'location'; id: string };
 
 /** The split view: the writing editor beside a reference pane. */
 interface SplitPaneState {

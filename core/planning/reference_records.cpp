@@ -1,0 +1,195 @@
+#include "planning/reference_records.h"
+
+#include "content/typography.h"
+#include "model/ids.h"
+
+#include <algorithm>
+
+namespace folio::planning {
+
+std::string textOf(const OrderedJson& value, std::string_view key) {
+  if (!value.is_object())
+    return {};
+  const auto it = value.find(key);
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::vector<std::string> textsOf(const OrderedJson& value, std::string_view key) {
+  std::vector<std::string> out;
+  if (!value.is_object())
+    return out;
+  const auto it = value.find(key);
+  if (it == value.end() || !it->is_array())
+    return out;
+  for (const OrderedJson& item : *it) {
+    if (item.is_string())
+      out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::string nameKey(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && space(text.back()))
+    text.remove_suffix(1);
+  // Most names are ASCII; only the others need the Unicode case tables.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  return content::toLowerCase(text);
+}
+
+const ReferenceRecord* RecordList::find(std::string_view id) const {
+  const auto it = std::find_if(records_.begin(), records_.end(), [&](const ReferenceRecord& r) {
+    return textOf(r.value, "id") == id;
+  });
+  return it == records_.end() ? nullptr : &*it;
+}
+
+ReferenceRecord* RecordList::findMutable(std::string_view id) {
+  return const_cast<ReferenceRecord*>(find(id));
+}
+
+std::string RecordList::now() const {
+  return options_.now ? options_.now() : model::nowTimestamp();
+}
+
+bool RecordList::setActive(std::string_view id) {
+  if (!find(id))
+    return false;
+  if (activeId_ != id) {
+    activeId_ = std::string(id);
+    touch();
+  }
+  return true;
+}
+
+void RecordList::markDirty(const std::string& id) {
+  if (find(id) && dirty_.insert(id).second)
+    touch();
+}
+
+void RecordList::markSaved(const std::string& id, std::string path) {
+  if (ReferenceRecord* record = findMutable(id))
+    record->path = std::move(path);
+  dirty_.erase(id);
+  touch();
+}
+
+std::optional<std::string> RecordList::pathOf(std::string_view id) const {
+  const ReferenceRecord* record = find(id);
+  return record ? record->path : std::nullopt;
+}
+
+nlohmann::json RecordList::pageRecord(const ReferenceRecord& record,
+                                      const nlohmann::json& defaults) const {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, item] : record.value.items()) {
+    const std::string name = key == "created"    ? "createdAt"
+                             : key == "modified" ? "modifiedAt"
+                                                 : key;
+    // The newer key wins over the older one a file may also hold.
+    if (out.contains(name) && (key == "createdAt" || key == "modifiedAt"))
+      continue;
+    out[name] = nlohmann::json::parse(item.dump());
+  }
+  for (const auto& [key, item] : defaults.items()) {
+    if (!out.contains(key) || out[key].is_null())
+      out[key] = item;
+  }
+  out["fileName"] = record.path ? nlohmann::json(*record.path) : nlohmann::json(nullptr);
+  return out;
+}
+
+void RecordList::replaceAll(std::vector<ReferenceRecord> records) {
+  records_ = std::move(records);
+  dirty_.clear();
+  activeId_.reset();
+  if (!records_.empty())
+    activeId_ = textOf(records_.front().value, "id");
+  touch();
+}
+
+void RecordList::clearAll() {
+  records_.clear();
+  dirty_.clear();
+  activeId_.reset();
+  touch();
+}
+
+std::string RecordList::append(OrderedJson value) {
+  const std::string id = model::newId();
+  const std::string stamp = now();
+  value["id"] = id;
+  value["created"] = stamp;
+  value["modified"] = stamp;
+  records_.push_back(ReferenceRecord{std::move(value), std::nullopt});
+  activeId_ = id;
+  dirty_.insert(id);
+  touch();
+  return id;
+}
+
+void RecordList::applyChanges(ReferenceRecord& record, const nlohmann::json& changes,
+                              const std::set<std::string>& objects) {
+  bool stamped = false;
+  for (const auto& [key, item] : changes.items()) {
+    if (key == "id" || key == "fileName" || key == "type")
+      continue;
+    const OrderedJson value = OrderedJson::parse(item.dump());
+    if (key == "createdAt" || key == "created") {
+      record.value["created"] = value;
+      record.value.erase("createdAt");
+    } else if (key == "modifiedAt" || key == "modified") {
+      record.value["modified"] = value;
+      record.value.erase("modifiedAt");
+      stamped = true;
+    } else if (objects.count(key) > 0 && value.is_object()) {
+      OrderedJson& inner = record.value[key];
+      if (!inner.is_object())
+        inner = OrderedJson::object();
+      for (const auto& [innerKey, innerValue] : value.items())
+        inner[innerKey] = innerValue;
+    } else {
+      record.value[key] = value;
+    }
+  }
+  if (!stamped) {
+    record.value["modified"] = now();
+    record.value.erase("modifiedAt");
+  }
+  const std::string id = textOf(record.value, "id");
+  dirty_.insert(id);
+  touch();
+}
+
+ReferenceRecord RecordList::remove(std::string_view id) {
+  const auto it = std::find_if(records_.begin(), records_.end(), [&](const ReferenceRecord& r) {
+    return textOf(r.value, "id") == id;
+  });
+  if (it == records_.end())
+    return {};
+  const std::size_t index = static_cast<std::size_t>(it - records_.begin());
+  ReferenceRecord removed = std::move(*it);
+  records_.erase(it);
+  dirty_.erase(std::string(id));
+  if (activeId_ == id) {
+    activeId_.reset();
+    if (index < records_.size())
+      activeId_ = textOf(records_[index].value, "id");
+    else if (!records_.empty())
+      activeId_ = textOf(records_.back().value, "id");
+  }
+  touch();
+  return removed;
+}
+
+} // namespace folio::planning

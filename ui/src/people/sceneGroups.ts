@@ -1,0 +1,40 @@
+import type { EditorSnapshot, Scene } from '../stores/editorTypes';
+
+export interface SceneGroup {
+  chapterId: string | null;
+  title: string;
+  scenes: Scene[];
+}
+
+/** The scenes that `uses` accepts, grouped by chapter in reading order; unassigned scenes last. */
+export function scenesByChapter(
+  state: Pick<EditorSnapshot, 'chapters' | 'scenes'>,
+  uses: (scene: Scene) => boolean,
+): SceneGroup[] {
+  const groups: SceneGroup[] = [];
+  const inOrder = (list: Scene[]) => [...list].sort((a, b) => a.order - b.order);
+  for (const chapter of state.chapters) {
+    const scenes = inOrder(state.scenes.filter((s) => s.chapterId === chapter.id && uses(s)));
+    if (scenes.length) {
+      groups.push({ chapterId: chapter.id, title: chapter.title || 'Untitled Chapter', scenes });
+    }
+  }
+  const unassigned = inOrder(state.scenes.filter((s) => !s.chapterId && uses(s)));
+  if (unassigned.length) groups.push({ chapterId: null, title: 'Unassigned', scenes: unassigned });
+  return groups;
+}
+
+/** Scenes whose point of view is the character, or that list it. */
+export const characterUses = (id: string) => (scene: Scene) =>
+  scene.pov === id || scene.characters.includes(id);
+
+export const locationUses = (id: string) => (scene: Scene) => scene.locationId === id;
+
+export const sceneCount = (groups: SceneGroup[]) =>
+  groups.reduce((sum, group) => sum + group.scenes.length, 0);
+
+/** The question before deleting a location, naming how many scenes lose it. */
+export function locationDeleteQuestion(name: string, scenes: number): string {
+  if (scenes === 0) return `Are you sure you want to delete "${name}"? This cannot be undone.`;
+  return `"${name}" is referenced in ${scenes} scene${scenes === 1 ? '' : 's'}. Deleting it will remove the location assignment from those scenes. This cannot be undone.`;
+}
