@@ -1,7 +1,7 @@
 // The session through the dispatcher, as the interface calls it: argument checking, answers,
 // errors as sentences, and deletes that always reach the disk.
 
-#include "session_fixture.h"
+#include "command_fixture.h"
 
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
@@ -11,29 +11,7 @@
 namespace folio::session_testing {
 namespace {
 
-class CommandsTest : public SessionTest {
-protected:
-  CommandsTest() {
-    app::registerSessionCommands(dispatcher, *session);
-    app::installPathGuard(dispatcher, *session);
-    // Everything below the scratch folder counts as chosen with a picker.
-    grant(scratch.path(), storage::GrantScope::Inside);
-  }
-
-  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
-    return result.ok() ? result.value() : app::Json();
-  }
-
-  app::CommandError failure(const std::string& name, const app::Json& args) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_FALSE(result.ok()) << name;
-    return result.ok() ? app::CommandError{} : result.error();
-  }
-
-  app::Dispatcher dispatcher;
-};
+class CommandsTest : public CommandSessionTest {};
 
 TEST_F(CommandsTest, AuthorWorkflowThroughCommands) {
   EXPECT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),

@@ -2,7 +2,7 @@
 // reopening, the file removed with the last comment, and a comments file that cannot be read
 // kept byte for byte.
 
-#include "session_fixture.h"
+#include "command_fixture.h"
 
 #include "app/commands/comment_commands.h"
 #include "app/commands/session_commands.h"
@@ -14,26 +14,9 @@
 namespace folio::session_testing {
 namespace {
 
-class CommentsSessionTest : public SessionTest {
+class CommentsSessionTest : public CommandSessionTest {
 protected:
-  CommentsSessionTest() {
-    app::registerSessionCommands(dispatcher, *session);
-    app::registerCommentCommands(dispatcher, *session);
-    app::installPathGuard(dispatcher, *session);
-    grant(scratch.path(), storage::GrantScope::Inside);
-  }
-
-  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
-    return result.ok() ? result.value() : app::Json();
-  }
-
-  app::CommandError failure(const std::string& name, const app::Json& args) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_FALSE(result.ok()) << name;
-    return result.ok() ? app::CommandError{} : result.error();
-  }
+  CommentsSessionTest() { app::registerCommentCommands(dispatcher, *session); }
 
   /// A new project with one scene; answers the scene's id.
   std::string createBook() {
@@ -60,8 +43,6 @@ protected:
   }
 
   fs::path commentsFile() const { return fs::path(projectPath()) / "reference/comments.json"; }
-
-  app::Dispatcher dispatcher;
 };
 
 TEST_F(CommentsSessionTest, SavedReopenedAndRemovedWithTheLastComment) {

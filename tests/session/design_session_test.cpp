@@ -1,7 +1,7 @@
 // Book design through the session: the style store loads and saves with the project, and the
 // ornament commands the interface codes against, on a scratch folder.
 
-#include "session_fixture.h"
+#include "command_fixture.h"
 
 #include "app/commands/design_commands.h"
 #include "app/commands/session_commands.h"
@@ -27,27 +27,9 @@ public:
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new ResourcesEnvironment);
 
-class DesignTest : public SessionTest {
+class DesignTest : public CommandSessionTest {
 protected:
-  DesignTest() {
-    app::registerSessionCommands(dispatcher, *session);
-    app::registerDesignCommands(dispatcher, *session, scratch.path() / "data");
-    app::installPathGuard(dispatcher, *session);
-    // Everything below the scratch folder counts as chosen with a picker.
-    grant(scratch.path(), storage::GrantScope::Inside);
-  }
-
-  Json call(const std::string& name, const Json& args = Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
-    return result.ok() ? result.value() : Json();
-  }
-
-  app::CommandError failure(const std::string& name, const Json& args) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_FALSE(result.ok()) << name;
-    return result.ok() ? app::CommandError{} : result.error();
-  }
+  DesignTest() { app::registerDesignCommands(dispatcher, *session, scratch.path() / "data"); }
 
   void create() {
     ASSERT_EQ(call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}}),
@@ -130,8 +112,6 @@ protected:
                          {"value", found->value ? Json(*found->value) : Json(nullptr)}};
     return {record, within(custom) ? "custom" : within(global) ? "global" : "builtin"};
   }
-
-  app::Dispatcher dispatcher;
 };
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";

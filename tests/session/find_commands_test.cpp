@@ -1,7 +1,7 @@
 // The find store through the dispatcher on a real project: state answers and events, errors as
 // sentences, and replace-all with its undo reaching the files through the normal save.
 
-#include "session_fixture.h"
+#include "command_fixture.h"
 
 #include "app/commands/find_commands.h"
 #include "app/commands/session_commands.h"
@@ -13,26 +13,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class FindCommandsTest : public SessionTest {
+class FindCommandsTest : public CommandSessionTest {
 protected:
-  FindCommandsTest() {
-    app::registerSessionCommands(dispatcher, *session);
-    app::registerFindCommands(dispatcher, *session, events);
-    app::installPathGuard(dispatcher, *session);
-    grant(scratch.path(), storage::GrantScope::Inside);
-  }
-
-  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
-    return result.ok() ? result.value() : app::Json();
-  }
-
-  app::CommandError failure(const std::string& name, const app::Json& args = app::Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_FALSE(result.ok()) << name;
-    return result.ok() ? app::CommandError{} : result.error();
-  }
+  FindCommandsTest() { app::registerFindCommands(dispatcher, *session, events); }
 
   /// A book of three scenes in one chapter, each with "lantern" once; the first one open.
   std::vector<std::string> threeScenes() {
@@ -52,8 +35,6 @@ protected:
     EXPECT_EQ(call("persistenceStore.saveProject"), true);
     return ids;
   }
-
-  app::Dispatcher dispatcher;
 };
 
 TEST_F(FindCommandsTest, StepsAcrossScenesAndAnnouncesEveryChange) {

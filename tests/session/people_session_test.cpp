@@ -3,7 +3,7 @@
 // that move scenes over and remove the duplicate's file only with the primary's write, and a
 // rename across the manuscript that the find bar's undo takes back.
 
-#include "session_fixture.h"
+#include "command_fixture.h"
 
 #include "app/commands/find_commands.h"
 #include "app/commands/people_commands.h"
@@ -18,26 +18,11 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-class PeopleSessionTest : public SessionTest {
+class PeopleSessionTest : public CommandSessionTest {
 protected:
   PeopleSessionTest() {
-    app::registerSessionCommands(dispatcher, *session);
     const app::ReplaceUndoSink undo = app::registerFindCommands(dispatcher, *session, events);
     app::registerPeopleCommands(dispatcher, *session, undo);
-    app::installPathGuard(dispatcher, *session);
-    grant(scratch.path(), storage::GrantScope::Inside);
-  }
-
-  app::Json call(const std::string& name, const app::Json& args = app::Json::object()) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_TRUE(result.ok()) << name << ": " << (result.ok() ? "" : result.error().message);
-    return result.ok() ? result.value() : app::Json();
-  }
-
-  app::CommandError failure(const std::string& name, const app::Json& args) {
-    app::CommandResult result = dispatcher.dispatch(name, args);
-    EXPECT_FALSE(result.ok()) << name;
-    return result.ok() ? app::CommandError{} : result.error();
   }
 
   /// A new project; answers its first scene's id.
@@ -63,8 +48,6 @@ protected:
   }
 
   fs::path file(const std::string& rel) const { return fs::path(projectPath()) / rel; }
-
-  app::Dispatcher dispatcher;
 };
 
 TEST_F(PeopleSessionTest, CloseOneSecondAfterACharacterEditWritesTheFile) {
