@@ -29,6 +29,8 @@ inline constexpr EventSpec kStylesChanged{"styleStore.changed", "StyleStoreState
 inline constexpr EventSpec kFindChanged{"findStore.changed", "FindState"};
 /// The comment store's state as a whole, after any change of it.
 inline constexpr EventSpec kCommentsChanged{"commentStore.changed", "CommentStoreState"};
+/// The notebook's state as a whole, after any change of it.
+inline constexpr EventSpec kNotebookChanged{"notebookStore.changed", "NotebookState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -38,9 +40,10 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{
-    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged, kMenuState,
-    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,   kCommentsChanged};
+inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
+                                 kStylesChanged,        kMenuState,          kShellMenu,
+                                 kWindowCloseRequested, kColorScheme,        kFindChanged,
+                                 kCommentsChanged,      kNotebookChanged};
 
 } // namespace events
 } // namespace folio::app

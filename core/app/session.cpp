@@ -63,7 +63,8 @@ Session::Session(Options options)
     : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
       timers_(options_.timers ? options_.timers : ownTimers_.get()),
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
-      comments_(commentOptions(options_)) {}
+      comments_(commentOptions(options_)),
+      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {}
 
 Session::~Session() {
   if (ownTimers_)
@@ -212,7 +213,7 @@ StatusText Session::statusText() const {
   if (state_.isSaving)
     return {"Saving", "Saving..."};
   if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty() ||
-      comments_.isDirty()) {
+      comments_.isDirty() || notebook_.isDirty()) {
     return {"Unsaved", "Unsaved changes"};
   }
   return {"Saved", "All changes saved"};
@@ -262,7 +263,7 @@ bool Session::hasUnsavedChanges() const {
   }
   if (snapshots_.hasUnsavedChanges())
     return true;
-  if (styles_.isDirty() || comments_.isDirty())
+  if (styles_.isDirty() || comments_.isDirty() || notebook_.isDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {

@@ -159,6 +159,7 @@ Status Session::loadLocked(const std::string& path) {
   folder_ = std::move(project.folder);
   loadStylesLocked(project.report);
   loadCommentsLocked();
+  loadNotebookLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -207,6 +208,8 @@ void Session::resetLocked() {
   publishStyles();
   comments_.reset();
   publishComments();
+  notebook_.reset();
+  publishNotebook();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

@@ -8,6 +8,7 @@
 #include "app/commands/export_commands.h"
 #include "app/commands/find_commands.h"
 #include "app/commands/import_commands.h"
+#include "app/commands/notebook_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
 #include "app/granted_paths.h"
@@ -39,6 +40,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerSessionCommands(application.dispatcher(), session);
   app::registerFindCommands(application.dispatcher(), session, application.events());
   app::registerCommentCommands(application.dispatcher(), session);
+  app::registerNotebookCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -153,7 +153,7 @@ TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
       events::kEditorChanged,        events::kPersistenceChanged, events::kSnapshotsChanged,
       events::kStylesChanged,        events::kMenuState,          events::kShellMenu,
       events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged,
-      events::kCommentsChanged};
+      events::kCommentsChanged,      events::kNotebookChanged};
   EXPECT_EQ(events::kAll.size(), named.size());
   for (const EventSpec& event : named) {
     const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),
