@@ -475,13 +475,17 @@ bool NotebookStore::reorderFolders(const std::string& draggedId, const std::stri
 }
 
 std::optional<std::string> NotebookStore::shownParent(const NotebookFolder& f) const {
-  if (!f.parentId)
+  if (!f.parentId || !findFolder(*f.parentId))
     return std::nullopt;
-  std::set<std::string> visited{f.id};
-  for (std::optional<std::string> p = f.parentId; p;) {
-    const NotebookFolder* up = findFolder(*p);
-    if (!up || !visited.insert(*p).second)
+  // A folder inside a cycle of parents shows at the top; one hanging below a cycle stays under
+  // its parent, which itself shows at the top.
+  std::set<std::string> visited;
+  for (std::optional<std::string> p = f.parentId; p && visited.insert(*p).second;) {
+    if (*p == f.id)
       return std::nullopt;
+    const NotebookFolder* up = findFolder(*p);
+    if (!up)
+      break;
     p = up->parentId;
   }
   return f.parentId;

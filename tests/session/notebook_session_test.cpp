@@ -49,7 +49,8 @@ protected:
   }
 
   app::Json itemNamed(const std::string& title) {
-    for (const app::Json& item : call("notebookStore.getState")["items"]) {
+    const app::Json state = call("notebookStore.getState");
+    for (const app::Json& item : state["items"]) {
       if (item["title"] == title)
         return item;
     }
