@@ -7,6 +7,7 @@ import { dispatchShellMenu } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installCommentMirror, loadCommentState } from '../stores/commentStore';
+import { installNotebookMirror, loadNotebookState } from '../stores/notebookStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installFind } from '../find/findActions';
 import { installFindMirror } from '../stores/findStore';
@@ -42,6 +43,7 @@ export function listenToHost(): void {
   installFindMirror();
   installFind();
   installCommentMirror();
+  installNotebookMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -70,6 +72,7 @@ export async function start(win: Window): Promise<void> {
       loadPersistenceState(),
       loadEditorState(),
       loadCommentState(),
+      loadNotebookState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

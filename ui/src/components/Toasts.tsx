@@ -12,6 +12,18 @@ export function Toasts() {
             <span>{toast.message}</span>
             {toast.detail ? <span className="toast__detail">{toast.detail}</span> : null}
           </div>
+          {toast.action ? (
+            <button
+              type="button"
+              className="toast__action"
+              onClick={() => {
+                dismissToast(toast.id);
+                toast.action?.run();
+              }}
+            >
+              {toast.action.label}
+            </button>
+          ) : null}
           <button
             type="button"
             className="toast__close"

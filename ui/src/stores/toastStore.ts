@@ -5,6 +5,8 @@ export interface Toast {
   message: string;
   /** A second line, for detail the first does not carry. */
   detail?: string;
+  /** One button beside the message ("View", "Undo"); choosing it also dismisses the toast. */
+  action?: { label: string; run: () => void };
 }
 
 interface ToastState {
@@ -23,9 +25,10 @@ export function dismissToast(id: number): void {
 }
 
 /** A short message that leaves on its own; the newest few are shown, newest last. */
-export function showToast(message: string, detail?: string): number {
+export function showToast(message: string, detail?: string, action?: Toast['action']): number {
   nextId += 1;
   const toast: Toast = detail ? { id: nextId, message, detail } : { id: nextId, message };
+  if (action) toast.action = action;
   useToastStore.setState((s) => ({ toasts: [...s.toasts, toast].slice(-MAX_SHOWN) }));
   const id = nextId;
   setTimeout(() => {

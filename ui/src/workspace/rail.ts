@@ -6,7 +6,7 @@ import type { RailItemInfo } from '../bridge/types';
 export type { RailItemInfo } from '../bridge/types';
 
 /** The views this interface can show; each feature adds its view here when it exists. */
-export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write']);
+export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write', 'notebook']);
 
 /** The rail items to draw, in the core's order: those with at least one view that exists. */
 export function visibleRailItems(
