@@ -34,7 +34,7 @@ describe('rail from the view table', () => {
     expect(visibleRailItems(table, new Set(built)).map((i) => i.id)).toEqual(expected);
   });
 
-  it('draws only the manuscript today', () => {
-    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE']);
+  it('draws the manuscript and the notebook, the views built so far', () => {
+    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE', 'NOTEBOOK']);
   });
 });
