@@ -32,6 +32,16 @@ describe('the notebook', () => {
     const folder = picker.getByRole('textbox', { name: 'Folder' });
     await folder.fill(research());
     await folder.press('Enter');
+    await waitFor(
+      async () =>
+        (await picker.getByRole('list', { name: 'Contents' }).textContent()).includes(fileName),
+      {
+        what: `${fileName} in the picker`,
+      },
+    ).catch(async (error) => {
+      await page.screenshot({ path: path.join(screenshots, 'notebook-picker-failure.png') });
+      throw error;
+    });
     await picker.getByRole('button', { name: new RegExp(fileName.replace('.', '\\.')) }).click();
     await picker.getByRole('button', { name: 'Choose File' }).click();
     await picker.waitFor({ state: 'detached' });
@@ -39,7 +49,11 @@ describe('the notebook', () => {
   }
 
   before(async () => {
-    author = await startAuthor({ prefix: 'folioforge-e2e-notebook-', project: 'Harbour Notes' });
+    author = await startAuthor({
+      prefix: 'folioforge-e2e-notebook-',
+      settings: (dir) => ({ lastProjectDirectory: dir, browseRoots: [dir] }),
+      project: 'Harbour Notes',
+    });
     ({ home, page } = author);
     await page.locator('.ProseMirror').first().waitFor({ timeout: 10000 });
     await mkdir(research(), { recursive: true });
@@ -102,7 +116,7 @@ describe('the notebook', () => {
     assert.equal((await shown.textContent()).trim(), 'Tide tables for the harbour');
     await shown.click();
     assert.equal(await page.evaluate(() => window.__notebookFlag), undefined);
-    assert.equal(await shown.locator('script, img, [onclick]').count(), 0);
+    assert.equal(await shown.locator('script, style, [onclick], [onerror]').count(), 0);
 
     // Close with the note's last keystrokes pending, reopen from the recent list.
     await page.getByRole('button', { name: 'Harbour research' }).click();

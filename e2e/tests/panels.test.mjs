@@ -40,7 +40,8 @@ describe('workspace panels, keys and quick open', () => {
   test('the rail shows the items whose views exist, and Guidance in its footer', async () => {
     const rail = page.getByRole('navigation', { name: 'Workspace' });
     await rail.getByRole('button', { name: 'Manuscript' }).waitFor();
-    for (const absent of ['Structure', 'Insights', 'Notebook', 'Style', 'Marketing']) {
+    await rail.getByRole('button', { name: 'Notebook' }).waitFor();
+    for (const absent of ['Structure', 'Insights', 'Style', 'Marketing']) {
       assert.equal(await rail.getByRole('button', { name: absent }).count(), 0, absent);
     }
     await rail.getByRole('button', { name: 'Guidance' }).click();
