@@ -100,6 +100,23 @@ void BM_FilterQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterQuery)->Unit(benchmark::kMillisecond);
 
+/// The first query after opening also extracts every note's words once.
+void BM_FirstQueryAfterOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NotebookStore store(options());
+    std::vector<LoadedItem> loaded;
+    for (std::size_t i = 0; i < files().size(); ++i)
+      loaded.push_back(
+          {fmt::format("knowledge/notebook/n-{}.json", i), OrderedJson::parse(files()[i])});
+    store.load(std::move(loaded), nullptr);
+    store.setSearchQuery("ledger");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store.getFilteredItems());
+  }
+}
+BENCHMARK(BM_FirstQueryAfterOpen)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "content/html_parser.h"
 #include "content/html_writer.h"
+#include "content/plain_text.h"
 #include "storage/assets.h"
 #include "storage/folder_format.h"
 
@@ -68,6 +69,19 @@ std::string taskListHtml(std::string_view text) {
   content::appendEscapedText(html, text);
   html += "</p></li></ul>";
   return html;
+}
+
+/// A note's content in the note vocabulary and its plain text, from one reading of it.
+struct NoteText {
+  std::string html;
+  std::string plain;
+};
+
+NoteText readNote(std::string_view html) {
+  content::ParseOptions options;
+  options.note = true;
+  const content::Document doc = content::parseHtml(html, options);
+  return {content::writeHtml(doc), content::plainText(doc)};
 }
 
 } // namespace
@@ -159,7 +173,9 @@ std::vector<std::string> NotebookStore::load(std::vector<LoadedItem> files,
     NotebookItem item;
     item.id = id;
     item.title = stringOf(v, "title");
-    item.content = content::sanitizeNoteHtml(stringOf(v, "content"));
+    NoteText text = readNote(stringOf(v, "content"));
+    item.content = std::move(text.html);
+    item.plainText = std::move(text.plain);
     item.tags = stringsOf(v, "tags");
     item.linkedSceneIds = stringsOf(v, "linkedSceneIds");
     item.folderId = optionalStringOf(v, "folderId");
@@ -251,9 +267,21 @@ void NotebookStore::touch(NotebookItem& item) {
 }
 
 void NotebookStore::refreshSearchText(NotebookItem& item) {
-  item.searchText = fold(item.title);
-  item.searchText += '\n';
-  item.searchText += fold(content::htmlToPlainText(item.content));
+  // Made now rather than at the first search, so no query waits for thousands of notes.
+  item.searchText.reset();
+  searchTextOf(item);
+}
+
+const std::string& NotebookStore::searchTextOf(const NotebookItem& item) {
+  if (!item.searchText) {
+    if (!item.plainText)
+      item.plainText = content::htmlToPlainText(item.content);
+    std::string text = fold(item.title);
+    text += '\n';
+    text += fold(*item.plainText);
+    item.searchText = std::move(text);
+  }
+  return *item.searchText;
 }
 
 std::string NotebookStore::addItem(const std::optional<std::string>& folderId) {
@@ -278,8 +306,11 @@ bool NotebookStore::updateItem(const std::string& id, const ItemChanges& changes
     return false;
   if (changes.title)
     found->title = *changes.title;
-  if (changes.content)
-    found->content = content::sanitizeNoteHtml(*changes.content);
+  if (changes.content) {
+    NoteText text = readNote(*changes.content);
+    found->content = std::move(text.html);
+    found->plainText = std::move(text.plain);
+  }
   if (changes.tags) {
     found->tags.clear();
     for (const std::string& tag : *changes.tags) {
@@ -373,7 +404,9 @@ bool NotebookStore::appendTaskToItem(const std::string& id, std::string_view tex
   NotebookItem* found = item(id);
   if (!found)
     return false;
-  found->content = appendTaskToContent(found->content, text);
+  NoteText filed = readNote(appendTaskToContent(found->content, text));
+  found->content = std::move(filed.html);
+  found->plainText = std::move(filed.plain);
   refreshSearchText(*found);
   touch(*found);
   return true;
@@ -384,7 +417,9 @@ std::string NotebookStore::addItemWithTask(const std::optional<std::string>& fol
   const std::string id = addItem(folderId);
   NotebookItem& added = *item(id);
   added.title = std::move(title);
-  added.content = appendTaskToContent("", text);
+  NoteText filed = readNote(appendTaskToContent("", text));
+  added.content = std::move(filed.html);
+  added.plainText = std::move(filed.plain);
   refreshSearchText(added);
   return id;
 }
@@ -542,7 +577,7 @@ std::vector<const NotebookItem*> NotebookStore::getFilteredItems() const {
   for (const NotebookItem& i : items_) {
     if (activeFolderId_ && i.folderId != activeFolderId_)
       continue;
-    if (!query.empty() && i.searchText.find(query) == std::string::npos)
+    if (!query.empty() && searchTextOf(i).find(query) == std::string::npos)
       continue;
     const bool allTags = std::all_of(filterTags_.begin(), filterTags_.end(), [&](const auto& t) {
       return std::find(i.tags.begin(), i.tags.end(), t) != i.tags.end();

@@ -46,8 +46,10 @@ struct NotebookItem {
   std::string file;
   /// Every key as read or last written.
   OrderedJson value = OrderedJson::object();
-  /// Case-folded title and plain text, what the search looks in.
-  std::string searchText;
+  /// The content's words, without markup; made when first needed.
+  mutable std::optional<std::string> plainText;
+  /// Case-folded title and plain text, what the search looks in; made at the first search.
+  mutable std::optional<std::string> searchText;
 
   bool isAttachment() const;
 };
@@ -166,6 +168,7 @@ private:
   int nextOrderIn(const std::optional<std::string>& folderId) const;
   void touch(NotebookItem& item);
   void refreshSearchText(NotebookItem& item);
+  static const std::string& searchTextOf(const NotebookItem& item);
   void changed() { ++revision_; }
 
   Options options_;
