@@ -159,4 +159,52 @@ describe('the notebook', () => {
       await readFile(path.join(research(), 'book.pdf')),
     );
   });
+
+  test('"Add to Notebook" files the selected words as a task in a new note', async () => {
+    await page.getByRole('button', { name: 'Manuscript' }).first().click();
+    await page.locator('.note-editor').waitFor({ state: 'detached' });
+    await waitFor(
+      async () =>
+        ((await page.locator('.editor-area .ProseMirror').first().textContent()) ?? '').includes(
+          'harbour',
+        ),
+      { what: 'the scene in the editor' },
+    );
+    // The manuscript drawer slides in with the view: let the layout settle before aiming.
+    await page.waitForTimeout(500);
+    const box = await page.evaluate(() => {
+      const paragraph = document.querySelector('.editor-area .ProseMirror p');
+      const text = paragraph.firstChild;
+      const start = text.textContent.indexOf('harbour');
+      const range = document.createRange();
+      range.setStart(text, start);
+      range.setEnd(text, start + 'harbour'.length);
+      const r = range.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.dblclick(box.x, box.y);
+    await waitFor(
+      async () => (await page.evaluate(() => window.getSelection().toString())) === 'harbour',
+      { what: 'the word selected' },
+    );
+    await page.mouse.click(box.x, box.y, { button: 'right' });
+    await page.screenshot({ path: path.join(screenshots, 'notebook-context-menu.png') });
+    await page.getByRole('menuitem', { name: 'Add to Notebook' }).click({ timeout: 10000 });
+    const dialog = page.getByRole('dialog', { name: 'Add to Notebook' });
+    await dialog.waitFor({ timeout: 10000 });
+    await dialog.getByText('harbour', { exact: true }).waitFor();
+    await dialog.getByText('Existing Note').waitFor();
+    await dialog.getByLabel('New Note').check();
+    await dialog.getByRole('textbox', { name: 'Note title' }).fill('Errands');
+    await dialog.getByRole('button', { name: 'Add', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByText('Task added to Notebook').waitFor();
+    await page.getByRole('button', { name: 'View', exact: true }).click();
+    await page.getByRole('textbox', { name: 'Note title' }).waitFor();
+    assert.equal(await page.getByRole('textbox', { name: 'Note title' }).inputValue(), 'Errands');
+    const task = page.locator('.note-editor ul[data-type="taskList"] li');
+    await task.first().waitFor({ timeout: 10000 });
+    assert.equal((await task.first().locator('p').textContent()).trim(), 'harbour');
+    assert.equal(await task.first().getAttribute('data-checked'), 'false');
+  });
 });
