@@ -107,7 +107,20 @@ describe('the notebook', () => {
     // The PDF is drawn into canvases.
     await page.getByRole('button', { name: /book\.pdf/ }).click();
     await page.locator('canvas.attachment-pdf__page').first().waitFor({ timeout: 20000 });
-    await page.screenshot({ path: path.join(screenshots, 'notebook-pdf.png') });
+    await waitFor(async () => (await title.inputValue()) === 'book.pdf', {
+      what: 'the PDF item open',
+    });
+    await page.screenshot({ path: path.join(screenshots, 'notebook-pdf-dark.png') });
+    const theme = await page.evaluate(() => document.documentElement.dataset.theme);
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = 'light';
+    });
+    // Colours ease between themes.
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(screenshots, 'notebook-pdf-light.png') });
+    await page.evaluate((previous) => {
+      document.documentElement.dataset.theme = previous;
+    }, theme);
 
     // The web page is its words: nothing of it ran.
     await page.getByRole('button', { name: /page\.html/ }).click();

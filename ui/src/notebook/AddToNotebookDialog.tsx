@@ -84,6 +84,7 @@ export function AddToNotebookDialog() {
       <label className="field">
         Folder
         <select
+          className="input"
           value={folderId ?? ''}
           onChange={(event) => {
             setFolderId(event.target.value || null);
@@ -122,6 +123,7 @@ export function AddToNotebookDialog() {
       </div>
       {mode === 'existing' ? (
         <select
+          className="input"
           aria-label="Note"
           value={noteId}
           onChange={(event) => {
@@ -137,6 +139,7 @@ export function AddToNotebookDialog() {
         </select>
       ) : (
         <input
+          className="input"
           aria-label="Note title"
           placeholder="Title"
           value={title}

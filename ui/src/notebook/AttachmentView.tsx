@@ -14,6 +14,7 @@ function ImageAttachment({ url, name }: { url: string; name: string }) {
       <div className="attachment-image__tools">
         <button
           type="button"
+          className="button"
           onClick={() => {
             setZoom(zoomOut);
           }}
@@ -23,6 +24,7 @@ function ImageAttachment({ url, name }: { url: string; name: string }) {
         </button>
         <button
           type="button"
+          className="button"
           onClick={() => {
             setZoom(1);
           }}
@@ -31,6 +33,7 @@ function ImageAttachment({ url, name }: { url: string; name: string }) {
         </button>
         <button
           type="button"
+          className="button"
           onClick={() => {
             setZoom(zoomIn);
           }}
@@ -144,6 +147,7 @@ export function AttachmentView({ item }: { item: NotebookItem }) {
         <span className="attachment__name">{name}</span>
         <button
           type="button"
+          className="button"
           onClick={() => {
             openResearchFile(item.id)
               .then(() => {

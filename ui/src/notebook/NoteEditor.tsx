@@ -86,13 +86,25 @@ export function NoteEditor({ item }: { item: NotebookItem }) {
   return (
     <div className="note-editor">
       <div className="note-editor__toolbar" role="toolbar" aria-label="Note formatting">
-        <button type="button" onClick={() => editor.chain().focus().toggleBold().run()}>
+        <button
+          type="button"
+          className="button"
+          onClick={() => editor.chain().focus().toggleBold().run()}
+        >
           <strong>B</strong>
         </button>
-        <button type="button" onClick={() => editor.chain().focus().toggleItalic().run()}>
+        <button
+          type="button"
+          className="button"
+          onClick={() => editor.chain().focus().toggleItalic().run()}
+        >
           <em>I</em>
         </button>
-        <button type="button" onClick={() => editor.chain().focus().toggleTaskList().run()}>
+        <button
+          type="button"
+          className="button"
+          onClick={() => editor.chain().focus().toggleTaskList().run()}
+        >
           Tasks
         </button>
         <span className="note-editor__sizes" aria-label="Font size">
@@ -109,11 +121,12 @@ export function NoteEditor({ item }: { item: NotebookItem }) {
             </button>
           ))}
         </span>
-        <button type="button" onClick={() => fileInput.current?.click()}>
+        <button type="button" className="button" onClick={() => fileInput.current?.click()}>
           Insert Image
         </button>
         <button
           type="button"
+          className="button"
           onClick={(event) => {
             openOrnaments(event.currentTarget);
           }}
@@ -150,6 +163,7 @@ export function NoteEditor({ item }: { item: NotebookItem }) {
           document.body,
         )}
       <input
+        className="input"
         ref={fileInput}
         type="file"
         accept={IMAGE_ACCEPT}

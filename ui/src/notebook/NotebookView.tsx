@@ -103,7 +103,7 @@ function Folders({ run }: { run: (work: Promise<unknown>) => void }) {
       )}
       <button
         type="button"
-        className="notebook-folders__new"
+        className="button notebook-folders__new"
         onClick={() => {
           run(addFolder(activeFolderId));
         }}
@@ -129,6 +129,7 @@ function NoteList({ run }: { run: (work: Promise<unknown>) => void }) {
       <div className="notebook-list__actions">
         <button
           type="button"
+          className="button"
           onClick={() => {
             run(addNote(activeFolderId));
           }}
@@ -137,6 +138,7 @@ function NoteList({ run }: { run: (work: Promise<unknown>) => void }) {
         </button>
         <button
           type="button"
+          className="button"
           onClick={() => {
             run(
               pickResearchFile().then((path) =>
@@ -150,7 +152,7 @@ function NoteList({ run }: { run: (work: Promise<unknown>) => void }) {
       </div>
       <input
         type="search"
-        className="notebook-list__search"
+        className="input notebook-list__search"
         placeholder="Search notes..."
         aria-label="Search notes"
         value={search}
@@ -210,6 +212,7 @@ function Tags({ item, run }: { item: NotebookItem; run: (work: Promise<unknown>)
           {tag}
           <button
             type="button"
+            className="button"
             aria-label={`Remove tag ${tag}`}
             onClick={() => {
               run(updateNote(item.id, { tags: item.tags.filter((t) => t !== tag) }));
@@ -220,7 +223,7 @@ function Tags({ item, run }: { item: NotebookItem; run: (work: Promise<unknown>)
         </span>
       ))}
       <input
-        className="note-tags__input"
+        className="input note-tags__input"
         placeholder="Add tag..."
         aria-label="Add tag"
         onKeyDown={(event) => {
@@ -248,6 +251,7 @@ function SceneLinks({ item, run }: { item: NotebookItem; run: (work: Promise<unk
             {scene ? (
               <button
                 type="button"
+                className="button"
                 onClick={() => {
                   run(setActiveScene(id));
                 }}
@@ -257,6 +261,7 @@ function SceneLinks({ item, run }: { item: NotebookItem; run: (work: Promise<unk
             ) : null}
             <button
               type="button"
+              className="button"
               aria-label="Remove link"
               onClick={() => {
                 run(
@@ -272,6 +277,7 @@ function SceneLinks({ item, run }: { item: NotebookItem; run: (work: Promise<unk
         );
       })}
       <select
+        className="input"
         aria-label="Link to scene"
         value=""
         onChange={(event) => {
@@ -333,6 +339,7 @@ function NotePane({ item, run }: { item: NotebookItem; run: (work: Promise<unkno
       <label className="note-pane__folder">
         Folder
         <select
+          className="input"
           value={item.folderId ?? ''}
           onChange={(event) => {
             const folderId = event.target.value || null;
