@@ -16,7 +16,7 @@ import '../editor/editor.css';
  * The rich-text body of one note. Edits go through an edit buffer (at most every 200 ms, and
  * at once on switching notes, saving and closing), never a write per keystroke.
  */
-export function NoteEditor({ item }: { item: NotebookItem }) {
+export function NoteEditor({ item, editable = true }: { item: NotebookItem; editable?: boolean }) {
   const [failure, setFailure] = useState<string | null>(null);
   const [ornamentAt, setOrnamentAt] = useState<Placement | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -46,6 +46,7 @@ export function NoteEditor({ item }: { item: NotebookItem }) {
   const editor = useEditor(
     {
       extensions: noteExtensions(),
+      editable,
       // Loading a note is not an edit: the buffer hears only the author's changes.
       content: item.content,
       editorProps: { attributes: { class: 'note-editor__body', spellcheck: 'true' } },
@@ -85,7 +86,12 @@ export function NoteEditor({ item }: { item: NotebookItem }) {
 
   return (
     <div className="note-editor">
-      <div className="note-editor__toolbar" role="toolbar" aria-label="Note formatting">
+      <div
+        className="note-editor__toolbar"
+        role="toolbar"
+        aria-label="Note formatting"
+        hidden={!editable}
+      >
         <button
           type="button"
           className="button"

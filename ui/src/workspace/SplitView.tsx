@@ -1,11 +1,14 @@
 import { useRef, type ReactNode } from 'react';
 import { ReferenceEditor } from '../editor';
+import { NoteEditor } from '../notebook/NoteEditor';
 import { useEditorStore } from '../stores/editorStore';
+import { noteTitle, useNotebookStore } from '../stores/notebookStore';
 import { RATIO_LIMITS, useSplitPane } from './splitPane';
 
 function ContentPicker() {
   const state = useEditorStore((s) => s.state);
   const setTarget = useSplitPane((s) => s.setTarget);
+  const notes = useNotebookStore((s) => s.items);
   if (!state) return null;
   return (
     <div className="reference__picker">
@@ -36,6 +39,26 @@ function ContentPicker() {
             </li>
           );
         })}
+        {notes.length > 0 ? (
+          <li>
+            <span className="reference__chapter">Notebook</span>
+            <ul>
+              {notes.map((note) => (
+                <li key={note.id}>
+                  <button
+                    type="button"
+                    className="reference__scene"
+                    onClick={() => {
+                      setTarget({ type: 'notebook', id: note.id });
+                    }}
+                  >
+                    {noteTitle(note)}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </li>
+        ) : null}
       </ul>
     </div>
   );
@@ -47,9 +70,13 @@ export function SplitView({ primary }: { primary: ReactNode }) {
   const containerRef = useRef<HTMLDivElement>(null);
   const vertical = pane.orientation === 'vertical';
   const target = pane.referenceTarget;
-  const exists = useEditorStore((s) =>
-    target ? s.state?.scenes.some((x) => x.id === target.id) : false,
+  const sceneExists = useEditorStore((s) =>
+    target?.type === 'scene' ? s.state?.scenes.some((x) => x.id === target.id) : false,
   );
+  const note = useNotebookStore((s) =>
+    target?.type === 'notebook' ? (s.items.find((x) => x.id === target.id) ?? null) : null,
+  );
+  const exists = sceneExists || note !== null;
 
   const startDrag = (event: React.PointerEvent<HTMLDivElement>) => {
     const container = containerRef.current;
@@ -100,7 +127,7 @@ export function SplitView({ primary }: { primary: ReactNode }) {
               Change
             </button>
           ) : null}
-          {target?.type === 'scene' ? (
+          {target ? (
             <button
               type="button"
               className={`tool-button${pane.editable ? ' is-on' : ''}`}
@@ -132,7 +159,13 @@ export function SplitView({ primary }: { primary: ReactNode }) {
           </button>
         </header>
         <div className="split__body">
-          {target && exists ? (
+          {note ? (
+            <NoteEditor
+              key={`${note.id}:${String(pane.editable)}`}
+              item={note}
+              editable={pane.editable}
+            />
+          ) : target && exists ? (
             <ReferenceEditor key={target.id} sceneId={target.id} editable={pane.editable} />
           ) : (
             <ContentPicker />
