@@ -89,7 +89,8 @@ TEST(ProjectFiles, ResolvedOnlyInsideTheOpenProject) {
       {"assets/images/map.png", "assets/images/map.png"},
       {"/assets/images/a%20b%25.png", "assets/images/a b%.png"},
       {"/assets/images/%C3%A9t%C3%A9.jpg", "assets/images/été.jpg"},
-      {"/content/body/one/001--a.md", "content/body/one/001--a.md"},
+      // Inside the project but neither a picture nor a PDF: the page never loads it.
+      {"/content/body/one/001--a.md", ""},
       {"/assets/images/../../../outside/secret.png", ""},
       {"/assets/images/%2E%2E/%2E%2E/%2E%2E/outside/secret.png", ""},
       {"/assets/images%2F..%2F..%2F..%2Foutside%2Fsecret.png", ""},
