@@ -35,6 +35,8 @@ inline constexpr EventSpec kSeriesChanged{"seriesStore.changed", "SeriesState"};
 inline constexpr EventSpec kCharactersChanged{"characterStore.changed", "CharacterStoreState"};
 /// The location store's state as a whole, after any change of it.
 inline constexpr EventSpec kLocationsChanged{"locationStore.changed", "LocationStoreState"};
+/// The notebook's state as a whole, after any change of it.
+inline constexpr EventSpec kNotebookChanged{"notebookStore.changed", "NotebookState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -45,9 +47,9 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
 inline constexpr std::array kAll{
-    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged, kMenuState,
-    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,   kCommentsChanged,
-    kSeriesChanged, kCharactersChanged,    kLocationsChanged};
+    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged,  kMenuState,
+    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,    kCommentsChanged,
+    kSeriesChanged, kCharactersChanged,    kLocationsChanged, kNotebookChanged};
 
 } // namespace events
 } // namespace folio::app

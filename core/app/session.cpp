@@ -68,7 +68,8 @@ Session::Session(Options options)
       timers_(options_.timers ? options_.timers : ownTimers_.get()),
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
       comments_(commentOptions(options_)), characters_(recordOptions(options_)),
-      locations_(recordOptions(options_)) {}
+      locations_(recordOptions(options_)),
+      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {}
 
 Session::~Session() {
   if (ownTimers_)
@@ -217,7 +218,7 @@ StatusText Session::statusText() const {
   if (state_.isSaving)
     return {"Saving", "Saving..."};
   if (editor_.dirty().isDirty || snapshots_.hasUnsavedChanges() || styles_.isDirty() ||
-      comments_.isDirty() || characters_.isDirty() || locations_.isDirty()) {
+      comments_.isDirty() || characters_.isDirty() || locations_.isDirty() || notebook_.isDirty()) {
     return {"Unsaved", "Unsaved changes"};
   }
   return {"Saved", "All changes saved"};
@@ -272,7 +273,8 @@ bool Session::hasUnsavedChanges() const {
   }
   if (snapshots_.hasUnsavedChanges())
     return true;
-  if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty())
+  if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty() ||
+      notebook_.isDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {

@@ -22,6 +22,7 @@
 #include "editing/find_store.h"
 #include "planning/characters.h"
 #include "planning/locations.h"
+#include "planning/notebook_store.h"
 #include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
@@ -260,6 +261,22 @@ public:
   };
   Result<ManuscriptRename> renameInManuscript(const std::string& oldText,
                                               const std::string& newText);
+  // ---- Notebook (session_notebook.cpp): loaded with the project, written with a save.
+  /// Runs `op(store, editor)` on the notebook; a change is announced and autosave scheduled.
+  template <class F> auto notebook(F&& op) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t before = notebook_.revision();
+    auto result = op(notebook_, static_cast<const editing::EditorState&>(editor_));
+    afterNotebookEdit(before);
+    return result;
+  }
+  Json notebookStateJson() const;
+  /// Copies the file at `source` into assets/research and files it as an attachment item of
+  /// `folderId`; answers the new item's id.
+  Result<std::string> attachResearchFile(const std::optional<std::string>& folderId,
+                                         const std::filesystem::path& source);
+  /// The stored file of an attachment item, confined to the project's research folder.
+  Result<std::filesystem::path> researchFilePath(const std::string& itemId) const;
 
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
@@ -370,6 +387,15 @@ private:
   void clearPeopleLocked();
   /// Writes the dirty characters and locations; the failure, if any.
   std::optional<std::string> savePeopleLocked(bool everything);
+  // Notebook (session_notebook.cpp).
+  void publishNotebook();
+  void afterNotebookEdit(std::uint64_t revisionBefore);
+  /// Takes the notebook item files over from the side files and the folders from project.json.
+  void loadNotebookLocked();
+  /// Puts the folder list into project.json's settings when it changed; true when it did.
+  bool stageNotebookFoldersLocked();
+  /// Writes dirty items and removes deleted items' files; the failure, if any.
+  std::optional<std::string> saveNotebookLocked();
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -422,6 +448,7 @@ private:
   bool keepSeries_ = false;
   planning::CharacterStore characters_;
   planning::LocationStore locations_;
+  planning::NotebookStore notebook_;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;
   std::optional<storage::ImportData> importResult_;

@@ -162,6 +162,7 @@ Status Session::loadLocked(const std::string& path) {
   loadStylesLocked(project.report);
   loadCommentsLocked();
   loadPeopleLocked();
+  loadNotebookLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -212,6 +213,8 @@ void Session::resetLocked() {
   publishComments();
   resetSeriesLocked();
   clearPeopleLocked();
+  notebook_.reset();
+  publishNotebook();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

@@ -60,6 +60,7 @@ Status Session::saveProjectLocked() {
   // Templates first: project.json names the active template only once its file exists. A
   // template that cannot be written does not hold back the manuscript.
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
+  const bool foldersStaged = stageNotebookFoldersLocked();
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
   if (report.ok()) {
@@ -68,6 +69,12 @@ Status Session::saveProjectLocked() {
   }
   if (report.ok()) {
     if (std::optional<std::string> failed = savePeopleLocked(false))
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
+  if (report.ok()) {
+    if (foldersStaged)
+      notebook_.markFoldersSaved();
+    if (std::optional<std::string> failed = saveNotebookLocked())
       report.error = storage::Error{storage::codes::kIo, *failed, {}};
   }
   if (report.ok() && staged)
@@ -102,6 +109,7 @@ Status Session::saveDirtyLocked() {
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
   if (templateFailure)
     log("Style template autosave failed: " + *templateFailure);
+  const bool foldersStaged = stageNotebookFoldersLocked();
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
   if (report.ok()) {
@@ -111,6 +119,24 @@ Status Session::saveDirtyLocked() {
   if (report.ok()) {
     if (std::optional<std::string> failed = savePeopleLocked(false))
       report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
+  if (report.ok()) {
+    if (std::optional<std::string> failed = saveNotebookLocked())
+      report.error = storage::Error{storage::codes::kIo, *failed, {}};
+  }
+  if (report.ok() && foldersStaged) {
+    const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
+                                           storage::kProjectFileName) != report.written.end();
+    if (!manifestWritten) {
+      storage::SaveReport manifest = storage::saveProjectJson(*folder_, editor_, options);
+      applySaveReport(manifest);
+      if (!manifest.ok())
+        report.error = manifest.error;
+      else
+        report.written.push_back(storage::kProjectFileName);
+    }
+    if (report.ok())
+      notebook_.markFoldersSaved();
   }
   if (report.ok() && staged) {
     const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
@@ -162,10 +188,13 @@ Status Session::saveProjectJson() {
   storage::SaveOptions options;
   options.now = [this] { return now(); };
   const std::optional<std::uint64_t> staged = design::stageStyleSettings(styles_, *folder_);
+  const bool foldersStaged = stageNotebookFoldersLocked();
   storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
   applySaveReport(report);
   if (!report.ok())
     return fail("Failed to save project:", *report.error);
+  if (foldersStaged)
+    notebook_.markFoldersSaved();
   if (staged) {
     const std::uint64_t before = styles_.revision();
     styles_.markOverridesSaved(*staged);

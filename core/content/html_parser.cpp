@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "content/html_dom.h"
+#include "content/html_writer.h"
 #include "content/utf8.h"
 
 #include <gumbo.h>
@@ -415,6 +416,18 @@ void applyStyleMarks(const char* style, MarkSet& marks) {
   });
 }
 
+void addNoteFontSize(const char* style, MarkSet& marks) {
+  forEachDeclaration(style, [&](std::string_view prop, std::string_view value) {
+    if (prop != "font-size")
+      return;
+    const std::string v = ascii::lower(ascii::trim(value));
+    for (const char* size : kNoteFontSizes) {
+      if (v == size)
+        addMark(marks, fontSizeMark(size));
+    }
+  });
+}
+
 class Builder {
 public:
   Builder(const dom::Dom& tree, const ParseOptions& options) : dom_(tree), options_(options) {
@@ -680,6 +693,16 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
           block.listType = t;
       }
     }
+    if (options_.note) {
+      const char* type = attribute(node, "data-type");
+      const std::string_view t = type ? ascii::trim(type) : std::string_view();
+      if (el.tag == GUMBO_TAG_UL && t == "taskList") {
+        block.taskList = true;
+      } else if (el.tag == GUMBO_TAG_LI && t == "taskItem") {
+        const char* checked = attribute(node, "data-checked");
+        block.taskChecked = checked && ascii::trim(checked) == "true";
+      }
+    }
     applyStyleMarks(style, marks);
     openContainer(std::move(block));
     walkChildren(node, marks, depth);
@@ -752,6 +775,13 @@ void Builder::walkElement(int node, const MarkSet& inherited, int depth) {
         addInlineAtom(std::move(ornament));
         return;
       }
+    }
+    if (options_.note) {
+      if (style)
+        addNoteFontSize(style, marks);
+      applyStyleMarks(style, marks);
+      walkChildren(node, marks, depth);
+      return;
     }
     if (const char* id = attribute(node, "data-comment-id");
         id && isSafeCommentId(ascii::trim(id))) {
@@ -870,9 +900,25 @@ void normalizeBlocks(std::vector<Node>& blocks, bool isList) {
   blocks = std::move(out);
 }
 
+/// Task items live in task lists only, and a task list holds task items only.
+void normalizeTasks(std::vector<Node>& blocks, bool inTaskList) {
+  for (Node& node : blocks) {
+    if (node.type == NodeType::ListItem) {
+      if (inTaskList)
+        node.taskChecked = node.taskChecked.value_or(false);
+      else
+        node.taskChecked.reset();
+    }
+    if (node.type != NodeType::BulletList)
+      node.taskList = false;
+    normalizeTasks(node.children, node.type == NodeType::BulletList && node.taskList);
+  }
+}
+
 Document Builder::finish() {
   endInline();
   normalizeBlocks(document_.blocks, false);
+  normalizeTasks(document_.blocks, false);
   return std::move(document_);
 }
 
@@ -881,6 +927,12 @@ Document Builder::finish() {
 bool isAllowedLinkTarget(std::string_view href) {
   const std::string scheme = urlScheme(href);
   return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::string sanitizeNoteHtml(std::string_view html) {
+  ParseOptions options;
+  options.note = true;
+  return writeHtml(parseHtml(html, options));
 }
 
 Document parseHtml(std::string_view html, const ParseOptions& options) {

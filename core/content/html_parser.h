@@ -18,7 +18,16 @@ struct ParseOptions {
   /// Well-formed HTML of the system's own forms is read by a fast strict reader; anything
   /// else by the full HTML5 parser. Tests turn this off to check both agree.
   bool allowStrictReader = true;
+  /// The note vocabulary: task lists and the note font sizes are kept; comment and font-family
+  /// spans are not (notes carry neither).
+  bool note = false;
 };
+
+/// The font sizes a note may carry, smallest first.
+inline constexpr const char* kNoteFontSizes[] = {"11px", "12px", "16px", "18px", "20px"};
+
+/// A note's HTML reduced to the note vocabulary and written in its canonical form.
+std::string sanitizeNoteHtml(std::string_view html);
 
 /// Reads any HTML (HTML5 rules) into the content vocabulary: the written forms and the forms
 /// readers meet are kept; scripts, event attributes and everything outside the vocabulary are

@@ -31,6 +31,11 @@ void appendOpenMark(std::string& out, const Mark& m) {
     appendEscapedAttribute(out, m.value);
     out += "\">";
     return;
+  case MarkType::FontSize:
+    out += "<span style=\"font-size: ";
+    appendEscapedAttribute(out, m.value);
+    out += "\">";
+    return;
   case MarkType::Bold:
     out += "<strong>";
     return;
@@ -56,6 +61,7 @@ void appendCloseMark(std::string& out, const Mark& m) {
     return;
   case MarkType::Comment:
   case MarkType::FontFamily:
+  case MarkType::FontSize:
     out += "</span>";
     return;
   case MarkType::Bold:
@@ -196,7 +202,7 @@ void appendBlock(std::string& out, const Node& block, const HtmlWriteOptions& op
     out += "</blockquote>";
     return;
   case NodeType::BulletList:
-    out += "<ul>";
+    out += block.taskList ? "<ul data-type=\"taskList\">" : "<ul>";
     appendBlocks(out, block.children, options);
     out += "</ul>";
     return;
@@ -214,7 +220,11 @@ void appendBlock(std::string& out, const Node& block, const HtmlWriteOptions& op
     out += "</ol>";
     return;
   case NodeType::ListItem:
-    out += "<li>";
+    if (block.taskChecked)
+      out += *block.taskChecked ? "<li data-type=\"taskItem\" data-checked=\"true\">"
+                                : "<li data-type=\"taskItem\" data-checked=\"false\">";
+    else
+      out += "<li>";
     appendBlocks(out, block.children, options);
     out += "</li>";
     return;

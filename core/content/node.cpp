@@ -71,6 +71,13 @@ Mark fontFamilyMark(std::string family) {
   return m;
 }
 
+Mark fontSizeMark(std::string size) {
+  Mark m;
+  m.type = MarkType::FontSize;
+  m.value = std::move(size);
+  return m;
+}
+
 Mark delMark() {
   Mark m;
   m.type = MarkType::Strike;

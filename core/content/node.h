@@ -45,6 +45,7 @@ enum class MarkType : std::uint8_t {
   Link,
   Comment,
   FontFamily,
+  FontSize, // notes only
   Bold,
   Italic,
   Underline,
@@ -54,7 +55,7 @@ enum class MarkType : std::uint8_t {
 
 struct Mark {
   MarkType type = MarkType::Bold;
-  /// Link: the href. Comment: the comment id. FontFamily: the family name.
+  /// Link: the href. Comment: the comment id. FontFamily: the family name. FontSize: "11px".
   std::string value;
   /// Link: the title, empty when there is none.
   std::string title;
@@ -79,6 +80,11 @@ struct Node {
   std::optional<Align> textAlign;
   /// Heading: 1 to 6 (4 to 6 are reader forms).
   int level = 1;
+
+  /// BulletList: a task list (notes only); its items are then task items.
+  bool taskList = false;
+  /// ListItem: present for a task item (notes only), whether it is ticked.
+  std::optional<bool> taskChecked;
 
   /// OrderedList.
   long start = 1;
@@ -133,6 +139,7 @@ Mark mark(MarkType type);
 Mark linkMark(std::string href, std::string title = {});
 Mark commentMark(std::string commentId);
 Mark fontFamilyMark(std::string family);
+Mark fontSizeMark(std::string size);
 Mark delMark();
 
 /// Adds `mark` to `marks`, replacing a mark of the same type, keeping the set sorted.

@@ -84,6 +84,7 @@ MarkElement elementFor(const Mark& m) {
       return {"a", {{"href", m.value}, {"title", m.title}}};
     return {"a", {{"href", m.value}}};
   case MarkType::Comment:
+  case MarkType::FontSize: // notes only; books never carry it
     return {};
   case MarkType::FontFamily: {
     auto chain = design::getFontFallbackChain(m.value);

@@ -37,6 +37,7 @@ std::string markOpener(const Mark& mark) {
   case MarkType::Strike:
     return "#strike[";
   case MarkType::Comment:
+  case MarkType::FontSize: // notes only; books never carry it
   case MarkType::Code:
     break;
   }

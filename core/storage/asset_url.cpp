@@ -40,4 +40,37 @@ Result<ProjectPath> resolveAssetUrlPath(std::string_view projectDir, std::string
   return resolveProjectPath(projectDir, *decoded);
 }
 
+namespace {
+
+std::string lowerExtension(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+  for (char& c : ext)
+    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ext;
+}
+
+} // namespace
+
+std::optional<std::string> projectAssetContentType(std::string_view path) {
+  const std::string ext = lowerExtension(path);
+  if (ext == "png")
+    return "image/png";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "gif")
+    return "image/gif";
+  if (ext == "webp")
+    return "image/webp";
+  if (ext == "svg")
+    return "image/svg+xml";
+  if (ext == "pdf")
+    return "application/pdf";
+  return std::nullopt;
+}
+
+bool needsSandboxedAsset(std::string_view path) { return lowerExtension(path) == "svg"; }
+
 } // namespace folio::storage

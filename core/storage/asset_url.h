@@ -6,6 +6,7 @@
 #include "storage/paths.h"
 #include "storage/result.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ Result<std::string> getAssetUrl(std::string_view projectDir, std::string_view pa
 
 /// The file a URL path ("/assets/images/a%20b.png", percent-encoded) names inside the project.
 Result<ProjectPath> resolveAssetUrlPath(std::string_view projectDir, std::string_view urlPath);
+
+/// The content type the project scheme may answer a file with: images and PDF only (never
+/// markup, script or styles the page could run), or nothing.
+std::optional<std::string> projectAssetContentType(std::string_view path);
+
+/// True for SVG, which is served only with a sandboxing policy so its script can never run.
+bool needsSandboxedAsset(std::string_view path);
 
 } // namespace folio::storage

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "content/utf8.h"
 #include "storage/file_io.h"
+#include "storage/folder_format.h"
 #include "storage/paths.h"
 
 #include <fmt/format.h>
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxStemBytes = 100;
+constexpr std::size_t kMaxExtensionBytes = 16;
 constexpr int kMaxNumberedNames = 9999;
 constexpr const char* kAcceptedTypes = "PNG, JPEG, GIF, WebP and SVG";
 
@@ -135,9 +137,8 @@ Result<Occupant> occupantOf(const fs::path& entry, std::string_view shown) {
 }
 
 std::string numberedName(const SplitName& name, int n) {
-  if (n == 1)
-    return name.stem + "." + name.extension;
-  return fmt::format("{}-{}.{}", name.stem, n, name.extension);
+  const std::string stem = n == 1 ? name.stem : fmt::format("{}-{}", name.stem, n);
+  return name.extension.empty() ? stem : stem + "." + name.extension;
 }
 
 /// Puts the finished temporary file at `entry` unless something is already there.
@@ -174,6 +175,61 @@ Result<Publish> publishNoReplace(const fs::path& temp, const fs::path& entry,
   }
   ::unlink(temp.c_str());
   return systemError(linkError, "write", shown);
+}
+
+/// Writes `stored` under `folderRel` as `name`, numbered ("-2") while a name is taken; never
+/// over an existing entry. With `reuseIdentical` a taken name holding the same bytes is the
+/// answer. Nothing when every numbered name is taken.
+Result<std::optional<AddedImage>> storeNumbered(std::string_view projectDir,
+                                                const std::string& folderRel, const SplitName& name,
+                                                std::string_view stored, bool reuseIdentical) {
+  auto root = canonicalProjectRoot(projectDir);
+  if (!root)
+    return root.error();
+  auto folder = resolveUnderRoot(root.value(), folderRel);
+  if (!folder)
+    return folder.error();
+  if (auto made = createDirectories(folder.value().path, folderRel); !made)
+    return made.error();
+  // Created or not, the folder must still be the project's own.
+  if (auto inside = checkEntryInside(root.value(), folder.value().path, folderRel); !inside)
+    return inside.error();
+  const fs::path& dir = folder.value().path;
+
+  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    const std::string candidate = numberedName(name, n);
+    const std::string relative = std::string(folderRel) + "/" + candidate;
+    const fs::path entry = dir / candidate;
+    for (;;) {
+      auto occupant = occupantOf(entry, relative);
+      if (!occupant)
+        return occupant.error();
+      if (occupant.value() == Occupant::RegularFile) {
+        auto existing = readFileBytes(entry, relative);
+        if (reuseIdentical && existing && existing.value() == stored)
+          return std::optional<AddedImage>(AddedImage{relative, true});
+        break; // taken by other content (or unreadable): never replace it
+      }
+      if (occupant.value() == Occupant::Other)
+        break;
+
+      const fs::path temp = dir / temporaryNameFor(candidate);
+      if (auto written = atomicWriteFile(temp, stored, relative); !written) {
+        ::unlink(temp.c_str());
+        return written.error();
+      }
+      auto published = publishNoReplace(temp, entry, relative);
+      if (!published)
+        return published.error();
+      if (published.value() == Publish::Done) {
+        if (auto synced = syncDirectory(dir); !synced)
+          return synced.error();
+        return std::optional<AddedImage>(AddedImage{relative, false});
+      }
+      // Something appeared under this name meanwhile: look at it again, it may be identical.
+    }
+  }
+  return std::optional<AddedImage>();
 }
 
 } // namespace
@@ -258,55 +314,65 @@ Result<AddedImage> addImage(std::string_view projectDir, std::string_view fileNa
     stored = std::move(clean).value();
   }
 
+  auto stored_ = storeNumbered(projectDir, kImagesFolder, name, stored, true);
+  if (!stored_)
+    return stored_.error();
+  if (!stored_.value())
+    return Error{codes::kAlreadyExists,
+                 fmt::format("Too many images are already called \"{}\".", sanitized.value()),
+                 "numbered names exhausted"};
+  return *stored_.value();
+}
+
+Result<std::string> sanitizeAttachmentName(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of("/\\");
+  if (slash != std::string_view::npos)
+    fileName.remove_prefix(slash + 1);
+  SplitName name = splitName(content::utf8::sanitize(fileName));
+  std::string stem;
+  for (char c : name.stem)
+    stem.push_back(refusedInNames(c) ? '-' : c);
+  stem = trimmed(truncateUtf8(trimmed(std::move(stem)), kMaxStemBytes));
+  std::string extension;
+  for (char c : name.extension)
+    extension.push_back(refusedInNames(c) || c == ' ' ? '-' : c);
+  extension = truncateUtf8(std::move(extension), kMaxExtensionBytes);
+  if (stem.empty())
+    stem = "file";
+  return extension.empty() ? stem : stem + "." + extension;
+}
+
+Result<std::string> addResearchFile(std::string_view projectDir, std::string_view fileName,
+                                    std::string_view bytes, std::int64_t nowMs) {
+  auto sanitized = sanitizeAttachmentName(fileName);
+  if (!sanitized)
+    return sanitized.error();
+  SplitName name = splitName(fmt::format("{}-{}", nowMs, sanitized.value()));
+  const bool noExtension = sanitized.value().find('.') == std::string::npos;
+  if (noExtension)
+    name = SplitName{fmt::format("{}-{}", nowMs, sanitized.value()), {}};
+  auto stored = storeNumbered(projectDir, kResearchFolder, name, bytes, false);
+  if (!stored)
+    return stored.error();
+  if (!stored.value())
+    return Error{
+        codes::kAlreadyExists,
+        fmt::format("Too many research files are already called \"{}\".", sanitized.value()),
+        "numbered names exhausted"};
+  const std::string& path = stored.value()->path;
+  return path.substr(path.rfind('/') + 1);
+}
+
+Result<ProjectPath> resolveResearchFile(std::string_view projectDir, std::string_view filename) {
+  if (!isStoredName(filename) || filename.find('/') != std::string_view::npos ||
+      filename.find('\\') != std::string_view::npos) {
+    return Error{codes::kInvalidPath, "The research file's stored name cannot be used.",
+                 std::string(filename)};
+  }
   auto root = canonicalProjectRoot(projectDir);
   if (!root)
     return root.error();
-  auto folder = resolveUnderRoot(root.value(), kImagesFolder);
-  if (!folder)
-    return folder.error();
-  if (auto made = createDirectories(folder.value().path, kImagesFolder); !made)
-    return made.error();
-  // Created or not, the folder must still be the project's own.
-  if (auto inside = checkEntryInside(root.value(), folder.value().path, kImagesFolder); !inside)
-    return inside.error();
-  const fs::path& dir = folder.value().path;
-
-  for (int n = 1; n <= kMaxNumberedNames; ++n) {
-    const std::string candidate = numberedName(name, n);
-    const std::string relative = std::string(kImagesFolder) + "/" + candidate;
-    const fs::path entry = dir / candidate;
-    for (;;) {
-      auto occupant = occupantOf(entry, relative);
-      if (!occupant)
-        return occupant.error();
-      if (occupant.value() == Occupant::RegularFile) {
-        auto existing = readFileBytes(entry, relative);
-        if (existing && existing.value() == stored)
-          return AddedImage{relative, true};
-        break; // taken by other content (or unreadable): never replace it
-      }
-      if (occupant.value() == Occupant::Other)
-        break;
-
-      const fs::path temp = dir / temporaryNameFor(candidate);
-      if (auto written = atomicWriteFile(temp, stored, relative); !written) {
-        ::unlink(temp.c_str());
-        return written.error();
-      }
-      auto published = publishNoReplace(temp, entry, relative);
-      if (!published)
-        return published.error();
-      if (published.value() == Publish::Done) {
-        if (auto synced = syncDirectory(dir); !synced)
-          return synced.error();
-        return AddedImage{relative, false};
-      }
-      // Something appeared under this name meanwhile: look at it again, it may be identical.
-    }
-  }
-  return Error{codes::kAlreadyExists,
-               fmt::format("Too many images are already called \"{}\".", sanitized.value()),
-               "numbered names exhausted"};
+  return resolveUnderRoot(root.value(), std::string(kResearchFolder) + "/" + std::string(filename));
 }
 
 } // namespace folio::storage

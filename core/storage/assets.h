@@ -6,6 +6,9 @@
 
 #include "storage/result.h"
 
+#include "storage/paths.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,8 @@
 namespace folio::storage {
 
 inline constexpr const char* kImagesFolder = "assets/images";
+/// Research files attached to notebook items.
+inline constexpr const char* kResearchFolder = "assets/research";
 
 /// The image formats the editor shows: what every web view and every exporter can read.
 enum class ImageFormat { Png, Jpeg, Gif, Webp, Svg };
@@ -47,5 +52,17 @@ struct AddedImage {
 /// when taken by different content, numbered.
 Result<AddedImage> addImage(std::string_view projectDir, std::string_view fileName,
                             std::string_view bytes, const AddImageOptions& options = {});
+
+/// A research file's name under the rules of sanitizeImageName, with any extension (or none).
+Result<std::string> sanitizeAttachmentName(std::string_view fileName);
+
+/// Copies `bytes` to "assets/research/<nowMs>-<sanitised name>", numbered on a clash and never
+/// over an existing file. Answers the stored file name.
+Result<std::string> addResearchFile(std::string_view projectDir, std::string_view fileName,
+                                    std::string_view bytes, std::int64_t nowMs);
+
+/// The research file a stored `attachment.filename` names: one plain segment inside
+/// assets/research of the project, or an error.
+Result<ProjectPath> resolveResearchFile(std::string_view projectDir, std::string_view filename);
 
 } // namespace folio::storage

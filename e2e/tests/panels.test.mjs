@@ -41,7 +41,8 @@ describe('workspace panels, keys and quick open', () => {
     const rail = page.getByRole('navigation', { name: 'Workspace' });
     await rail.getByRole('button', { name: 'Manuscript' }).waitFor();
     await rail.getByRole('button', { name: 'Structure' }).waitFor();
-    for (const absent of ['Insights', 'Notebook', 'Style', 'Marketing']) {
+    await rail.getByRole('button', { name: 'Notebook' }).waitFor();
+    for (const absent of ['Insights', 'Style', 'Marketing']) {
       assert.equal(await rail.getByRole('button', { name: absent }).count(), 0, absent);
     }
     await rail.getByRole('button', { name: 'Guidance' }).click();

@@ -2,6 +2,8 @@
 
 #include "scheme_handler.h"
 
+#include "storage/asset_url.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -273,6 +275,9 @@ void BrowserServer::handle(QTcpSocket* socket, const HttpRequest& request) {
       return;
     }
     file = assetFile(request);
+    // An SVG drawing's script must never run, even when the file is opened on its own.
+    if (!file.isEmpty() && storage::needsSandboxedAsset(file.toStdString()))
+      extraHeaders = "Content-Security-Policy: sandbox\r\n";
   } else {
     file = resolveInside(uiRoot_, QString::fromUtf8(request.path));
     if (!file.isEmpty() && tokenValid(request)) {

@@ -8,6 +8,7 @@
 #include "app/commands/export_commands.h"
 #include "app/commands/find_commands.h"
 #include "app/commands/import_commands.h"
+#include "app/commands/notebook_commands.h"
 #include "app/commands/people_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
@@ -44,6 +45,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerPeopleCommands(application.dispatcher(), session, replaceUndo);
   app::registerCommentCommands(application.dispatcher(), session);
   app::registerSeriesCommands(application.dispatcher(), session);
+  app::registerNotebookCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

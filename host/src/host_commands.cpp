@@ -1,6 +1,8 @@
 #include "host_face.h"
 #include "host_paths.h"
 
+#include "app/session.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -67,6 +69,25 @@ void registerHostCommands(app::Application& application, HostFace& face) {
     }
     return Json();
   });
+}
+
+void registerNotebookHostCommands(app::Application& application, app::Session& session,
+                                  HostFace& face) {
+  application.dispatcher().add(
+      {"open_research_file",
+       Affinity::Gui,
+       {app::text("id")},
+       "null",
+       [&session, &face](const Json& args, CommandContext&) -> Json {
+         auto file = session.researchFilePath(app::stringArg(args, "id"));
+         if (!file)
+           throw CommandFailure(file.error().code, file.error().message);
+         if (!QFileInfo(QString::fromStdString(file.value().string())).isFile())
+           throw CommandFailure("not_found", "The research file is missing from the project.");
+         if (!face.openExternally(QString::fromStdString(file.value().string())))
+           throw CommandFailure("open_failed", "The research file could not be opened.");
+         return Json();
+       }});
 }
 
 } // namespace folio::host

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace folio::app {
+class Session;
+}
+
 namespace folio::host {
 
 class HostFace {
@@ -27,6 +31,11 @@ public:
 /// The host's own commands: app_info, window_ready, window_close, exit_app, open_external,
 /// open_keyboard_shortcuts. They act on the GUI thread.
 void registerHostCommands(app::Application& application, HostFace& face);
+
+/// "Open in Default App" for a notebook attachment (open_research_file): named by its item,
+/// never by a path, so the page can open only a file the notebook itself stored.
+void registerNotebookHostCommands(app::Application& application, app::Session& session,
+                                  HostFace& face);
 
 QString platformName();
 

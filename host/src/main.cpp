@@ -93,6 +93,7 @@ int runServe(int argc, char** argv, quint16 port, const std::string& projectFold
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
+  host::registerNotebookHostCommands(application, core.session, server);
   if (!openStartupProject(application, core.storage, projectFolder)) {
     bridge.shutdown();
     core.finish();
@@ -161,6 +162,7 @@ int runDesktop(int argc, char** argv, const std::string& projectFolder) {
 
   auto window = std::make_unique<host::MainWindow>(application, bridge, profile);
   host::registerHostCommands(application, *window);
+  host::registerNotebookHostCommands(application, core.session, *window);
   host::QtDialogHost dialogs(window.get());
   core.storage.setDialogHost(&dialogs);
   if (!openStartupProject(application, core.storage, projectFolder)) {

@@ -87,6 +87,9 @@ QString resolveProjectFile(const std::string& projectDir, const QByteArray& enco
   // Never a folder listing, a device or a pipe.
   if (!QFileInfo(file).isFile())
     return {};
+  // Pictures and PDF only: a project's HTML, script or styles would run as the page's own.
+  if (!storage::projectAssetContentType(resolved.value().path.string()))
+    return {};
   return file;
 }
 

@@ -46,7 +46,7 @@ private:
 QString resolveInside(const QString& root, const QString& urlPath);
 /// The regular file a still percent-encoded URL path names inside the project folder
 /// `projectDir`; empty when no project is open, the path leaves the project (also through a
-/// link) or names no regular file.
+/// link), names no regular file or is not a picture or PDF.
 QString resolveProjectFile(const std::string& projectDir, const QByteArray& encodedPath);
 QByteArray mimeTypeFor(const QString& fileName);
 

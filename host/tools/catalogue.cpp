@@ -40,6 +40,7 @@ std::string generate() {
   folio::host::CoreServices core(application, data.path().toStdString());
   CatalogueFace face;
   folio::host::registerHostCommands(application, face);
+  folio::host::registerNotebookHostCommands(application, core.session, face);
   return folio::app::catalogueTypeScript(application.dispatcher().rows(), folio::app::events::kAll);
 }
 

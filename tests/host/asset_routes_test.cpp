@@ -89,7 +89,8 @@ TEST(ProjectFiles, ResolvedOnlyInsideTheOpenProject) {
       {"assets/images/map.png", "assets/images/map.png"},
       {"/assets/images/a%20b%25.png", "assets/images/a b%.png"},
       {"/assets/images/%C3%A9t%C3%A9.jpg", "assets/images/été.jpg"},
-      {"/content/body/one/001--a.md", "content/body/one/001--a.md"},
+      // Inside the project but neither a picture nor a PDF: the page never loads it.
+      {"/content/body/one/001--a.md", ""},
       {"/assets/images/../../../outside/secret.png", ""},
       {"/assets/images/%2E%2E/%2E%2E/%2E%2E/outside/secret.png", ""},
       {"/assets/images%2F..%2F..%2F..%2Foutside%2Fsecret.png", ""},
@@ -381,4 +382,58 @@ TEST(QtDialogHost, ADialogAskedForFromTheSessionThreadIsShownOnTheGuiThread) {
   EXPECT_EQ(shownOn, QThread::currentThread());
   EXPECT_EQ(shownTitle, "Select Project Directory");
   EXPECT_FALSE(chosen.has_value());
+}
+
+TEST(BrowserServerAssets, ProjectFilesArePicturesAndPdfOnlyAndSvgIsSandboxed) {
+  Server s;
+  writeFile(s.folders.project + "/assets/research/1-page.html",
+            "<script>parent.stolen = 1</script>");
+  writeFile(s.folders.project + "/assets/research/1-code.js", "alert(1)");
+  writeFile(s.folders.project + "/assets/research/1-look.css", "body{}");
+  writeFile(s.folders.project + "/assets/research/1-chart.pdf", "%PDF-1.7");
+  writeFile(s.folders.project + "/assets/research/1-map.svg",
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>");
+  writeFile(s.folders.project + "/project.json", "{}");
+  struct Case {
+    QByteArray target;
+    int status;
+    QByteArray type;
+  };
+  const Case cases[] = {
+      {"/project/assets/research/1-chart.pdf", 200, "application/pdf"},
+      {"/project/assets/research/1-map.svg", 200, "image/svg+xml"},
+      {"/project/assets/images/map.png", 200, "image/png"},
+      {"/project/assets/research/1-page.html", 404, {}},
+      {"/project/assets/research/1-code.js", 404, {}},
+      {"/project/assets/research/1-look.css", 404, {}},
+      {"/project/project.json", 404, {}},
+      {"/project/content/body/one/001--a.md", 404, {}},
+  };
+  for (const Case& c : cases) {
+    const QByteArray answer = s.get(c.target, s.cookie());
+    EXPECT_EQ(status(answer), c.status) << c.target.constData();
+    if (!c.type.isEmpty()) {
+      EXPECT_EQ(header(answer, "Content-Type"), c.type) << c.target.constData();
+    }
+  }
+  auto policies = [](const QByteArray& answer) {
+    QList<QByteArray> found;
+    for (const QByteArray& line : answer.left(answer.indexOf("\r\n\r\n")).split('\n')) {
+      if (line.toLower().startsWith("content-security-policy:"))
+        found.push_back(line.mid(24).trimmed());
+    }
+    return found;
+  };
+  EXPECT_TRUE(
+      policies(s.get("/project/assets/research/1-map.svg", s.cookie())).contains("sandbox"));
+  EXPECT_FALSE(
+      policies(s.get("/project/assets/research/1-chart.pdf", s.cookie())).contains("sandbox"));
+
+  // The desktop scheme answers the same files.
+  app::EventBus events;
+  host::SchemeHandler handler(s.folders.root.filePath("ui"), s.folders.resources, events);
+  s.folders.announceOpen(events, s.folders.project);
+  EXPECT_FALSE(handler.fileFor(QUrl("folio://project/assets/research/1-chart.pdf")).isEmpty());
+  EXPECT_TRUE(handler.fileFor(QUrl("folio://project/assets/research/1-page.html")).isEmpty());
+  EXPECT_TRUE(handler.fileFor(QUrl("folio://project/project.json")).isEmpty());
 }

@@ -8,6 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installCommentMirror, loadCommentState } from '../stores/commentStore';
 import { installPeopleMirror, loadPeopleState } from '../people/peopleStore';
+import { installNotebookMirror, loadNotebookState } from '../stores/notebookStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
@@ -46,6 +47,7 @@ export function listenToHost(): void {
   installCommentMirror();
   installSeriesMirror();
   installPeopleMirror();
+  installNotebookMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -76,6 +78,7 @@ export async function start(win: Window): Promise<void> {
       loadCommentState(),
       loadSeriesState(),
       loadPeopleState(),
+      loadNotebookState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

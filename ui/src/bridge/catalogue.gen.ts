@@ -24,6 +24,7 @@ import type {
   MenuEnabledState,
   MenuTable,
   NewProjectCheck,
+  NotebookState,
   OrnamentCatalogue,
   OrnamentDisplayEntry,
   OrnamentRecord,
@@ -749,6 +750,139 @@ export interface Commands {
     };
     result: null;
   };
+  'notebookStore.addFolder': {
+    args: {
+      name?: string | null;
+      parentId?: string | null;
+    };
+    result: string;
+  };
+  'notebookStore.addItem': {
+    args: {
+      folderId?: string | null;
+    };
+    result: string;
+  };
+  'notebookStore.addItemWithTask': {
+    args: {
+      folderId?: string | null;
+      text: string;
+      title: string;
+    };
+    result: string;
+  };
+  'notebookStore.appendTaskToItem': {
+    args: {
+      id: string;
+      text: string;
+    };
+    result: null;
+  };
+  'notebookStore.attachResearchFile': {
+    args: {
+      folderId?: string | null;
+      sourcePath: string;
+    };
+    result: string;
+  };
+  'notebookStore.clearAddToNotebook': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'notebookStore.deleteFolder': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'notebookStore.deleteItem': {
+    args: {
+      id: string;
+    };
+    result: null;
+  };
+  'notebookStore.getState': {
+    args: Record<string, never>;
+    result: NotebookState;
+  };
+  'notebookStore.moveItem': {
+    args: {
+      folderId?: string | null;
+      id: string;
+    };
+    result: null;
+  };
+  'notebookStore.readAttachment': {
+    args: {
+      id: string;
+    };
+    result: string;
+  };
+  'notebookStore.reorderFolders': {
+    args: {
+      draggedId: string;
+      targetId: string;
+    };
+    result: boolean;
+  };
+  'notebookStore.reorderItems': {
+    args: {
+      draggedId: string;
+      targetId: string;
+    };
+    result: boolean;
+  };
+  'notebookStore.setActiveFolder': {
+    args: {
+      id?: string | null;
+    };
+    result: null;
+  };
+  'notebookStore.setActiveItem': {
+    args: {
+      id?: string | null;
+    };
+    result: null;
+  };
+  'notebookStore.setAddToNotebookText': {
+    args: {
+      text: string;
+    };
+    result: null;
+  };
+  'notebookStore.setFilterTags': {
+    args: {
+      tags: string[];
+    };
+    result: null;
+  };
+  'notebookStore.setSearchQuery': {
+    args: {
+      query: string;
+    };
+    result: null;
+  };
+  'notebookStore.toggleFilterTag': {
+    args: {
+      tag: string;
+    };
+    result: null;
+  };
+  'notebookStore.updateFolder': {
+    args: {
+      id: string;
+      name?: string | null;
+      parentId?: string | null;
+    };
+    result: null;
+  };
+  'notebookStore.updateItem': {
+    args: {
+      changes: { title?: string; content?: string; tags?: string[]; linkedSceneIds?: string[] };
+      id: string;
+    };
+    result: null;
+  };
   open_external: {
     args: {
       url: string;
@@ -757,6 +891,12 @@ export interface Commands {
   };
   open_keyboard_shortcuts: {
     args: Record<string, never>;
+    result: null;
+  };
+  open_research_file: {
+    args: {
+      id: string;
+    };
     result: null;
   };
   'ornaments.display': {
@@ -1019,6 +1159,7 @@ export interface Events {
   'findStore.changed': FindState;
   'locationStore.changed': LocationStoreState;
   'menu-state': MenuEnabledState;
+  'notebookStore.changed': NotebookState;
   'persistenceStore.changed': PersistenceState;
   'seriesStore.changed': SeriesState;
   'shell-menu': string;

@@ -495,3 +495,63 @@ export interface RenameInManuscriptResult {
   /** True when the find bar's undo stack holds it ("Undo"). */
   undoable: boolean;
 }
+
+// The notebook (`notebookStore.*`).
+
+/** What a research file became when it was copied into the project. */
+export interface NotebookAttachment {
+  filename: string;
+  originalName: string;
+  mimeType: string;
+  size: number;
+  addedAt: string;
+}
+
+/** A note or a research file's item; content is already in the note vocabulary. */
+export interface NotebookItem {
+  id: string;
+  title: string;
+  content: string;
+  tags: string[];
+  linkedSceneIds: string[];
+  folderId: string | null;
+  order: number;
+  createdAt: string;
+  modifiedAt: string;
+  itemType?: 'attachment';
+  attachment?: NotebookAttachment | null;
+  /** The stored file, project-relative; null when its stored name is not one plain segment. */
+  attachmentPath?: string | null;
+}
+
+export interface NotebookFolder {
+  id: string;
+  name: string;
+  /** Null for the top level, also when the stored parent is missing or in a cycle. */
+  parentId: string | null;
+  order: number;
+  createdAt: string;
+}
+
+/** The notebook's state, sent whole with every "notebookStore.changed". */
+export interface NotebookState {
+  items: NotebookItem[];
+  folders: NotebookFolder[];
+  activeItemId: string | null;
+  /** Null: "All Notes". */
+  activeFolderId: string | null;
+  searchQuery: string;
+  filterTags: string[];
+  /** The text waiting to be filed; not empty while the filing dialog is open. */
+  addToNotebookText: string;
+  /** The ids of the items the list shows, in order. */
+  filteredItemIds: string[];
+  allTags: string[];
+}
+
+export interface NotebookItemChanges {
+  title?: string;
+  content?: string;
+  tags?: string[];
+  linkedSceneIds?: string[];
+}

@@ -1,5 +1,6 @@
 import type { Editor } from '@tiptap/react';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { setAddToNotebookText } from '../bridge/notebook';
 import { openFindBar } from '../find/findActions';
 import { countWords } from './wordCount';
 import { MARGIN, MENU_WIDTH, SUBMENU_WIDTH, menuPosition } from './layout';
@@ -222,6 +223,16 @@ export function ContextMenu({
         item('Image', onInsertImage),
       ])}
       {hasSelection && <div className="context-separator" />}
+      {hasSelection &&
+        item('Add to Notebook', () => {
+          const text = editor.state.doc
+            .textBetween(editor.state.selection.from, editor.state.selection.to, '\n', ' ')
+            .trim();
+          if (!text) return;
+          setAddToNotebookText(text).catch((error: unknown) => {
+            console.error('[editor] Add to Notebook failed:', error);
+          });
+        })}
       {hasSelection &&
         item('Find All Occurrences', () => {
           const term = editor.state.doc

@@ -1,6 +1,6 @@
 import type { Node as PMNode } from '@tiptap/pm/model';
 
-export type EditKind = 'scene' | 'section';
+export type EditKind = 'scene' | 'section' | 'note';
 
 export interface EditTarget {
   kind: EditKind;

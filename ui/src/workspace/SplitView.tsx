@@ -2,7 +2,9 @@ import { useRef, type ReactNode } from 'react';
 import { ReferenceEditor } from '../editor';
 import { byName, usePeopleStore } from '../people/peopleStore';
 import { ReferenceCard } from '../people/ReferenceCard';
+import { NoteEditor } from '../notebook/NoteEditor';
 import { useEditorStore } from '../stores/editorStore';
+import { noteTitle, useNotebookStore } from '../stores/notebookStore';
 import { RATIO_LIMITS, useSplitPane } from './splitPane';
 
 function ContentPicker() {
@@ -10,6 +12,7 @@ function ContentPicker() {
   const setTarget = useSplitPane((s) => s.setTarget);
   const characters = usePeopleStore((s) => s.characters.characters);
   const locations = usePeopleStore((s) => s.locations.locations);
+  const notes = useNotebookStore((s) => s.items);
   if (!state) return null;
   const people = [
     ['Characters', 'character', byName(characters)],
@@ -68,6 +71,26 @@ function ContentPicker() {
             </li>
           ) : null,
         )}
+        {notes.length > 0 ? (
+          <li>
+            <span className="reference__chapter">Notebook</span>
+            <ul>
+              {notes.map((note) => (
+                <li key={note.id}>
+                  <button
+                    type="button"
+                    className="reference__scene"
+                    onClick={() => {
+                      setTarget({ type: 'notebook', id: note.id });
+                    }}
+                  >
+                    {noteTitle(note)}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </li>
+        ) : null}
       </ul>
     </div>
   );
@@ -89,7 +112,10 @@ export function SplitView({ primary }: { primary: ReactNode }) {
         ? s.locations.locations.some((l) => l.id === target.id)
         : false,
   );
-  const exists = sceneExists || recordExists;
+  const note = useNotebookStore((s) =>
+    target?.type === 'notebook' ? (s.items.find((x) => x.id === target.id) ?? null) : null,
+  );
+  const exists = sceneExists || recordExists || note !== null;
 
   const startDrag = (event: React.PointerEvent<HTMLDivElement>) => {
     const container = containerRef.current;
@@ -140,7 +166,7 @@ export function SplitView({ primary }: { primary: ReactNode }) {
               Change
             </button>
           ) : null}
-          {target?.type === 'scene' ? (
+          {target ? (
             <button
               type="button"
               className={`tool-button${pane.editable ? ' is-on' : ''}`}
@@ -172,9 +198,15 @@ export function SplitView({ primary }: { primary: ReactNode }) {
           </button>
         </header>
         <div className="split__body">
-          {target && exists && target.type === 'scene' ? (
+          {note ? (
+            <NoteEditor
+              key={`${note.id}:${String(pane.editable)}`}
+              item={note}
+              editable={pane.editable}
+            />
+          ) : target && exists && target.type === 'scene' ? (
             <ReferenceEditor key={target.id} sceneId={target.id} editable={pane.editable} />
-          ) : target && exists && target.type !== 'scene' ? (
+          ) : target && exists && (target.type === 'character' || target.type === 'location') ? (
             <ReferenceCard key={target.id} type={target.type} id={target.id} />
           ) : (
             <ContentPicker />

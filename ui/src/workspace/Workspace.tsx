@@ -5,6 +5,8 @@ import { ExportDialog } from '../export/ExportDialog';
 import { FindBar } from '../find/FindBar';
 import { toggleFindBar } from '../find/findActions';
 import { ImportDialog } from '../import/ImportDialog';
+import { AddToNotebookDialog } from '../notebook/AddToNotebookDialog';
+import { NotebookView } from '../notebook/NotebookView';
 import { ManuscriptTree } from '../tree';
 import { SeriesMenu } from '../series/SeriesMenu';
 import { useDialogStore } from '../stores/dialogStore';
@@ -327,6 +329,7 @@ function Editor() {
   const width = EDITOR_WIDTHS[usePreferences((s) => s.editorWidth)];
   const split = useSplitPane((s) => s.isOpen);
   if (!state) return null;
+  if (state.activeView === 'notebook') return <NotebookView />;
   const sceneId = state.activeSceneId;
   const sectionId = state.activeSectionId;
   const editor = sectionId ? (
@@ -383,8 +386,11 @@ export function Workspace({ version }: { version: string }) {
   const drawerOpen = state?.drawerOpen ?? true;
   const sidebarCollapsed = state?.sidebarCollapsed ?? false;
   const showSidebar = open && !focusMode && !sidebarCollapsed && (state?.chapters.length ?? 0) > 0;
-  const showDrawer = showSidebar && drawerOpen;
   const railTable = useRailItems((s) => s.items);
+  // An item without a drawer (the notebook) gives the whole width to its view.
+  const activeHasDrawer =
+    railTable?.find((item) => item.id === state?.activeRailItem)?.hasDrawer ?? true;
+  const showDrawer = showSidebar && drawerOpen && activeHasDrawer;
   const view = state ? shownView(state.activeView, state.activeRailItem, railTable ?? []) : 'write';
 
   const startSidebarDrag = useDrag(
@@ -501,6 +507,7 @@ export function Workspace({ version }: { version: string }) {
         ) : null}
       </div>
       <BookDialogs projectOpen />
+      <AddToNotebookDialog />
     </div>
   );
 }

@@ -34,8 +34,8 @@ describe('rail from the view table', () => {
     expect(visibleRailItems(table, new Set(built)).map((i) => i.id)).toEqual(expected);
   });
 
-  it('draws the manuscript and the structure views that exist', () => {
-    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE', 'ORGANIZE']);
+  it('draws the manuscript, the structure views and the notebook, the views built so far', () => {
+    expect(visibleRailItems(table).map((i) => i.label)).toEqual(['WRITE', 'ORGANIZE', 'NOTEBOOK']);
   });
 });
 

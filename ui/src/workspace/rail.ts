@@ -6,7 +6,12 @@ import type { RailItemInfo } from '../bridge/types';
 export type { RailItemInfo } from '../bridge/types';
 
 /** The views this interface can show; each feature adds its view here when it exists. */
-export const BUILT_VIEWS: ReadonlySet<string> = new Set(['write', 'characters', 'locations']);
+export const BUILT_VIEWS: ReadonlySet<string> = new Set([
+  'write',
+  'characters',
+  'locations',
+  'notebook',
+]);
 
 /** The rail items to draw, in the core's order: those with at least one view that exists. */
 export function visibleRailItems(

@@ -2,14 +2,17 @@ import { create } from 'zustand';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { clamp } from '../stores/workspaceStore';
 
-export type ReferenceTarget = { type: 'scene' | 'character' | 'location'; id: string };
+export type ReferenceTarget = {
+  type: 'scene' | 'character' | 'location' | 'notebook';
+  id: string;
+};
 
 /** The split view: the writing editor beside a reference pane. */
 interface SplitPaneState {
   isOpen: boolean;
   orientation: 'vertical' | 'horizontal';
   referenceTarget: ReferenceTarget | null;
-  /** Only scenes (and, later, notebook items) can be edited in the pane. */
+  /** Only scenes and notebook items can be edited in the pane. */
   editable: boolean;
   /** Share of the writing editor, in percent. */
   primaryRatio: number;
@@ -46,7 +49,8 @@ export const useSplitPane = create<SplitPaneState>()((set, get) => ({
     set({ orientation });
   },
   setEditable: (editable) => {
-    set({ editable: editable && get().referenceTarget?.type === 'scene' });
+    const type = get().referenceTarget?.type;
+    set({ editable: editable && (type === 'scene' || type === 'notebook') });
   },
   setPrimaryRatio: (ratio) => {
     set({ primaryRatio: clamp(Math.round(ratio), RATIO_LIMITS.min, RATIO_LIMITS.max) });
