@@ -88,6 +88,7 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
     std::optional<std::string> current;
     if (record->path && record->series == toSeries && dirName(*record->path) == dir)
       current = baseName(*record->path);
+    std::optional<std::string> replacing;
     if (toSeries && !current) {
       // A book's copy of a series record (this book's own wins at load) replaces the shared
       // file of that id instead of adding a second one.
@@ -97,6 +98,7 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
         if (folder.seriesProtectedPaths.count(dir + "/" + name) == 0 &&
             holdsRecord(folder.seriesRoot, dir + "/" + name, id)) {
           current = name;
+          replacing = dir + "/" + name;
           break;
         }
       }
@@ -151,6 +153,8 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
       old.push_back({folder.root, std::move(path), false});
     if (record->path && (*record->path != target || record->series != toSeries))
       old.push_back({oldRoot, *record->path, record->series != toSeries});
+    if (replacing && *replacing != target)
+      old.push_back({folder.seriesRoot, *replacing, true});
     for (const Old& gone : old) {
       const bool inSeries = !folder.seriesRoot.empty() && gone.root == folder.seriesRoot;
       if ((inSeries ? folder.seriesProtectedPaths : folder.protectedPaths).count(gone.path) > 0)
