@@ -424,6 +424,8 @@ private:
   void applySaveReport(const storage::SaveReport& report);
   /// Removes a file of the open project (best effort); `failureLog` names the failure.
   void removeProjectFile(const std::string& rel, const char* failureLog);
+  /// Removes a shared record's file (series-relative, inside `folder`) from the series' folder.
+  void removeSeriesRecordFile(const std::string& rel, const char* folder, const char* failureLog);
   void removeChapterDirectory(const std::optional<std::string>& dirname);
   void forgetSnapshots(const std::vector<std::string>& sceneIds);
   Status deleteChapterLocked(const std::string& id);

@@ -2,6 +2,7 @@
 
 #include "app/session_internal.h"
 #include "planning/reference_files.h"
+#include "storage/file_system.h"
 
 #include <fmt/format.h>
 
@@ -94,6 +95,23 @@ std::optional<std::string> Session::savePeopleLocked(bool everything) {
   return failure;
 }
 
+void Session::removeSeriesRecordFile(const std::string& rel, const char* folder,
+                                     const char* failureLog) {
+  if (!folder_ || folder_->seriesRoot.empty())
+    return;
+  // The series' folder also holds series.json and every book: only its record files go.
+  const auto slash = rel.rfind('/');
+  if (slash == std::string::npos || rel.substr(0, slash) != folder ||
+      folder_->seriesProtectedPaths.count(rel) > 0)
+    return;
+  const std::string root = folder_->seriesRoot.string();
+  auto exists = storage::fileExists(root, rel);
+  if (!exists || !exists.value())
+    return;
+  if (auto removed = storage::deleteFile(root, rel); !removed)
+    log(std::string(failureLog) + " " + removed.error().message);
+}
+
 editing::ReferenceNames Session::referenceNames() const {
   std::lock_guard lock(mutex_);
   editing::ReferenceNames names;
@@ -107,11 +125,19 @@ editing::ReferenceNames Session::referenceNames() const {
 Status Session::deleteCharacter(const std::string& id) {
   std::lock_guard lock(mutex_);
   const auto before = peopleRevisions();
+  const planning::ReferenceRecord* record = characters_.find(id);
+  const bool shared = record && record->series;
   auto deleted = characters_.deleteCharacter(id);
   if (!deleted.ok())
     return recordError(*deleted.error);
-  for (const std::string& path : *deleted.value)
-    removeProjectFile(path, "Failed to delete character file:");
+  for (std::size_t i = 0; i < deleted.value->size(); ++i) {
+    // The record's own file comes first; the files merged into it always lie in the book.
+    if (i == 0 && shared)
+      removeSeriesRecordFile((*deleted.value)[i], planning::kCharactersFolder,
+                             "Failed to delete character file:");
+    else
+      removeProjectFile((*deleted.value)[i], "Failed to delete character file:");
+  }
   afterPeopleEdit(before);
   return {};
 }
@@ -134,9 +160,16 @@ Status Session::deleteLocation(const std::string& id) {
   }
   afterEdit(changes);
   const auto before = peopleRevisions();
+  const planning::ReferenceRecord* record = locations_.find(id);
+  const bool shared = record && record->series;
   auto deleted = locations_.deleteLocation(id);
-  if (deleted.ok() && *deleted.value)
-    removeProjectFile(**deleted.value, "Failed to delete location file:");
+  if (deleted.ok() && *deleted.value) {
+    if (shared)
+      removeSeriesRecordFile(**deleted.value, planning::kLocationsFolder,
+                             "Failed to delete location file:");
+    else
+      removeProjectFile(**deleted.value, "Failed to delete location file:");
+  }
   afterPeopleEdit(before);
   return {};
 }

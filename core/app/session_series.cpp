@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/session_internal.h"
+#include "planning/reference_files.h"
 #include "storage/file_system.h"
 #include "storage/paths.h"
 #include "storage/project_side_files.h"
@@ -262,33 +263,23 @@ Status Session::saveSeriesJson() {
 }
 
 Status Session::saveSeriesRecordLocked(storage::SideKind kind, const std::string& id) {
-  const char* logPrefix = kind == storage::SideKind::Character ? "Failed to save series character:"
-                                                               : "Failed to save series location:";
-  if (!series_.isSeriesActive() || !folder_)
+  const bool character = kind == storage::SideKind::Character;
+  const char* logPrefix =
+      character ? "Failed to save series character:" : "Failed to save series location:";
+  if (!series_.isSeriesActive() || !folder_ || folder_->seriesRoot.empty())
     return fail(logPrefix, noSeries());
-  auto& files = folder_->sideFiles;
-  const auto file = std::find_if(files.begin(), files.end(), [&](const storage::SideFile& f) {
-    const auto found = f.value.is_object() ? f.value.find("id") : f.value.end();
-    return f.kind == kind && found != f.value.end() && *found == id;
-  });
-  if (file == files.end())
+  planning::RecordList& store = character ? static_cast<planning::RecordList&>(characters_)
+                                          : static_cast<planning::RecordList&>(locations_);
+  const auto before = peopleRevisions();
+  if (!store.shareWithSeries(id))
     return fail(logPrefix, {session_codes::kNotFound, "There is no record with that id.", {}});
-  file->value["scope"] = "series";
-  file->dirty = true;
-  // Only this record is written: clear the others' flags for the call and restore them.
-  std::vector<std::size_t> pending;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].dirty && &files[i] != &*file) {
-      pending.push_back(i);
-      files[i].dirty = false;
-    }
-  }
-  storage::SideSaveResult saved = storage::saveSideFiles(*folder_, false);
-  for (std::size_t i : pending)
-    folder_->sideFiles[i].dirty = true;
+  planning::ReferenceSave saved = character
+                                      ? planning::saveCharacters(characters_, *folder_, false, id)
+                                      : planning::saveLocations(locations_, *folder_, false, id);
   for (const std::string& warning : saved.warnings)
     log(std::string(logPrefix) + " " + warning);
-  if (saved.error)
+  afterPeopleEdit(before);
+  if (!saved.ok())
     return fail(logPrefix, *saved.error);
   return {};
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -248,6 +249,13 @@ RecordResult<MergeOutcome> CharacterStore::mergeCharacter(const std::string& pri
     result.error = RecordError{"invalid_argument", "A character cannot be merged into itself."};
     return result;
   }
+  // Every book reads a series record: merging it away would take it from all of them.
+  if (duplicate->series || sharedBySeries(duplicateId)) {
+    result.error = RecordError{"invalid_argument",
+                               "A series character is shared by every book and cannot be merged "
+                               "away; merge the book's character into it instead."};
+    return result;
+  }
   OrderedJson& p = primary->value;
   const OrderedJson& d = duplicate->value;
 
@@ -367,6 +375,34 @@ bool CharacterStore::learnAliasForCharacter(const std::string& primaryName,
 
 void CharacterStore::detectDuplicates() {
   std::vector<DuplicateSuggestion> found = findDuplicates(names());
+  // A book's own character under a series character's name: both are shown, and the book's
+  // is offered as a merge into the shared one.
+  std::map<std::string, const ReferenceRecord*> shared;
+  for (const ReferenceRecord& r : records_) {
+    const std::string key = nameKey(textOf(r.value, "name"));
+    if (!key.empty() && textOf(r.value, "scope") == "series")
+      shared.emplace(key, &r);
+  }
+  if (!shared.empty()) {
+    for (const ReferenceRecord& r : records_) {
+      if (textOf(r.value, "scope") == "series")
+        continue;
+      const auto it = shared.find(nameKey(textOf(r.value, "name")));
+      if (it == shared.end())
+        continue;
+      DuplicateSuggestion s{textOf(it->second->value, "id"), textOf(r.value, "id"),
+                            "\"" + textOf(r.value, "name") + "\" is also a series character"};
+      // The pair is suggested once, always into the series record.
+      found.erase(
+          std::remove_if(found.begin(), found.end(),
+                         [&](const DuplicateSuggestion& f) {
+                           return (f.primaryId == s.primaryId && f.duplicateId == s.duplicateId) ||
+                                  (f.primaryId == s.duplicateId && f.duplicateId == s.primaryId);
+                         }),
+          found.end());
+      found.push_back(std::move(s));
+    }
+  }
   if (found != suggestions_) {
     suggestions_ = std::move(found);
     touch();

@@ -38,9 +38,12 @@ struct ReferenceSave {
 
 /// Writes the dirty characters (all with `everything`), each marked clean after its own write;
 /// a renamed record's old file goes after the new one is written, and the files of characters
-/// merged into it go then too. Stops at the first failed write.
-ReferenceSave saveCharacters(CharacterStore& store, storage::ProjectFolder& folder,
-                             bool everything);
-ReferenceSave saveLocations(LocationStore& store, storage::ProjectFolder& folder, bool everything);
+/// merged into it go then too. A record whose `scope` is "series" is written into the open
+/// series' folder (and its book file goes once it is there), every other one into the book.
+/// With `only`, that record alone is written, dirty or not. Stops at the first failed write.
+ReferenceSave saveCharacters(CharacterStore& store, storage::ProjectFolder& folder, bool everything,
+                             const std::optional<std::string>& only = {});
+ReferenceSave saveLocations(LocationStore& store, storage::ProjectFolder& folder, bool everything,
+                            const std::optional<std::string>& only = {});
 
 } // namespace folio::planning

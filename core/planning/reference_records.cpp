@@ -77,11 +77,30 @@ void RecordList::markDirty(const std::string& id) {
     touch();
 }
 
-void RecordList::markSaved(const std::string& id, std::string path) {
-  if (ReferenceRecord* record = findMutable(id))
+void RecordList::markSaved(const std::string& id, std::string path, bool series) {
+  if (ReferenceRecord* record = findMutable(id)) {
     record->path = std::move(path);
+    record->series = series;
+  }
   dirty_.erase(id);
   touch();
+}
+
+bool RecordList::sharedBySeries(std::string_view id) const {
+  const ReferenceRecord* record = find(id);
+  return record && textOf(record->value, "scope") == "series";
+}
+
+bool RecordList::shareWithSeries(std::string_view id) {
+  ReferenceRecord* record = findMutable(id);
+  if (!record)
+    return false;
+  if (textOf(record->value, "scope") != "series") {
+    record->value["scope"] = "series";
+    touch();
+  }
+  markDirty(std::string(id));
+  return true;
 }
 
 std::optional<std::string> RecordList::pathOf(std::string_view id) const {

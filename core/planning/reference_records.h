@@ -22,6 +22,8 @@ struct ReferenceRecord {
   OrderedJson value = OrderedJson::object();
   /// The project-relative file it was read from or last written to; none before its first save.
   std::optional<std::string> path;
+  /// `path` is relative to the open series' folder: a record every book of the series shares.
+  bool series = false;
 };
 
 /// A refusal as one sentence for the author.
@@ -62,8 +64,14 @@ public:
   /// Makes `id` the active record; false when there is no such record.
   bool setActive(std::string_view id);
   void markDirty(const std::string& id);
-  /// After its file was written: the record's file name is remembered and it is clean.
-  void markSaved(const std::string& id, std::string path);
+  /// After its file was written: the record's file name (and whether it lies in the series'
+  /// folder) is remembered and it is clean.
+  void markSaved(const std::string& id, std::string path, bool series = false);
+  /// True when the record is shared by the series: its `scope` is "series".
+  bool sharedBySeries(std::string_view id) const;
+  /// Gives the record `scope` "series" so its next save writes it into the series' folder;
+  /// false when there is no such record.
+  bool shareWithSeries(std::string_view id);
   std::optional<std::string> pathOf(std::string_view id) const;
 
   /// The record shown to the page: `createdAt`/`modifiedAt` and the defaults of `defaults`

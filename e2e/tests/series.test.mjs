@@ -2,7 +2,7 @@
 // "Add Book…" in the series menu of the application bar, then the switcher between the two
 // books, with series.json on disk recording the book that is open.
 import assert from 'node:assert/strict';
-import { mkdir, readFile } from 'node:fs/promises';
+import { access, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startAuthor, waitFor } from '../lib/author.mjs';
@@ -109,5 +109,54 @@ describe('a two-book series', () => {
     await page.getByRole('button', { name: /Harbor Saga/ }).first().click();
     await waitFor(async () => (await seriesButton().count()) === 1, { what: 'the series reopened' });
     assert.equal(await bookTitle(), 'First Book');
+  });
+
+  test('a series character edited in the second book reads the same in the first', async () => {
+    const shared = path.join(seriesDir(), 'reference/characters/ada.json');
+    await mkdir(path.dirname(shared), { recursive: true });
+    await writeFile(
+      shared,
+      JSON.stringify({ id: 'ada-series', type: 'character', name: 'Ada', aliases: [], scope: 'series' }),
+    );
+    const switchTo = async (title) => {
+      await seriesButton().click();
+      await page.getByRole('menu', { name: 'Harbor Saga' }).getByRole('menuitemradio', { name: new RegExp(title) }).click();
+      await waitFor(async () => (await bookTitle()) === title, { what: `${title} open` });
+    };
+    const showAda = async () => {
+      const drawer = page.getByRole('navigation', { name: 'Structure' });
+      if (!(await drawer.isVisible())) await page.getByTitle('Structure', { exact: true }).click();
+      await drawer.getByRole('button', { name: /^Characters/ }).click();
+      const row = page.locator('.people__row', { hasText: 'Ada' });
+      await row.getByText('Series', { exact: true }).waitFor();
+      await row.locator('.people__row-name').click();
+      return row;
+    };
+    const description = () => page.getByPlaceholder("Who is this character? What's their role in the story?");
+
+    await switchTo('Second Book');
+    const row = await showAda();
+    await description().fill('Keeps the harbor light.');
+    await page.getByPlaceholder('Additional notes, backstory details, reminders...').click();
+
+    // Its delete question says every book shares it; the author keeps it.
+    await row.getByRole('button', { name: 'Delete character' }).click();
+    const question = page.getByRole('alertdialog', { name: 'Delete character' });
+    await question.getByText('Every book of the series shares this character.', { exact: false }).waitFor();
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await question.waitFor({ state: 'detached' });
+
+    await switchTo('First Book');
+    await showAda();
+    await waitFor(async () => (await description().inputValue()) === 'Keeps the harbor light.', {
+      what: "the second book's edit in the first book",
+    });
+    const written = JSON.parse(await readFile(shared, 'utf8'));
+    assert.equal(written.profile.description, 'Keeps the harbor light.');
+    assert.equal(written.scope, 'series');
+    for (const book of ['first-book', 'second-book']) {
+      const copy = path.join(seriesDir(), 'books', book, 'reference/characters/ada.json');
+      assert.equal(await access(copy).then(() => true, () => false), false, `${book} holds no copy`);
+    }
   });
 });

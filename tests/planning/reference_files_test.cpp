@@ -61,5 +61,40 @@ TEST_F(ReferenceFilesTest, ProtectedFilesAreNeitherWrittenOverNorTaken) {
   EXPECT_TRUE(fs::exists(folder.root / "reference/characters/anna-2.json"));
 }
 
+TEST_F(ReferenceFilesTest, TheScopeDecidesTheFolderAndSharedFilesAreNeverForkedOrOverwritten) {
+  ScratchDir seriesDir;
+  folder.seriesRoot = fs::canonical(seriesDir.path());
+  const fs::path shared = folder.seriesRoot / kCharactersFolder;
+  writeBytes(folder.seriesRoot / "series.json", "{}");
+  // The book's own copy of a series record (it won at load), and a name another book uses.
+  writeBytes(shared / "ada-old.json", R"({"id":"a","name":"Ada","scope":"series"})");
+  writeBytes(shared / "bob.json", R"({"id":"other-book","name":"Bob","scope":"series"})");
+  put("reference/characters/ada.json", R"({"id":"a","name":"Ada","scope":"series"})");
+  put("reference/characters/bob.json", R"({"id":"b","name":"Bob"})");
+  store.loadCharacters(takeReferenceRecords(folder, storage::SideKind::Character).records);
+  store.markDirty("a"); // edited
+  ASSERT_TRUE(store.shareWithSeries("b"));
+  const std::string hostile = store.addCharacter("../../series");
+  ASSERT_TRUE(store.shareWithSeries(hostile));
+
+  const ReferenceSave saved = saveCharacters(store, folder, false);
+  ASSERT_TRUE(saved.ok()) << saved.error->message;
+  // Ada replaces the shared file of her id (under the name her rule gives); Bob takes a name of his
+  // own; both leave the book.
+  EXPECT_EQ(store.pathOf("a"), "reference/characters/ada.json");
+  EXPECT_FALSE(fs::exists(shared / "ada-old.json"));
+  EXPECT_EQ(store.pathOf("b"), "reference/characters/bob-2.json");
+  EXPECT_TRUE(store.find("a")->series);
+  EXPECT_FALSE(fs::exists(folder.root / "reference/characters/ada.json"));
+  EXPECT_FALSE(fs::exists(folder.root / "reference/characters/bob.json"));
+  EXPECT_EQ(storage::OrderedJson::parse(readBytes(shared / "bob.json"))["id"], "other-book");
+  // The name cannot lead out of the series' record folder.
+  ASSERT_TRUE(store.pathOf(hostile));
+  EXPECT_EQ(store.pathOf(hostile)->rfind("reference/characters/", 0), 0u);
+  EXPECT_EQ(store.pathOf(hostile)->find(".."), std::string::npos);
+  EXPECT_EQ(readBytes(folder.seriesRoot / "series.json"), "{}");
+  EXPECT_FALSE(store.isDirty());
+}
+
 } // namespace
 } // namespace folio::planning

@@ -173,6 +173,101 @@ TEST_F(SeriesSessionTest, SeriesRecordsAreSharedAndTheBooksOwnWin) {
   EXPECT_TRUE(found);
 }
 
+/// The character `id` as the open book's store holds it.
+app::Json characterOf(app::Session& session, const std::string& id) {
+  const app::Json state = session.characterStateJson();
+  for (const app::Json& c : state["characters"]) {
+    if (c["id"] == id)
+      return c;
+  }
+  return nullptr;
+}
+
+TEST_F(SeriesSessionTest, ASeriesCharacterEditedInOneBookReadsTheSameInTheOther) {
+  makeSeries();
+  writeBytes(seriesDir / "reference/characters/ada.json",
+             R"({"id":"c1","type":"character","name":"Ada","aliases":[],"scope":"series",)"
+             R"("favouriteColour":"teal"})");
+  ASSERT_TRUE(session->switchBook(two));
+  ASSERT_TRUE(session->switchBook(one));
+  session->characters([](planning::CharacterStore& s) {
+    return s.updateCharacter("c1", {{"name", "Ada Byron"}, {"profile", {{"description", "Poet"}}}})
+        .ok();
+  });
+  ASSERT_TRUE(session->switchBook(two)); // the pending edit is written on the way out
+
+  const app::Json ada = characterOf(*session, "c1");
+  ASSERT_TRUE(ada.is_object());
+  EXPECT_EQ(ada["name"], "Ada Byron");
+  EXPECT_EQ(ada["profile"]["description"], "Poet");
+  EXPECT_EQ(ada["scope"], "series");
+  // Written where every book reads it, under its new name, the old file gone, never forked.
+  const auto file =
+      nlohmann::ordered_json::parse(readBytes(seriesDir / "reference/characters/ada-byron.json"));
+  EXPECT_EQ(file["favouriteColour"], "teal");
+  EXPECT_FALSE(fs::exists(seriesDir / "reference/characters/ada.json"));
+  for (const char* book : {"one", "two"}) {
+    std::error_code ec;
+    for (const auto& entry :
+         fs::directory_iterator(seriesDir / "books" / book / "reference/characters", ec))
+      ADD_FAILURE() << "a book holds " << entry.path();
+  }
+
+  // And back: book two's edit reads the same in book one.
+  session->characters([](planning::CharacterStore& s) {
+    return s.updateCharacter("c1", {{"profile", {{"notes", "Two's note"}}}}).ok();
+  });
+  ASSERT_TRUE(session->saveProject());
+  ASSERT_TRUE(session->switchBook(one));
+  EXPECT_EQ(characterOf(*session, "c1")["profile"]["notes"], "Two's note");
+  EXPECT_EQ(characterOf(*session, "c1")["profile"]["description"], "Poet");
+}
+
+TEST_F(SeriesSessionTest, ABookCharacterWithASeriesNameIsOfferedAsAMergeIntoIt) {
+  makeSeries();
+  writeBytes(seriesDir / "reference/characters/ada.json",
+             R"({"id":"c1","type":"character","name":"Ada","aliases":[],"scope":"series"})");
+  writeBytes(seriesDir / "books/two/reference/characters/ada.json",
+             R"({"id":"b1","type":"character","name":"ada","aliases":["Countess"],)"
+             R"("profile":{"description":"Mine"}})");
+  ASSERT_TRUE(session->switchBook(two));
+
+  // Both are shown; the book's is offered as a merge into the series record.
+  EXPECT_TRUE(characterOf(*session, "c1").is_object());
+  EXPECT_TRUE(characterOf(*session, "b1").is_object());
+  const app::Json suggestions = session->characterStateJson()["duplicateSuggestions"];
+  ASSERT_EQ(suggestions.size(), 1u);
+  EXPECT_EQ(suggestions[0]["primaryId"], "c1");
+  EXPECT_EQ(suggestions[0]["duplicateId"], "b1");
+  EXPECT_EQ(suggestions[0]["reason"], "\"ada\" is also a series character");
+
+  // The shared record is never merged away.
+  const Status backwards = session->mergeCharacter("b1", "c1");
+  ASSERT_FALSE(backwards);
+  EXPECT_EQ(backwards.error().message,
+            "A series character is shared by every book and cannot be merged away; merge the "
+            "book's character into it instead.");
+  EXPECT_TRUE(characterOf(*session, "c1").is_object());
+
+  ASSERT_TRUE(session->mergeCharacter("c1", "b1"));
+  ASSERT_TRUE(session->saveProject());
+  const auto shared =
+      nlohmann::ordered_json::parse(readBytes(seriesDir / "reference/characters/ada.json"));
+  EXPECT_EQ(shared["id"], "c1");
+  EXPECT_EQ(shared["aliases"], nlohmann::ordered_json::array({"Countess"}));
+  EXPECT_EQ(shared["profile"]["description"], "Mine");
+  EXPECT_FALSE(fs::exists(seriesDir / "books/two/reference/characters/ada.json"));
+
+  // Deleting the shared record removes its file from the series' folder, nothing else.
+  writeBytes(seriesDir / "books/two/reference/characters/keep.json",
+             R"({"id":"k1","type":"character","name":"Keep","aliases":[]})");
+  ASSERT_TRUE(session->switchBook(one));
+  ASSERT_TRUE(session->deleteCharacter("c1"));
+  EXPECT_FALSE(fs::exists(seriesDir / "reference/characters/ada.json"));
+  EXPECT_TRUE(fs::exists(seriesDir / "books/two/reference/characters/keep.json"));
+  EXPECT_TRUE(fs::exists(seriesDir / "series.json"));
+}
+
 TEST_F(SeriesSessionTest, RemovingTheOpenBookSwitchesFirstAndTheLastStays) {
   makeSeries();
   ASSERT_TRUE(session->removeBookFromSeries(one));

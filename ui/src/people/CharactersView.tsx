@@ -16,8 +16,9 @@ import { byName, usePeopleStore } from './peopleStore';
 import { Portrait } from './Portrait';
 import { RenameDialog } from './RenameDialog';
 import { renameOffer, type PendingRename } from './rename';
-import { characterUses } from './sceneGroups';
+import { characterDeleteQuestion, characterUses } from './sceneGroups';
 import { SceneList } from './SceneList';
+import { SeriesMark } from './SeriesMark';
 import './people.css';
 
 const report = (error: unknown) => {
@@ -379,6 +380,7 @@ export function CharactersView() {
                 onClick={() => void setActiveCharacter(c.id).catch(report)}
               >
                 {c.name || 'Unnamed'}
+                {c.scope === 'series' ? <SeriesMark /> : null}
               </button>
               <button
                 type="button"
@@ -399,7 +401,7 @@ export function CharactersView() {
       {deleting ? (
         <Confirm
           title="Delete character"
-          question={`Are you sure you want to delete "${deleting.name}"? This cannot be undone.`}
+          question={characterDeleteQuestion(deleting.name, deleting.scope === 'series')}
           confirm="Delete"
           onCancel={() => {
             setDeleting(null);

@@ -14,6 +14,7 @@ import { RenameDialog } from './RenameDialog';
 import { renameOffer, type PendingRename } from './rename';
 import { locationDeleteQuestion, locationUses } from './sceneGroups';
 import { SceneList } from './SceneList';
+import { SeriesMark } from './SeriesMark';
 import './people.css';
 
 const report = (error: unknown) => {
@@ -102,6 +103,7 @@ export function LocationsView() {
                 onClick={() => void setActiveLocation(l.id).catch(report)}
               >
                 {l.name || 'Unnamed'}
+                {l.scope === 'series' ? <SeriesMark /> : null}
               </button>
               <button
                 type="button"
@@ -125,6 +127,7 @@ export function LocationsView() {
           question={locationDeleteQuestion(
             deleting.name,
             scenes.filter((s) => s.locationId === deleting.id).length,
+            deleting.scope === 'series',
           )}
           confirm="Delete"
           onCancel={() => {

@@ -5,6 +5,7 @@ import { readCharacterPayload } from './peopleStore';
 import { renameOffer, renameQuestion } from './rename';
 import {
   characterUses,
+  characterDeleteQuestion,
   locationDeleteQuestion,
   locationUses,
   scenesByChapter,
@@ -67,6 +68,29 @@ describe('questions', () => {
     ],
   ])('deleting a location used by %i scenes', (count, text) => {
     expect(locationDeleteQuestion('Harbour', count)).toBe(text);
+  });
+
+  it.each([
+    [
+      0,
+      'Are you sure you want to delete "Harbour"? Every book of the series shares this location. This cannot be undone.',
+    ],
+    [
+      2,
+      '"Harbour" is referenced in 2 scenes. Deleting it will remove the location assignment from those scenes. Every book of the series shares this location. This cannot be undone.',
+    ],
+  ])('deleting a series location used by %i scenes says every book shares it', (count, text) => {
+    expect(locationDeleteQuestion('Harbour', count, true)).toBe(text);
+  });
+
+  it.each([
+    [false, 'Are you sure you want to delete "Ada"? This cannot be undone.'],
+    [
+      true,
+      'Are you sure you want to delete "Ada"? Every book of the series shares this character. This cannot be undone.',
+    ],
+  ])('deleting a character (series: %j)', (series, text) => {
+    expect(characterDeleteQuestion('Ada', series)).toBe(text);
   });
 
   it.each([

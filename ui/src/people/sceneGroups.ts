@@ -33,8 +33,19 @@ export const locationUses = (id: string) => (scene: Scene) => scene.locationId =
 export const sceneCount = (groups: SceneGroup[]) =>
   groups.reduce((sum, group) => sum + group.scenes.length, 0);
 
+/** What deleting a series record adds: every book of the series loses it too. */
+const sharedNote = (kind: 'character' | 'location') =>
+  `Every book of the series shares this ${kind}. `;
+
+/** The question before deleting a character; a series character is every book's. */
+export function characterDeleteQuestion(name: string, series = false): string {
+  return `Are you sure you want to delete "${name}"? ${series ? sharedNote('character') : ''}This cannot be undone.`;
+}
+
 /** The question before deleting a location, naming how many scenes lose it. */
-export function locationDeleteQuestion(name: string, scenes: number): string {
-  if (scenes === 0) return `Are you sure you want to delete "${name}"? This cannot be undone.`;
-  return `"${name}" is referenced in ${scenes} scene${scenes === 1 ? '' : 's'}. Deleting it will remove the location assignment from those scenes. This cannot be undone.`;
+export function locationDeleteQuestion(name: string, scenes: number, series = false): string {
+  const shared = series ? sharedNote('location') : '';
+  if (scenes === 0)
+    return `Are you sure you want to delete "${name}"? ${shared}This cannot be undone.`;
+  return `"${name}" is referenced in ${scenes} scene${scenes === 1 ? '' : 's'}. Deleting it will remove the location assignment from those scenes. ${shared}This cannot be undone.`;
 }
