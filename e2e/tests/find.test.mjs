@@ -305,6 +305,10 @@ describe('find and replace across the book', () => {
     });
     // The bar starts closed in the reopened book.
     assert.equal(await bar().count(), 0);
+    // The reopened book's find rows are live once the Edit menu offers them.
+    await page.getByRole('menuitem', { name: 'Edit' }).click();
+    await page.getByRole('menuitem', { name: /^Find and Replace/ }).waitFor();
+    await page.keyboard.press('Escape');
     await page.keyboard.press('Control+h');
     await page.getByPlaceholder('Replace', { exact: true }).waitFor();
     assert.equal(await undoButton.count(), 0);
