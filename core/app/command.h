@@ -175,9 +175,9 @@ inline ArgSpec path(std::string name, PathClass where) {
 inline ArgSpec pathList(std::string name, PathClass where) {
   return {std::move(name), ArgType::StringList, true, where, {}, {}};
 }
-inline ArgSpec optional(ArgSpec spec) {
-  spec.required = false;
-  return spec;
+inline ArgSpec optional(ArgSpec declared) {
+  declared.required = false;
+  return declared;
 }
 
 using Handler = std::function<Json(const Json& args, CommandContext& context)>;

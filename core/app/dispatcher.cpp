@@ -102,19 +102,19 @@ bool looksAbsolute(std::string_view path) {
 /// Checks that registration can make once, so no row reaches a page with a schema the
 /// dispatcher would not enforce.
 void checkSchema(const std::string& command, const std::vector<ArgSpec>& args, bool nested) {
-  for (const ArgSpec& spec : args) {
-    const bool text = spec.type == ArgType::String || spec.type == ArgType::StringList;
-    if (spec.path != PathClass::None && !text) {
+  for (const ArgSpec& declared : args) {
+    const bool text = declared.type == ArgType::String || declared.type == ArgType::StringList;
+    if (declared.path != PathClass::None && !text) {
       throw std::logic_error(
           fmt::format("The command \"{}\" declares a path class on \"{}\", which is not text.",
-                      command, spec.name));
+                      command, declared.name));
     }
-    if (!spec.fields.empty() && (spec.type != ArgType::Object || nested)) {
+    if (!declared.fields.empty() && (declared.type != ArgType::Object || nested)) {
       throw std::logic_error(fmt::format(
           "The command \"{}\" declares fields on \"{}\", which is not an argument object.", command,
-          spec.name));
+          declared.name));
     }
-    checkSchema(command, spec.fields, true);
+    checkSchema(command, declared.fields, true);
   }
 }
 
@@ -180,17 +180,17 @@ std::shared_ptr<const CommandRow> Dispatcher::find(std::string_view name) const 
   return it->second;
 }
 
-std::optional<CommandError> Dispatcher::checkPlace(const ArgSpec& spec,
+std::optional<CommandError> Dispatcher::checkPlace(const ArgSpec& declared,
                                                    const std::string& path) const {
   if (path.find('\0') != std::string::npos)
-    return invalid(fmt::format("\"{}\" must not contain a NUL character.", spec.name));
+    return invalid(fmt::format("\"{}\" must not contain a NUL character.", declared.name));
   if (climbsOut(path))
-    return invalid(fmt::format("\"{}\" must not contain \"..\".", spec.name));
-  if (spec.path == PathClass::InProject) {
+    return invalid(fmt::format("\"{}\" must not contain \"..\".", declared.name));
+  if (declared.path == PathClass::InProject) {
     if (path.empty() || looksAbsolute(path))
-      return invalid(fmt::format("\"{}\" must be a place inside the project.", spec.name));
+      return invalid(fmt::format("\"{}\" must be a place inside the project.", declared.name));
   } else if (!std::filesystem::path(path).is_absolute()) {
-    return invalid(fmt::format("\"{}\" must be a full path.", spec.name));
+    return invalid(fmt::format("\"{}\" must be a full path.", declared.name));
   }
   PathGuard guard;
   {
@@ -199,29 +199,31 @@ std::optional<CommandError> Dispatcher::checkPlace(const ArgSpec& spec,
   }
   if (!guard) {
     return CommandError{
-        "unavailable", fmt::format("\"{}\" names a place that cannot be checked here.", spec.name)};
+        "unavailable",
+        fmt::format("\"{}\" names a place that cannot be checked here.", declared.name)};
   }
-  return guard(spec.path, path);
+  return guard(declared.path, path);
 }
 
-std::optional<CommandError> Dispatcher::checkValue(const ArgSpec& spec, const Json& value) const {
-  if (!hasType(spec.type, value))
-    return invalid(fmt::format("\"{}\" {}.", spec.name, typeSentence(spec.type)));
-  if (spec.path != PathClass::None) {
+std::optional<CommandError> Dispatcher::checkValue(const ArgSpec& declared,
+                                                   const Json& value) const {
+  if (!hasType(declared.type, value))
+    return invalid(fmt::format("\"{}\" {}.", declared.name, typeSentence(declared.type)));
+  if (declared.path != PathClass::None) {
     if (value.is_string()) {
       // An optional place left empty names none; the handler treats it as absent.
-      if (!spec.required && value.get_ref<const std::string&>().empty())
+      if (!declared.required && value.get_ref<const std::string&>().empty())
         return std::nullopt;
-      return checkPlace(spec, value.get<std::string>());
+      return checkPlace(declared, value.get<std::string>());
     }
     for (const Json& item : value) {
-      if (auto refused = checkPlace(spec, item.get<std::string>()))
+      if (auto refused = checkPlace(declared, item.get<std::string>()))
         return refused;
     }
   }
-  for (const ArgSpec& field : spec.fields) {
+  for (const ArgSpec& field : declared.fields) {
     ArgSpec named = field;
-    named.name = spec.name + "." + field.name;
+    named.name = declared.name + "." + field.name;
     auto it = value.find(field.name);
     const bool absent = it == value.end() || (it->is_null() && field.type != ArgType::Any);
     if (absent) {
@@ -240,8 +242,9 @@ std::optional<CommandError> Dispatcher::checkArguments(const CommandRow& row,
   // A name the row does not know is a caller's mistake (a misspelt optional argument would
   // otherwise be ignored without a word), so it is refused rather than dropped.
   for (auto it = args.begin(); it != args.end(); ++it) {
-    const bool known = std::any_of(row.args.begin(), row.args.end(),
-                                   [&](const ArgSpec& spec) { return spec.name == it.key(); });
+    const bool known = std::any_of(row.args.begin(), row.args.end(), [&](const ArgSpec& declared) {
+      return declared.name == it.key();
+    });
     if (!known) {
       std::string shown = storage::printablePath(it.key());
       if (shown.size() > 40)
@@ -249,15 +252,15 @@ std::optional<CommandError> Dispatcher::checkArguments(const CommandRow& row,
       return invalid(fmt::format("\"{}\" is not an argument of this command.", shown));
     }
   }
-  for (const ArgSpec& spec : row.args) {
-    auto it = args.find(spec.name);
-    const bool absent = it == args.end() || (it->is_null() && spec.type != ArgType::Any);
+  for (const ArgSpec& declared : row.args) {
+    auto it = args.find(declared.name);
+    const bool absent = it == args.end() || (it->is_null() && declared.type != ArgType::Any);
     if (absent) {
-      if (spec.required)
-        return invalid(fmt::format("\"{}\" is missing.", spec.name));
+      if (declared.required)
+        return invalid(fmt::format("\"{}\" is missing.", declared.name));
       continue;
     }
-    if (auto refused = checkValue(spec, *it))
+    if (auto refused = checkValue(declared, *it))
       return refused;
   }
   return std::nullopt;

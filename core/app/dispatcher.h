@@ -40,8 +40,8 @@ private:
   std::shared_ptr<const CommandRow> find(std::string_view name) const;
 
   std::optional<CommandError> checkArguments(const CommandRow& row, const Json& args) const;
-  std::optional<CommandError> checkValue(const ArgSpec& spec, const Json& value) const;
-  std::optional<CommandError> checkPlace(const ArgSpec& spec, const std::string& path) const;
+  std::optional<CommandError> checkValue(const ArgSpec& declared, const Json& value) const;
+  std::optional<CommandError> checkPlace(const ArgSpec& declared, const std::string& path) const;
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const CommandRow>, std::less<>> commands_;

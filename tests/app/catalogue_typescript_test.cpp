@@ -52,9 +52,9 @@ TEST(CatalogueTypeScript, ArgumentTypes) {
       {withFields,
        "{ backupDirectory: string; enabled?: boolean | null; [field: string]: unknown }"},
   };
-  for (const auto& [spec, expected] : cases)
-    EXPECT_EQ(argumentTypeScript(spec), expected)
-        << spec.name << " " << static_cast<int>(spec.type);
+  for (const auto& [declared, expected] : cases)
+    EXPECT_EQ(argumentTypeScript(declared), expected)
+        << declared.name << " " << static_cast<int>(declared.type);
 }
 
 TEST(CatalogueTypeScript, WholeFileIsSortedQuotedAndImportsItsTypes) {

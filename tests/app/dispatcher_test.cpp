@@ -398,9 +398,9 @@ TEST(Dispatcher, ASchemaItCouldNotEnforceFailsAtRegistration) {
   ArgSpec textFields = text("where");
   textFields.fields = {path("folder", PathClass::Granted)};
   ArgSpec deepFields = object("outer", "", {object("inner", "", {text("x")})});
-  for (const ArgSpec& spec : {objectPath, textFields, deepFields}) {
+  for (const ArgSpec& declared : {objectPath, textFields, deepFields}) {
     Dispatcher d;
-    EXPECT_THROW(d.add(row("bad", {spec}, handler)), std::logic_error) << spec.name;
-    EXPECT_FALSE(d.has("bad")) << spec.name;
+    EXPECT_THROW(d.add(row("bad", {declared}, handler)), std::logic_error) << declared.name;
+    EXPECT_FALSE(d.has("bad")) << declared.name;
   }
 }

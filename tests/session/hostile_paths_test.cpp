@@ -105,12 +105,13 @@ std::vector<Slot> placeSlots(const std::vector<app::CommandRow>& rows) {
 }
 
 /// A value of the declared type for an argument the test does not aim at.
-Json filler(const app::ArgSpec& spec, const std::string& grantedPlace) {
-  if (spec.path == app::PathClass::InProject)
+Json filler(const app::ArgSpec& declared, const std::string& grantedPlace) {
+  if (declared.path == app::PathClass::InProject)
     return "notes.md";
-  if (spec.path != app::PathClass::None)
-    return spec.type == app::ArgType::StringList ? Json::array({grantedPlace}) : Json(grantedPlace);
-  switch (spec.type) {
+  if (declared.path != app::PathClass::None)
+    return declared.type == app::ArgType::StringList ? Json::array({grantedPlace})
+                                                     : Json(grantedPlace);
+  switch (declared.type) {
   case app::ArgType::String:
     return "x";
   case app::ArgType::Boolean:
