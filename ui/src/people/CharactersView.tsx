@@ -12,13 +12,13 @@ import {
   type CharacterRecord,
 } from '../bridge/people';
 import { Confirm } from './Confirm';
-import { byName, usePeopleStore } from './peopleStore';
+import { usePeopleStore } from './peopleStore';
 import { Portrait } from './Portrait';
 import { RenameDialog } from './RenameDialog';
 import { renameOffer, type PendingRename } from './rename';
 import { characterDeleteQuestion, characterUses } from './sceneGroups';
 import { SceneList } from './SceneList';
-import { SeriesMark } from './SeriesMark';
+import { RecordList } from './RecordList';
 import './people.css';
 
 const report = (error: unknown) => {
@@ -359,44 +359,16 @@ export function CharactersView() {
   const active = state.characters.find((c) => c.id === state.activeCharacterId) ?? null;
   return (
     <div className="people">
-      <div className="people__list">
-        <div className="people__list-head">
-          <h2>Characters</h2>
-          <button
-            type="button"
-            className="button button--primary"
-            onClick={() => void addCharacter().catch(report)}
-          >
-            Add Character
-          </button>
-        </div>
-        <ul>
-          {byName(state.characters).map((c) => (
-            <li key={c.id} className={`people__row${c.id === active?.id ? ' is-active' : ''}`}>
-              <button
-                type="button"
-                className="people__row-name"
-                aria-current={c.id === active?.id}
-                onClick={() => void setActiveCharacter(c.id).catch(report)}
-              >
-                {c.name || 'Unnamed'}
-                {c.scope === 'series' ? <SeriesMark /> : null}
-              </button>
-              <button
-                type="button"
-                className="icon-button"
-                title="Delete character"
-                aria-label="Delete character"
-                onClick={() => {
-                  setDeleting(c);
-                }}
-              >
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-      </div>
+      <RecordList
+        heading="Characters"
+        addLabel="Add Character"
+        deleteLabel="Delete character"
+        records={state.characters}
+        activeId={active?.id ?? null}
+        onAdd={() => void addCharacter().catch(report)}
+        onSelect={(id) => void setActiveCharacter(id).catch(report)}
+        onDelete={setDeleting}
+      />
       {active ? <CharacterDetail key={active.id} record={active} /> : null}
       {deleting ? (
         <Confirm

@@ -8,13 +8,13 @@ import {
 } from '../bridge/people';
 import { useEditorStore } from '../stores/editorStore';
 import { Confirm } from './Confirm';
-import { byName, usePeopleStore } from './peopleStore';
+import { usePeopleStore } from './peopleStore';
 import { Portrait } from './Portrait';
 import { RenameDialog } from './RenameDialog';
 import { renameOffer, type PendingRename } from './rename';
 import { locationDeleteQuestion, locationUses } from './sceneGroups';
 import { SceneList } from './SceneList';
-import { SeriesMark } from './SeriesMark';
+import { RecordList } from './RecordList';
 import './people.css';
 
 const report = (error: unknown) => {
@@ -82,44 +82,16 @@ export function LocationsView() {
   const active = state.locations.find((l) => l.id === state.activeLocationId) ?? null;
   return (
     <div className="people">
-      <div className="people__list">
-        <div className="people__list-head">
-          <h2>Locations ({state.locations.length})</h2>
-          <button
-            type="button"
-            className="button button--primary"
-            onClick={() => void addLocation().catch(report)}
-          >
-            Add Location
-          </button>
-        </div>
-        <ul>
-          {byName(state.locations).map((l) => (
-            <li key={l.id} className={`people__row${l.id === active?.id ? ' is-active' : ''}`}>
-              <button
-                type="button"
-                className="people__row-name"
-                aria-current={l.id === active?.id}
-                onClick={() => void setActiveLocation(l.id).catch(report)}
-              >
-                {l.name || 'Unnamed'}
-                {l.scope === 'series' ? <SeriesMark /> : null}
-              </button>
-              <button
-                type="button"
-                className="icon-button"
-                title="Delete location"
-                aria-label="Delete location"
-                onClick={() => {
-                  setDeleting(l);
-                }}
-              >
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-      </div>
+      <RecordList
+        heading={`Locations (${state.locations.length})`}
+        addLabel="Add Location"
+        deleteLabel="Delete location"
+        records={state.locations}
+        activeId={active?.id ?? null}
+        onAdd={() => void addLocation().catch(report)}
+        onSelect={(id) => void setActiveLocation(id).catch(report)}
+        onDelete={setDeleting}
+      />
       {active ? <LocationDetail key={active.id} record={active} /> : null}
       {deleting ? (
         <Confirm
