@@ -1,27 +1,18 @@
 import { useState } from 'react';
-import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
+import { DialogActions, useDialogAction } from '../components/dialogAction';
 import { FormError } from '../components/FormError';
 import { addAndOpenBook } from './seriesActions';
 
 /** "Add Book…": a title; the new book joins the series at its end and opens. */
 export function AddBookDialog({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [failure, setFailure] = useState<string | null>(null);
+  const { busy, failure, run } = useDialogAction(onClose);
   const canAdd = title.trim() !== '' && !busy;
 
   const add = async () => {
     if (!canAdd) return;
-    setBusy(true);
-    setFailure(null);
-    try {
-      await addAndOpenBook(title.trim());
-      onClose();
-    } catch (error) {
-      setFailure(errorMessage(error));
-      setBusy(false);
-    }
+    await run(() => addAndOpenBook(title.trim()));
   };
 
   return (
@@ -30,19 +21,13 @@ export function AddBookDialog({ onClose }: { onClose: () => void }) {
       onClose={onClose}
       dismissible={!busy}
       footer={
-        <>
-          <button type="button" className="button" onClick={onClose} disabled={busy}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="button button--primary"
-            disabled={!canAdd}
-            onClick={() => void add()}
-          >
-            Add Book
-          </button>
-        </>
+        <DialogActions
+          busy={busy}
+          confirm="Add Book"
+          canConfirm={canAdd}
+          onCancel={onClose}
+          onConfirm={() => void add()}
+        />
       }
     >
       <form

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
+import { DialogActions, useDialogAction } from '../components/dialogAction';
 import { FormError } from '../components/FormError';
 import { ProjectLocationField, ProjectNameField } from '../workspace/ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from '../workspace/projectChecks';
@@ -13,23 +13,14 @@ import { makeSeriesFromProject } from './seriesActions';
 export function MakeSeriesDialog({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
   const [container, setContainer] = useProjectContainer();
-  const [busy, setBusy] = useState(false);
-  const [failure, setFailure] = useState<string | null>(null);
+  const { busy, failure, run } = useDialogAction(onClose);
   const { check, failure: checkFailure } = useNewProjectCheck(title, container);
   const { titleError, pathError } = checkErrors(title, check);
   const canCreate = Boolean(check?.canCreate && container && !busy);
 
   const create = async () => {
     if (!canCreate || !container) return;
-    setBusy(true);
-    setFailure(null);
-    try {
-      await makeSeriesFromProject(title.trim(), container);
-      onClose();
-    } catch (error) {
-      setFailure(errorMessage(error));
-      setBusy(false);
-    }
+    await run(() => makeSeriesFromProject(title.trim(), container));
   };
 
   return (
@@ -38,19 +29,13 @@ export function MakeSeriesDialog({ onClose }: { onClose: () => void }) {
       onClose={onClose}
       dismissible={!busy}
       footer={
-        <>
-          <button type="button" className="button" onClick={onClose} disabled={busy}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="button button--primary"
-            disabled={!canCreate}
-            onClick={() => void create()}
-          >
-            Create
-          </button>
-        </>
+        <DialogActions
+          busy={busy}
+          confirm="Create"
+          canConfirm={canCreate}
+          onCancel={onClose}
+          onConfirm={() => void create()}
+        />
       }
     >
       <form

@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 import { getLabelPresets } from '../bridge/editor';
 import type { LabelPreset } from '../bridge/types';
-import { errorMessage } from '../bridge/errors';
 import { Dialog } from '../components/Dialog';
+import { DialogActions, useDialogAction } from '../components/dialogAction';
 import { createProject } from './projectActions';
 import { ProjectLocationField, ProjectNameField } from './ProjectLocation';
 import { checkErrors, useNewProjectCheck, useProjectContainer } from './projectChecks';
@@ -14,8 +14,7 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
   const [template, setTemplate] = useState('default');
   const [container, setContainer] = useProjectContainer();
   const [presets, setPresets] = useState<LabelPreset[]>([]);
-  const [busy, setBusy] = useState(false);
-  const [failure, setFailure] = useState<string | null>(null);
+  const { busy, failure, run } = useDialogAction(onClose);
   const { check, failure: checkFailure } = useNewProjectCheck(title, container);
 
   useEffect(() => {
@@ -33,15 +32,8 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
 
   const create = async () => {
     if (!canCreate || !check?.projectPath) return;
-    setBusy(true);
-    setFailure(null);
-    try {
-      await createProject(title.trim(), check.projectPath, preset ? preset.labels : null);
-      onClose();
-    } catch (error) {
-      setFailure(errorMessage(error));
-      setBusy(false);
-    }
+    const path = check.projectPath;
+    await run(() => createProject(title.trim(), path, preset ? preset.labels : null));
   };
 
   return (
@@ -50,19 +42,13 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
       onClose={onClose}
       dismissible={!busy}
       footer={
-        <>
-          <button type="button" className="button" onClick={onClose} disabled={busy}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="button button--primary"
-            disabled={!canCreate}
-            onClick={() => void create()}
-          >
-            Create
-          </button>
-        </>
+        <DialogActions
+          busy={busy}
+          confirm="Create"
+          canConfirm={canCreate}
+          onCancel={onClose}
+          onConfirm={() => void create()}
+        />
       }
     >
       <form
