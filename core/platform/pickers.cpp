@@ -134,42 +134,25 @@ DialogHost* Pickers::host(const char* failureLog) {
 }
 
 std::optional<std::string> Pickers::openProjectDirectory() {
-  const char* log = "Failed to open directory:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs)
-      return std::nullopt;
-    auto chosen =
-        dialogs->openDirectory({"Select Project Directory", recent_.getLastProjectDirectory(), {}});
-    if (!chosen || chosen->empty())
-      return std::nullopt;
-    std::string path = normalizePath(*chosen);
-    recent_.setLastProjectDirectory(parentOf(path));
-    recent_.addRecentProject(path);
-    return path;
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
+  auto path = single("Failed to open directory:", [this](DialogHost& dialogs) {
+    return dialogs.openDirectory(
+        {"Select Project Directory", recent_.getLastProjectDirectory(), {}});
+  });
+  if (path) {
+    recent_.setLastProjectDirectory(parentOf(*path));
+    recent_.addRecentProject(*path);
   }
+  return path;
 }
 
 std::optional<std::string> Pickers::openContainerDirectory() {
-  const char* log = "Failed to open container directory:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs)
-      return std::nullopt;
-    auto chosen =
-        dialogs->openDirectory({"Select Project Location", recent_.getLastProjectDirectory(), {}});
-    if (!chosen || chosen->empty())
-      return std::nullopt;
-    std::string path = normalizePath(*chosen);
-    recent_.setLastProjectDirectory(path);
-    return path;
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
-  }
+  auto path = single("Failed to open container directory:", [this](DialogHost& dialogs) {
+    return dialogs.openDirectory(
+        {"Select Project Location", recent_.getLastProjectDirectory(), {}});
+  });
+  if (path)
+    recent_.setLastProjectDirectory(*path);
+  return path;
 }
 
 std::optional<std::string>
@@ -249,61 +232,30 @@ std::optional<std::string> Pickers::openImportFolder() {
 }
 
 std::optional<std::string> Pickers::openImageFile() {
-  const char* log = "Failed to open image file:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs)
-      return std::nullopt;
-    auto chosen = dialogs->openFile({"Import Ornament Image",
-                                     std::nullopt,
-                                     {{"Images", {"svg", "png", "jpg", "jpeg", "webp"}}}});
-    if (!chosen || chosen->empty())
-      return std::nullopt;
-    return normalizePath(*chosen);
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
-  }
+  return single("Failed to open image file:", [](DialogHost& dialogs) {
+    return dialogs.openFile({"Import Ornament Image",
+                             std::nullopt,
+                             {{"Images", {"svg", "png", "jpg", "jpeg", "webp"}}}});
+  });
 }
 
 std::optional<std::string> Pickers::openResearchFile() {
-  const char* log = "Failed to open research file:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs)
-      return std::nullopt;
-    auto chosen = dialogs->openFile({"Add Research File",
-                                     std::nullopt,
-                                     {{"All Supported",
-                                       {"pdf", "png", "jpg", "jpeg", "webp", "gif", "svg", "html",
-                                        "htm", "mhtml", "txt", "md", "rtf"}},
-                                      {"PDF Documents", {"pdf"}},
-                                      {"Images", {"png", "jpg", "jpeg", "webp", "gif", "svg"}},
-                                      {"Web Archives", {"html", "htm", "mhtml"}},
-                                      {"Text Files", {"txt", "md", "rtf"}}}});
-    if (!chosen || chosen->empty())
-      return std::nullopt;
-    return normalizePath(*chosen);
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
-  }
+  return single("Failed to open research file:", [](DialogHost& dialogs) {
+    return dialogs.openFile({"Add Research File",
+                             std::nullopt,
+                             {{"All Supported",
+                               {"pdf", "png", "jpg", "jpeg", "webp", "gif", "svg", "html", "htm",
+                                "mhtml", "txt", "md", "rtf"}},
+                              {"PDF Documents", {"pdf"}},
+                              {"Images", {"png", "jpg", "jpeg", "webp", "gif", "svg"}},
+                              {"Web Archives", {"html", "htm", "mhtml"}},
+                              {"Text Files", {"txt", "md", "rtf"}}}});
+  });
 }
 
 std::optional<std::string> Pickers::chooseSavePath(const DialogRequest& request) {
-  const char* log = "Failed to choose a save path:";
-  try {
-    DialogHost* dialogs = host(log);
-    if (!dialogs)
-      return std::nullopt;
-    auto chosen = dialogs->saveFile(request);
-    if (!chosen || chosen->empty())
-      return std::nullopt;
-    return normalizePath(*chosen);
-  } catch (const std::exception& e) {
-    std::cerr << log << ' ' << e.what() << '\n';
-    return std::nullopt;
-  }
+  return single("Failed to choose a save path:",
+                [&request](DialogHost& dialogs) { return dialogs.saveFile(request); });
 }
 
 std::optional<std::string> Pickers::chooseExportPath(ExportFormat format,
