@@ -396,6 +396,9 @@ private:
   bool stageNotebookFoldersLocked();
   /// Writes dirty items and removes deleted items' files; the failure, if any.
   std::optional<std::string> saveNotebookLocked();
+  /// The comments, characters and locations, and the notebook, after the manuscript: each
+  /// store's dirty files, stopping at the first failure, which goes into `report`.
+  void saveReferenceStoresLocked(storage::SaveReport& report);
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();

@@ -47,6 +47,18 @@ void Session::applySaveReport(const storage::SaveReport& report) {
     log("[save] " + warning);
 }
 
+void Session::saveReferenceStoresLocked(storage::SaveReport& report) {
+  if (!report.ok())
+    return;
+  std::optional<std::string> failed = saveCommentsLocked();
+  if (!failed)
+    failed = savePeopleLocked(false);
+  if (!failed)
+    failed = saveNotebookLocked();
+  if (failed)
+    report.error = storage::Error{storage::codes::kIo, *failed, {}};
+}
+
 Status Session::saveProjectLocked() {
   if (!folder_ || !state_.projectHandle)
     return fail("Failed to save project:", noProject());
@@ -63,20 +75,10 @@ Status Session::saveProjectLocked() {
   const bool foldersStaged = stageNotebookFoldersLocked();
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
-  if (report.ok()) {
-    if (std::optional<std::string> failed = saveCommentsLocked())
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
-  if (report.ok()) {
-    if (std::optional<std::string> failed = savePeopleLocked(false))
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
-  if (report.ok()) {
-    if (foldersStaged)
-      notebook_.markFoldersSaved();
-    if (std::optional<std::string> failed = saveNotebookLocked())
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
+  // project.json, written just now, holds the staged notebook folders.
+  if (report.ok() && foldersStaged)
+    notebook_.markFoldersSaved();
+  saveReferenceStoresLocked(report);
   if (report.ok() && staged)
     styles_.markOverridesSaved(*staged);
   if (styles_.revision() != stylesBefore)
@@ -112,18 +114,7 @@ Status Session::saveDirtyLocked() {
   const bool foldersStaged = stageNotebookFoldersLocked();
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
-  if (report.ok()) {
-    if (std::optional<std::string> failed = saveCommentsLocked())
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
-  if (report.ok()) {
-    if (std::optional<std::string> failed = savePeopleLocked(false))
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
-  if (report.ok()) {
-    if (std::optional<std::string> failed = saveNotebookLocked())
-      report.error = storage::Error{storage::codes::kIo, *failed, {}};
-  }
+  saveReferenceStoresLocked(report);
   if (report.ok() && foldersStaged) {
     const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
                                            storage::kProjectFileName) != report.written.end();
