@@ -1,5 +1,6 @@
 #include "editing/find_store.h"
 
+#include "base/ascii.h"
 #include "content/editor_form.h"
 #include "content/html_parser.h"
 #include "content/html_writer.h"
@@ -19,23 +20,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string trim(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && space(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && space(s.back()))
-    s.remove_suffix(1);
-  return std::string(s);
-}
+std::string trim(std::string_view s) { return std::string(ascii::trim(s)); }
 
 std::string unitKey(UnitType type, std::string_view id) {
   return std::string(unitTypeName(type)) + ":" + std::string(id);
@@ -252,7 +237,7 @@ ParsedQuery parseQuery(std::string_view raw) {
       {"location:", FindOperator::Location},
       {"tag:", FindOperator::Tag},
   };
-  const std::string lower = lowerAscii(raw.substr(0, 10));
+  const std::string lower = ascii::lower(raw.substr(0, 10));
   for (const auto& [prefix, op] : kOperators) {
     const std::string_view p(prefix);
     if (lower.rfind(p, 0) == 0) {

@@ -1,5 +1,6 @@
 #include "planning/reference_files.h"
 
+#include "base/ascii.h"
 #include "model/ids.h"
 #include "storage/file_system.h"
 #include "storage/folder_format.h"
@@ -16,15 +17,6 @@ namespace folio::planning {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string baseName(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -108,16 +100,16 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
     std::set<std::string> taken;
     for (const ReferenceRecord& other : store.records()) {
       if (&other != record && other.series == toSeries && other.path && dirName(*other.path) == dir)
-        taken.insert(lowerAscii(baseName(*other.path)));
+        taken.insert(ascii::lower(baseName(*other.path)));
     }
     for (const std::string& p : toSeries ? folder.seriesProtectedPaths : folder.protectedPaths) {
       if (dirName(p) == dir)
-        taken.insert(lowerAscii(baseName(p)));
+        taken.insert(ascii::lower(baseName(p)));
     }
     if (!toSeries) {
       for (const std::string& p : stillOnDisk) {
         if (dirName(p) == dir)
-          taken.insert(lowerAscii(baseName(p)));
+          taken.insert(ascii::lower(baseName(p)));
       }
     } else {
       // Another book may have written series records this book has not read (or holds under
@@ -126,14 +118,14 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
       for (const auto& entry : fs::directory_iterator(folder.seriesRoot / dir, ec)) {
         const std::string name = entry.path().filename().string();
         if (name != current)
-          taken.insert(lowerAscii(name));
+          taken.insert(ascii::lower(name));
       }
     }
-    const std::string target = dir + "/" +
-                               storage::sideRecordFileName(textOf(record->value, "name"), fallback,
-                                                           current, [&](const std::string& n) {
-                                                             return taken.count(lowerAscii(n)) > 0;
-                                                           });
+    const std::string target =
+        dir + "/" +
+        storage::sideRecordFileName(
+            textOf(record->value, "name"), fallback, current,
+            [&](const std::string& n) { return taken.count(ascii::lower(n)) > 0; });
     if (auto s = storage::writeFile(newRoot.string(), target,
                                     storage::serializeJson(storage::normalizeNumbers(*content)));
         !s) {
