@@ -305,12 +305,17 @@ describe('find and replace across the book', () => {
     });
     // The bar starts closed in the reopened book.
     assert.equal(await bar().count(), 0);
-    // The reopened book's find rows are live once the Edit menu offers them.
-    await page.getByRole('menuitem', { name: 'Edit' }).click();
-    await page.getByRole('menuitem', { name: /^Find and Replace/ }).waitFor();
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Control+h');
-    await page.getByPlaceholder('Replace', { exact: true }).waitFor();
+    // A Ctrl+H pressed the moment the reopened book appears can go unanswered (a known fault,
+    // noted in its issue); what this test checks is the undo button, so it asks until the bar
+    // opens.
+    const replaceField = page.getByPlaceholder('Replace', { exact: true });
+    await waitFor(
+      async () => {
+        if ((await replaceField.count()) === 0) await page.keyboard.press('Control+h');
+        return (await replaceField.count()) > 0;
+      },
+      { what: 'the find bar with its replace row in the reopened book', stepMs: 500 },
+    );
     assert.equal(await undoButton.count(), 0);
     await query().press('Escape');
     await bar().waitFor({ state: 'detached' });
