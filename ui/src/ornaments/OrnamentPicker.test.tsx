@@ -155,6 +155,17 @@ describe('ornament picker', () => {
     expect(screen.getByRole('button', { name: /Custom/ }).textContent).toContain('2');
   });
 
+  test('a file chosen before the grid is drawn keeps the focus on its name', async () => {
+    render(<OrnamentPicker value={null} onChange={vi.fn()} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Ornament' }));
+    fireEvent.change(screen.getByLabelText('Ornament image file'), {
+      target: { files: [new File([new Uint8Array([1])], 'Leaf.png', { type: 'image/png' })] },
+    });
+    const name = await screen.findByPlaceholderText('Ornament name...');
+    await screen.findByRole('button', { name: /Celestial/ });
+    expect(document.activeElement).toBe(name);
+  });
+
   test('a file that is not an image is refused before anything is sent', async () => {
     await openPicker();
     fireEvent.change(screen.getByLabelText('Ornament image file'), {

@@ -107,8 +107,12 @@ export function OrnamentPickerPanel({
     void loadOrnamentCatalogue();
   }, []);
 
+  // The search box takes the focus once the grid is drawn, unless the author is already
+  // working inside the picker (a name typed for an import must keep its keys).
   useEffect(() => {
-    if (ready) searchRef.current?.focus();
+    if (!ready) return;
+    if (ref.current?.contains(document.activeElement)) return;
+    searchRef.current?.focus();
   }, [ready]);
 
   useEffect(() => {
