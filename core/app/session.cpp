@@ -64,7 +64,9 @@ storage::SnapshotStore::Clock snapshotClock(const Session::Options& options) {
 } // namespace
 
 Session::Session(Options options)
-    : options_(std::move(options)), ownTimers_(ownTimersFor(options_)),
+    : options_(std::move(options)),
+      telemetry_(options_.telemetry ? options_.telemetry : &nullTelemetry_),
+      ownTimers_(ownTimersFor(options_)),
       timers_(options_.timers ? options_.timers : ownTimers_.get()),
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
       comments_(commentOptions(options_)), characters_(recordOptions(options_)),

@@ -23,6 +23,7 @@
 #include "planning/characters.h"
 #include "planning/locations.h"
 #include "planning/notebook_store.h"
+#include "platform/telemetry_sink.h"
 #include "platform/timers.h"
 #include "storage/project_create.h"
 #include "storage/project_folder.h"
@@ -98,6 +99,8 @@ public:
     storage::StorageServices* services = nullptr;
     EventBus* events = nullptr;
     Timers* timers = nullptr;
+    /// Usage events, persistence breadcrumbs and caught errors; dropped when null.
+    platform::TelemetrySink* telemetry = nullptr;
     /// ISO timestamps for records and files; the system clock when empty.
     std::function<std::string()> now;
     /// Where backups go when the project names no folder; resolved lazily when empty.
@@ -116,6 +119,9 @@ public:
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  /// Where usage events, persistence breadcrumbs and caught errors go (never null).
+  platform::TelemetrySink& telemetry() { return *telemetry_; }
 
   // ---- Lifecycle. Each answers success or the reason it failed; the reason also goes to
   // saveError or loadError where the author's status bar shows it.
@@ -441,6 +447,8 @@ private:
   Status fail(const char* logPrefix, Error error, bool setSaveError = true);
 
   Options options_;
+  platform::NullTelemetrySink nullTelemetry_;
+  platform::TelemetrySink* telemetry_ = nullptr;
   std::unique_ptr<Timers> ownTimers_;
   Timers* timers_ = nullptr;
   mutable std::recursive_mutex mutex_;
