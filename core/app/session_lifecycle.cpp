@@ -173,8 +173,10 @@ Status Session::loadLocked(const std::string& path) {
   lastAutosaveMs_ = timers_->nowMs();
   autosaveFailures_ = 0;
   lastBackupMs_.reset();
-  publishEditor(edit.changes);
+  // The recovered text goes into the state the page first sees: an editor that opened on the
+  // older text and took the recovery a moment later could write the older text back.
   const editing::ChangeSet recovered = openJournalLocked();
+  publishEditor(edit.changes);
   publishSnapshots(std::nullopt);
   startBackupTimer(kFirstBackupDelayMs);
   startCloudCheck();

@@ -88,7 +88,12 @@ describe('killed while typing', () => {
     if (await notice.isVisible().catch(() => false)) await notice.getByRole('button', { name: 'OK' }).click();
     const text = (await editor.textContent()).trimEnd();
     assert.ok(typed.startsWith(text), `not an in-order prefix of the typing:\n${text}\n---\n${typed}`);
-    const { keys, killedAt } = lastRun;
+    const { keys, killedAt, verified } = lastRun;
+    // What came back at the last reopen is never lost: only typing of the last run may be.
+    assert.ok(
+      text.length >= verified,
+      `lost text that had already come back (${text.length} of ${verified} characters)`,
+    );
     const firstLost = keys.find((k) => k.length > text.length && k.at <= killedAt);
     const lost = firstLost ? killedAt - firstLost.at : 0;
     lostMs.push(lost);
@@ -99,6 +104,7 @@ describe('killed while typing', () => {
 
   /** Types words until the server is gone; answers the keys typed while it ran. */
   async function typeUntilKilled(server, page, editor, cut) {
+    const verified = typed.length;
     await editor.click();
     await page.keyboard.press('Control+End');
     let killedAt = null;
@@ -130,7 +136,7 @@ describe('killed while typing', () => {
     await page.close();
     const checked = spawnSync(folioforgeBin, ['check', book()], { encoding: 'utf8' });
     assert.equal(checked.status, 0, `folioforge check failed:\n${checked.stdout}${checked.stderr}`);
-    lastRun = { keys, killedAt };
+    lastRun = { keys, killedAt, verified };
   }
 
   test('creates the book', async () => {

@@ -178,6 +178,36 @@ TEST_F(JournalTest, RecoversTypingAfterACrashAndSavesItThroughTheFiles) {
   EXPECT_EQ(notice(), std::nullopt);
 }
 
+TEST_F(JournalTest, ThePageFirstSeesTheRecoveredTextNotTheOlderFile) {
+  type("typed but never saved");
+  crash();
+  session = makeSession();
+  published.clear();
+  ASSERT_TRUE(session->openProjectAt(projectPath()));
+  // Every state the page is sent for the scene holds the recovered text: an editor that
+  // opened on the file's older text could write it back over the recovery.
+  int seen = 0;
+  for (const auto& [name, payload] : published) {
+    if (name != "editorStore.changed")
+      continue;
+    const app::Json& patch = payload.at("patch");
+    const app::Json* scenes = nullptr;
+    if (patch.contains("state") && patch.at("state").contains("scenes"))
+      scenes = &patch.at("state").at("scenes");
+    else if (patch.contains("scenes"))
+      scenes = &patch.at("scenes");
+    if (!scenes)
+      continue;
+    for (const app::Json& scene : *scenes) {
+      if (scene.value("id", "") != sceneId)
+        continue;
+      ++seen;
+      EXPECT_EQ(scene.value("content", ""), "<p>typed but never saved</p>");
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
 TEST_F(JournalTest, ADiscardedCloseRemovesTheJournal) {
   type("Not wanted");
   ASSERT_TRUE(session->closeProject(true));

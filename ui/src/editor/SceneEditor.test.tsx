@@ -144,6 +144,38 @@ describe('SceneEditor', () => {
     expect(contentCalls()).toHaveLength(0);
   });
 
+  test.each([
+    ['an empty text', ''],
+    ['no text yet', null],
+  ])(
+    'the stored text that arrives while the scene opens is shown, over %s',
+    async (_name, first) => {
+      // Opened before the manuscript's text reached the page: the text comes a moment later,
+      // before the opening has finished its first frame.
+      if (first === null) useEditorStore.setState({ loaded: false, state: null });
+      else setScenes([scene('s1', first)]);
+      render(<SceneEditor sceneId="s1" />);
+      if (first === null) {
+        expect(useEditorHandle.getState().editor?.isEditable).toBe(false);
+      }
+      act(() => {
+        setScenes([scene('s1', '<p>Three thousand words of chapter one.</p>')]);
+      });
+      await act(frame);
+      await act(frame);
+      const editor = useEditorHandle.getState().editor;
+      expect(editor?.state.doc.textContent).toBe('Three thousand words of chapter one.');
+      expect(editor?.isEditable).toBe(true);
+      // A key now adds to that text rather than replacing it.
+      act(() => {
+        editor?.commands.insertContentAt(editor.state.doc.content.size - 1, ' More.');
+      });
+      await act(flushPendingEdits);
+      const sent = contentCalls().at(-1)?.[1] as { content: string };
+      expect(sent.content).toContain('Three thousand words of chapter one. More.');
+    },
+  );
+
   test('a restore back to text the editor showed before still reloads', async () => {
     setScenes([scene('s1', '<p style="text-align: left">Original</p>')]);
     render(<SceneEditor sceneId="s1" />);

@@ -42,6 +42,8 @@ export interface ContentEditorOptions {
 class LiveValues {
   loading = true;
   known: string[] = [];
+  /** The stored content the document was last loaded from. */
+  shown: string | null = null;
   onSelection: ((editor: Editor) => void) | undefined;
 
   constructor(
@@ -64,6 +66,10 @@ class LiveValues {
 
   setLoading(loading: boolean): void {
     this.loading = loading;
+  }
+
+  markShown(): void {
+    this.shown = this.content;
   }
 
   /** Content this editor has sent and whose echo has not come back yet. */
@@ -143,15 +149,18 @@ export function useContentEditor(options: ContentEditorOptions) {
     },
   });
 
+  // Until the stored text is known, a key typed here would replace it when sent.
+  const canEdit = editable && content !== null;
   useEffect(() => {
-    editor.setEditable(editable);
-  }, [editor, editable]);
+    editor.setEditable(canEdit);
+  }, [editor, canEdit]);
 
   useLayoutEffect(() => {
     setCommentTarget(editor, target);
   }, [editor, target]);
 
   const load = (keepSelection: boolean) => {
+    live.markShown();
     const html = live.content ?? '';
     const doc = parseContent(html, editor.schema);
     const previous = editor.state.selection;
@@ -167,6 +176,26 @@ export function useContentEditor(options: ContentEditorOptions) {
           .setMeta('addToHistory', false),
       );
     }
+  };
+
+  /** Takes stored content that changed since the document was loaded or last sent. */
+  const takeStoredContent = () => {
+    const stored = live.content;
+    if (live.loading || stored === null || editor.isDestroyed) return;
+    // The echo of a send of ours: it and every older send have arrived.
+    const echoed = live.known.indexOf(stored);
+    if (echoed >= 0) {
+      live.known.splice(0, echoed + 1);
+      return;
+    }
+    if (buffer.hasPendingContent()) return;
+    if (kind === 'main' && keepsEditorContent(live.target?.id, stored)) return;
+    // Anything else is a change from elsewhere (a restored snapshot may bring back text this
+    // editor showed before), unless the document already says the same.
+    if (writeContentHtml(editor.state.doc) === stored) return;
+    live.setLoading(true);
+    load(true);
+    live.setLoading(false);
   };
 
   const targetKey = target ? `${target.kind}:${target.id}` : '';
@@ -204,6 +233,9 @@ export function useContentEditor(options: ContentEditorOptions) {
         if (area) area.scrollTop = 0;
       }
       live.setLoading(false);
+      // Content that arrived while the scene was opening was not taken then: take it now, or
+      // the editor would show the text it opened with and a key would write that back.
+      if (live.content !== live.shown) takeStoredContent();
     });
     return () => {
       cancelAnimationFrame(frame);
@@ -214,21 +246,7 @@ export function useContentEditor(options: ContentEditorOptions) {
   }, [editor, targetKey]);
 
   useEffect(() => {
-    if (live.loading || content === null || editor.isDestroyed) return;
-    // The echo of a send of ours: it and every older send have arrived.
-    const echoed = live.known.indexOf(content);
-    if (echoed >= 0) {
-      live.known.splice(0, echoed + 1);
-      return;
-    }
-    if (buffer.hasPendingContent()) return;
-    if (kind === 'main' && keepsEditorContent(live.target?.id, content)) return;
-    // Anything else is a change from elsewhere (a restored snapshot may bring back text this
-    // editor showed before), unless the document already says the same.
-    if (writeContentHtml(editor.state.doc) === content) return;
-    live.setLoading(true);
-    load(true);
-    live.setLoading(false);
+    takeStoredContent();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [content]);
 
