@@ -305,17 +305,9 @@ describe('find and replace across the book', () => {
     });
     // The bar starts closed in the reopened book.
     assert.equal(await bar().count(), 0);
-    // A Ctrl+H pressed the moment the reopened book appears can go unanswered (a known fault,
-    // noted in its issue); what this test checks is the undo button, so it asks until the bar
-    // opens.
-    const replaceField = page.getByPlaceholder('Replace', { exact: true });
-    await waitFor(
-      async () => {
-        if ((await replaceField.count()) === 0) await page.keyboard.press('Control+h');
-        return (await replaceField.count()) > 0;
-      },
-      { what: 'the find bar with its replace row in the reopened book', stepMs: 500 },
-    );
+    // Pressed the moment the reopened book appears, Ctrl+H opens the bar.
+    await page.keyboard.press('Control+h');
+    await page.getByPlaceholder('Replace', { exact: true }).waitFor({ timeout: 5000 });
     assert.equal(await undoButton.count(), 0);
     await query().press('Escape');
     await bar().waitFor({ state: 'detached' });

@@ -33,7 +33,7 @@ import { SettingsDialog } from '../workspace/SettingsDialog';
 import { Workspace } from '../workspace/Workspace';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { workspaceKeyActions } from '../workspace/windowKeys';
-import { closeCommands, findEnabledFor, workspaceMenuActions } from './actions';
+import { closeCommands, findEnabledFor, pageMenuState, workspaceMenuActions } from './actions';
 
 function Dialogs({ info }: { info: AppInfo }) {
   const open = useDialogStore((state) => state.open);
@@ -122,8 +122,9 @@ export function Shell({ info }: { info: AppInfo }) {
     const workspaceKeys = () => workspaceKeyBindings(workspaceKeyActions());
     // Without a native menu bar, the menu's accelerators are the page's to honour.
     const menuKeys = (): KeyBinding[] => {
-      const { table: current, state } = useMenuStore.getState();
+      const { table: current } = useMenuStore.getState();
       if (!browserFace || !current) return [];
+      const state = { ...useMenuStore.getState().state, ...pageMenuState() };
       return menuAcceleratorBindings(current)
         .filter((binding) => isEnabled(state, binding.id))
         .map((binding) => ({

@@ -3,6 +3,7 @@ import { errorMessage } from '../bridge/errors';
 import type { CloseCommands } from '../close/closeFlow';
 import { exitApplication } from '../close/closeFlow';
 import { createMenuActions } from '../shell/menuActions';
+import type { MenuState } from '../shell/menuTypes';
 import type { MenuActions } from '../shell/shellMenu';
 import { useAppStore } from '../stores/appStore';
 import { useDialogStore } from '../stores/dialogStore';
@@ -28,6 +29,20 @@ export function findAvailable(): boolean {
     usePersistenceStore.getState().projectHandle,
     useEditorStore.getState().state?.activeView,
   );
+}
+
+/**
+ * The menu items whose state the page itself tells the host (`set_find_enabled`,
+ * `set_duplicate_enabled`). The page's keys and in-page menu read them here rather than wait
+ * for the host's echo, so a key pressed the moment a book opens is not ignored.
+ */
+export function pageMenuState(): MenuState {
+  const find = findAvailable();
+  return {
+    find,
+    find_and_replace: find,
+    duplicate_project: usePersistenceStore.getState().projectHandle !== null,
+  };
 }
 
 function report(title: string, message: string): void {

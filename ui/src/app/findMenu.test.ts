@@ -12,7 +12,7 @@ vi.mock('../bridge', async (original) => ({
   listen: () => () => undefined,
 }));
 
-const { findEnabledFor, projectMenuActions } = await import('./actions');
+const { findEnabledFor, pageMenuState, projectMenuActions } = await import('./actions');
 
 function workspace(projectHandle: string | null, activeView: string) {
   usePersistenceStore.setState({ projectHandle });
@@ -49,5 +49,20 @@ describe('Find in the menu', () => {
     workspace('p', 'outline');
     await projectMenuActions().find?.();
     expect(invoke).not.toHaveBeenCalled();
+  });
+
+  test('the page answers its own items at once, before the host echoes them', () => {
+    workspace('p', 'write');
+    expect(pageMenuState()).toEqual({
+      find: true,
+      find_and_replace: true,
+      duplicate_project: true,
+    });
+    workspace(null, 'write');
+    expect(pageMenuState()).toEqual({
+      find: false,
+      find_and_replace: false,
+      duplicate_project: false,
+    });
   });
 });
