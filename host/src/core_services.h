@@ -6,6 +6,9 @@
 #include "app/application.h"
 #include "app/commands/storage_commands.h"
 #include "app/session.h"
+#include "platform/curl_transport.h"
+#include "platform/timers.h"
+#include "telemetry/telemetry.h"
 
 #include <filesystem>
 
@@ -19,6 +22,11 @@ struct CoreServices {
   void finish();
 
   storage::StorageServices storage;
+  platform::CurlTransport transport;
+  telemetry::Telemetry telemetry;
+  /// Reports and usage batches are sent here, away from autosave's timer thread. Declared
+  /// after the reporter, so it stops before the reporter goes.
+  app::ThreadTimers telemetryTimers;
   app::Session session;
 };
 
