@@ -5,9 +5,15 @@ export type { TelemetryPageFeature, TelemetryState } from './types';
 
 export const getTelemetryState = (): Promise<TelemetryState> => invoke('telemetry.getState');
 
-/** Stores the author's choice; the core applies it at once and answers the new state. */
-export const setTelemetryEnabled = (enabled: boolean): Promise<TelemetryState> =>
-  invoke('telemetry.setEnabled', { enabled });
+/**
+ * Stores the author's choice; the core applies it at once and answers the new state. The host's
+ * crash handler is told the effective value too (a failure there changes nothing).
+ */
+export async function setTelemetryEnabled(enabled: boolean): Promise<TelemetryState> {
+  const state = await invoke('telemetry.setEnabled', { enabled });
+  await invoke('set_native_telemetry_enabled', { enabled: state.enabled }).catch(() => null);
+  return state;
+}
 
 /** A page that keeps failing in a loop must not flood the core with copies. */
 const MAX_PAGE_REPORTS = 25;

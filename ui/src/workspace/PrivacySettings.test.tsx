@@ -22,6 +22,7 @@ function core(configured: boolean, optedIn = false) {
       state = { configured, enabled: configured && enabled, optedIn: enabled };
       return Promise.resolve(state);
     }
+    if (command === 'set_native_telemetry_enabled') return Promise.resolve(null);
     return Promise.reject(new Error(`unexpected ${command}`));
   });
 }
@@ -67,11 +68,14 @@ describe('the privacy settings', () => {
       expect(box.checked).toBe(true);
     });
     expect(invoke).toHaveBeenCalledWith('telemetry.setEnabled', { enabled: true });
+    // The host's switch gets the effective value.
+    expect(invoke).toHaveBeenLastCalledWith('set_native_telemetry_enabled', { enabled: true });
     fireEvent.click(box);
     await waitFor(() => {
       expect(box.checked).toBe(false);
     });
-    expect(invoke).toHaveBeenLastCalledWith('telemetry.setEnabled', { enabled: false });
+    expect(invoke).toHaveBeenCalledWith('telemetry.setEnabled', { enabled: false });
+    expect(invoke).toHaveBeenLastCalledWith('set_native_telemetry_enabled', { enabled: false });
   });
 
   it('a choice the core could not take leaves the box as it was and says so', async () => {
