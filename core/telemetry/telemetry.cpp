@@ -534,7 +534,9 @@ void Telemetry::sendReports() {
            fmt::format("Sentry sentry_version=7, sentry_client=folioforge/{}, sentry_key={}",
                        config_.release, dsn->publicKey)}};
       request.body = envelopeFor(filterEvent(event, scrubber), *dsn, isoNow());
-      request.totalTimeout = std::chrono::milliseconds(15'000);
+      // Short: the last report may hold up quitting.
+      request.connectTimeout = std::chrono::milliseconds(5'000);
+      request.totalTimeout = std::chrono::milliseconds(10'000);
       auto sent = options_.transport->send(request, platform::CancelToken());
       if (!sent)
         log("[telemetry] A report could not be sent: " + scrubber.scrub(sent.error().message));
@@ -573,7 +575,8 @@ void Telemetry::sendEventBatch() {
     request.url = base + kAnalyticsPath;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = Json{{"events", std::move(events)}}.dump();
-    request.totalTimeout = std::chrono::milliseconds(15'000);
+    request.connectTimeout = std::chrono::milliseconds(5'000);
+    request.totalTimeout = std::chrono::milliseconds(10'000);
     auto sent = options_.transport->send(request, platform::CancelToken());
     delivered = sent && sent.value().success();
     if (!sent)

@@ -88,8 +88,9 @@ CoreServices::CoreServices(app::Application& application,
   telemetry.setTelemetryEnabled(telemetry.loadOptIn());
 }
 
+CoreServices::~CoreServices() { telemetryTimers.stop(); }
+
 void CoreServices::finish() {
-  telemetryTimers.stop();
   if (session.hasUnsavedChanges() && !session.closeProject()) {
     std::cerr << "[closeProject] Unsaved changes could not be written at exit: "
               << session.persistenceState().saveError.value_or("unknown error") << '\n';
@@ -97,6 +98,7 @@ void CoreServices::finish() {
   if (auto flushed = storage.flush(); !flushed) {
     std::cerr << "[settings] " << flushed.error().message << '\n';
   }
+  telemetryTimers.stop();
 }
 
 } // namespace folio::host

@@ -18,15 +18,19 @@ struct CoreServices {
   explicit CoreServices(app::Application& application,
                         const std::filesystem::path& dataDirectory = {});
 
+  /// Stops the reporter's sending first: a report on its way never outlives what it uses.
+  ~CoreServices();
+  CoreServices(const CoreServices&) = delete;
+  CoreServices& operator=(const CoreServices&) = delete;
+
   /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
   void finish();
 
   storage::StorageServices storage;
   platform::CurlTransport transport;
-  telemetry::Telemetry telemetry;
-  /// Reports and usage batches are sent here, away from autosave's timer thread. Declared
-  /// after the reporter, so it stops before the reporter goes.
+  /// Reports and usage batches are sent here, away from autosave's timer thread.
   app::ThreadTimers telemetryTimers;
+  telemetry::Telemetry telemetry;
   app::Session session;
 };
 
