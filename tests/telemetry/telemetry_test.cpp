@@ -391,6 +391,12 @@ TEST_F(TelemetryTest, PageCommandsReadAndChangeTheOptInAndReportPageErrors) {
   EXPECT_EQ(exception["mechanism"]["handled"], false);
   EXPECT_EQ(exception["stacktrace"]["frames"][0]["function"], "run");
   EXPECT_EQ(reports[0]["tags"]["feature"], "unhandledrejection");
+  // Counted as a usage event too, by where it surfaced only.
+  timers.advance(10'000);
+  const std::vector<Json> events = sentEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event_name"], "ui_exception");
+  EXPECT_EQ(events[0]["properties"], (Json{{"feature", "unhandledrejection"}}));
 }
 
 } // namespace

@@ -100,6 +100,7 @@ void registerTelemetryCommands(Dispatcher& dispatcher, telemetry::Telemetry& tel
                     report.handled = feature == "errorBoundary";
                     report.context = Json{{"feature", feature}, {"platform", "page"}};
                     telemetry.captureError(report);
+                    telemetry.trackEvent("ui_exception", Json{{"feature", feature}});
                     return Json();
                   }});
 }
