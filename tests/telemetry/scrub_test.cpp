@@ -126,7 +126,7 @@ TEST(Allowlist, OnlyAllowedKeysSplitIntoTagsAndExtra) {
             (Json{{"feature", "export"}, {"action", "/home/<user>/book"}, {"errorCode", "io"}}));
   EXPECT_EQ(split.extra, (Json{{"durationMs", 42}, {"ok", false}, {"sceneIdSuffix", "123456"}}));
 
-  // The case of the Part's example: a title and a duration.
+  // A title beside a duration: only the duration goes, as extra data.
   const SplitContext plain =
       splitContext(Json{{"sceneTitle", "Night"}, {"durationMs", 7}}, scrubber);
   EXPECT_TRUE(plain.tags.empty());
