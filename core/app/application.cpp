@@ -28,6 +28,22 @@ bool isExternalUrlAllowed(std::string_view url) {
 
 Application::Application() { registerCommands(); }
 
+void Application::setNativeTelemetryEnabled(bool enabled) {
+  nativeTelemetry_.store(enabled);
+  std::vector<std::function<void(bool)>> listeners;
+  {
+    std::lock_guard lock(nativeTelemetryMutex_);
+    listeners = nativeTelemetryListeners_;
+  }
+  for (const auto& listener : listeners)
+    listener(enabled);
+}
+
+void Application::onNativeTelemetryChanged(std::function<void(bool)> listener) {
+  std::lock_guard lock(nativeTelemetryMutex_);
+  nativeTelemetryListeners_.push_back(std::move(listener));
+}
+
 void Application::registerCommands() {
   const auto row = [this](std::string name, Affinity affinity, std::vector<ArgSpec> args,
                           std::string result, Handler handler) {
@@ -48,6 +64,12 @@ void Application::registerCommands() {
   row("set_duplicate_enabled", Affinity::Gui, {flag("enabled")}, "null",
       [this](const Json& args, CommandContext&) {
         menuState_.setDuplicateEnabled(boolArg(args, "enabled"));
+        return Json();
+      });
+  // Cannot fail: the workspace ignores the answer, and a switch left as it was is safe.
+  row("set_native_telemetry_enabled", Affinity::Gui, {flag("enabled")}, "null",
+      [this](const Json& args, CommandContext&) {
+        setNativeTelemetryEnabled(boolArg(args, "enabled"));
         return Json();
       });
   // The style model's static tables, read once from the shipped resources: the interface gets

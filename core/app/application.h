@@ -8,7 +8,10 @@
 #include "app/menu.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace folio::app {
 
@@ -30,7 +33,9 @@ public:
 
   /// The native crash reporter's switch; off until the workspace forwards the author's opt-in.
   bool nativeTelemetryEnabled() const { return nativeTelemetry_.load(); }
-  void setNativeTelemetryEnabled(bool enabled) { nativeTelemetry_.store(enabled); }
+  void setNativeTelemetryEnabled(bool enabled);
+  /// Called with the new value whenever the switch is set (the crash handler follows it).
+  void onNativeTelemetryChanged(std::function<void(bool)> listener);
 
 private:
   void registerCommands();
@@ -39,6 +44,8 @@ private:
   EventBus events_;
   MenuState menuState_{events_};
   std::atomic<bool> nativeTelemetry_{false};
+  std::mutex nativeTelemetryMutex_;
+  std::vector<std::function<void(bool)>> nativeTelemetryListeners_;
 };
 
 } // namespace folio::app

@@ -35,6 +35,15 @@ std::string normalPath(const std::string& path) {
   return fs::path(path).lexically_normal().string();
 }
 
+/// A save step as a persistence breadcrumb: how long it took and how it ended, never a path.
+Json persistenceData(std::int64_t startedMs, std::int64_t nowMs,
+                     const std::optional<storage::Error>& error) {
+  Json data{{"ok", !error}, {"durationMs", nowMs - startedMs}};
+  if (error)
+    data["errorCode"] = error->code;
+  return data;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -65,6 +74,7 @@ Status Session::saveProjectLocked() {
   state_.isSaving = true;
   state_.saveError.reset();
   publishPersistence();
+  const std::int64_t startedMs = timers_->nowMs();
   storage::SaveOptions options;
   options.now = [this] { return now(); };
   const std::uint64_t stylesBefore = styles_.revision();
@@ -91,6 +101,8 @@ Status Session::saveProjectLocked() {
     }
   }
   state_.isSaving = false;
+  telemetry().reportPersistence("save", "project",
+                                persistenceData(startedMs, timers_->nowMs(), report.error));
   if (!report.ok())
     return fail("Failed to save project:", *report.error);
   state_.lastSavedAt = now();
@@ -104,6 +116,7 @@ Status Session::saveDirtyLocked() {
     return {};
   state_.isSaving = true;
   publishPersistence();
+  const std::int64_t startedMs = timers_->nowMs();
   storage::SaveOptions options;
   options.now = [this] { return now(); };
   const std::uint64_t stylesBefore = styles_.revision();
@@ -150,6 +163,8 @@ Status Session::saveDirtyLocked() {
       report.error = saved.error();
   }
   state_.isSaving = false;
+  telemetry().reportPersistence("autosave", "project",
+                                persistenceData(startedMs, timers_->nowMs(), report.error));
   if (!report.ok()) {
     log("Autosave failed: " + report.error->message);
     state_.saveError = report.error->message;

@@ -78,6 +78,7 @@ describe('the first screens', () => {
       'Appearance',
       'Labels',
       'Units & Formatting',
+      'Privacy',
     ]);
     await page.keyboard.press('Escape');
     await settings.waitFor({ state: 'detached' });

@@ -13,6 +13,7 @@
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
+#include "app/commands/telemetry_commands.h"
 #include "app/granted_paths.h"
 #include "platform/data_directory.h"
 
@@ -23,10 +24,36 @@ namespace folio::host {
 namespace {
 
 app::Session::Options sessionOptions(storage::StorageServices& storage,
-                                     app::Application& application) {
+                                     app::Application& application,
+                                     platform::TelemetrySink& telemetry) {
   app::Session::Options options;
   options.services = &storage;
   options.events = &application.events();
+  options.telemetry = &telemetry;
+  return options;
+}
+
+std::string settingText(storage::SettingsStore& settings, const char* key) {
+  const auto value = settings.get(key);
+  return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+telemetry::Telemetry::Options telemetryOptions(CoreServices& core, app::Application& application) {
+  telemetry::Telemetry::Options options;
+  options.transport = &core.transport;
+  options.timers = &core.telemetryTimers;
+  options.settings = &core.storage.settings();
+  options.nativeSwitch = [&application](bool enabled) {
+    application.setNativeTelemetryEnabled(enabled);
+  };
+  options.analyticsAddress = settingText(core.storage.settings(), telemetry::kAnalyticsAddressKey);
+  options.os = "linux";
+  options.personalValues = [&core, account = app::accountPersonalValues()] {
+    std::vector<telemetry::PersonalValue> values = account;
+    for (auto& value : app::projectPersonalValues(core.session))
+      values.push_back(std::move(value));
+    return values;
+  };
   return options;
 }
 
@@ -35,7 +62,8 @@ app::Session::Options sessionOptions(storage::StorageServices& storage,
 CoreServices::CoreServices(app::Application& application,
                            const std::filesystem::path& dataDirectory)
     : storage(dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory),
-      session(sessionOptions(storage, application)) {
+      telemetry(telemetryOptions(*this, application)),
+      session(sessionOptions(storage, application, telemetry)) {
   const std::filesystem::path data =
       dataDirectory.empty() ? storage::applicationDataDirectory() : dataDirectory;
   storage::registerStorageCommands(application.dispatcher(), storage);
@@ -52,8 +80,15 @@ CoreServices::CoreServices(app::Application& application,
   exporting::registerExportCommands(application.dispatcher(), session);
   exporting::registerDocxCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
+  app::registerTelemetryCommands(application.dispatcher(), telemetry);
   app::installPathGuard(application.dispatcher(), session);
+  // Before any page exists: reports are off until the stored opt-in says otherwise.
+  telemetry.initTelemetry(
+      {settingText(storage.settings(), telemetry::kCrashEndpointKey), app::kVersion, "production"});
+  telemetry.setTelemetryEnabled(telemetry.loadOptIn());
 }
+
+CoreServices::~CoreServices() { telemetryTimers.stop(); }
 
 void CoreServices::finish() {
   if (session.hasUnsavedChanges() && !session.closeProject()) {
@@ -63,6 +98,7 @@ void CoreServices::finish() {
   if (auto flushed = storage.flush(); !flushed) {
     std::cerr << "[settings] " << flushed.error().message << '\n';
   }
+  telemetryTimers.stop();
 }
 
 } // namespace folio::host

@@ -6,6 +6,9 @@
 #include "app/application.h"
 #include "app/commands/storage_commands.h"
 #include "app/session.h"
+#include "platform/curl_transport.h"
+#include "platform/timers.h"
+#include "telemetry/telemetry.h"
 
 #include <filesystem>
 
@@ -15,10 +18,19 @@ struct CoreServices {
   explicit CoreServices(app::Application& application,
                         const std::filesystem::path& dataDirectory = {});
 
+  /// Stops the reporter's sending first: a report on its way never outlives what it uses.
+  ~CoreServices();
+  CoreServices(const CoreServices&) = delete;
+  CoreServices& operator=(const CoreServices&) = delete;
+
   /// After the bridge has stopped: whatever is still unsaved is written, then the settings.
   void finish();
 
   storage::StorageServices storage;
+  platform::CurlTransport transport;
+  /// Reports and usage batches are sent here, away from autosave's timer thread.
+  app::ThreadTimers telemetryTimers;
+  telemetry::Telemetry telemetry;
   app::Session session;
 };
 

@@ -6,6 +6,7 @@
 #include "browser_server.h"
 #include "cli.h"
 #include "core_services.h"
+#include "crash_handler.h"
 #include "deep_link.h"
 #include "host_paths.h"
 #include "main_window.h"
@@ -82,6 +83,15 @@ bool openStartupProject(app::Application& application, storage::StorageServices&
   return false;
 }
 
+/// The crash handler follows the native switch; a report an earlier run left goes out now.
+void startCrashReporting(app::Application& application, host::CoreServices& core) {
+  const std::filesystem::path data = core.storage.settings().file().parent_path();
+  host::installCrashHandler(data);
+  application.onNativeTelemetryChanged([](bool enabled) { host::setCrashCaptureEnabled(enabled); });
+  host::setCrashCaptureEnabled(application.nativeTelemetryEnabled());
+  host::sendPendingCrashReport(core.telemetry, data);
+}
+
 int runServe(int argc, char** argv, quint16 port, const std::string& projectFolder) {
   QCoreApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(app::kProductName);
@@ -90,6 +100,7 @@ int runServe(int argc, char** argv, quint16 port, const std::string& projectFold
 
   app::Application application;
   host::CoreServices core(application);
+  startCrashReporting(application, core);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
   host::BrowserServer server(application, bridge, host::uiDirectory(), host::resourceDirectory());
   host::registerHostCommands(application, server);
@@ -151,6 +162,7 @@ int runDesktop(int argc, char** argv, const std::string& projectFolder) {
 
   app::Application application;
   host::CoreServices core(application);
+  startCrashReporting(application, core);
   app::Bridge bridge(application.dispatcher(), application.events(), host::postToQtThread);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("folioforge"));

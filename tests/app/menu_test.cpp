@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 using namespace folio::app;
 
@@ -127,10 +128,20 @@ TEST(MenuState, MenuTableCommandCarriesState) {
 TEST(NativeTelemetrySwitch, OffUntilSet) {
   Application app;
   EXPECT_FALSE(app.nativeTelemetryEnabled());
-  app.setNativeTelemetryEnabled(true);
+  std::vector<bool> heard;
+  app.onNativeTelemetryChanged([&heard](bool enabled) { heard.push_back(enabled); });
+  auto on = app.dispatcher().dispatch("set_native_telemetry_enabled", Json{{"enabled", true}});
+  ASSERT_TRUE(on.ok()) << on.error().message;
+  EXPECT_TRUE(on.value().is_null());
   EXPECT_TRUE(app.nativeTelemetryEnabled());
-  // No page sets it yet, so no command does.
-  EXPECT_FALSE(app.dispatcher().has("set_native_telemetry_enabled"));
+  ASSERT_TRUE(
+      app.dispatcher().dispatch("set_native_telemetry_enabled", Json{{"enabled", false}}).ok());
+  EXPECT_FALSE(app.nativeTelemetryEnabled());
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+  // A malformed call leaves the switch as it was.
+  EXPECT_FALSE(
+      app.dispatcher().dispatch("set_native_telemetry_enabled", Json{{"enabled", "yes"}}).ok());
+  EXPECT_FALSE(app.nativeTelemetryEnabled());
 }
 
 TEST(StyleTablesCommand, HandsOverTheShippedTables) {

@@ -4,11 +4,12 @@ import { openExternalOrReport } from './app/actions';
 import { App } from './app/App';
 import { installGlobalErrorLogging, installPageGuards } from './app/pageGuards';
 import { start } from './app/start';
+import { reportPageError } from './bridge/telemetry';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { applyThemeToDocument } from './stores/themeStore';
 import './styles/app.css';
 
-installGlobalErrorLogging(window);
+installGlobalErrorLogging(window, reportPageError);
 installPageGuards(document, {
   openExternal: (url) => {
     void openExternalOrReport(url);

@@ -72,4 +72,19 @@ describe('global error logging', () => {
     expect(errors).toHaveBeenCalledWith('[window.onerror]', failure);
     expect(errors).toHaveBeenCalledWith('[unhandledrejection]', 'late failure');
   });
+
+  it('hands both kinds of failure to the reporter, tagged by where they surfaced', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const report = vi.fn();
+    uninstall = installGlobalErrorLogging(window, report);
+    const failure = new Error('boom');
+    window.dispatchEvent(new ErrorEvent('error', { error: failure, message: 'boom' }));
+    const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
+    rejection.reason = 'late failure';
+    window.dispatchEvent(rejection);
+    expect(report.mock.calls).toEqual([
+      ['window.onerror', failure],
+      ['unhandledrejection', 'late failure'],
+    ]);
+  });
 });

@@ -41,13 +41,24 @@ export function installPageGuards(doc: Document, options: PageGuardOptions): () 
   };
 }
 
-/** Failures outside React's reach still reach the console, tagged by where they surfaced. */
-export function installGlobalErrorLogging(win: Window): () => void {
+/** Where a caught page error goes besides the console (the crash reporter). */
+export type PageErrorReporter = (
+  feature: 'window.onerror' | 'unhandledrejection',
+  error: unknown,
+) => void;
+
+/**
+ * Failures outside React's reach still reach the console, tagged by where they surfaced, and
+ * `report` when one is given.
+ */
+export function installGlobalErrorLogging(win: Window, report?: PageErrorReporter): () => void {
   const onError = (event: ErrorEvent): void => {
     console.error('[window.onerror]', event.error ?? event.message);
+    report?.('window.onerror', event.error ?? event.message);
   };
   const onRejection = (event: PromiseRejectionEvent): void => {
     console.error('[unhandledrejection]', event.reason);
+    report?.('unhandledrejection', event.reason);
   };
   win.addEventListener('error', onError);
   win.addEventListener('unhandledrejection', onRejection);

@@ -45,6 +45,8 @@ import type {
   StyleStoreState,
   StyleTables,
   StyleTarget,
+  TelemetryPageFeature,
+  TelemetryState,
 } from './types';
 
 /** Every command the page can call: what it takes and what it answers. */
@@ -1063,6 +1065,12 @@ export interface Commands {
     };
     result: null;
   };
+  set_native_telemetry_enabled: {
+    args: {
+      enabled: boolean;
+    };
+    result: null;
+  };
   'settings.get': {
     args: {
       key: PreferenceKey;
@@ -1139,6 +1147,25 @@ export interface Commands {
       target: StyleTarget;
     };
     result: ResolvedStyle;
+  };
+  'telemetry.captureError': {
+    args: {
+      feature: TelemetryPageFeature;
+      message: string;
+      name?: string | null;
+      stack?: string | null;
+    };
+    result: null;
+  };
+  'telemetry.getState': {
+    args: Record<string, never>;
+    result: TelemetryState;
+  };
+  'telemetry.setEnabled': {
+    args: {
+      enabled: boolean;
+    };
+    result: TelemetryState;
   };
   window_close: {
     args: Record<string, never>;

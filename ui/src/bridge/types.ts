@@ -25,6 +25,19 @@ export interface AppInfo {
   systemColorScheme: ColorScheme;
 }
 
+/** Where the page caught an error it reports. */
+export type TelemetryPageFeature = 'window.onerror' | 'unhandledrejection' | 'errorBoundary';
+
+/** Crash and error reporting: whether this build can report, and the author's choice. */
+export interface TelemetryState {
+  /** A reporting endpoint is configured. */
+  configured: boolean;
+  /** Reports are sent: opted in and configured. */
+  enabled: boolean;
+  /** The author's stored choice. */
+  optedIn: boolean;
+}
+
 export interface Snapshot {
   id: string;
   sceneId: string;

@@ -1,6 +1,14 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { ErrorBoundary } from './ErrorBoundary';
+
+const reportPageError = vi.fn<(feature: string, error: unknown) => void>();
+vi.mock('../bridge/telemetry', () => ({
+  reportPageError: (feature: string, error: unknown) => {
+    reportPageError(feature, error);
+  },
+}));
+
+const { ErrorBoundary } = await import('./ErrorBoundary');
 
 let shouldThrow = true;
 function Fragile() {
@@ -21,6 +29,12 @@ describe('ErrorBoundary', () => {
     expect(screen.getByText('The chapter list is broken.')).toBeTruthy();
     expect(document.querySelector('.page-message__stack')?.textContent).toContain('Fragile');
     expect(errors).toHaveBeenCalledWith('[errorBoundary]', expect.any(Error), expect.anything());
+    // The render failure also goes to the crash reporter, once, tagged as the boundary's.
+    expect(reportPageError.mock.calls.map(([feature]) => feature)).toContain('errorBoundary');
+    expect(reportPageError).toHaveBeenCalledWith(
+      'errorBoundary',
+      expect.objectContaining({ message: 'The chapter list is broken.' }),
+    );
 
     shouldThrow = false;
     fireEvent.click(screen.getByRole('button', { name: 'Try to recover' }));

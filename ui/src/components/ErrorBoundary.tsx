@@ -1,4 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { reportPageError } from '../bridge/telemetry';
 
 interface ErrorBoundaryState {
   error: Error | null;
@@ -19,6 +20,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBound
 
   override componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error('[errorBoundary]', error, info.componentStack);
+    reportPageError('errorBoundary', error);
   }
 
   private readonly recover = (): void => {

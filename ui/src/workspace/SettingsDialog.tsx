@@ -15,6 +15,7 @@ import {
 } from './preferences';
 import { BookLayoutFields } from './BookSettings';
 import { MakeSeriesButton } from '../series/MakeSeriesButton';
+import { PrivacySettings } from './PrivacySettings';
 import { SceneHeaderFields } from './SceneHeaderFields';
 import {
   APPLICATION_CATEGORIES,
@@ -278,6 +279,9 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
             <option value="metric">Metric (cm)</option>
           </select>
         </label>
+      </Section>
+      <Section title="Privacy">
+        <PrivacySettings />
       </Section>
     </>
   );
