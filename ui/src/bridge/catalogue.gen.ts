@@ -574,6 +574,10 @@ export interface Commands {
     args: Record<string, never>;
     result: FindState;
   };
+  'findStore.count': {
+    args: Record<string, never>;
+    result: FindState;
+  };
   'findStore.deleteSavedSearch': {
     args: {
       id: string;
@@ -593,21 +597,27 @@ export interface Commands {
     result: FindState;
   };
   'findStore.historyNext': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.historyPrev': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.loadSavedSearch': {
     args: {
+      defer?: boolean | null;
       id: string;
     };
     result: FindState;
   };
   'findStore.open': {
     args: {
+      defer?: boolean | null;
       scope?: 'scene' | 'chapter' | 'all' | null;
       showReplace: boolean;
       term?: string | null;
@@ -616,6 +626,7 @@ export interface Commands {
   };
   'findStore.recomputeMatches': {
     args: {
+      defer?: boolean | null;
       selection?: FindRange | null;
     };
     result: FindState;
@@ -650,6 +661,7 @@ export interface Commands {
   };
   'findStore.setFormattingFilter': {
     args: {
+      defer?: boolean | null;
       filter: 'bold' | 'italic' | 'underline' | null;
     };
     result: FindState;
@@ -662,28 +674,35 @@ export interface Commands {
   };
   'findStore.setScope': {
     args: {
+      defer?: boolean | null;
       scope: 'scene' | 'chapter' | 'all';
     };
     result: FindState;
   };
   'findStore.setSearchTerm': {
     args: {
+      defer?: boolean | null;
       term: string;
     };
     result: FindState;
   };
   'findStore.toggleCaseSensitive': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.toggleFindInSelection': {
     args: {
+      defer?: boolean | null;
       selection?: FindRange | null;
     };
     result: FindState;
   };
   'findStore.toggleIncludeMetadata': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.togglePreserveCase': {
@@ -691,11 +710,15 @@ export interface Commands {
     result: FindState;
   };
   'findStore.toggleUseRegex': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.toggleWholeWord': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.undoLastReplace': {

@@ -308,6 +308,8 @@ export interface FindState {
   formattingFilter: FormattingFilter | null;
   regexError: string | null;
   searchError: string | null;
+  /** The query changed and its count has not come yet; the matches are the last count's. */
+  counting: boolean;
   totalMatches: number;
   contentMatches: number;
   metadataMatches: number;
