@@ -173,9 +173,7 @@ std::vector<std::string> NotebookStore::load(std::vector<LoadedItem> files,
     NotebookItem item;
     item.id = id;
     item.title = stringOf(v, "title");
-    NoteText text = readNote(stringOf(v, "content"));
-    item.content = std::move(text.html);
-    item.plainText = std::move(text.plain);
+    item.contentRead = false;
     item.tags = stringsOf(v, "tags");
     item.linkedSceneIds = stringsOf(v, "linkedSceneIds");
     item.folderId = optionalStringOf(v, "folderId");
@@ -184,7 +182,6 @@ std::vector<std::string> NotebookStore::load(std::vector<LoadedItem> files,
     item.modifiedAt = stringOf(v, "modifiedAt");
     item.file = std::move(file.path);
     item.value = std::move(file.value);
-    refreshSearchText(item);
     items_.push_back(std::move(item));
   }
 
@@ -272,8 +269,22 @@ void NotebookStore::refreshSearchText(NotebookItem& item) {
   searchTextOf(item);
 }
 
+const std::string& NotebookStore::contentOf(const NotebookItem& item) {
+  if (!item.contentRead) {
+    auto stored = item.value.find("content");
+    NoteText text = readNote(stored != item.value.end() && stored->is_string()
+                                 ? std::string_view(stored->get_ref<const std::string&>())
+                                 : std::string_view());
+    item.content = std::move(text.html);
+    item.plainText = std::move(text.plain);
+    item.contentRead = true;
+  }
+  return item.content;
+}
+
 const std::string& NotebookStore::searchTextOf(const NotebookItem& item) {
   if (!item.searchText) {
+    contentOf(item);
     if (!item.plainText)
       item.plainText = content::htmlToPlainText(item.content);
     std::string text = fold(item.title);
@@ -310,6 +321,7 @@ bool NotebookStore::updateItem(const std::string& id, const ItemChanges& changes
     NoteText text = readNote(*changes.content);
     found->content = std::move(text.html);
     found->plainText = std::move(text.plain);
+    found->contentRead = true;
   }
   if (changes.tags) {
     found->tags.clear();
@@ -404,7 +416,7 @@ bool NotebookStore::appendTaskToItem(const std::string& id, std::string_view tex
   NotebookItem* found = item(id);
   if (!found)
     return false;
-  NoteText filed = readNote(appendTaskToContent(found->content, text));
+  NoteText filed = readNote(appendTaskToContent(contentOf(*found), text));
   found->content = std::move(filed.html);
   found->plainText = std::move(filed.plain);
   refreshSearchText(*found);
@@ -602,7 +614,11 @@ OrderedJson NotebookStore::itemFileValue(const NotebookItem& i) const {
   OrderedJson v = i.value.is_object() ? i.value : OrderedJson::object();
   v["id"] = i.id;
   v["title"] = i.title;
-  v["content"] = i.content;
+  // Content never read is written as it was stored.
+  if (i.contentRead)
+    v["content"] = i.content;
+  else if (!v.contains("content"))
+    v["content"] = "";
   v["tags"] = i.tags;
   v["linkedSceneIds"] = i.linkedSceneIds;
   v["folderId"] = optionalJson(i.folderId);
@@ -646,7 +662,6 @@ nlohmann::json NotebookStore::toJson() const {
   for (const NotebookItem& i : items_) {
     nlohmann::json v = {{"id", i.id},
                         {"title", i.title},
-                        {"content", i.content},
                         {"tags", i.tags},
                         {"linkedSceneIds", i.linkedSceneIds},
                         {"folderId", i.folderId ? nlohmann::json(*i.folderId) : nullptr},

@@ -167,7 +167,8 @@ TEST_F(NotebookStoreTest, NewNoteWithTaskAndReordering) {
   const std::string a = note("a", "");
   const std::string b = note("b", "");
   const std::string c = store.addItemWithTask(std::nullopt, "c", "Call <Ann>");
-  EXPECT_NE(store.findItem(c)->content.find("Call &lt;Ann&gt;"), std::string::npos);
+  EXPECT_NE(NotebookStore::contentOf(*store.findItem(c)).find("Call &lt;Ann&gt;"),
+            std::string::npos);
   EXPECT_THAT(filtered(), ElementsAre("a", "b", "c"));
   ASSERT_TRUE(store.reorderItems(c, a));
   EXPECT_THAT(filtered(), ElementsAre("c", "a", "b"));
@@ -185,7 +186,7 @@ TEST_F(NotebookStoreTest, DeletingQueuesTheFileAndLoadKeepsUnknownKeys) {
              nullptr);
   const NotebookItem* item = store.findItem("abc123xyz");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->content, "<p>Hi</p>");
+  EXPECT_EQ(NotebookStore::contentOf(*item), "<p>Hi</p>");
   ItemChanges changes;
   changes.title = "Harbour at dusk";
   store.updateItem(item->id, changes);

@@ -824,6 +824,12 @@ export interface Commands {
     };
     result: null;
   };
+  'notebookStore.getItemContent': {
+    args: {
+      id: string;
+    };
+    result: string;
+  };
   'notebookStore.getState': {
     args: Record<string, never>;
     result: NotebookState;

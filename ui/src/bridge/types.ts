@@ -510,10 +510,10 @@ export interface NotebookAttachment {
 }
 
 /** A note or a research file's item; content is already in the note vocabulary. */
+/** A note as the list shows it; its body comes on its own (`getNoteContent`). */
 export interface NotebookItem {
   id: string;
   title: string;
-  content: string;
   tags: string[];
   linkedSceneIds: string[];
   folderId: string | null;
