@@ -1056,9 +1056,21 @@ export interface Commands {
     };
     result: boolean;
   };
+  'persistenceStore.removeBookFromSeries': {
+    args: {
+      bookId: string;
+    };
+    result: boolean;
+  };
   'persistenceStore.reopenProject': {
     args: {
       path: string;
+    };
+    result: boolean;
+  };
+  'persistenceStore.reorderBooks': {
+    args: {
+      ids: string[];
     };
     result: boolean;
   };
