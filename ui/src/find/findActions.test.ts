@@ -15,7 +15,7 @@ import { useToastStore } from '../stores/toastStore';
 interface Options {
   signal?: AbortSignal;
 }
-type Handler = (args: Record<string, unknown>, options: Options) => unknown;
+type Handler = (args: Record<string, unknown>, options?: Options) => unknown;
 const calls: string[] = [];
 let handlers: Record<string, Handler> = {};
 const invoke = vi.fn((command: string, args: Record<string, unknown> = {}, options?: Options) => {
@@ -148,9 +148,9 @@ describe('the query', () => {
     handlers['findStore.setSearchTerm'] = (args) =>
       state({ searchTerm: String(args.term), counting: true });
     const counts: { signal?: AbortSignal; answer: (value: unknown) => void }[] = [];
-    handlers['findStore.count'] = (_args, { signal }) =>
+    handlers['findStore.count'] = (_args, options) =>
       new Promise((resolve) => {
-        counts.push({ signal, answer: resolve });
+        counts.push({ signal: options?.signal, answer: resolve });
       });
     actions.typeTerm('ca');
     const older = actions.flushTerm();
