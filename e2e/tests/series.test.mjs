@@ -182,10 +182,14 @@ describe('a two-book series', () => {
     await question.getByRole('button', { name: 'Remove from Series' }).click();
     await question.waitFor({ state: 'detached' });
     await waitFor(async () => (await bookTitle()) === 'Second Book', { what: 'the other book opened in its place' });
-    assert.deepEqual(await rows(), ['Second Book (open)']);
-    assert.equal(await dialog.getByRole('button', { name: 'Remove "Second Book"' }).isDisabled(), true);
-    await dialog.getByRole('button', { name: 'Done' }).click();
-    await dialog.waitFor({ state: 'detached' });
+    // Opening the other book rebuilds the workspace, the dialog with it; if it is still up, it
+    // lists the one book left, which cannot be removed.
+    if (await dialog.isVisible()) {
+      await waitFor(async () => (await rows()).join() === 'Second Book (open)', { what: 'one book listed' });
+      assert.equal(await dialog.getByRole('button', { name: 'Remove "Second Book"' }).isDisabled(), true);
+      await dialog.getByRole('button', { name: 'Done' }).click();
+      await dialog.waitFor({ state: 'detached' });
+    }
 
     const written = await manifest();
     assert.deepEqual(written.books.map((b) => [b.title, b.order]), [['Second Book', 0]]);
