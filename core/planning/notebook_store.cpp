@@ -282,6 +282,21 @@ const std::string& NotebookStore::contentOf(const NotebookItem& item) {
   return item.content;
 }
 
+std::size_t NotebookStore::prepareSearch(std::size_t limit) {
+  std::size_t left = 0;
+  for (const NotebookItem& item : items_) {
+    if (item.searchText)
+      continue;
+    if (limit == 0) {
+      ++left;
+      continue;
+    }
+    searchTextOf(item);
+    --limit;
+  }
+  return left;
+}
+
 const std::string& NotebookStore::searchTextOf(const NotebookItem& item) {
   if (!item.searchText) {
     contentOf(item);

@@ -134,6 +134,10 @@ public:
   void setAddToNotebookText(std::string text);
   void clearAddToNotebook();
 
+  /// Makes the search text of up to `limit` more items (reading their bodies); answers how
+  /// many are still without one.
+  std::size_t prepareSearch(std::size_t limit);
+
   // Reading.
   std::vector<const NotebookItem*> getFilteredItems() const;
   std::vector<std::string> getAllTags() const;

@@ -163,6 +163,29 @@ TEST(TaskFiling, IntoTheContentTree) {
     EXPECT_EQ(appendTaskToContent(c.content, c.text), c.expected) << c.content;
 }
 
+TEST_F(NotebookStoreTest, BodiesAreReadAtTheirFirstUseOrAheadOfTheSearch) {
+  std::vector<LoadedItem> files;
+  for (const char* id : {"one", "two", "three"}) {
+    files.push_back({std::string("knowledge/notebook/") + id + ".json",
+                     OrderedJson{{"id", id},
+                                 {"title", id},
+                                 {"content", std::string("<p>harbour <b>") + id + "</b></p>"}}});
+  }
+  store.load(std::move(files), nullptr);
+  EXPECT_FALSE(store.findItem("one")->contentRead);
+  EXPECT_FALSE(store.toJson()["items"][0].contains("content"));
+  EXPECT_EQ(store.prepareSearch(0), 3u); // counts, reads nothing
+  EXPECT_EQ(store.prepareSearch(2), 1u);
+  EXPECT_TRUE(store.findItem("two")->contentRead);
+  EXPECT_FALSE(store.findItem("three")->contentRead);
+  EXPECT_EQ(NotebookStore::contentOf(*store.findItem("three")),
+            "<p>harbour <strong>three</strong></p>");
+  // A search reads what is still unread; its answer is the same either way.
+  store.setSearchQuery("THREE");
+  EXPECT_THAT(filtered(), ElementsAre("three"));
+  EXPECT_EQ(store.prepareSearch(5), 0u);
+}
+
 TEST_F(NotebookStoreTest, NewNoteWithTaskAndReordering) {
   const std::string a = note("a", "");
   const std::string b = note("b", "");

@@ -9,6 +9,7 @@
 #include "app/dispatcher.h"
 #include "app/granted_paths.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace folio::session_testing {
@@ -164,6 +165,40 @@ TEST_F(NotebookSessionTest, ABodyIsAnsweredInTheNoteVocabularyAndAnUnreadOneSave
   reopen();
   EXPECT_EQ(call("notebookStore.getItemContent", {{"id", "ddddddddddddddddddddd"}}),
             "<p>Low <strong>tide</strong></p>");
+}
+
+TEST_F(NotebookSessionTest, NoteBodiesAreReadForTheSearchInSlicesAfterOpening) {
+  createBook();
+  for (int n = 0; n < 300; ++n) {
+    const std::string id = fmt::format("note{:017}", n);
+    writeBytes(root() / fmt::format("knowledge/notebook/n-{}.json", n),
+               nlohmann::ordered_json{{"id", id},
+                                      {"title", fmt::format("Note {}", n)},
+                                      {"content", fmt::format("<p>word{} at the quay</p>", n)}}
+                   .dump());
+  }
+  reopen();
+  const auto unread = [&] {
+    return session->notebook(
+        [](planning::NotebookStore& store, const editing::EditorState&) -> std::size_t {
+          return store.prepareSearch(0);
+        });
+  };
+  EXPECT_EQ(unread(), 300u);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), 1000);
+  timers.advance(1000);
+  EXPECT_LT(unread(), 300u);
+  timers.advance(10);
+  EXPECT_EQ(unread(), 0u);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), -1);
+  call("notebookStore.setSearchQuery", {{"query", "WORD299"}});
+  EXPECT_EQ(call("notebookStore.getState")["filteredItemIds"],
+            app::Json::array({"note00000000000000299"}));
+
+  // Closing ends what was left of it.
+  reopen();
+  ASSERT_EQ(call("persistenceStore.closeProject"), true);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), -1);
 }
 
 TEST_F(NotebookSessionTest, HostileStoredNamesNeverLeaveTheResearchFolder) {
