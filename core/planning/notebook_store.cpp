@@ -417,6 +417,8 @@ std::string NotebookStore::addAttachmentItem(const std::optional<std::string>& f
   const std::string id = addItem(folderId);
   NotebookItem& added = *item(id);
   added.title = attachment.originalName.empty() ? "Untitled Attachment" : attachment.originalName;
+  // The item's own keys first, as every item file has them (and `check --resave` writes them).
+  added.value = itemFileValue(added);
   added.value["itemType"] = "attachment";
   added.value["attachment"] = {{"filename", attachment.filename},
                                {"originalName", attachment.originalName},
