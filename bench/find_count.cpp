@@ -11,6 +11,8 @@
 
 #include "generated_project.h"
 
+#include "app/commands/find_commands.h"
+#include "app/dispatcher.h"
 #include "app/event_bus.h"
 #include "app/session.h"
 #include "content/editor_form.h"
@@ -193,6 +195,38 @@ int run(const fs::path& dir, int runs) {
   if (word.ours != word.rg || pattern.ours != pattern.rg || heavy.ours != heavy.rg) {
     if (haveRg)
       std::cout << "The counts differ from ripgrep's.\n";
+  }
+
+  // The page's path: the query set on the command thread, then its count on the job runner
+  // over a copy of the manuscript, answer and announcement included.
+  {
+    folio::app::Dispatcher dispatcher;
+    (void)folio::app::registerFindCommands(dispatcher, session, events);
+    const auto dispatch = [&](const char* name, const folio::app::Json& args) {
+      folio::app::CommandResult r = dispatcher.dispatch(name, args);
+      if (!r.ok())
+        std::cerr << name << ": " << r.error().message << '\n';
+      return r.ok() ? r.value() : folio::app::Json();
+    };
+    dispatch("findStore.open", {{"showReplace", false}, {"scope", "all"}, {"defer", true}});
+    dispatch("findStore.toggleWholeWord", {{"defer", true}});
+    std::vector<double> copyMs, pathMs;
+    int counted = 0;
+    for (int i = 0; i <= runs; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      const EditorState copy = session.read([](const EditorState& s) { return s; });
+      if (i > 0)
+        copyMs.push_back(msSince(start));
+      start = std::chrono::steady_clock::now();
+      dispatch("findStore.setSearchTerm", {{"term", "lantern"}, {"defer", true}});
+      counted = dispatch("findStore.count", folio::app::Json::object())["totalMatches"];
+      if (i > 0)
+        pathMs.push_back(msSince(start));
+    }
+    std::cout << fmt::format("Through the commands: \"lantern\" {} matches, query and count "
+                             "median {:.2f} ms, of which the manuscript copy {:.2f} ms\n",
+                             counted, median(pathMs), median(copyMs));
+    dispatch("findStore.close", folio::app::Json::object());
   }
 
   // Replace-all of the candidate word with the count closest to 1,000, then its undo.

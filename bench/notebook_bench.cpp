@@ -1,6 +1,7 @@
 // The notebook at size: 5,000 notes read into the store at open, side by side with nlohmann
 // parsing the same files alone, and a filter query over all of them (the target is under 20 ms
-// a query).
+// a query). Bodies are read at their first use: the first query after open reads them all,
+// unless the background slices after open did so first.
 
 #include "planning/notebook_store.h"
 
@@ -116,6 +117,22 @@ void BM_FirstQueryAfterOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstQueryAfterOpen)->Unit(benchmark::kMillisecond);
+
+/// One slice of the background reading after open: how long the session is held at a time.
+void BM_BackgroundSearchSlice(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NotebookStore store(options());
+    std::vector<LoadedItem> loaded;
+    for (std::size_t i = 0; i < files().size(); ++i)
+      loaded.push_back(
+          {fmt::format("knowledge/notebook/n-{}.json", i), OrderedJson::parse(files()[i])});
+    store.load(std::move(loaded), nullptr);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store.prepareSearch(250));
+  }
+}
+BENCHMARK(BM_BackgroundSearchSlice)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

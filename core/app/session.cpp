@@ -77,7 +77,8 @@ Session::~Session() {
   if (ownTimers_)
     static_cast<ThreadTimers*>(ownTimers_.get())->stop();
   std::lock_guard lock(mutex_);
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer})
+  for (const char* key :
+       {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer, kNotebookSearchTimer})
     timers_->cancel(key);
   // What the journal holds stays on disk for the next open.
   closeJournalLocked(false);

@@ -398,6 +398,9 @@ private:
   void afterNotebookEdit(std::uint64_t revisionBefore);
   /// Takes the notebook item files over from the side files and the folders from project.json.
   void loadNotebookLocked();
+  /// Reads, a slice at a time in the background, the note bodies a search needs, so the first
+  /// search after opening does not wait for them all.
+  void scheduleNotebookSearchLocked(std::int64_t delayMs);
   /// Puts the folder list into project.json's settings when it changed; true when it did.
   bool stageNotebookFoldersLocked();
   /// Writes dirty items and removes deleted items' files; the failure, if any.

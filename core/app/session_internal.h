@@ -18,6 +18,7 @@ inline constexpr const char* kAutosaveTimer = "autosave";
 inline constexpr const char* kBackupTimer = "backup";
 inline constexpr const char* kNavigationTimer = "navigation";
 inline constexpr const char* kJournalTimer = "journal";
+inline constexpr const char* kNotebookSearchTimer = "notebookSearch";
 inline constexpr std::int64_t kFirstBackupDelayMs = 10'000;
 
 inline std::string trimmed(std::string_view text) {

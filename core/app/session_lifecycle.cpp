@@ -196,7 +196,8 @@ Status Session::loadProject() {
 
 void Session::resetLocked() {
   ++generation_;
-  for (const char* key : {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer})
+  for (const char* key :
+       {kAutosaveTimer, kBackupTimer, kNavigationTimer, kJournalTimer, kNotebookSearchTimer})
     timers_->cancel(key);
   closeJournalLocked(false);
   state_.recoveryNotice.reset();

@@ -1,5 +1,5 @@
 #include "app/session.h"
-
+#include "app/session_internal.h"
 #include "storage/assets.h"
 #include "storage/file_io.h"
 #include "storage/file_system.h"
@@ -15,6 +15,9 @@ namespace folio::app {
 namespace {
 
 constexpr const char* kFoldersKey = "notebookFolders";
+/// After opening, the editor and the page load first; then the notes, a slice at a time.
+constexpr std::int64_t kNotebookSearchDelayMs = 1000;
+constexpr std::size_t kNotebookSearchSlice = 250;
 
 } // namespace
 
@@ -67,6 +70,19 @@ void Session::loadNotebookLocked() {
     state_.loadWarnings.push_back(warning);
   }
   publishNotebook();
+  scheduleNotebookSearchLocked(kNotebookSearchDelayMs);
+}
+
+void Session::scheduleNotebookSearchLocked(std::int64_t delayMs) {
+  const std::uint64_t generation = generation_;
+  timers_->schedule(kNotebookSearchTimer, delayMs, [this, generation] {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_)
+      return;
+    // A slice holds the session for a few milliseconds; commands run between slices.
+    if (notebook_.prepareSearch(kNotebookSearchSlice) > 0)
+      scheduleNotebookSearchLocked(0);
+  });
 }
 
 bool Session::stageNotebookFoldersLocked() {

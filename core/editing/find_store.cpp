@@ -304,7 +304,53 @@ void FindStore::clearMatches() {
   activeMatch_.reset();
 }
 
+void FindStore::runPendingCount(const EditorState& s, const ReferenceNames& refs) {
+  countCancelled_ = false;
+  if (pending_)
+    recount(s, refs, *pending_);
+}
+
 void FindStore::recount(const EditorState& s, const ReferenceNames& refs, Keep keep) {
+  countCancelled_ = false;
+  if (defer_) {
+    // A new query or scope starts at its first match, whatever is asked after it.
+    pending_ = pending_ == Keep::First || keep == Keep::First ? Keep::First : keep;
+    return;
+  }
+  if (pending_ == Keep::First)
+    keep = Keep::First;
+  pending_.reset();
+  struct Counted {
+    std::vector<FindMatch> matches;
+    std::vector<MatchUnit> units;
+    std::vector<FindMatch> openMatches;
+    std::optional<std::string> openId;
+    int active;
+    std::optional<FindMatch> activeMatch, anchor;
+    std::map<std::string, int> scopeOrder;
+    std::optional<std::string> regexError, searchError;
+  };
+  // What a cancelled count puts back: the last complete one.
+  std::optional<Counted> last;
+  if (cancelled_) {
+    last = Counted{matches_,     units_,  openMatches_, openId_,     active_,
+                   activeMatch_, anchor_, scopeOrder_,  regexError_, searchError_};
+  }
+  bool stopped = false;
+  const auto restore = [&] {
+    matches_ = std::move(last->matches);
+    units_ = std::move(last->units);
+    openMatches_ = std::move(last->openMatches);
+    openId_ = std::move(last->openId);
+    active_ = last->active;
+    activeMatch_ = std::move(last->activeMatch);
+    anchor_ = std::move(last->anchor);
+    scopeOrder_ = std::move(last->scopeOrder);
+    regexError_ = std::move(last->regexError);
+    searchError_ = std::move(last->searchError);
+    pending_ = keep;
+    countCancelled_ = true;
+  };
   const std::optional<FindMatch> previous = activeMatch_;
   const std::optional<FindMatch> anchor = anchor_;
   anchor_.reset();
@@ -333,6 +379,10 @@ void FindStore::recount(const EditorState& s, const ReferenceNames& refs, Keep k
   auto search = [&](const SearchRun& run, std::vector<ByteRange>& found) {
     if (tooSlow)
       return;
+    if (cancelled_ && cancelled_()) {
+      stopped = tooSlow = true;
+      return;
+    }
     if (pat->findAll(run.nfc, found, deadline) == SearchStatus::TooSlow ||
         std::chrono::steady_clock::now() > deadline) {
       tooSlow = true;
@@ -548,6 +598,10 @@ void FindStore::recount(const EditorState& s, const ReferenceNames& refs, Keep k
       matches_.push_back(std::move(m));
     units_.push_back(std::move(unit));
   }
+  if (stopped) {
+    restore();
+    return;
+  }
   if (tooSlow) {
     clearMatches();
     searchError_ = kTooSlowMessage;
@@ -561,6 +615,10 @@ void FindStore::recount(const EditorState& s, const ReferenceNames& refs, Keep k
     if (section || scene) {
       const UnitType type = section ? UnitType::Section : UnitType::Scene;
       openMatches_ = textMatches(type, *openId_, section ? section->content : scene->content, 0);
+    }
+    if (stopped) {
+      restore();
+      return;
     }
     if (tooSlow) {
       clearMatches();
@@ -754,7 +812,7 @@ void FindStore::findNext(const EditorState& s, const ReferenceNames& refs) {
   const std::optional<FindMatch> previous = activeMatch_;
   const bool anchored = anchor_.has_value();
   recount(s, refs, Keep::Identity);
-  if (matches_.empty() || anchored || !previous)
+  if (countCancelled_ || matches_.empty() || anchored || !previous)
     return; // after a replacement the first match past the inserted text is the next one
   const Position after = positionOf(*previous, true);
   int next = 0;
@@ -775,7 +833,7 @@ void FindStore::findPrev(const EditorState& s, const ReferenceNames& refs) {
   pushHistory();
   const std::optional<FindMatch> previous = activeMatch_;
   recount(s, refs, Keep::Identity);
-  if (matches_.empty() || !previous)
+  if (countCancelled_ || matches_.empty() || !previous)
     return;
   const Position before = positionOf(*previous, false);
   int prev = static_cast<int>(matches_.size()) - 1;
@@ -795,6 +853,8 @@ std::optional<FindError> FindStore::selectMatch(const EditorState& s, const Refe
     return FindError{"Choose a match by its place in the result, from 0."};
   pushHistory();
   recount(s, refs, Keep::Identity);
+  if (countCancelled_)
+    return std::nullopt;
   for (const MatchUnit& u : units_) {
     if (u.contentId != contentId)
       continue;
@@ -1199,6 +1259,7 @@ Json FindStore::stateJson(const EditorState& s) const {
               {"formattingFilter", optional(formattingFilter_)},
               {"regexError", optional(regexError_)},
               {"searchError", optional(searchError_)},
+              {"counting", pending_.has_value()},
               {"totalMatches", static_cast<int>(matches_.size())},
               {"contentMatches", static_cast<int>(matches_.size()) - metadata},
               {"metadataMatches", metadata},

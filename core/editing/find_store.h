@@ -236,6 +236,18 @@ public:
   std::optional<FindError> deleteSavedSearch(std::string_view id);
   std::optional<FindError> renameSavedSearch(std::string_view id, std::string name);
 
+  // ---- Counting off the caller's thread. While deferred, what would count marks the count
+  // pending instead; the caller runs it later on another thread, where a newer query may cancel
+  // it. A cancelled count leaves the last complete one in place and stays pending.
+  void setDeferCounting(bool on) { defer_ = on; }
+  bool countPending() const { return pending_.has_value(); }
+  /// Asked between text runs while counting; true stops the count.
+  void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+  /// Whether the last count was stopped by the cancel check.
+  bool countCancelled() const { return countCancelled_; }
+  /// Runs the pending count (none pending: nothing to do).
+  void runPendingCount(const EditorState& s, const ReferenceNames& refs);
+
   /// A project closed or opened: the bar closes, and matches, caches, selection and the undo
   /// stack belong to the old one. History and saved searches last for the application session.
   void resetProject();
@@ -326,6 +338,11 @@ private:
   int historyIndex_ = -1;
   std::vector<SavedSearch> saved_;
   std::vector<ReplaceUndoEntry> undo_; // newest first
+
+  bool defer_ = false;
+  std::optional<Keep> pending_;
+  std::function<bool()> cancelled_;
+  bool countCancelled_ = false;
 
   std::unique_ptr<FindPattern> pattern_;
   std::string patternError_;

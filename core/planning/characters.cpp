@@ -373,6 +373,16 @@ bool CharacterStore::learnAliasForCharacter(const std::string& primaryName,
   return false;
 }
 
+std::set<std::pair<std::string, std::string>> CharacterStore::dismissedPairs() const {
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (const ReferenceRecord& r : records_) {
+    const std::string id = textOf(r.value, "id");
+    for (const std::string& other : textsOf(r.value, kDismissedKey))
+      pairs.insert(std::minmax(id, other));
+  }
+  return pairs;
+}
+
 void CharacterStore::detectDuplicates() {
   std::vector<DuplicateSuggestion> found = findDuplicates(names());
   // A book's own character under a series character's name: both are shown, and the book's
@@ -403,6 +413,13 @@ void CharacterStore::detectDuplicates() {
       found.push_back(std::move(s));
     }
   }
+  // A pair the author said are two people stays dismissed, whichever way the rule finds it.
+  const std::set<std::pair<std::string, std::string>> dismissed = dismissedPairs();
+  if (!dismissed.empty()) {
+    std::erase_if(found, [&](const DuplicateSuggestion& f) {
+      return dismissed.count(std::minmax(f.primaryId, f.duplicateId)) > 0;
+    });
+  }
   if (found != suggestions_) {
     suggestions_ = std::move(found);
     touch();
@@ -417,6 +434,16 @@ bool CharacterStore::dismissDuplicateSuggestion(const std::string& primaryId,
   if (it == suggestions_.end())
     return false;
   suggestions_.erase(it);
+  // Kept in the primary's file, so the pair is not suggested again after reopening. Not an
+  // edit of the character: its modified time stays.
+  if (ReferenceRecord* primary = findMutable(primaryId)) {
+    OrderedJson& list = primary->value[kDismissedKey];
+    if (!list.is_array())
+      list = OrderedJson::array();
+    if (std::find(list.begin(), list.end(), duplicateId) == list.end())
+      list.push_back(duplicateId);
+    dirty_.insert(primaryId);
+  }
   touch();
   return true;
 }

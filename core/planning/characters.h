@@ -9,6 +9,8 @@
 #include "planning/reference_records.h"
 
 #include <map>
+#include <set>
+#include <utility>
 
 namespace folio::planning {
 
@@ -88,8 +90,13 @@ public:
 
   nlohmann::json toJson() const;
 
+  /// The key of a character's file listing the characters it was dismissed as a duplicate of.
+  static constexpr const char* kDismissedKey = "dismissedDuplicateIds";
+
 private:
   void dropSuggestionsOf(const std::string& id);
+  /// Every dismissed pair, each as (smaller id, larger id).
+  std::set<std::pair<std::string, std::string>> dismissedPairs() const;
 
   std::vector<DuplicateSuggestion> suggestions_;
   std::map<std::string, std::vector<std::string>> pendingRemovals_;

@@ -173,9 +173,7 @@ std::vector<std::string> NotebookStore::load(std::vector<LoadedItem> files,
     NotebookItem item;
     item.id = id;
     item.title = stringOf(v, "title");
-    NoteText text = readNote(stringOf(v, "content"));
-    item.content = std::move(text.html);
-    item.plainText = std::move(text.plain);
+    item.contentRead = false;
     item.tags = stringsOf(v, "tags");
     item.linkedSceneIds = stringsOf(v, "linkedSceneIds");
     item.folderId = optionalStringOf(v, "folderId");
@@ -184,7 +182,6 @@ std::vector<std::string> NotebookStore::load(std::vector<LoadedItem> files,
     item.modifiedAt = stringOf(v, "modifiedAt");
     item.file = std::move(file.path);
     item.value = std::move(file.value);
-    refreshSearchText(item);
     items_.push_back(std::move(item));
   }
 
@@ -272,8 +269,37 @@ void NotebookStore::refreshSearchText(NotebookItem& item) {
   searchTextOf(item);
 }
 
+const std::string& NotebookStore::contentOf(const NotebookItem& item) {
+  if (!item.contentRead) {
+    auto stored = item.value.find("content");
+    NoteText text = readNote(stored != item.value.end() && stored->is_string()
+                                 ? std::string_view(stored->get_ref<const std::string&>())
+                                 : std::string_view());
+    item.content = std::move(text.html);
+    item.plainText = std::move(text.plain);
+    item.contentRead = true;
+  }
+  return item.content;
+}
+
+std::size_t NotebookStore::prepareSearch(std::size_t limit) {
+  std::size_t left = 0;
+  for (const NotebookItem& item : items_) {
+    if (item.searchText)
+      continue;
+    if (limit == 0) {
+      ++left;
+      continue;
+    }
+    searchTextOf(item);
+    --limit;
+  }
+  return left;
+}
+
 const std::string& NotebookStore::searchTextOf(const NotebookItem& item) {
   if (!item.searchText) {
+    contentOf(item);
     if (!item.plainText)
       item.plainText = content::htmlToPlainText(item.content);
     std::string text = fold(item.title);
@@ -310,6 +336,7 @@ bool NotebookStore::updateItem(const std::string& id, const ItemChanges& changes
     NoteText text = readNote(*changes.content);
     found->content = std::move(text.html);
     found->plainText = std::move(text.plain);
+    found->contentRead = true;
   }
   if (changes.tags) {
     found->tags.clear();
@@ -390,6 +417,8 @@ std::string NotebookStore::addAttachmentItem(const std::optional<std::string>& f
   const std::string id = addItem(folderId);
   NotebookItem& added = *item(id);
   added.title = attachment.originalName.empty() ? "Untitled Attachment" : attachment.originalName;
+  // The item's own keys first, as every item file has them (and `check --resave` writes them).
+  added.value = itemFileValue(added);
   added.value["itemType"] = "attachment";
   added.value["attachment"] = {{"filename", attachment.filename},
                                {"originalName", attachment.originalName},
@@ -404,7 +433,7 @@ bool NotebookStore::appendTaskToItem(const std::string& id, std::string_view tex
   NotebookItem* found = item(id);
   if (!found)
     return false;
-  NoteText filed = readNote(appendTaskToContent(found->content, text));
+  NoteText filed = readNote(appendTaskToContent(contentOf(*found), text));
   found->content = std::move(filed.html);
   found->plainText = std::move(filed.plain);
   refreshSearchText(*found);
@@ -602,7 +631,11 @@ OrderedJson NotebookStore::itemFileValue(const NotebookItem& i) const {
   OrderedJson v = i.value.is_object() ? i.value : OrderedJson::object();
   v["id"] = i.id;
   v["title"] = i.title;
-  v["content"] = i.content;
+  // Content never read is written as it was stored.
+  if (i.contentRead)
+    v["content"] = i.content;
+  else if (!v.contains("content"))
+    v["content"] = "";
   v["tags"] = i.tags;
   v["linkedSceneIds"] = i.linkedSceneIds;
   v["folderId"] = optionalJson(i.folderId);
@@ -646,7 +679,6 @@ nlohmann::json NotebookStore::toJson() const {
   for (const NotebookItem& i : items_) {
     nlohmann::json v = {{"id", i.id},
                         {"title", i.title},
-                        {"content", i.content},
                         {"tags", i.tags},
                         {"linkedSceneIds", i.linkedSceneIds},
                         {"folderId", i.folderId ? nlohmann::json(*i.folderId) : nullptr},

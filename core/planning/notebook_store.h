@@ -35,7 +35,11 @@ struct NotebookFolder {
 struct NotebookItem {
   std::string id;
   std::string title;
-  std::string content;
+  /// In the note vocabulary once read; a note loaded from a file reads its stored content (in
+  /// `value`) at the first use, through `NotebookStore::contentOf`, so opening a notebook of
+  /// thousands of notes parses none of them.
+  mutable std::string content;
+  mutable bool contentRead = true;
   std::vector<std::string> tags;
   std::vector<std::string> linkedSceneIds;
   std::optional<std::string> folderId;
@@ -130,10 +134,16 @@ public:
   void setAddToNotebookText(std::string text);
   void clearAddToNotebook();
 
+  /// Makes the search text of up to `limit` more items (reading their bodies); answers how
+  /// many are still without one.
+  std::size_t prepareSearch(std::size_t limit);
+
   // Reading.
   std::vector<const NotebookItem*> getFilteredItems() const;
   std::vector<std::string> getAllTags() const;
   const NotebookItem* findItem(const std::string& id) const;
+  /// The item's content in the note vocabulary, read from its file at the first call.
+  static const std::string& contentOf(const NotebookItem& item);
   const NotebookFolder* findFolder(const std::string& id) const;
   const std::vector<NotebookItem>& items() const { return items_; }
   const std::vector<NotebookFolder>& folders() const { return folders_; }
@@ -156,8 +166,9 @@ public:
   void markDeletionDone(const std::string& file);
   void markFoldersSaved() { foldersDirty_ = false; }
 
-  /// The whole state for the page: items (with folder and content), folders in shown order,
-  /// view state, the filtered ids and every tag.
+  /// The whole state for the page: items (with folder, without content, which the page asks
+  /// for one note at a time), folders in shown order, view state, the filtered ids and every
+  /// tag.
   nlohmann::json toJson() const;
 
 private:

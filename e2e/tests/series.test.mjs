@@ -159,4 +159,46 @@ describe('a two-book series', () => {
       assert.equal(await access(copy).then(() => true, () => false), false, `${book} holds no copy`);
     }
   });
+
+  test('"Manage Books…" reorders the books and removes the open one, whose folder stays', async () => {
+    assert.equal(await bookTitle(), 'First Book');
+    await seriesButton().click();
+    await page.getByRole('menu', { name: 'Harbor Saga' }).getByRole('menuitem', { name: 'Manage Books…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Manage Books' });
+    const rows = () => dialog.locator('.series-books__title').allTextContents();
+    assert.deepEqual(await rows(), ['First Book (open)', 'Second Book']);
+
+    await dialog.getByRole('button', { name: 'Move "Second Book" up' }).click();
+    await waitFor(async () => (await rows())[0] === 'Second Book', { what: 'the new order shown' });
+    await waitFor(async () => {
+      const written = await manifest();
+      const byOrder = [...written.books].sort((a, b) => a.order - b.order).map((b) => b.title);
+      return byOrder.join() === 'Second Book,First Book';
+    }, { what: 'series.json in the new order' });
+
+    await dialog.getByRole('button', { name: 'Remove "First Book"' }).click();
+    const question = dialog.getByRole('alertdialog', { name: 'Remove book' });
+    await question.getByText('Remove "First Book" from the series? Its folder stays on disk.').waitFor();
+    await question.getByRole('button', { name: 'Remove from Series' }).click();
+    await question.waitFor({ state: 'detached' });
+    await waitFor(async () => (await bookTitle()) === 'Second Book', { what: 'the other book opened in its place' });
+    // Opening the other book rebuilds the workspace, the dialog with it; if it is still up, it
+    // lists the one book left, which cannot be removed.
+    if (await dialog.isVisible()) {
+      await waitFor(async () => (await rows()).join() === 'Second Book (open)', { what: 'one book listed' });
+      assert.equal(await dialog.getByRole('button', { name: 'Remove "Second Book"' }).isDisabled(), true);
+      await dialog.getByRole('button', { name: 'Done' }).click();
+      await dialog.waitFor({ state: 'detached' });
+    }
+
+    const written = await manifest();
+    assert.deepEqual(written.books.map((b) => [b.title, b.order]), [['Second Book', 0]]);
+    assert.equal(written.activeBookId, written.books[0].id);
+    const kept = path.join(seriesDir(), 'books', 'first-book', 'project.json');
+    assert.equal(await access(kept).then(() => true, () => false), true, 'the removed book keeps its folder');
+    // With one book left the switcher is gone.
+    await seriesButton().click();
+    assert.equal(await page.getByRole('menu', { name: 'Harbor Saga' }).getByRole('menuitemradio').count(), 0);
+    await page.keyboard.press('Escape');
+  });
 });

@@ -191,6 +191,46 @@ TEST_F(FindStoreTest, SteppingWrapsAndKeepsItsPlaceWhenTheAuthorTypesBeforeIt) {
   EXPECT_THAT(store.history(), ElementsAre("cat"));
 }
 
+TEST_F(FindStoreTest, ADeferredCountWaitsAndACancelledOneKeepsTheLastCompleteCount) {
+  store.setScope(state, refs, FindScope::All);
+  store.setSearchTerm(state, refs, "cat");
+  store.findNext(state, refs);
+  ASSERT_EQ(store.activeMatchIndex(), 1);
+  const std::vector<std::string> counted = listed();
+
+  // Deferred: the query changes, the matches are still the last count's until it runs.
+  store.setDeferCounting(true);
+  store.setSearchTerm(state, refs, "storm");
+  store.toggleWholeWord(state, refs);
+  store.setDeferCounting(false);
+  EXPECT_TRUE(store.countPending());
+  EXPECT_EQ(store.stateJson(state)["counting"], true);
+  EXPECT_EQ(listed(), counted);
+
+  // Stopped after the first run it reads: nothing of it shows, and it stays pending.
+  int asked = 0;
+  store.setCancelCheck([&] { return ++asked > 1; });
+  store.runPendingCount(state, refs);
+  EXPECT_TRUE(store.countCancelled());
+  EXPECT_TRUE(store.countPending());
+  EXPECT_EQ(listed(), counted);
+  EXPECT_EQ(store.activeMatchIndex(), 1);
+  // A step whose count is stopped does not step.
+  asked = 0;
+  store.findNext(state, refs);
+  EXPECT_TRUE(store.countCancelled());
+  EXPECT_EQ(store.activeMatchIndex(), 1);
+
+  store.setCancelCheck({});
+  store.runPendingCount(state, refs);
+  EXPECT_FALSE(store.countCancelled());
+  EXPECT_FALSE(store.countPending());
+  EXPECT_EQ(store.searchTerm(), "storm");
+  EXPECT_THAT(listed(), ElementsAre("a1/text:0:4", "a2/text:0:18", "f1/text:0:20"));
+  EXPECT_EQ(store.activeMatchIndex(), 0); // a new query starts at its first match
+  EXPECT_EQ(store.stateJson(state)["counting"], false);
+}
+
 TEST_F(FindStoreTest, OpeningAgainKeepsTheCurrentMatchUnlessTheSearchChanged) {
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace folio::planning {
 namespace {
@@ -102,6 +103,46 @@ TEST_F(CharacterStoreTest, LoadMakesTheFirstActiveDetectsDuplicatesAndIsClean) {
   ASSERT_EQ(store.duplicateSuggestions().size(), 1u);
   EXPECT_TRUE(store.dismissDuplicateSuggestion("a", "b"));
   EXPECT_TRUE(store.duplicateSuggestions().empty());
+}
+
+TEST_F(CharacterStoreTest, ADismissedPairStaysDismissedThroughALoadAndEitherDirection) {
+  const char* elizabeth = R"({"id":"a","name":"Elizabeth","aliases":[],"modified":"m0"})";
+  store.loadCharacters({record(elizabeth, "reference/characters/elizabeth.json"),
+                        record(R"({"id":"b","name":"Liz","aliases":["elizabeth"]})",
+                               "reference/characters/liz.json"),
+                        record(R"({"id":"c","name":"Beth","aliases":["Elizabeth"]})",
+                               "reference/characters/beth.json")});
+  ASSERT_EQ(store.duplicateSuggestions().size(), 2u);
+  EXPECT_FALSE(store.dismissDuplicateSuggestion("b", "a")); // no such suggestion
+  EXPECT_FALSE(store.isDirty());
+  ASSERT_TRUE(store.dismissDuplicateSuggestion("a", "b"));
+  // The primary's file keeps the dismissal; it is no edit of the character.
+  EXPECT_EQ(store.dirtyIds(), std::set<std::string>{"a"});
+  EXPECT_EQ(value("a")[CharacterStore::kDismissedKey], OrderedJson::parse(R"(["b"])"));
+  EXPECT_EQ(value("a")["modified"], "m0");
+  ASSERT_EQ(store.duplicateSuggestions().size(), 1u);
+  EXPECT_EQ(store.duplicateSuggestions()[0].duplicateId, "c");
+
+  // Reopened from what was written: only the pair not dismissed comes back; the dismissal
+  // holds when the rule would now find the pair the other way round.
+  struct Reload {
+    const char* elizabethAliases;
+    const char* liz;
+  };
+  for (const Reload& r : {Reload{"[]", R"({"id":"b","name":"Liz","aliases":["elizabeth"]})"},
+                          Reload{R"(["liz"])", R"({"id":"b","name":"Liz","aliases":[]})"}}) {
+    OrderedJson a = value("a");
+    a["aliases"] = OrderedJson::parse(r.elizabethAliases);
+    store.loadCharacters({ReferenceRecord{a, "reference/characters/elizabeth.json"},
+                          record(r.liz, "reference/characters/liz.json"),
+                          record(R"({"id":"c","name":"Beth","aliases":["Elizabeth"]})",
+                                 "reference/characters/beth.json")});
+    ASSERT_EQ(store.duplicateSuggestions().size(), 1u) << r.liz;
+    EXPECT_EQ(store.duplicateSuggestions()[0].duplicateId, "c") << r.liz;
+  }
+  // A fresh detection (after an edit) keeps it out as well.
+  store.detectDuplicates();
+  EXPECT_EQ(store.duplicateSuggestions().size(), 1u);
 }
 
 TEST_F(CharacterStoreTest, MergeKeepsEveryFieldAndHoldsTheDuplicateFileForTheNextSave) {

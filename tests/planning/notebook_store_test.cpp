@@ -163,11 +163,35 @@ TEST(TaskFiling, IntoTheContentTree) {
     EXPECT_EQ(appendTaskToContent(c.content, c.text), c.expected) << c.content;
 }
 
+TEST_F(NotebookStoreTest, BodiesAreReadAtTheirFirstUseOrAheadOfTheSearch) {
+  std::vector<LoadedItem> files;
+  for (const char* id : {"one", "two", "three"}) {
+    files.push_back({std::string("knowledge/notebook/") + id + ".json",
+                     OrderedJson{{"id", id},
+                                 {"title", id},
+                                 {"content", std::string("<p>harbour <b>") + id + "</b></p>"}}});
+  }
+  store.load(std::move(files), nullptr);
+  EXPECT_FALSE(store.findItem("one")->contentRead);
+  EXPECT_FALSE(store.toJson()["items"][0].contains("content"));
+  EXPECT_EQ(store.prepareSearch(0), 3u); // counts, reads nothing
+  EXPECT_EQ(store.prepareSearch(2), 1u);
+  EXPECT_TRUE(store.findItem("two")->contentRead);
+  EXPECT_FALSE(store.findItem("three")->contentRead);
+  EXPECT_EQ(NotebookStore::contentOf(*store.findItem("three")),
+            "<p>harbour <strong>three</strong></p>");
+  // A search reads what is still unread; its answer is the same either way.
+  store.setSearchQuery("THREE");
+  EXPECT_THAT(filtered(), ElementsAre("three"));
+  EXPECT_EQ(store.prepareSearch(5), 0u);
+}
+
 TEST_F(NotebookStoreTest, NewNoteWithTaskAndReordering) {
   const std::string a = note("a", "");
   const std::string b = note("b", "");
   const std::string c = store.addItemWithTask(std::nullopt, "c", "Call <Ann>");
-  EXPECT_NE(store.findItem(c)->content.find("Call &lt;Ann&gt;"), std::string::npos);
+  EXPECT_NE(NotebookStore::contentOf(*store.findItem(c)).find("Call &lt;Ann&gt;"),
+            std::string::npos);
   EXPECT_THAT(filtered(), ElementsAre("a", "b", "c"));
   ASSERT_TRUE(store.reorderItems(c, a));
   EXPECT_THAT(filtered(), ElementsAre("c", "a", "b"));
@@ -185,7 +209,7 @@ TEST_F(NotebookStoreTest, DeletingQueuesTheFileAndLoadKeepsUnknownKeys) {
              nullptr);
   const NotebookItem* item = store.findItem("abc123xyz");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->content, "<p>Hi</p>");
+  EXPECT_EQ(NotebookStore::contentOf(*item), "<p>Hi</p>");
   ItemChanges changes;
   changes.title = "Harbour at dusk";
   store.updateItem(item->id, changes);

@@ -8,6 +8,9 @@
 #include "app/dispatcher.h"
 #include "app/granted_paths.h"
 
+#include <chrono>
+#include <thread>
+
 namespace folio::session_testing {
 namespace {
 
@@ -153,6 +156,79 @@ TEST_F(FindCommandsTest, ClosingTheBookEndsItsUndoStackToo) {
   EXPECT_EQ(call("persistenceStore.closeProject"), true);
   EXPECT_EQ(call("findStore.getState")["canUndoReplace"], false);
   EXPECT_EQ(failure("findStore.undoLastReplace").message, "There is no replace to undo.");
+}
+
+TEST_F(FindCommandsTest, ANewerQueryCancelsTheCountOfTheOlderOneWhichAnnouncesNothing) {
+  threeScenes();
+  app::Json state =
+      call("findStore.open", {{"showReplace", true}, {"scope", "all"}, {"term", "lantern"}});
+  ASSERT_EQ(state["totalMatches"], 3);
+
+  // Deferred, the query is set at once and its count left for the job runner.
+  state = call("findStore.setSearchTerm", {{"term", "light"}, {"defer", true}});
+  EXPECT_EQ(state["searchTerm"], "light");
+  EXPECT_EQ(state["counting"], true);
+  EXPECT_EQ(state["totalMatches"], 3); // the last complete count, until the new one comes
+  EXPECT_EQ(dispatcher.affinity("findStore.count"), app::Affinity::Job);
+  EXPECT_EQ(dispatcher.affinity("findStore.findNext"), app::Affinity::Job);
+  EXPECT_EQ(dispatcher.affinity("findStore.setSearchTerm"), app::Affinity::Session);
+
+  // While the count of "light" runs, the page types on: the newer query cancels it.
+  const std::size_t before = eventsNamed("findStore.changed");
+  std::thread newer;
+  app::CommandResult newerAnswer = app::CommandError{"not_run", ""};
+  app::CommandContext context;
+  bool waited = false;
+  context.progress = [&](double, const std::string&) {
+    if (newer.joinable())
+      return;
+    newer = std::thread([&] {
+      newerAnswer =
+          dispatcher.dispatch("findStore.setSearchTerm", {{"term", "lantern"}, {"defer", true}});
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!context.cancel.cancelled() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waited = context.cancel.cancelled();
+  };
+  const app::CommandResult older = dispatcher.dispatch("findStore.count", {}, context);
+  ASSERT_TRUE(newer.joinable());
+  newer.join();
+  EXPECT_TRUE(waited);
+  ASSERT_FALSE(older.ok());
+  EXPECT_EQ(older.error().code, "cancelled");
+  ASSERT_TRUE(newerAnswer.ok());
+  EXPECT_EQ(newerAnswer.value()["searchTerm"], "lantern");
+  EXPECT_EQ(newerAnswer.value()["counting"], true);
+  // The cancelled count put nothing in place: "light" (one match) was never counted.
+  EXPECT_EQ(newerAnswer.value()["totalMatches"], 3);
+  EXPECT_EQ(eventsNamed("findStore.changed"), before + 1); // the newer query's, none for "light"
+
+  state = call("findStore.count");
+  EXPECT_EQ(state["counting"], false);
+  EXPECT_EQ(state["totalMatches"], 3);
+  EXPECT_EQ(state["activeMatchIndex"], 1);
+  EXPECT_EQ(published.back().second, state);
+  // A count with nothing pending answers the state as it stands.
+  EXPECT_EQ(call("findStore.count"), state);
+
+  // A count cancelled before it started changes nothing either.
+  call("findStore.setSearchTerm", {{"term", "light"}, {"defer", true}});
+  app::CommandContext cancelledEarly;
+  cancelledEarly.cancel.cancel();
+  EXPECT_EQ(dispatcher.dispatch("findStore.count", {}, cancelledEarly).error().code, "cancelled");
+  EXPECT_EQ(call("findStore.getState")["counting"], true);
+  EXPECT_EQ(call("findStore.count")["totalMatches"], 1);
+
+  // Replace-all and its undo work on what the counts left.
+  call("findStore.setSearchTerm", {{"term", "lantern"}, {"defer", true}});
+  call("findStore.count");
+  call("findStore.setReplaceTerm", {{"term", "torch"}});
+  EXPECT_EQ(call("findStore.replaceAllInScope")["replaced"], 3);
+  const app::Json undone = call("findStore.undoLastReplace");
+  EXPECT_EQ(undone["message"], "Undid: Replace \"lantern\" → \"torch\" (3 in 3 sections)");
+  EXPECT_EQ(undone["state"]["totalMatches"], 3);
+  EXPECT_THAT(undone["openContent"]["html"].get<std::string>(), HasSubstr("A lantern swung."));
 }
 
 } // namespace

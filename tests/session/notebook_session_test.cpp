@@ -9,6 +9,7 @@
 #include "app/dispatcher.h"
 #include "app/granted_paths.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace folio::session_testing {
@@ -51,8 +52,13 @@ protected:
   app::Json itemNamed(const std::string& title) {
     const app::Json state = call("notebookStore.getState");
     for (const app::Json& item : state["items"]) {
-      if (item["title"] == title)
-        return item;
+      if (item["title"] != title)
+        continue;
+      // The list carries no bodies; the one shown is asked for.
+      EXPECT_FALSE(item.contains("content")) << title;
+      app::Json found = item;
+      found["content"] = call("notebookStore.getItemContent", {{"id", item["id"]}});
+      return found;
     }
     ADD_FAILURE() << "no item " << title;
     return {};
@@ -117,6 +123,82 @@ TEST_F(NotebookSessionTest, NotesFoldersAndAttachmentsComeBackAfterReopening) {
   const std::string shown = call("notebookStore.readAttachment", {{"id", html}});
   EXPECT_EQ(shown, "<p>Harbour page</p>");
   (void)pdf;
+}
+
+TEST_F(NotebookSessionTest, ABodyIsAnsweredInTheNoteVocabularyAndAnUnreadOneSavedAsStored) {
+  createBook();
+  const std::string stored =
+      R"html(<p onclick="x()">Low <strong>tide</strong><script>bad()</script></p>)html";
+  writeBytes(root() / "knowledge/notebook/tide-cccccc.json",
+             nlohmann::ordered_json{{"id", "ccccccccccccccccccccc"},
+                                    {"title", "Tide"},
+                                    {"content", stored},
+                                    {"tags", {"sea"}}}
+                 .dump());
+  writeBytes(root() / "knowledge/notebook/moon-dddddd.json",
+             nlohmann::ordered_json{
+                 {"id", "ddddddddddddddddddddd"}, {"title", "Moon"}, {"content", stored}}
+                 .dump());
+  reopen();
+  EXPECT_EQ(call("notebookStore.getItemContent", {{"id", "ccccccccccccccccccccc"}}),
+            "<p>Low <strong>tide</strong></p>");
+  EXPECT_EQ(failure("notebookStore.getItemContent", {{"id", "nope"}}).message,
+            "That note is no longer in the notebook.");
+  // A note changed without its body being read keeps the stored body; one whose body was
+  // read is saved as it was shown.
+  call("notebookStore.updateItem",
+       {{"id", "ddddddddddddddddddddd"}, {"changes", {{"tags", {"x"}}}}});
+  call("notebookStore.updateItem",
+       {{"id", "ccccccccccccccccccccc"}, {"changes", {{"tags", {"y"}}}}});
+  ASSERT_TRUE(session->saveDirty());
+  const auto read = [&](const char* file) {
+    return nlohmann::ordered_json::parse(readBytes(root() / "knowledge/notebook" / file));
+  };
+  EXPECT_EQ(read("moon-dddddd.json")["tags"], nlohmann::ordered_json::array({"x"}));
+  EXPECT_EQ(read("moon-dddddd.json")["content"], stored);
+  EXPECT_EQ(read("tide-cccccc.json")["content"], "<p>Low <strong>tide</strong></p>");
+  // The search reads bodies nobody opened yet.
+  call("notebookStore.setSearchQuery", {{"query", "TIDE"}});
+  EXPECT_EQ(call("notebookStore.getState")["filteredItemIds"].size(), 2u);
+  call("notebookStore.setSearchQuery", {{"query", "script"}});
+  EXPECT_EQ(call("notebookStore.getState")["filteredItemIds"].size(), 0u);
+  reopen();
+  EXPECT_EQ(call("notebookStore.getItemContent", {{"id", "ddddddddddddddddddddd"}}),
+            "<p>Low <strong>tide</strong></p>");
+}
+
+TEST_F(NotebookSessionTest, NoteBodiesAreReadForTheSearchInSlicesAfterOpening) {
+  createBook();
+  for (int n = 0; n < 300; ++n) {
+    const std::string id = fmt::format("note{:017}", n);
+    writeBytes(root() / fmt::format("knowledge/notebook/n-{}.json", n),
+               nlohmann::ordered_json{{"id", id},
+                                      {"title", fmt::format("Note {}", n)},
+                                      {"content", fmt::format("<p>word{} at the quay</p>", n)}}
+                   .dump());
+  }
+  reopen();
+  const auto unread = [&] {
+    return session->notebook(
+        [](planning::NotebookStore& store, const editing::EditorState&) -> std::size_t {
+          return store.prepareSearch(0);
+        });
+  };
+  EXPECT_EQ(unread(), 300u);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), 1000);
+  timers.advance(1000);
+  EXPECT_LT(unread(), 300u);
+  timers.advance(10);
+  EXPECT_EQ(unread(), 0u);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), -1);
+  call("notebookStore.setSearchQuery", {{"query", "WORD299"}});
+  EXPECT_EQ(call("notebookStore.getState")["filteredItemIds"],
+            app::Json::array({"note00000000000000299"}));
+
+  // Closing ends what was left of it.
+  reopen();
+  ASSERT_EQ(call("persistenceStore.closeProject"), true);
+  EXPECT_EQ(timers.dueIn("notebookSearch"), -1);
 }
 
 TEST_F(NotebookSessionTest, HostileStoredNamesNeverLeaveTheResearchFolder) {

@@ -185,6 +185,28 @@ TEST_F(PeopleSessionTest, MergeMovesScenesAndRemovesTheDuplicateFileWithThePrima
   EXPECT_EQ(saved["aliases"], OrderedJson::parse(R"(["Liz"])"));
 }
 
+TEST_F(PeopleSessionTest, ADismissedDuplicateSuggestionStaysDismissedAfterReopening) {
+  createBook();
+  const std::string primary = call("characterStore.addCharacter", {{"name", "Elizabeth"}});
+  const std::string duplicate = call("characterStore.addCharacter", {{"name", "Liz"}});
+  call("characterStore.updateCharacter",
+       {{"id", duplicate}, {"changes", {{"aliases", {"elizabeth"}}}}});
+  ASSERT_EQ(call("persistenceStore.saveProject"), true);
+  call("characterStore.detectDuplicates");
+  ASSERT_EQ(call("characterStore.getState")["duplicateSuggestions"].size(), 1u);
+  call("characterStore.dismissDuplicateSuggestion",
+       {{"primaryId", primary}, {"duplicateId", duplicate}});
+  EXPECT_EQ(call("characterStore.getState")["duplicateSuggestions"].size(), 0u);
+  EXPECT_EQ(call("persistenceStore.getState")["hasUnsavedChanges"], true);
+  ASSERT_EQ(call("persistenceStore.closeProject"), true); // the close writes it
+  const auto saved = OrderedJson::parse(readBytes(file("reference/characters/elizabeth.json")));
+  EXPECT_EQ(saved["dismissedDuplicateIds"], OrderedJson::array({duplicate}));
+  ASSERT_TRUE(session->openProjectAt(projectPath()));
+  EXPECT_EQ(call("characterStore.getState")["duplicateSuggestions"].size(), 0u);
+  call("characterStore.detectDuplicates");
+  EXPECT_EQ(call("characterStore.getState")["duplicateSuggestions"].size(), 0u);
+}
+
 TEST_F(PeopleSessionTest, RenameInManuscriptIsOneUndoableReplace) {
   createBook();
   const std::string a = addScene("<p>Liz saw Lizzy and liz.</p>");

@@ -332,5 +332,27 @@ TEST_F(SeriesSessionTest, ReorderingKeepsUnlistedBooks) {
   EXPECT_EQ(order, (std::vector<std::string>{three, one, two}));
 }
 
+TEST_F(SeriesSessionTest, TheRowsReorderAndRemoveBooksAndAnswerFailuresAsSentences) {
+  EXPECT_EQ(failure("persistenceStore.reorderBooks", {{"ids", app::Json::array()}}).message,
+            "No series is open.");
+  makeSeries();
+  EXPECT_EQ(call("persistenceStore.reorderBooks", {{"ids", {two, "nowhere", one}}}), true);
+  const app::Json books = series()["books"];
+  ASSERT_EQ(books.size(), 2u);
+  EXPECT_EQ(books[0]["id"], two);
+  EXPECT_EQ(books[0]["order"], 0);
+  EXPECT_EQ(books[1]["order"], 1);
+  EXPECT_EQ(seriesFile()["books"][0]["id"], two);
+  EXPECT_EQ(failure("persistenceStore.reorderBooks", {{"ids", {1, 2}}}).code, "invalid_argument");
+
+  EXPECT_EQ(failure("persistenceStore.removeBookFromSeries", {{"bookId", "nowhere"}}).code,
+            "remove_failed");
+  EXPECT_EQ(call("persistenceStore.removeBookFromSeries", {{"bookId", one}}), true);
+  EXPECT_EQ(openTitle(), "Two");
+  EXPECT_EQ(series()["books"].size(), 1u);
+  EXPECT_EQ(failure("persistenceStore.removeBookFromSeries", {{"bookId", two}}).message,
+            "The only book of a series cannot be removed.");
+}
+
 } // namespace
 } // namespace folio::session_testing

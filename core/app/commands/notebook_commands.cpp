@@ -84,6 +84,15 @@ void registerNotebookCommands(Dispatcher& d, Session& session) {
   row("notebookStore.getState", {}, "NotebookState",
       [&session](const Json&, CommandContext&) -> Json { return session.notebookStateJson(); });
 
+  // The list carries no note bodies: the note editor asks for the one it opens.
+  row("notebookStore.getItemContent", {id}, "string",
+      onNotebook(session, [](NotebookStore& store, Editor, const Json& args) -> Json {
+        const planning::NotebookItem* item = store.findItem(stringArg(args, "id"));
+        if (!item)
+          notFound("note");
+        return NotebookStore::contentOf(*item);
+      }));
+
   row("notebookStore.addItem", {folderId}, "string",
       onNotebook(session, [](NotebookStore& store, Editor, const Json& args) -> Json {
         const auto folder = optionalId(args, "folderId");

@@ -65,6 +65,32 @@ void registerSeriesCommands(Dispatcher& d, Session& session) {
                        refuse("switch_failed", switched.error());
                      return true;
                    }});
+
+  // The book's folder stays on disk; the open book is switched away from first.
+  d.add(CommandRow{"persistenceStore.removeBookFromSeries",
+                   Affinity::Session,
+                   {text("bookId")},
+                   "boolean",
+                   [&session](const Json& args, CommandContext&) -> Json {
+                     if (Status removed = session.removeBookFromSeries(stringArg(args, "bookId"));
+                         !removed)
+                       refuse("remove_failed", removed.error());
+                     return true;
+                   }});
+
+  // Books not named keep their order after the named ones.
+  d.add(CommandRow{"persistenceStore.reorderBooks",
+                   Affinity::Session,
+                   {textList("ids")},
+                   "boolean",
+                   [&session](const Json& args, CommandContext&) -> Json {
+                     std::vector<std::string> ids;
+                     for (const Json& id : args.at("ids"))
+                       ids.push_back(id.get<std::string>());
+                     if (Status reordered = session.reorderBooks(ids); !reordered)
+                       refuse("reorder_failed", reordered.error());
+                     return true;
+                   }});
 }
 
 } // namespace folio::app

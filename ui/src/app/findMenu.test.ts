@@ -42,7 +42,10 @@ describe('Find in the menu', () => {
     await actions.find?.();
     await actions.find_and_replace?.();
     const opens = invoke.mock.calls.filter(([command]) => command === 'findStore.open');
-    expect(opens.map(([, args]) => args)).toEqual([{ showReplace: false }, { showReplace: true }]);
+    expect(opens.map(([, args]) => args)).toEqual([
+      { showReplace: false, defer: true },
+      { showReplace: true, defer: true },
+    ]);
   });
 
   test('the menu events do nothing outside the writing view', async () => {

@@ -576,6 +576,10 @@ export interface Commands {
     args: Record<string, never>;
     result: FindState;
   };
+  'findStore.count': {
+    args: Record<string, never>;
+    result: FindState;
+  };
   'findStore.deleteSavedSearch': {
     args: {
       id: string;
@@ -595,21 +599,27 @@ export interface Commands {
     result: FindState;
   };
   'findStore.historyNext': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.historyPrev': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.loadSavedSearch': {
     args: {
+      defer?: boolean | null;
       id: string;
     };
     result: FindState;
   };
   'findStore.open': {
     args: {
+      defer?: boolean | null;
       scope?: 'scene' | 'chapter' | 'all' | null;
       showReplace: boolean;
       term?: string | null;
@@ -618,6 +628,7 @@ export interface Commands {
   };
   'findStore.recomputeMatches': {
     args: {
+      defer?: boolean | null;
       selection?: FindRange | null;
     };
     result: FindState;
@@ -652,6 +663,7 @@ export interface Commands {
   };
   'findStore.setFormattingFilter': {
     args: {
+      defer?: boolean | null;
       filter: 'bold' | 'italic' | 'underline' | null;
     };
     result: FindState;
@@ -664,28 +676,35 @@ export interface Commands {
   };
   'findStore.setScope': {
     args: {
+      defer?: boolean | null;
       scope: 'scene' | 'chapter' | 'all';
     };
     result: FindState;
   };
   'findStore.setSearchTerm': {
     args: {
+      defer?: boolean | null;
       term: string;
     };
     result: FindState;
   };
   'findStore.toggleCaseSensitive': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.toggleFindInSelection': {
     args: {
+      defer?: boolean | null;
       selection?: FindRange | null;
     };
     result: FindState;
   };
   'findStore.toggleIncludeMetadata': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.togglePreserveCase': {
@@ -693,11 +712,15 @@ export interface Commands {
     result: FindState;
   };
   'findStore.toggleUseRegex': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.toggleWholeWord': {
-    args: Record<string, never>;
+    args: {
+      defer?: boolean | null;
+    };
     result: FindState;
   };
   'findStore.undoLastReplace': {
@@ -802,6 +825,12 @@ export interface Commands {
       id: string;
     };
     result: null;
+  };
+  'notebookStore.getItemContent': {
+    args: {
+      id: string;
+    };
+    result: string;
   };
   'notebookStore.getState': {
     args: Record<string, never>;
@@ -1029,9 +1058,21 @@ export interface Commands {
     };
     result: boolean;
   };
+  'persistenceStore.removeBookFromSeries': {
+    args: {
+      bookId: string;
+    };
+    result: boolean;
+  };
   'persistenceStore.reopenProject': {
     args: {
       path: string;
+    };
+    result: boolean;
+  };
+  'persistenceStore.reorderBooks': {
+    args: {
+      ids: string[];
     };
     result: boolean;
   };

@@ -14,6 +14,10 @@ import type {
  * command that changes the state also announces it as `findStore.changed`. Answers are read
  * through the find store's checker, so the state is handed on as `unknown` and the other
  * answers field by field.
+ *
+ * A call that changes what is searched only sets it (`defer`): its answer says `counting`, and
+ * `countMatches` then counts the whole scope off the core's command thread, where a newer query
+ * cancels it.
  */
 type Lenient<T> = Promise<Partial<T> | null>;
 
@@ -25,27 +29,36 @@ export interface OpenFindArgs {
 
 export const getFindState = (): Promise<unknown> => invoke('findStore.getState');
 export const openFind = (args: OpenFindArgs): Promise<unknown> =>
-  invoke('findStore.open', { ...args });
+  invoke('findStore.open', { ...args, defer: true });
 export const closeFind = (): Promise<unknown> => invoke('findStore.close');
 export const setSearchTerm = (term: string): Promise<unknown> =>
-  invoke('findStore.setSearchTerm', { term });
+  invoke('findStore.setSearchTerm', { term, defer: true });
 export const setReplaceTerm = (term: string): Promise<unknown> =>
   invoke('findStore.setReplaceTerm', { term });
-export const toggleCaseSensitive = (): Promise<unknown> => invoke('findStore.toggleCaseSensitive');
-export const toggleWholeWord = (): Promise<unknown> => invoke('findStore.toggleWholeWord');
-export const toggleUseRegex = (): Promise<unknown> => invoke('findStore.toggleUseRegex');
+export const toggleCaseSensitive = (): Promise<unknown> =>
+  invoke('findStore.toggleCaseSensitive', { defer: true });
+export const toggleWholeWord = (): Promise<unknown> =>
+  invoke('findStore.toggleWholeWord', { defer: true });
+export const toggleUseRegex = (): Promise<unknown> =>
+  invoke('findStore.toggleUseRegex', { defer: true });
 export const togglePreserveCase = (): Promise<unknown> => invoke('findStore.togglePreserveCase');
 export const setScope = (scope: FindScope): Promise<unknown> =>
-  invoke('findStore.setScope', { scope });
+  invoke('findStore.setScope', { scope, defer: true });
 export const setFormattingFilter = (filter: FormattingFilter | null): Promise<unknown> =>
-  invoke('findStore.setFormattingFilter', { filter });
+  invoke('findStore.setFormattingFilter', { filter, defer: true });
 export const toggleIncludeMetadata = (): Promise<unknown> =>
-  invoke('findStore.toggleIncludeMetadata');
+  invoke('findStore.toggleIncludeMetadata', { defer: true });
 export const toggleFindInSelection = (selection: FindRange | null): Promise<unknown> =>
-  invoke('findStore.toggleFindInSelection', selection ? { selection } : {});
+  invoke(
+    'findStore.toggleFindInSelection',
+    selection ? { selection, defer: true } : { defer: true },
+  );
 /** With "Find in selection" on, `selection` is the captured range as the editor mapped it. */
 export const recomputeMatches = (selection?: FindRange | null): Promise<unknown> =>
-  invoke('findStore.recomputeMatches', selection ? { selection } : {});
+  invoke('findStore.recomputeMatches', selection ? { selection, defer: true } : { defer: true });
+/** Counts what the last call left pending; aborting the signal cancels it in the core. */
+export const countMatches = (signal: AbortSignal): Promise<unknown> =>
+  invoke('findStore.count', {}, { signal });
 export const findNext = (): Promise<unknown> => invoke('findStore.findNext');
 export const findPrev = (): Promise<unknown> => invoke('findStore.findPrev');
 /** Makes a unit's match current: its first, or the `index`-th (0-based) of the unit's own. */
@@ -56,12 +69,12 @@ export const replaceCurrentMatch = (): Lenient<FindReplaceCurrentResult> =>
 export const replaceAllInScope = (): Lenient<FindReplaceAllResult> =>
   invoke('findStore.replaceAllInScope');
 export const undoLastReplace = (): Lenient<FindUndoResult> => invoke('findStore.undoLastReplace');
-export const historyPrev = (): Promise<unknown> => invoke('findStore.historyPrev');
-export const historyNext = (): Promise<unknown> => invoke('findStore.historyNext');
+export const historyPrev = (): Promise<unknown> => invoke('findStore.historyPrev', { defer: true });
+export const historyNext = (): Promise<unknown> => invoke('findStore.historyNext', { defer: true });
 export const saveCurrentSearch = (name?: string): Lenient<FindSaveResult> =>
   invoke('findStore.saveCurrentSearch', name ? { name } : {});
 export const loadSavedSearch = (id: string): Promise<unknown> =>
-  invoke('findStore.loadSavedSearch', { id });
+  invoke('findStore.loadSavedSearch', { id, defer: true });
 export const deleteSavedSearch = (id: string): Promise<unknown> =>
   invoke('findStore.deleteSavedSearch', { id });
 export const renameSavedSearch = (id: string, name: string): Promise<unknown> =>

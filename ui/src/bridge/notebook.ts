@@ -13,6 +13,9 @@ const folderArg = (folderId: string | null) => (folderId ? { folderId } : {});
 
 export const getNotebookState = () => invoke('notebookStore.getState', {});
 
+/** One note's body in the note vocabulary: the state lists notes without their bodies. */
+export const getNoteContent = (id: string) => invoke('notebookStore.getItemContent', { id });
+
 /** An empty note at the end of the folder (null: the top level); it becomes the active one. */
 export const addNote = (folderId: string | null) =>
   invoke('notebookStore.addItem', folderArg(folderId));

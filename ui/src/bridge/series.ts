@@ -17,3 +17,10 @@ export const addBookToSeries = (title: string) =>
 
 /** Saves the open book and opens another of the series. */
 export const switchBook = (bookId: string) => invoke('persistenceStore.switchBook', { bookId });
+
+/** Forgets a book (its folder stays on disk); the open one is switched away from first. */
+export const removeBookFromSeries = (bookId: string) =>
+  invoke('persistenceStore.removeBookFromSeries', { bookId });
+
+/** The books in this order; books not named follow them. */
+export const reorderBooks = (ids: string[]) => invoke('persistenceStore.reorderBooks', { ids });

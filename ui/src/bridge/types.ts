@@ -321,6 +321,8 @@ export interface FindState {
   formattingFilter: FormattingFilter | null;
   regexError: string | null;
   searchError: string | null;
+  /** The query changed and its count has not come yet; the matches are the last count's. */
+  counting: boolean;
   totalMatches: number;
   contentMatches: number;
   metadataMatches: number;
@@ -521,10 +523,10 @@ export interface NotebookAttachment {
 }
 
 /** A note or a research file's item; content is already in the note vocabulary. */
+/** A note as the list shows it; its body comes on its own (`getNoteContent`). */
 export interface NotebookItem {
   id: string;
   title: string;
-  content: string;
   tags: string[];
   linkedSceneIds: string[];
   folderId: string | null;

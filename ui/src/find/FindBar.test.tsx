@@ -290,7 +290,7 @@ describe('saved searches', () => {
         expect.arrayContaining([
           ['findStore.renameSavedSearch', { id: 'a', name: 'felines' }],
           ['findStore.deleteSavedSearch', { id: 'a' }],
-          ['findStore.loadSavedSearch', { id: 'a' }],
+          ['findStore.loadSavedSearch', { id: 'a', defer: true }],
         ]),
       );
     });

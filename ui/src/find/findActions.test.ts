@@ -12,22 +12,26 @@ import type { EditorSnapshot } from '../stores/editorTypes';
 import { EMPTY_FIND_STATE, useFindStore } from '../stores/findStore';
 import { useToastStore } from '../stores/toastStore';
 
-type Handler = (args: Record<string, unknown>) => unknown;
+interface Options {
+  signal?: AbortSignal;
+}
+type Handler = (args: Record<string, unknown>, options?: Options) => unknown;
 const calls: string[] = [];
 let handlers: Record<string, Handler> = {};
-const invoke = vi.fn((command: string, args: Record<string, unknown> = {}) => {
+const invoke = vi.fn((command: string, args: Record<string, unknown> = {}, options?: Options) => {
   calls.push(command);
   const handler = handlers[command];
   if (!handler) return Promise.resolve(null);
   try {
-    return Promise.resolve(handler(args));
+    return Promise.resolve(handler(args, options ?? {}));
   } catch (error) {
     return Promise.reject(error as Error);
   }
 });
 vi.mock('../bridge', async (original) => ({
   ...(await original<typeof import('../bridge')>()),
-  invoke: (command: string, args?: Record<string, unknown>) => invoke(command, args),
+  invoke: (command: string, args?: Record<string, unknown>, options?: Options) =>
+    options ? invoke(command, args, options) : invoke(command, args),
   listen: () => () => undefined,
 }));
 
@@ -138,6 +142,42 @@ describe('the query', () => {
     unregister();
   });
 
+  test('a newer query cancels the count of the older one, whose late answer is dropped', async () => {
+    // The core sets each query at once and leaves its count pending; the counts are answered
+    // by hand, the older one last.
+    handlers['findStore.setSearchTerm'] = (args) =>
+      state({ searchTerm: String(args.term), counting: true });
+    const counts: { signal?: AbortSignal; answer: (value: unknown) => void }[] = [];
+    handlers['findStore.count'] = (_args, options) =>
+      new Promise((resolve) => {
+        counts.push({ signal: options?.signal, answer: resolve });
+      });
+    actions.typeTerm('ca');
+    const older = actions.flushTerm();
+    await vi.waitFor(() => {
+      expect(counts).toHaveLength(1);
+    });
+    actions.typeTerm('cat');
+    const newer = actions.flushTerm();
+    await vi.waitFor(() => {
+      expect(counts).toHaveLength(2);
+    });
+    expect(counts[0]?.signal?.aborted).toBe(true);
+    expect(counts[1]?.signal?.aborted).toBe(false);
+
+    counts[1]?.answer(state({ searchTerm: 'cat', totalMatches: 3, activeMatchIndex: 1 }));
+    await newer;
+    counts[0]?.answer(state({ searchTerm: 'ca', totalMatches: 9, activeMatchIndex: 1 }));
+    await older;
+    await Promise.resolve();
+    const shown = useFindStore.getState();
+    expect(shown.state.searchTerm).toBe('cat');
+    expect(shown.state.totalMatches).toBe(3);
+    expect(shown.error).toBeNull();
+    expect(calls.filter((c) => c === 'findStore.setSearchTerm')).toHaveLength(2);
+    expect(invoke).toHaveBeenCalledWith('findStore.setSearchTerm', { term: 'cat', defer: true });
+  });
+
   test('a short selection becomes the query when the bar opens', async () => {
     const ed = openEditor('<p>the black cat</p><p>sat</p>');
     handlers['findStore.open'] = (args) =>
@@ -147,6 +187,7 @@ describe('the query', () => {
     expect(invoke).toHaveBeenLastCalledWith('findStore.open', {
       showReplace: false,
       term: 'cat sat',
+      defer: true,
     });
     const focus = useFindStore.getState().focusRequest;
     await actions.openFindBar({ showReplace: true, scope: 'all' });
@@ -154,6 +195,7 @@ describe('the query', () => {
       showReplace: true,
       scope: 'all',
       term: 'cat sat',
+      defer: true,
     });
     expect(useFindStore.getState().focusRequest).toBe(focus + 1);
   });
@@ -419,6 +461,7 @@ describe('find in selection', () => {
     await actions.toggleFindInSelection();
     expect(invoke).toHaveBeenLastCalledWith('findStore.toggleFindInSelection', {
       selection: { contentId: 's1', block: 1, start: 0, end: 7 },
+      defer: true,
     });
     // Typing before the captured range and inside it moves and widens it.
     ed.view.dispatch(ed.state.tr.insertText('Oh, ', 6));
@@ -428,6 +471,7 @@ describe('find in selection', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(invoke).toHaveBeenLastCalledWith('findStore.recomputeMatches', {
       selection: { contentId: 's1', block: 1, start: 4, end: 15 },
+      defer: true,
     });
     expect(ed.state.doc.textBetween(10, 21)).toBe('the big cat');
   });

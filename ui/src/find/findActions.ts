@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import { errorMessage } from '../bridge';
+import { CANCELLED, errorMessage, isBridgeError } from '../bridge';
 import * as api from '../bridge/find';
 import {
   navigateToView,
@@ -93,13 +93,50 @@ async function syncEditorText(): Promise<void> {
   await sent;
 }
 
-/** One find command: the editor's text sent first, its answer applied, a failure shown. */
+let counting: AbortController | null = null;
+let countGeneration = 0;
+
+/**
+ * Counts the query the core holds, off its command thread. A newer count cancels this one (by
+ * its request, and in the core, which also cancels it when the query changes again), and the
+ * answer of an older count is never applied: null then.
+ */
+async function countPending(): Promise<FindState | null> {
+  counting?.abort();
+  const controller = new AbortController();
+  counting = controller;
+  countGeneration += 1;
+  const generation = countGeneration;
+  try {
+    const answer = await api.countMatches(controller.signal);
+    return generation === countGeneration ? applyFindState(answer) : null;
+  } catch (error) {
+    if (generation !== countGeneration || (isBridgeError(error) && error.code === CANCELLED)) {
+      return null;
+    }
+    throw error;
+  } finally {
+    if (counting === controller) counting = null;
+  }
+}
+
+/** Drops the count under way, if any: what it would answer is no longer wanted. */
+function cancelCount(): void {
+  countGeneration += 1;
+  counting?.abort();
+  counting = null;
+}
+
+/**
+ * One find command: the editor's text sent first, its answer applied (and, when it changed the
+ * query, the count that follows), a failure shown.
+ */
 async function run(call: () => Promise<unknown>): Promise<FindState | null> {
   try {
     await syncEditorText();
     const state = applyFindState(await call());
     useFindStore.setState({ error: null });
-    return state;
+    return state?.counting ? await countPending() : state;
   } catch (error) {
     fail(error);
     return null;
@@ -203,6 +240,7 @@ export async function openFindBar(options: OpenOptions): Promise<void> {
 export async function closeFindBar(): Promise<void> {
   if (termTimer !== null) clearTimeout(termTimer);
   termTimer = null;
+  cancelCount();
   useFindStore.setState({ draftTerm: null, draftReplace: null, error: null });
   await run(api.closeFind);
   mainEditor()?.commands.focus();

@@ -2,7 +2,7 @@ import { EditorContent, useEditor } from '@tiptap/react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { errorMessage } from '../bridge';
-import { updateNote } from '../bridge/notebook';
+import { getNoteContent, updateNote } from '../bridge/notebook';
 import type { NotebookItem } from '../bridge/notebook';
 import { EditBuffer } from '../editor/editBuffer';
 import { registerEditBuffer } from '../editor/flush';
@@ -12,11 +12,55 @@ import { popupPlacement, type Placement } from '../ornaments/pickerModel';
 import { noteExtensions, NOTE_SIZES, writeNoteHtml } from './noteSchema';
 import '../editor/editor.css';
 
+type Body = { id: string; html: string } | { id: string; failure: string };
+
+/** One note's body, asked of the core when the note opens: the notebook's list has none. */
+export function NoteEditor({ item, editable = true }: { item: NotebookItem; editable?: boolean }) {
+  const [body, setBody] = useState<Body | null>(null);
+  useEffect(() => {
+    let current = true;
+    getNoteContent(item.id).then(
+      (html) => {
+        if (current) setBody({ id: item.id, html });
+      },
+      (error: unknown) => {
+        if (current) setBody({ id: item.id, failure: errorMessage(error) });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [item.id]);
+  if (!body || body.id !== item.id) {
+    return (
+      <p className="note-editor__loading" role="status">
+        Loading…
+      </p>
+    );
+  }
+  if ('failure' in body) {
+    return (
+      <p className="note-editor__failure" role="alert">
+        {`The note could not be opened: ${body.failure}`}
+      </p>
+    );
+  }
+  return <NoteBody key={item.id} item={item} content={body.html} editable={editable} />;
+}
+
 /**
  * The rich-text body of one note. Edits go through an edit buffer (at most every 200 ms, and
  * at once on switching notes, saving and closing), never a write per keystroke.
  */
-export function NoteEditor({ item, editable = true }: { item: NotebookItem; editable?: boolean }) {
+function NoteBody({
+  item,
+  content,
+  editable,
+}: {
+  item: NotebookItem;
+  content: string;
+  editable: boolean;
+}) {
   const [failure, setFailure] = useState<string | null>(null);
   const [ornamentAt, setOrnamentAt] = useState<Placement | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -48,7 +92,7 @@ export function NoteEditor({ item, editable = true }: { item: NotebookItem; edit
       extensions: noteExtensions(),
       editable,
       // Loading a note is not an edit: the buffer hears only the author's changes.
-      content: item.content,
+      content,
       editorProps: { attributes: { class: 'note-editor__body', spellcheck: 'true' } },
       onCreate: ({ editor: e }) => {
         e.commands.setTextSelection(0);

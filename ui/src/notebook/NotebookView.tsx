@@ -334,8 +334,11 @@ function NotePane({ item, run }: { item: NotebookItem; run: (work: Promise<unkno
       </div>
       <Tags item={item} run={run} />
       <SceneLinks item={item} run={run} />
-      {item.itemType === 'attachment' ? <AttachmentView key={item.id} item={item} /> : null}
-      <NoteEditor key={item.id} item={item} />
+      {/* Siblings: each needs a key of its own, or React mixes up the views of two items. */}
+      {item.itemType === 'attachment' ? (
+        <AttachmentView key={`attachment-${item.id}`} item={item} />
+      ) : null}
+      <NoteEditor key={`note-${item.id}`} item={item} />
       <label className="note-pane__folder">
         Folder
         <select

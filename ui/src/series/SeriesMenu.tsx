@@ -1,12 +1,14 @@
 import { useEffect, useRef, useState } from 'react';
 import { AddBookDialog } from './AddBookDialog';
+import { ManageBooksDialog } from './ManageBooksDialog';
 import { openSeriesBook } from './seriesActions';
 import { switcherBooks, useSeriesStore } from './seriesStore';
 import './series.css';
 
 /**
  * The series title in the application bar. Its menu holds "Add Book…" and, when the series has
- * two or more books, the switcher between them by order. Absent without a series.
+ * two or more books, the switcher between them by order and "Manage Books…" (order, removal).
+ * Absent without a series.
  */
 export function SeriesMenu() {
   const handle = useSeriesStore((s) => s.seriesHandle);
@@ -15,6 +17,7 @@ export function SeriesMenu() {
   const activeBookId = useSeriesStore((s) => s.activeBookId);
   const [open, setOpen] = useState(false);
   const [adding, setAdding] = useState(false);
+  const [managing, setManaging] = useState(false);
   const wrapRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLUListElement>(null);
@@ -119,7 +122,30 @@ export function SeriesMenu() {
               Add Book…
             </button>
           </li>
+          {switcher.length > 0 ? (
+            <li role="none">
+              <button
+                type="button"
+                role="menuitem"
+                className="series-menu__item"
+                onClick={() => {
+                  setOpen(false);
+                  setManaging(true);
+                }}
+              >
+                <span className="series-menu__check" aria-hidden="true" />
+                Manage Books…
+              </button>
+            </li>
+          ) : null}
         </ul>
+      ) : null}
+      {managing ? (
+        <ManageBooksDialog
+          onClose={() => {
+            setManaging(false);
+          }}
+        />
       ) : null}
       {adding ? (
         <AddBookDialog

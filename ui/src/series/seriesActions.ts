@@ -1,7 +1,14 @@
 import { errorMessage } from '../bridge/errors';
-import { addBookToSeries, createSeries, switchBook } from '../bridge/series';
+import {
+  addBookToSeries,
+  createSeries,
+  removeBookFromSeries,
+  reorderBooks,
+  switchBook,
+} from '../bridge/series';
 import { flushPendingEdits } from '../editor';
 import { useDialogStore } from '../stores/dialogStore';
+import { movedOrder, useSeriesStore } from './seriesStore';
 
 /** Opens another book of the series; what the editor holds is pushed to the core first. */
 export async function openSeriesBook(bookId: string): Promise<boolean> {
@@ -26,4 +33,20 @@ export async function addAndOpenBook(title: string): Promise<void> {
 export async function makeSeriesFromProject(title: string, container: string): Promise<void> {
   await flushPendingEdits();
   await createSeries(title, container, true);
+}
+
+/**
+ * Takes a book out of the series (its folder stays). When it is the open one, the core opens
+ * another first, so what the editor holds is pushed to the core before. Throws the core's
+ * sentence on failure.
+ */
+export async function removeSeriesBook(bookId: string): Promise<void> {
+  await flushPendingEdits();
+  await removeBookFromSeries(bookId);
+}
+
+/** Moves a book one place earlier or later; nothing at either end. */
+export async function moveSeriesBook(bookId: string, step: -1 | 1): Promise<void> {
+  const ids = movedOrder(useSeriesStore.getState(), bookId, step);
+  if (ids) await reorderBooks(ids);
 }

@@ -67,3 +67,25 @@ export function switcherBooks(state: Pick<SeriesState, 'books'>): SeriesBook[] {
   if (state.books.length < 2) return [];
   return [...state.books].sort((a, b) => a.order - b.order);
 }
+
+/** Every book by `order`. */
+export function booksByOrder(state: Pick<SeriesState, 'books'>): SeriesBook[] {
+  return [...state.books].sort((a, b) => a.order - b.order);
+}
+
+/**
+ * The ids by order with `bookId` one place earlier (-1) or later (+1); null when it is already
+ * first or last, or not in the series.
+ */
+export function movedOrder(
+  state: Pick<SeriesState, 'books'>,
+  bookId: string,
+  step: -1 | 1,
+): string[] | null {
+  const ids = booksByOrder(state).map((b) => b.id);
+  const at = ids.indexOf(bookId);
+  const to = at + step;
+  if (at < 0 || to < 0 || to >= ids.length) return null;
+  [ids[at], ids[to]] = [ids[to] as string, ids[at] as string];
+  return ids;
+}

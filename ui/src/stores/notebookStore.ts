@@ -36,7 +36,6 @@ function readItem(value: unknown): NotebookItem | null {
   const item: NotebookItem = {
     id: value.id,
     title: text(value.title),
-    content: text(value.content),
     tags: strings(value.tags),
     linkedSceneIds: strings(value.linkedSceneIds),
     folderId: orNull(value.folderId),

@@ -55,7 +55,11 @@ describe('find keys', () => {
     expect(useWorkspaceStore.getState().focusMode).toBe(true);
     actions.find_all?.();
     await vi.waitFor(() => {
-      expect(invoke).toHaveBeenCalledWith('findStore.open', { showReplace: false, scope: 'all' });
+      expect(invoke).toHaveBeenCalledWith('findStore.open', {
+        showReplace: false,
+        scope: 'all',
+        defer: true,
+      });
     });
 
     useFindStore.setState({ state: EMPTY_FIND_STATE });
