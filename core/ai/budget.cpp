@@ -71,7 +71,7 @@ std::optional<AIError> checkBudget(const RequestEstimate& estimate, const Budget
   if (tokens > limits.maxRequestTokens) {
     return refusal("This request could use " + thousands(tokens) +
                    " tokens, more than the limit of " + thousands(limits.maxRequestTokens) +
-                   " per request.");
+                   " tokens per request.");
   }
   if (estimate.worstCaseUsd) {
     if (month.costUsd + *estimate.worstCaseUsd > limits.monthlyUsd) {

@@ -20,7 +20,8 @@ Json emptyCounts() {
 Json emptyRecord() { return {{"version", 1}, {"months", Json::object()}}; }
 
 void add(Json& counts, const AIResult& result, std::optional<double> cost, bool priced) {
-  for (auto it = emptyCounts().begin(); it != emptyCounts().end(); ++it) {
+  const Json zero = emptyCounts();
+  for (auto it = zero.begin(); it != zero.end(); ++it) {
     if (!counts.contains(it.key()) || !counts[it.key()].is_number())
       counts[it.key()] = *it;
   }
