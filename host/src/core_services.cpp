@@ -52,6 +52,8 @@ CoreServices::CoreServices(app::Application& application,
   exporting::registerExportCommands(application.dispatcher(), session);
   exporting::registerDocxCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
+  ai = ai::makeAIServices(storage.settings());
+  ai::registerAICommands(application.dispatcher(), session, *ai);
   app::installPathGuard(application.dispatcher(), session);
 }
 

@@ -4,10 +4,12 @@
 // the same core.
 
 #include "app/application.h"
+#include "app/commands/ai_commands.h"
 #include "app/commands/storage_commands.h"
 #include "app/session.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace folio::host {
 
@@ -20,6 +22,7 @@ struct CoreServices {
 
   storage::StorageServices storage;
   app::Session session;
+  std::unique_ptr<ai::AIServices> ai;
 };
 
 } // namespace folio::host

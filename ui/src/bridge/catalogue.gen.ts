@@ -49,6 +49,61 @@ import type {
 
 /** Every command the page can call: what it takes and what it answers. */
 export interface Commands {
+  'ai.cancel': {
+    args: {
+      feature: string;
+    };
+    result: null;
+  };
+  'ai.estimate': {
+    args: {
+      feature?: string | null;
+      maxTokens?: number | null;
+      promptCharacters: number;
+    };
+    result: { inputTokens: number; maxOutputTokens: number; worstCaseUsd: number | null; monthUsd: number; monthUnpricedTokens: number; monthlyLimitUsd: number; cached: boolean; refusal: string | null; provider: string; model: string };
+  };
+  'ai.usage': {
+    args: Record<string, never>;
+    result: { version: number; months: Record<string, unknown> };
+  };
+  'aiSettings.get': {
+    args: Record<string, never>;
+    result: { provider: string; model: string; currentModelKey: string; topP: Record<string, number | null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; models: { value: string; label: string }[] }[]; pricesAsOf: string } };
+  };
+  'aiSettings.saveApiKey': {
+    args: {
+      key: string;
+      provider: string;
+    };
+    result: { stored: boolean; notice: string | null };
+  };
+  'aiSettings.saveBaseUrl': {
+    args: {
+      provider: string;
+      url: string;
+    };
+    result: { provider: string; model: string; currentModelKey: string; topP: Record<string, number | null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; models: { value: string; label: string }[] }[]; pricesAsOf: string } };
+  };
+  'aiSettings.saveModel': {
+    args: {
+      model: string;
+    };
+    result: { provider: string; model: string; currentModelKey: string; topP: Record<string, number | null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; models: { value: string; label: string }[] }[]; pricesAsOf: string } };
+  };
+  'aiSettings.saveProvider': {
+    args: {
+      provider: string;
+    };
+    result: { provider: string; model: string; currentModelKey: string; topP: Record<string, number | null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; models: { value: string; label: string }[] }[]; pricesAsOf: string } };
+  };
+  'aiSettings.saveTopP': {
+    args: {
+      provider: string;
+      value: number | null;
+    };
+    result: { provider: string; model: string; currentModelKey: string; topP: Record<string, number | null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; models: { value: string; label: string }[] }[]; pricesAsOf: string } };
+  };
   app_info: {
     args: Record<string, never>;
     result: AppInfo;
