@@ -1,6 +1,7 @@
 #include "ai/usage_ledger.h"
 
 #include "ai/provider_models.h"
+#include "base/ascii.h"
 #include "storage/file_io.h"
 
 #include <fmt/format.h>
@@ -208,7 +209,7 @@ std::string formatUsageText(const Json& usage) {
       if (!m->contains(group))
         continue;
       for (auto it = (*m)[group].begin(); it != (*m)[group].end(); ++it)
-        out += line(std::string(group).substr(2) + " " + it.key(), *it);
+        out += line(ascii::lower(std::string(group).substr(2)) + " " + it.key(), *it);
     }
   }
   return out;
