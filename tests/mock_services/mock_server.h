@@ -93,6 +93,8 @@ inline Json successBody(const std::string& service, const std::string& text, int
     return {{"id", "msg_1"},
             {"type", "message"},
             {"role", "assistant"},
+            {"model", "mock-model"},
+            {"stop_sequence", nullptr},
             {"content", Json::array({{{"type", "text"}, {"text", text}}})},
             {"stop_reason", stop.empty() ? "end_turn" : stop},
             {"usage", {{"input_tokens", in}, {"output_tokens", out}}}};
