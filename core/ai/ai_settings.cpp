@@ -90,7 +90,8 @@ void AISettings::migrateLegacyKeys() {
 
 std::string AISettings::getAIProvider() {
   auto v = settings_.get("aiProvider");
-  if (v && v->is_string() && isKnownProvider(v->get<std::string>()))
+  // An unknown id is answered as stored, so the router can say which provider it lacks.
+  if (v && v->is_string() && !ascii::trim(v->get<std::string>()).empty())
     return v->get<std::string>();
   return "anthropic";
 }

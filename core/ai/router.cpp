@@ -207,12 +207,14 @@ Result<ResolvedRequest> AIRequestRouter::resolve(const std::string& systemPrompt
                                                  const RequestOptions& options) {
   ResolvedRequest r;
   r.provider = settings_.getAIProvider();
+  // An unknown provider is named as such first: "no key" would send the author looking for a
+  // key that no setting can hold.
   const Provider* provider = registry::getProvider(r.provider);
-  std::optional<std::string> key = settings_.getAIApiKeyForProvider(r.provider);
-  if (!key && (!provider || provider->requiresKey()))
-    return Error{codes::kNoApiKey, "No API key configured. Set your key in Settings → AI.", ""};
   if (!provider)
     return Error{codes::kUnsupported, "Provider \"" + r.provider + "\" is not yet supported.", ""};
+  std::optional<std::string> key = settings_.getAIApiKeyForProvider(r.provider);
+  if (!key && provider->requiresKey())
+    return Error{codes::kNoApiKey, "No API key configured. Set your key in Settings → AI.", ""};
   r.model = settings_.getAIModel();
   r.baseUrl = settings_.getBaseUrl(r.provider);
   r.modelKey = "byok:" + r.provider + ":" + r.model;

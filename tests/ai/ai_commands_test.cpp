@@ -95,3 +95,14 @@ TEST_F(AICommands, TheEstimateAndUsageBelongToTheOpenProject) {
   EXPECT_EQ(ask("ai.usage")["months"], app::Json::object());
   call("ai.cancel", {{"feature", "rewrite"}});
 }
+
+TEST(CommandCancel, CancellingTheCommandCancelsTheRequestSoon) {
+  app::CancelToken command;
+  CommandCancel bridge(command);
+  EXPECT_FALSE(bridge.token().cancelled());
+  command.cancel();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!bridge.token().cancelled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(bridge.token().cancelled());
+}

@@ -550,7 +550,14 @@ TEST_F(RouterTest, CancelEndsAWaitAndEveryRequestOfTheFeatureAtOnce) {
   EXPECT_TRUE(c.ok);
 }
 
-TEST_F(RouterTest, AnUnknownProviderInTheSettingsFallsBackAndACustomServerNeedsNoKey) {
+TEST_F(RouterTest, AnUnknownProviderIsNamedAndACustomServerNeedsNoKey) {
+  store_.set("aiProvider", "acme");
+  AIResult unknown = send();
+  ASSERT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.error->code, "unsupported_provider");
+  EXPECT_EQ(unknown.error->message, "Provider \"acme\" is not yet supported.");
+  EXPECT_EQ(mock_.count(), 0u);
+
   use("custom", "llama3", "");
   AIResult result = send();
   ASSERT_TRUE(result.ok) << result.error->message;

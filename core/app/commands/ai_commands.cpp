@@ -38,6 +38,29 @@ ProjectAccounting& AIServices::accounting(const std::filesystem::path& projectDi
   return *slot;
 }
 
+CommandCancel::CommandCancel(app::CancelToken command) {
+  // The command's token can only be polled; the router's wakes the transfer when cancelled.
+  watcher_ = std::thread([this, command] {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      if (command.cancelled()) {
+        token_.cancel();
+        return;
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+  });
+}
+
+CommandCancel::~CommandCancel() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  wake_.notify_all();
+  watcher_.join();
+}
+
 std::unique_ptr<AIServices> makeAIServices(storage::SettingsStore& settings, LogSink log) {
   return std::make_unique<AIServices>(settings, platform::makeSecretServiceStore(),
                                       std::make_unique<platform::CurlTransport>(),

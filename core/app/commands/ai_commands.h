@@ -11,10 +11,12 @@
 #include "platform/http.h"
 #include "platform/timers.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace folio::ai {
 
@@ -39,6 +41,26 @@ private:
   std::unique_ptr<AIRequestRouter> router_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::unique_ptr<ProjectAccounting>> projects_;
+};
+
+/// The cancel of a router request that follows its command's: cancelling the command by its
+/// request id aborts the transfer (or ends a retry wait) within a few milliseconds. Lives as
+/// long as the request.
+class CommandCancel {
+public:
+  explicit CommandCancel(app::CancelToken command);
+  ~CommandCancel();
+  CommandCancel(const CommandCancel&) = delete;
+  CommandCancel& operator=(const CommandCancel&) = delete;
+
+  const platform::CancelToken& token() const { return token_; }
+
+private:
+  platform::CancelToken token_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread watcher_;
 };
 
 /// The real services: the system keyring, the curl transport and real timers.
