@@ -13,6 +13,7 @@ using namespace folio::ai;
 using folio::session_testing::CommandSessionTest;
 using ::testing::HasSubstr;
 using ::testing::Not;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -105,4 +106,17 @@ TEST(CommandCancel, CancellingTheCommandCancelsTheRequestSoon) {
   while (!bridge.token().cancelled() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(bridge.token().cancelled());
+}
+
+TEST_F(AICommands, AProjectsOwnCapFromItsSettingsApplies) {
+  call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}});
+  const fs::path manifest = fs::path(projectPath()) / "project.json";
+  std::ifstream in(manifest);
+  app::Json project = app::Json::parse(in);
+  in.close();
+  project["settings"]["ai"]["maxRequestTokens"] = 5000;
+  std::ofstream(manifest) << project.dump(2);
+  ask("aiSettings.saveApiKey", {{"provider", "anthropic"}, {"key", kKey}});
+  app::Json e = ask("ai.estimate", {{"promptCharacters", 4000}, {"maxTokens", 8192}});
+  EXPECT_THAT(e["refusal"].get<std::string>(), HasSubstr("limit of 5,000 tokens per request"));
 }

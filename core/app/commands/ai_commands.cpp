@@ -3,6 +3,7 @@
 #include "ai/provider_models.h"
 #include "base/ascii.h"
 #include "platform/curl_transport.h"
+#include "storage/file_io.h"
 
 #include <cmath>
 
@@ -34,6 +35,13 @@ ProjectAccounting& AIServices::accounting(const std::filesystem::path& projectDi
     slot = std::make_unique<ProjectAccounting>(projectDir, [timers] { return timers->wallNow(); });
     if (auto overrides = settings_.store().get("aiModelInfo"))
       slot->setPriceOverrides(Json::parse(overrides->dump()));
+    // The project's own caps, where its settings.ai names any; the defaults otherwise.
+    if (auto text = storage::readTextFile(projectDir / "project.json", "project.json")) {
+      const Json manifest = Json::parse(text.value(), nullptr, false);
+      if (manifest.is_object() && manifest.contains("settings") &&
+          manifest["settings"].is_object() && manifest["settings"].contains("ai"))
+        slot->setLimits(BudgetLimits::fromProjectSettings(manifest["settings"]["ai"]));
+    }
   }
   return *slot;
 }
