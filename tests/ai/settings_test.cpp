@@ -176,6 +176,38 @@ TEST(AISettings, WithoutAKeyringKeysStayInMemoryAndLegacyOnesInPlace) {
   }
 }
 
+TEST(AISettings, WithoutASessionBusTheRealBackendKeepsTheKeyInMemoryOnly) {
+  // In a child, so that this process's D-Bus connection (made once per process) is not the
+  // one that finds no bus.
+  if (std::getenv("FOLIO_AI_NO_BUS_CHILD")) {
+    Scratch scratch;
+    storage::SettingsStore store(scratch.dir / "settings.json");
+    AISettings settings(store, platform::makeSecretServiceStore());
+    auto saved = settings.saveAIApiKeyForProvider("anthropic", "sk-ant-no-bus-key");
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().notice, kNoKeyringNotice);
+    EXPECT_EQ(settings.getAIApiKey(), "sk-ant-no-bus-key");
+    EXPECT_FALSE(settings.keyringAvailable());
+    ASSERT_TRUE(store.flush().ok());
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.dir)) {
+      EXPECT_THAT(readAll(entry.path()), Not(HasSubstr("no-bus-key"))) << entry.path();
+    }
+    return;
+  }
+  Scratch scratch;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "env -u DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/folioforge-test-bus "
+      "FOLIO_AI_NO_BUS_CHILD=1 HOME='" +
+      scratch.dir.string() + "' '" + self +
+      "' --gtest_filter=AISettings.WithoutASessionBusTheRealBackendKeepsTheKeyInMemoryOnly > '" +
+      (scratch.dir / "child.log").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = readAll(scratch.dir / "child.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+}
+
 // In a child of this binary inside a private session bus with its own unlocked keyring and a
 // scratch home, so no real keyring is touched.
 TEST(AISettings, KeysRoundTripThroughARealSecretService) {

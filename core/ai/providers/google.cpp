@@ -80,8 +80,15 @@ public:
     std::optional<Json> data = wire::parseJson(event.data);
     if (!data || !data->is_object())
       return wire::invalidResponse("A streamed event was not valid JSON.");
-    if (data->contains("error"))
-      return wire::invalidResponse(data->dump());
+    if (data->contains("error") && (*data)["error"].is_object()) {
+      // An error in the middle of a stream reads like one before it.
+      const Json& e = (*data)["error"];
+      ProviderFailure f;
+      f.kind = FailureKind::Http;
+      f.status = e.contains("code") && e["code"].is_number_integer() ? e["code"].get<int>() : 500;
+      f.message = e.value("message", "The service reported an error.");
+      return f;
+    }
     Piece piece = readPiece(*data, text_, usage_);
     if (piece.failure)
       return piece.failure;

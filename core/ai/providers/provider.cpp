@@ -39,7 +39,7 @@ ModelCapabilities Provider::getModelCapabilities(std::string_view) const { retur
 
 ProviderResult Provider::execute(const ProviderParams&, ProviderContext&) const {
   ProviderFailure failure;
-  failure.kind = FailureKind::InvalidResponse;
+  failure.kind = FailureKind::Http;
   failure.message = name_ + ": execute() not implemented";
   return ProviderResult::fail(std::move(failure));
 }
