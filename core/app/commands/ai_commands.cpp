@@ -139,13 +139,17 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
     d.add(CommandRow{std::move(name), affinity, std::move(args), std::move(result),
                      std::move(handler)});
   };
-  // Keyring calls may wait on the desktop's keyring service: they run as jobs.
+  // Keyring calls may wait on the desktop's keyring service (an unlock prompt): they run as
+  // jobs. The other saves run in arrival order on the session's thread, so a provider chosen
+  // and then a model typed are saved in that order; by then the state's "stored?" answers
+  // come from what aiSettings.get already asked the keyring.
   const auto job = app::Affinity::Job;
+  const auto serial = app::Affinity::Session;
 
   row("aiSettings.get", job, {}, kStateType,
       [&services](const Json&, CommandContext&) -> Json { return aiSettingsState(services); });
 
-  row("aiSettings.saveProvider", job, {app::text("provider")}, kStateType,
+  row("aiSettings.saveProvider", serial, {app::text("provider")}, kStateType,
       [&services](const Json& args, CommandContext&) -> Json {
         const std::string provider = providerArg(args);
         AISettings& s = services.settings();
@@ -156,7 +160,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
         return aiSettingsState(services);
       });
 
-  row("aiSettings.saveModel", job, {app::text("model")}, kStateType,
+  row("aiSettings.saveModel", serial, {app::text("model")}, kStateType,
       [&services](const Json& args, CommandContext&) -> Json {
         AISettings& s = services.settings();
         const std::string model(ascii::trim(app::stringArg(args, "model")));
@@ -166,7 +170,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
         return aiSettingsState(services);
       });
 
-  row("aiSettings.saveTopP", job, {app::text("provider"), number("value", "number | null")},
+  row("aiSettings.saveTopP", serial, {app::text("provider"), number("value", "number | null")},
       kStateType, [&services](const Json& args, CommandContext&) -> Json {
         const std::string provider = providerArg(args);
         const Json& value = args.at("value");
@@ -181,7 +185,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
         return aiSettingsState(services);
       });
 
-  row("aiSettings.saveBaseUrl", job, {app::text("provider"), app::text("url")}, kStateType,
+  row("aiSettings.saveBaseUrl", serial, {app::text("provider"), app::text("url")}, kStateType,
       [&services](const Json& args, CommandContext&) -> Json {
         check(services.settings().saveBaseUrl(providerArg(args), app::stringArg(args, "url")));
         return aiSettingsState(services);
@@ -228,7 +232,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
         return services.accounting(openProject(session)).ledger().snapshot();
       });
 
-  row("ai.cancel", app::Affinity::Session, {app::text("feature")}, "void",
+  row("ai.cancel", job, {app::text("feature")}, "void",
       [&services](const Json& args, CommandContext&) -> Json {
         services.router().cancelFeature(app::stringArg(args, "feature"));
         return nullptr;
