@@ -300,6 +300,11 @@ private:
         return r;
       }
     }
+    if (request.target.find("/images/generations") != std::string::npos) {
+      return Reply::json(200, {{"created", 1'780'000'000},
+                               {"data", Json::array({{{"b64_json", "aW1hZ2U="},
+                                                      {"revised_prompt", "A revised prompt."}}})}});
+    }
     const bool stream = request.body.value("stream", false) ||
                         request.target.find("streamGenerateContent") != std::string::npos;
     Reply r;
@@ -451,6 +456,13 @@ private:
            "one user turn");
       need(b.contains("generationConfig") && b["generationConfig"].contains("maxOutputTokens"),
            "generationConfig.maxOutputTokens");
+    } else if (r.target.find("/images/generations") != std::string::npos) {
+      need(r.target == "/openai/images/generations", "path /images/generations");
+      need(r.header("authorization").rfind("Bearer ", 0) == 0, "Bearer authorization");
+      need(b.value("model", "") == "dall-e-3" && b.value("n", 0) == 1 &&
+               b.value("response_format", "") == "b64_json" && b.contains("prompt") &&
+               b.contains("size"),
+           "model, n 1, b64_json, prompt and size");
     } else {
       need(r.target == "/" + r.service + "/chat/completions", "path /chat/completions");
       if (r.service != "custom")

@@ -50,6 +50,8 @@ std::string errorMessage(const Json* body, const std::string& raw) {
     if (body->contains("message") && (*body)["message"].is_string())
       return (*body)["message"].get<std::string>();
   }
+  if (body)
+    return "Unknown error";
   // A body that is no JSON (a proxy's page) is only quoted briefly.
   std::string text(ascii::trim(raw.substr(0, 200)));
   return text.empty() ? "Unknown error" : text;

@@ -69,6 +69,19 @@ CommandCancel::~CommandCancel() {
   watcher_.join();
 }
 
+ImageResult AIServices::generateImages(ImageRequest request) {
+  std::optional<std::string> key = settings_.getAIApiKeyForProvider("openai");
+  if (!key) {
+    ImageResult none;
+    none.error = ImageError{ai_errors::kNoApiKey,
+                            "No OpenAI key configured. Set your key in Settings → AI."};
+    return none;
+  }
+  request.apiKey = *key;
+  request.baseUrl = settings_.getBaseUrl("openai");
+  return executeImageGeneration(request, *http_);
+}
+
 std::unique_ptr<AIServices> makeAIServices(storage::SettingsStore& settings, LogSink log) {
   return std::make_unique<AIServices>(settings, platform::makeSecretServiceStore(),
                                       std::make_unique<platform::CurlTransport>(),

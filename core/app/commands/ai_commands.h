@@ -4,6 +4,7 @@
 // before a request, the project's usage record and Cancel for a feature's requests. No row
 // sends a prompt of the page's choosing: each feature adds its own.
 
+#include "ai/providers/openai_images.h"
 #include "ai/router.h"
 #include "ai/usage_ledger.h"
 #include "app/dispatcher.h"
@@ -31,6 +32,9 @@ public:
 
   AISettings& settings() { return settings_; }
   AIRequestRouter& router() { return *router_; }
+  /// Cover images with the key stored for "openai" at its base address, whichever provider
+  /// writes text; without that key nothing is sent.
+  ImageResult generateImages(ImageRequest request);
   /// The accounting of the project at `projectDir`.
   ProjectAccounting& accounting(const std::filesystem::path& projectDir);
 
