@@ -155,6 +155,24 @@ TEST_P(EveryService, AStreamWithoutItsFinalEventIsTruncated) {
   EXPECT_EQ(mock_.count(), 1u);
 }
 
+TEST_P(EveryService, AStreamThatStallsMidwayTimesOutAndTheRetryStartsTheTextAgain) {
+  Reply stalling;
+  stalling.sse = mock::successStream(provider(), "Partial words that never finish", 5, 5, 3);
+  stalling.sse->at(1).delayMs = 5000;
+  mock_.script(provider(), {stalling});
+  std::vector<std::string> progress;
+  RequestOptions options;
+  options.timeoutMs = 300;
+  options.onText = [&](const std::string& soFar) { progress.push_back(soFar); };
+  AIResult result = send(options);
+  ASSERT_TRUE(result.ok) << result.error->message;
+  EXPECT_EQ(result.data, "Mock answer.");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), "Mock answer.");
+  EXPECT_EQ(logOf("request.error").at(0).details["code"], "timeout");
+  EXPECT_EQ(mock_.count(), 2u);
+}
+
 TEST_P(EveryService, ARejectedKeyIsNotRetriedAndNeverQuoted) {
   // OpenAI's 401 text quotes the key's first and last characters.
   mock_.script(provider(),
