@@ -268,9 +268,14 @@ TEST(AISettings, KeysRoundTripThroughARealSecretService) {
     GTEST_SKIP() << "the keyring daemon could not start: " << log;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
   EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-  for (const auto& entry : fs::recursive_directory_iterator(home)) {
-    if (entry.is_regular_file() && entry.path().filename() != "child.log") {
-      EXPECT_THAT(readAll(entry.path()), Not(HasSubstr("sk-second-key"))) << entry.path();
+  // The keyring keeps its items encrypted under the data folder; the settings file has none.
+  // (The runtime folder is not walked: the daemon may still be removing its sockets.)
+  // The migrated key is still stored at the end.
+  EXPECT_THAT(readAll(home / "settings.json"), Not(HasSubstr("mistral-legacy-key")));
+  ASSERT_TRUE(fs::is_directory(home / "data" / "keyrings"));
+  for (const auto& entry : fs::recursive_directory_iterator(home / "data")) {
+    if (entry.is_regular_file()) {
+      EXPECT_THAT(readAll(entry.path()), Not(HasSubstr("mistral-legacy-key"))) << entry.path();
     }
   }
 }
