@@ -113,12 +113,7 @@ Json aiSettingsState(AIServices& services) {
 
 namespace {
 
-constexpr const char* kStateType =
-    "{ provider: string; model: string; currentModelKey: string; topP: Record<string, number | "
-    "null>; keysStored: Record<string, boolean>; baseUrls: Record<string, string>; "
-    "keyringAvailable: boolean; catalogue: { providers: { id: string; label: string; "
-    "allowsCustomModel: boolean; keyPlaceholder: string; keyUrl: string; defaultBaseUrl: string; "
-    "models: { value: string; label: string }[] }[]; pricesAsOf: string } }";
+constexpr const char* kStateType = "AISettingsState";
 
 std::string providerArg(const Json& args) {
   const std::string provider = app::stringArg(args, "provider");
@@ -205,8 +200,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
       });
 
   // The key goes in and never comes back out: the answer says only whether one is stored.
-  row("aiSettings.saveApiKey", job, {app::text("provider"), app::text("key")},
-      "{ stored: boolean; notice: string | null }",
+  row("aiSettings.saveApiKey", job, {app::text("provider"), app::text("key")}, "AIKeySaveResult",
       [&services](const Json& args, CommandContext&) -> Json {
         auto saved = services.settings().saveAIApiKeyForProvider(providerArg(args),
                                                                  app::stringArg(args, "key"));
@@ -219,10 +213,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
   row("ai.estimate", job,
       {app::whole("promptCharacters"), app::optional(app::whole("maxTokens")),
        app::optional(app::text("feature"))},
-      "{ inputTokens: number; maxOutputTokens: number; worstCaseUsd: number | null; monthUsd: "
-      "number; monthUnpricedTokens: number; monthlyLimitUsd: number; cached: boolean; refusal: "
-      "string | null; provider: string; model: string }",
-      [&services, &session](const Json& args, CommandContext&) -> Json {
+      "AIEstimate", [&services, &session](const Json& args, CommandContext&) -> Json {
         const long long characters = app::intArg(args, "promptCharacters");
         if (characters < 0)
           throw CommandFailure("invalid_argument", "The prompt size cannot be negative.");
@@ -240,7 +231,7 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
         return services.accounting(openProject(session)).estimate(resolved);
       });
 
-  row("ai.usage", job, {}, "{ version: number; months: Record<string, unknown> }",
+  row("ai.usage", job, {}, "AIUsageRecord",
       [&services, &session](const Json&, CommandContext&) -> Json {
         return services.accounting(openProject(session)).ledger().snapshot();
       });
