@@ -120,8 +120,27 @@ Json UsageLedger::snapshot() {
 }
 
 Status UsageLedger::save() {
+  WriteGuard guard;
+  {
+    std::lock_guard lock(mutex_);
+    guard = guard_;
+  }
+  // The record is read inside the write, so of two writes racing the later holds both records.
+  auto write = [this]() -> Status {
+    std::lock_guard lock(writeMutex_);
+    std::string bytes;
+    {
+      std::lock_guard data(mutex_);
+      bytes = data_.dump(2) + "\n";
+    }
+    return storage::atomicWriteFile(file_, bytes, "reference/ai-usage.json");
+  };
+  return guard ? guard(write) : write();
+}
+
+void UsageLedger::setWriteGuard(WriteGuard guard) {
   std::lock_guard lock(mutex_);
-  return storage::atomicWriteFile(file_, data_.dump(2) + "\n", "reference/ai-usage.json");
+  guard_ = std::move(guard);
 }
 
 ProjectAccounting::ProjectAccounting(std::filesystem::path projectDir, UsageLedger::Clock clock)

@@ -40,6 +40,9 @@ public:
   Json snapshot();
   /// Writes the record now.
   Status save();
+  /// Runs each write inside `guard` (the project's save queue), so it never overlaps a save.
+  using WriteGuard = std::function<Status(const std::function<Status()>& write)>;
+  void setWriteGuard(WriteGuard guard);
   /// Where an unreadable file was moved.
   std::optional<std::filesystem::path> setAside() const { return setAside_; }
 
@@ -47,8 +50,10 @@ private:
   std::filesystem::path file_;
   Clock clock_;
   std::mutex mutex_;
+  std::mutex writeMutex_;
   Json data_;
   std::optional<std::filesystem::path> setAside_;
+  WriteGuard guard_;
 };
 
 /// The accounting of one open project: budgets checked, usage recorded, identical requests

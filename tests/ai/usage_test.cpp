@@ -176,3 +176,18 @@ TEST(UsageTracker, SumsPerLabelAndIgnoresCallsWithoutUsage) {
   tracker.resetUsage();
   EXPECT_EQ(tracker.getUsageSummary()["totals"]["calls"], 0);
 }
+
+TEST_F(UsageTest, UsageIsWrittenInsideTheProjectsSaveQueue) {
+  use("openai", "gpt-4o");
+  int inside = 0;
+  bool wrote = false;
+  accounting_.ledger().setWriteGuard([&](const std::function<Status()>& write) {
+    ++inside;
+    Status status = write();
+    wrote = fs::exists(usageFilePath(project_));
+    return status;
+  });
+  ASSERT_TRUE(ask().ok);
+  EXPECT_EQ(inside, 1);
+  EXPECT_TRUE(wrote) << "the file is written while the guard is held";
+}

@@ -33,6 +33,7 @@ ProjectAccounting& AIServices::accounting(const std::filesystem::path& projectDi
   if (!slot) {
     app::Timers* timers = timers_.get();
     slot = std::make_unique<ProjectAccounting>(projectDir, [timers] { return timers->wallNow(); });
+    slot->ledger().setWriteGuard(guard_);
     if (auto overrides = settings_.store().get("aiModelInfo"))
       slot->setPriceOverrides(Json::parse(overrides->dump()));
     // The project's own caps, where its settings.ai names any; the defaults otherwise.
@@ -67,6 +68,13 @@ CommandCancel::~CommandCancel() {
   }
   wake_.notify_all();
   watcher_.join();
+}
+
+void AIServices::setWriteGuard(UsageLedger::WriteGuard guard) {
+  std::lock_guard lock(mutex_);
+  guard_ = std::move(guard);
+  for (auto& [dir, project] : projects_)
+    project->ledger().setWriteGuard(guard_);
 }
 
 ImageResult AIServices::generateImages(ImageRequest request) {
@@ -142,6 +150,10 @@ std::filesystem::path openProject(app::Session& session) {
 } // namespace
 
 void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& services) {
+  // Usage records are project files: they are written on the session's save queue.
+  services.setWriteGuard([&session](const std::function<Status()>& write) {
+    return session.exclusive([&] { return write(); });
+  });
   const auto row = [&d](std::string name, app::Affinity affinity, std::vector<ArgSpec> args,
                         std::string result, app::Handler handler) {
     d.add(CommandRow{std::move(name), affinity, std::move(args), std::move(result),

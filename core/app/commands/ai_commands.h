@@ -37,6 +37,8 @@ public:
   ImageResult generateImages(ImageRequest request);
   /// The accounting of the project at `projectDir`.
   ProjectAccounting& accounting(const std::filesystem::path& projectDir);
+  /// Where usage records are written from: the session's save queue.
+  void setWriteGuard(UsageLedger::WriteGuard guard);
 
 private:
   std::unique_ptr<platform::HttpTransport> http_;
@@ -45,6 +47,7 @@ private:
   std::unique_ptr<AIRequestRouter> router_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::unique_ptr<ProjectAccounting>> projects_;
+  UsageLedger::WriteGuard guard_;
 };
 
 /// The cancel of a router request that follows its command's: cancelling the command by its
