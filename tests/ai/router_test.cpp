@@ -202,7 +202,7 @@ TEST_P(EveryService, RateLimitsWaitThePauseOrWhatTheServiceAsksUpToThirtySeconds
   EXPECT_EQ(result.data, "Finally.");
   EXPECT_EQ(mock_.count(), 3u);
   // Before attempt 1 the pause is 500 ms but the service asked for 2 s; before attempt 2 the
-  // Part's 1000 ms.
+  // usual 1000 ms.
   EXPECT_THAT(timers_.waits(), ElementsAre(2000, 1000));
 }
 
