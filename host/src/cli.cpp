@@ -162,6 +162,14 @@ const std::vector<CliCommand>& commands() {
              "cannot be read.");
        },
        runFind},
+      {"usage", [] { return std::vector<std::string>{usageUsage()}; },
+       [] {
+         return std::string(
+             "Print what the project's AI requests cost, per month: requests, tokens in and "
+             "out, the estimated cost and the answers served from the cache, in total and per "
+             "provider, model and feature (read only).");
+       },
+       runUsage},
       {"series", seriesUsages,
        [] {
          return std::string(

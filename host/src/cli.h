@@ -43,6 +43,8 @@ int runCli(const std::string& command, const std::vector<std::string>& args, std
 /// `find`'s arguments (cli_find.cpp) and its usage line without "folioforge ".
 int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string findUsage();
+int runUsage(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string usageUsage();
 
 /// `series create|add-book|list` (cli_series.cpp) and its usage lines without "folioforge ".
 int runSeries(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

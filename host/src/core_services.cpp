@@ -81,6 +81,8 @@ CoreServices::CoreServices(app::Application& application,
   exporting::registerDocxCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
   app::registerTelemetryCommands(application.dispatcher(), telemetry);
+  ai = ai::makeAIServices(storage.settings());
+  ai::registerAICommands(application.dispatcher(), session, *ai);
   app::installPathGuard(application.dispatcher(), session);
   // Before any page exists: reports are off until the stored opt-in says otherwise.
   telemetry.initTelemetry(

@@ -4,6 +4,7 @@
 // the same core.
 
 #include "app/application.h"
+#include "app/commands/ai_commands.h"
 #include "app/commands/storage_commands.h"
 #include "app/session.h"
 #include "platform/curl_transport.h"
@@ -11,6 +12,7 @@
 #include "telemetry/telemetry.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace folio::host {
 
@@ -32,6 +34,7 @@ struct CoreServices {
   app::ThreadTimers telemetryTimers;
   telemetry::Telemetry telemetry;
   app::Session session;
+  std::unique_ptr<ai::AIServices> ai;
 };
 
 } // namespace folio::host

@@ -570,3 +570,54 @@ export interface NotebookItemChanges {
   tags?: string[];
   linkedSceneIds?: string[];
 }
+
+/** A language-model provider as the AI settings screen lists it. */
+export interface AIProviderEntry {
+  id: string;
+  label: string;
+  allowsCustomModel: boolean;
+  keyPlaceholder: string;
+  keyUrl: string;
+  defaultBaseUrl: string;
+  models: { value: string; label: string }[];
+}
+
+/** The AI settings: never a key, only whether one is stored. */
+export interface AISettingsState {
+  provider: string;
+  model: string;
+  currentModelKey: string;
+  topP: Record<string, number | null>;
+  keysStored: Record<string, boolean>;
+  baseUrls: Record<string, string>;
+  keyringAvailable: boolean;
+  catalogue: { providers: AIProviderEntry[]; pricesAsOf: string };
+}
+
+export interface AIKeySaveResult {
+  stored: boolean;
+  /** Set when no keyring runs and the key is kept only until the application quits. */
+  notice: string | null;
+}
+
+/** What a request would cost at most, before it is sent. */
+export interface AIEstimate {
+  inputTokens: number;
+  maxOutputTokens: number;
+  /** Null for a model without a known price. */
+  worstCaseUsd: number | null;
+  monthUsd: number;
+  monthUnpricedTokens: number;
+  monthlyLimitUsd: number;
+  cached: boolean;
+  /** The cap the request would pass, or null when it fits. */
+  refusal: string | null;
+  provider: string;
+  model: string;
+}
+
+/** reference/ai-usage.json: per month ("YYYY-MM") totals and per provider, model and feature. */
+export interface AIUsageRecord {
+  version: number;
+  months: Record<string, unknown>;
+}
