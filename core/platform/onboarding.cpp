@@ -85,7 +85,7 @@ void OnboardingStore::initialize() {
       const std::optional<storage::OrderedJson> recent =
           options_.settings->get(storage::kRecentProjectsKey);
       const bool existingUser = (recent && recent->is_array() && !recent->empty()) ||
-                                options_.settings->setAsideFile().has_value();
+                                options_.settings->hadUnreadableFile();
       if (existingUser) {
         state_.isFirstRun = false;
         state_.onboardingDismissed = true;
