@@ -120,6 +120,7 @@ describe('welcome and writing goals', () => {
     assert.equal(await session.getAttribute('title'), 'Session: 50 / 100 words');
     assert.equal(await numberIn(panel.getByTestId('goals-today')), 50);
     assert.equal(await numberIn(panel.getByTestId('goals-project-total')), totalBefore + 50);
+    await page.locator('.panel__body').evaluate((body) => body.scrollTo(0, 0));
     await page.screenshot({ path: path.join(screenshots, 'goals-panel.png') });
     await page.locator('footer.status-bar').screenshot({
       path: path.join(screenshots, 'goals-status-bar.png'),

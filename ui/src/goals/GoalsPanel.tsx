@@ -170,6 +170,7 @@ export function GoalsPanel() {
             <div className="goals-buttons">
               <button
                 type="button"
+                className="button"
                 onClick={() => {
                   (goals.sprintPaused ? resumeSprint() : pauseSprint()).catch(report('Sprint'));
                 }}
@@ -178,6 +179,7 @@ export function GoalsPanel() {
               </button>
               <button
                 type="button"
+                className="button"
                 onClick={() => {
                   stopSprint().catch(report('Stop sprint'));
                 }}
@@ -190,6 +192,7 @@ export function GoalsPanel() {
           <div className="goals-buttons">
             <button
               type="button"
+              className="button button--primary"
               onClick={() => {
                 startSprint().catch(report('Start sprint'));
               }}

@@ -48,6 +48,7 @@ export function CompletionCard() {
       </ul>
       <button
         type="button"
+        className="button"
         onClick={() => {
           dismissCelebration().catch((error: unknown) => {
             console.error('[welcome] Dismiss failed:', errorMessage(error));

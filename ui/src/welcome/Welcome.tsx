@@ -26,7 +26,7 @@ function Opening() {
       <div className="welcome__actions">
         <button
           type="button"
-          className="welcome__primary"
+          className="button button--primary welcome__primary"
           onClick={() => void startOnboarding().catch(report('Get Started'))}
         >
           Get Started
@@ -91,7 +91,7 @@ function Explanation({ step }: { step: number }) {
       <div className="welcome__actions">
         <button
           type="button"
-          className="welcome__primary"
+          className="button button--primary welcome__primary"
           onClick={() => void advanceStep().catch(report('Next'))}
         >
           Next
@@ -122,7 +122,7 @@ function Ready() {
       <div className="welcome__choices">
         <button
           type="button"
-          className="welcome__primary"
+          className="button button--primary welcome__primary"
           disabled={creating}
           onClick={() => {
             useWorkspaceStore.getState().openDialog('import');
@@ -130,11 +130,17 @@ function Ready() {
         >
           Import Your Manuscript
         </button>
-        <button type="button" disabled={creating} onClick={() => void importSample()}>
+        <button
+          type="button"
+          className="button"
+          disabled={creating}
+          onClick={() => void importSample()}
+        >
           {creating ? 'Creating project…' : 'Import Sample Project'}
         </button>
         <button
           type="button"
+          className="button"
           disabled={creating}
           onClick={() => {
             void dismissOnboarding()

@@ -36,7 +36,9 @@ export function StatusBar() {
       <span className="status-bar__spacer" />
       {state?.projectId && session ? (
         <span
-          className={`status-bar__count${session.met ? ' status-bar__session--met' : ''}`}
+          className={`status-bar__count status-bar__count--session${
+            session.met ? ' status-bar__session--met' : ''
+          }`}
           title={session.tooltip}
           data-testid="session-words"
         >
@@ -44,7 +46,10 @@ export function StatusBar() {
         </span>
       ) : null}
       {state?.projectId && manuscript ? (
-        <span className="status-bar__count" data-testid="manuscript-words">
+        <span
+          className="status-bar__count status-bar__count--session"
+          data-testid="manuscript-words"
+        >
           {manuscript}
         </span>
       ) : null}
