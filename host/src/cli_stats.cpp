@@ -72,7 +72,7 @@ int runStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     else if (arg.rfind("--", 0) == 0)
       return usage(err, "Unknown option " + arg + ".");
     else if (!dir)
-      dir = arg;
+      dir = fs::absolute(arg);
     else
       return usage(err, "Only one project folder can be read at a time.");
   }
