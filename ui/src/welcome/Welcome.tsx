@@ -169,12 +169,13 @@ function Ready() {
   );
 }
 
-/** The first-run welcome, in place of the start screen. */
-export function Welcome() {
+/** The first-run welcome, in place of the start screen (whose version line it keeps). */
+export function Welcome({ version }: { version: string }) {
   const step = useOnboardingStore((s) => s.currentStep);
   return (
     <div className="welcome" aria-label="Welcome">
       {step <= 0 ? <Opening /> : step >= 4 ? <Ready /> : <Explanation step={step} />}
+      <p className="welcome__version">Version {version}</p>
     </div>
   );
 }

@@ -439,7 +439,7 @@ export function Workspace({ version }: { version: string }) {
   if (!open || !state) {
     return (
       <div className="workspace workspace--empty">
-        {showsWelcome ? <Welcome /> : <StartScreen version={version} />}
+        {showsWelcome ? <Welcome version={version} /> : <StartScreen version={version} />}
         <CompletionCard />
         {/* A project that failed to load keeps its status bar, with the reason. */}
         {loadFailed ? <StatusBar /> : null}
