@@ -64,9 +64,30 @@ std::string letters(const std::string& text) {
   return out;
 }
 
+class RecordingSink final : public platform::TelemetrySink {
+public:
+  void trackEvent(std::string_view name, const nlohmann::json& properties) override {
+    events.push_back({std::string(name), properties});
+  }
+  void reportPersistence(std::string_view, std::string_view, const nlohmann::json&) override {}
+  void captureError(std::string_view, const nlohmann::json&) override {}
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+};
+
 class SampleProjectTest : public SessionTest {
 protected:
   SampleProjectTest() {
+    // The same session as the fixture's, with its usage events kept.
+    app::Session::Options options;
+    options.services = services.get();
+    options.events = &events;
+    options.timers = &timers;
+    options.telemetry = &sink;
+    options.defaultBackupDirectory = scratch.path() / "backups";
+    options.homeDirectory = (scratch.path() / "home").string();
+    options.platform = "linux";
+    options.log = [this](const std::string& line) { logs.push_back(line); };
+    session = std::make_unique<app::Session>(options);
     app::registerSessionCommands(dispatcher, *session);
     app::registerOnboardingCommands(dispatcher, *session, &events,
                                     fs::path(FOLIO_SOURCE_DIR) / "resources");
@@ -76,6 +97,7 @@ protected:
   }
   fs::path container() const { return scratch.path() / "home" / "Books"; }
 
+  RecordingSink sink;
   app::Dispatcher dispatcher;
 };
 
@@ -142,6 +164,37 @@ TEST_F(SampleProjectTest, ReadBackFromDiskItIsTheShippedNovel) {
     for (const BuiltInScene& scene : chapter.scenes)
       EXPECT_NE(pdf.find(letters(scene.firstSentence)), std::string::npos) << scene.firstSentence;
   }
+}
+
+TEST_F(SampleProjectTest, TheSampleCountsAsTheFirstImportOnceAndEndsTheWelcome) {
+  ASSERT_TRUE(dispatcher.dispatch("onboardingStore.initialize", app::Json::object()).ok());
+  ASSERT_TRUE(dispatcher.dispatch("onboardingStore.startOnboarding", app::Json::object()).ok());
+  ASSERT_TRUE(
+      dispatcher.dispatch("onboardingStore.loadSampleProject", {{"container", container()}}).ok());
+  const app::Json state =
+      dispatcher.dispatch("onboardingStore.getState", app::Json::object()).value();
+  EXPECT_EQ(state["checkpoints"]["manuscriptImported"], true);
+  EXPECT_EQ(state["isActivated"], true);
+  EXPECT_EQ(state["showsWelcome"], false);
+  std::vector<std::string> names;
+  for (const auto& [name, properties] : sink.events)
+    names.push_back(name);
+  // The sample's own report, not that of an opened project.
+  EXPECT_EQ(names, (std::vector<std::string>{"onboarding_started", "manuscript_imported",
+                                             "activation_complete"}));
+  ASSERT_EQ(sink.events.size(), 3u);
+  EXPECT_EQ(sink.events[1].second["fileType"], "sample");
+  EXPECT_GT(sink.events[1].second["wordCount"].get<int>(), 1000);
+  EXPECT_TRUE(sink.events[2].second["durationMs"].is_number());
+  // Opening it again later is no new milestone.
+  const std::string folder = session->projectPath();
+  ASSERT_TRUE(session->closeProject());
+  ASSERT_TRUE(session->openProjectAt(folder));
+  EXPECT_EQ(sink.events.size(), 3u);
+  // The state lives in the data folder's settings store.
+  ASSERT_TRUE(services->flush());
+  const auto settings = nlohmann::json::parse(readBytes(services->settings().file()));
+  EXPECT_EQ(settings["onboarding"]["isActivated"], true);
 }
 
 TEST_F(SampleProjectTest, ASecondSampleInTheSameFolderFailsWithASentence) {
