@@ -178,5 +178,21 @@ describe('welcome and writing goals', () => {
     await page.goto(fresh.url);
     await page.getByText(START_TEXT).waitFor({ timeout: 15000 });
     assert.equal(await page.getByRole('button', { name: 'Get Started' }).count(), 0);
+
+    // Leaving the action page for the main screen: the checklist card waits under the import.
+    const started = await startServer({ welcome: true });
+    cleanup.push(() => started.stop());
+    await page.goto(started.url);
+    await page.getByRole('button', { name: 'Get Started' }).click({ timeout: 15000 });
+    for (let i = 0; i < 3; i++) await page.getByRole('button', { name: 'Next' }).click();
+    await page.getByRole('button', { name: 'Skip to main screen' }).click();
+    await page.getByText(START_TEXT).waitFor();
+    const card = page.getByRole('status').filter({ hasText: 'Import or create a project' });
+    await card.waitFor();
+    const target = await page.getByRole('button', { name: /Import Manuscript/ }).boundingBox();
+    const box = await card.boundingBox();
+    assert.equal(Math.round(box.width), 288);
+    assert.ok(box.y >= target.y + target.height, 'the card is under the import button');
+    await page.screenshot({ path: path.join(screenshots, 'welcome-card-start-screen.png') });
   });
 });
