@@ -187,6 +187,7 @@ void Session::afterEdit(const editing::ChangeSet& changes) {
   publishEditor(changes);
   noteCommentAnchorsLocked(changes);
   journalLocked(changes);
+  noteGoalsAfterEditLocked();
   if (changes.dirty)
     publishPersistence(); // the status text follows the dirty state
   if (changes.fields.count("autoBackup") > 0 && state_.projectHandle) {
@@ -277,7 +278,7 @@ bool Session::hasUnsavedChanges() const {
   if (snapshots_.hasUnsavedChanges())
     return true;
   if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty() ||
-      notebook_.isDirty())
+      notebook_.isDirty() || goals_.isDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {

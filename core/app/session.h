@@ -20,6 +20,7 @@
 #include "editing/comments.h"
 #include "editing/editor_state.h"
 #include "editing/find_store.h"
+#include "editing/goals.h"
 #include "planning/characters.h"
 #include "planning/locations.h"
 #include "planning/notebook_store.h"
@@ -122,6 +123,14 @@ public:
 
   /// Where usage events, persistence breadcrumbs and caught errors go (never null).
   platform::TelemetrySink& telemetry() { return *telemetry_; }
+
+  /// Told after every project load (opened, created or imported), under the session's lock:
+  /// whether the manuscript holds a chapter or a scene, and its words. Must not call back.
+  /// A line for the session's log (what Options::log receives).
+  void logLine(const std::string& line) const { log(line); }
+
+  using ProjectOpenedListener = std::function<void(bool hasManuscript, int wordCount)>;
+  void setProjectOpenedListener(ProjectOpenedListener listener);
 
   // ---- Lifecycle. Each answers success or the reason it failed; the reason also goes to
   // saveError or loadError where the author's status bar shows it.
@@ -284,6 +293,31 @@ public:
   /// The stored file of an attachment item, confined to the project's research folder.
   Result<std::filesystem::path> researchFilePath(const std::string& itemId) const;
 
+  // ---- Writing goals (session_goals.cpp): loaded with the project from its settings; the
+  // session is recorded every minute while a project is open, at the local day change, before
+  // every save and when the project closes.
+  /// What a goals operation sees: the manuscript total, the local day and monotonic time.
+  struct GoalsContext {
+    int total = 0;
+    std::string today;
+    std::int64_t nowMs = 0;
+  };
+  /// Runs `op(store, context)` on the goals store; a change is announced and a change of a
+  /// saved field schedules autosave.
+  template <class F> auto goals(F&& op) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t before = goals_.revision();
+    const bool wasDirty = goals_.isDirty();
+    auto result = op(goals_, goalsContextLocked());
+    afterGoalsEdit(before, wasDirty);
+    return result;
+  }
+  Json goalsStateJson() const;
+  /// Records the running session now (what the minute timer does).
+  void recordGoals();
+  /// The sum of the scenes' word counts (front and back matter excluded).
+  int manuscriptTotal() const;
+
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
   template <class F> decltype(auto) exclusive(F&& op) {
@@ -408,6 +442,25 @@ private:
   /// The comments, characters and locations, and the notebook, after the manuscript: each
   /// store's dirty files, stopping at the first failure, which goes into `report`.
   void saveReferenceStoresLocked(storage::SaveReport& report);
+  // Writing goals (session_goals.cpp).
+  GoalsContext goalsContextLocked() const;
+  int manuscriptTotalLocked() const;
+  void publishGoals();
+  void afterGoalsEdit(std::uint64_t revisionBefore, bool wasDirty);
+  /// Reads `writingGoals` from project.json, starts the session and its timers.
+  void loadGoalsLocked();
+  /// Records the session under `day` (today when empty); true when a saved field changed.
+  bool recordGoalsLocked(const std::string& day = {});
+  /// Puts `writingGoals` into project.json's settings when the goals are dirty; true when it did.
+  bool stageGoalsLocked();
+  /// project.json holds what was staged.
+  void markGoalsSavedLocked();
+  void scheduleGoalsRecording();
+  void scheduleGoalsDayChange();
+  void scheduleSprintTick();
+  /// After an edit: announces the goals figures when the manuscript total moved.
+  void noteGoalsAfterEditLocked();
+  void resetGoalsLocked();
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -465,6 +518,10 @@ private:
   planning::CharacterStore characters_;
   planning::LocationStore locations_;
   planning::NotebookStore notebook_;
+  editing::GoalsStore goals_;
+  ProjectOpenedListener projectOpened_;
+  /// The manuscript total the page last heard of.
+  int goalsPublishedTotal_ = -1;
   std::optional<storage::ProjectFolder> folder_;
   PersistenceState state_;
   std::optional<storage::ImportData> importResult_;

@@ -163,6 +163,7 @@ Status Session::loadLocked(const std::string& path) {
   loadCommentsLocked();
   loadPeopleLocked();
   loadNotebookLocked();
+  loadGoalsLocked();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -182,6 +183,10 @@ Status Session::loadLocked(const std::string& path) {
   startCloudCheck();
   publishPersistence();
   afterEdit(recovered);
+  if (projectOpened_) {
+    const model::Manuscript& m = editor_.manuscript();
+    projectOpened_(!m.chapters.empty() || !m.scenes.empty(), manuscriptTotalLocked());
+  }
   return {};
 }
 
@@ -218,6 +223,7 @@ void Session::resetLocked() {
   clearPeopleLocked();
   notebook_.reset();
   publishNotebook();
+  resetGoalsLocked();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();
@@ -235,6 +241,8 @@ Status Session::closeLocked(bool discard) {
   // A project that failed to load has nothing in memory worth writing; saving it could only
   // write an empty manifest over the real one.
   const bool loaded = folder_.has_value() && !state_.loadError;
+  if (!discard && loaded)
+    recordGoalsLocked();
   if (!discard && loaded && hasUnsavedChanges()) {
     if (Status saved = saveProjectLocked(); !saved) {
       closing_.store(false);

@@ -83,11 +83,15 @@ Status Session::saveProjectLocked() {
   // template that cannot be written does not hold back the manuscript.
   const std::optional<std::string> templateFailure = saveTemplatesLocked(staged);
   const bool foldersStaged = stageNotebookFoldersLocked();
+  recordGoalsLocked();
+  const bool goalsStaged = stageGoalsLocked();
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
-  // project.json, written just now, holds the staged notebook folders.
+  // project.json, written just now, holds the staged notebook folders and goals.
   if (report.ok() && foldersStaged)
     notebook_.markFoldersSaved();
+  if (report.ok() && goalsStaged)
+    markGoalsSavedLocked();
   saveReferenceStoresLocked(report);
   if (report.ok() && staged)
     styles_.markOverridesSaved(*staged);
@@ -125,10 +129,12 @@ Status Session::saveDirtyLocked() {
   if (templateFailure)
     log("Style template autosave failed: " + *templateFailure);
   const bool foldersStaged = stageNotebookFoldersLocked();
+  recordGoalsLocked();
+  const bool goalsStaged = stageGoalsLocked();
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
   saveReferenceStoresLocked(report);
-  if (report.ok() && foldersStaged) {
+  if (report.ok() && (foldersStaged || goalsStaged)) {
     const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
                                            storage::kProjectFileName) != report.written.end();
     if (!manifestWritten) {
@@ -139,8 +145,10 @@ Status Session::saveDirtyLocked() {
       else
         report.written.push_back(storage::kProjectFileName);
     }
-    if (report.ok())
+    if (report.ok() && foldersStaged)
       notebook_.markFoldersSaved();
+    if (report.ok() && goalsStaged)
+      markGoalsSavedLocked();
   }
   if (report.ok() && staged) {
     const bool manifestWritten = std::find(report.written.begin(), report.written.end(),
@@ -195,12 +203,16 @@ Status Session::saveProjectJson() {
   options.now = [this] { return now(); };
   const std::optional<std::uint64_t> staged = design::stageStyleSettings(styles_, *folder_);
   const bool foldersStaged = stageNotebookFoldersLocked();
+  recordGoalsLocked();
+  const bool goalsStaged = stageGoalsLocked();
   storage::SaveReport report = storage::saveProjectJson(*folder_, editor_, options);
   applySaveReport(report);
   if (!report.ok())
     return fail("Failed to save project:", *report.error);
   if (foldersStaged)
     notebook_.markFoldersSaved();
+  if (goalsStaged)
+    markGoalsSavedLocked();
   if (staged) {
     const std::uint64_t before = styles_.revision();
     styles_.markOverridesSaved(*staged);

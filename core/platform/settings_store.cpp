@@ -172,6 +172,23 @@ Status SettingsStore::writePending() {
 
 Status SettingsStore::flush() { return writePending(); }
 
+bool SettingsStore::hadUnreadableFile() {
+  {
+    std::lock_guard lock(mutex_);
+    ensureLoaded();
+    if (keepBadFile_ || setAside_)
+      return true;
+  }
+  const std::string prefix = file_.filename().string() + ".unreadable-";
+  std::error_code ec;
+  for (fs::directory_iterator it(file_.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind(prefix, 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 std::optional<Error> SettingsStore::lastSaveError() {
   std::lock_guard lock(mutex_);
   return lastError_;

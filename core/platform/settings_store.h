@@ -56,6 +56,9 @@ public:
   std::optional<Error> lastSaveError();
   /// Where an unreadable settings file was moved before the first save replaced it.
   std::optional<std::filesystem::path> setAsideFile();
+  /// The file could not be read in this run, or an earlier run set one aside beside it: the
+  /// author had settings once, whatever the store holds now.
+  bool hadUnreadableFile();
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -13,16 +13,35 @@ export const folioforgeBin = process.env.FOLIOFORGE_BIN
 
 const READY_LINE = /^Folioforge is running at (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\S+))$/;
 
+/** An author past the first-run welcome: what a test that is not about the welcome starts from. */
+export const WELCOME_DONE = {
+  isFirstRun: false,
+  onboardingDismissed: true,
+  isActivated: true,
+  celebrationDismissed: true,
+};
+
 /**
  * Starts `folioforge serve --port 0` with a fresh data folder and waits for the line that
- * carries its address. Everything the process prints is kept for failure messages.
+ * carries its address. Everything the process prints is kept for failure messages. Unless
+ * `welcome` is set, a new data folder starts past the first-run welcome.
  */
-export async function startServer({ timeoutMs = 20000, settings = null, dataDir: given = null, env = {} } = {}) {
+export async function startServer({
+  timeoutMs = 20000,
+  settings = null,
+  dataDir: given = null,
+  env = {},
+  welcome = false,
+} = {}) {
   // A data folder the caller gives outlives the server (a restart after a crash reads it).
   const dataDir = given ?? (await mkdtemp(path.join(tmpdir(), 'folioforge-e2e-data-')));
   // Application settings the run starts with (the last project folder, for instance).
-  if (settings) {
-    await writeFile(path.join(dataDir, 'folioforge-settings.json'), JSON.stringify(settings, null, 2));
+  let written = settings;
+  if (!welcome && (settings || !given) && !(settings && 'onboarding' in settings)) {
+    written = { ...(settings ?? {}), onboarding: WELCOME_DONE };
+  }
+  if (written) {
+    await writeFile(path.join(dataDir, 'folioforge-settings.json'), JSON.stringify(written, null, 2));
   }
   const child = spawn(folioforgeBin, ['serve', '--port', '0'], {
     env: { ...process.env, ...env, FOLIOFORGE_DATA_DIR: dataDir },

@@ -170,6 +170,14 @@ const std::vector<CliCommand>& commands() {
              "provider, model and feature (read only).");
        },
        runUsage},
+      {"stats", [] { return std::vector<std::string>{statsUsage()}; },
+       [] {
+         return std::string(
+             "Print the book's words and length category, the writing goals, the daily "
+             "history with the current and best streak, and every chapter's words with its "
+             "length category; --csv prints it as one table. The project is only read.");
+       },
+       runStats},
       {"series", seriesUsages,
        [] {
          return std::string(

@@ -34,6 +34,8 @@ bool isCliCommand(const std::string& command);
 ///                                   --verify, read it back and look for every book word
 ///   find DIR PATTERN [--regex] [--case] [--word] [--replace TEXT [--dry-run]]
 ///                                   print every match in the book; replace them and save
+///   stats DIR [--csv]               print the daily writing history, the streaks and the
+///                                   words of every chapter (the project is only read)
 ///   series create TITLE --in DIR [--from PROJECT] | add-book SERIES TITLE | list SERIES
 ///                                   make a series, add a book to it, list its books
 
@@ -45,6 +47,10 @@ int runFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 std::string findUsage();
 int runUsage(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string usageUsage();
+
+/// `stats DIR [--csv]` (cli_stats.cpp) and its usage line without "folioforge ".
+int runStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string statsUsage();
 
 /// `series create|add-book|list` (cli_series.cpp) and its usage lines without "folioforge ".
 int runSeries(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -7,8 +7,10 @@
 #include "app/commands/epub_commands.h"
 #include "app/commands/export_commands.h"
 #include "app/commands/find_commands.h"
+#include "app/commands/goals_commands.h"
 #include "app/commands/import_commands.h"
 #include "app/commands/notebook_commands.h"
+#include "app/commands/onboarding_commands.h"
 #include "app/commands/people_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
@@ -74,6 +76,8 @@ CoreServices::CoreServices(app::Application& application,
   app::registerCommentCommands(application.dispatcher(), session);
   app::registerSeriesCommands(application.dispatcher(), session);
   app::registerNotebookCommands(application.dispatcher(), session);
+  app::registerGoalsCommands(application.dispatcher(), session);
+  app::registerOnboardingCommands(application.dispatcher(), session, &application.events());
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -161,8 +161,9 @@ TEST_F(StorageCommands, ThePageWritesOnlyPreferences) {
   writeBytes(project / "project.json", "{}");
   services.recentProjects().addRecentProject(project.string());
   const OrderedJson recentBefore = *services.settings().get("recentProjects");
-  for (const char* key : {"recentProjects", "browseRoots", "lastProjectDirectory",
-                          "lastImportDirectory", "globalOrnaments", "update", "anything"}) {
+  for (const char* key :
+       {"recentProjects", "browseRoots", "lastProjectDirectory", "lastImportDirectory",
+        "globalOrnaments", "update", "onboarding", "anything"}) {
     const app::CommandError refused = fails("settings.set", {{"key", key}, {"value", {"/"}}});
     EXPECT_EQ(refused.code, "invalid_argument") << key;
     EXPECT_EQ(refused.message, fmt::format("The setting \"{}\" cannot be changed here.", key));

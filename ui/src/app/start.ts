@@ -9,6 +9,8 @@ import { readMenuStatePayload, useMenuStore } from '../stores/menuStore';
 import { installCommentMirror, loadCommentState } from '../stores/commentStore';
 import { installPeopleMirror, loadPeopleState } from '../people/peopleStore';
 import { installNotebookMirror, loadNotebookState } from '../stores/notebookStore';
+import { installGoalsMirror, loadGoalsState } from '../goals/goalsStore';
+import { installOnboardingMirror, initializeOnboarding } from '../welcome/onboardingStore';
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
@@ -48,6 +50,8 @@ export function listenToHost(): void {
   installSeriesMirror();
   installPeopleMirror();
   installNotebookMirror();
+  installGoalsMirror();
+  installOnboardingMirror();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -79,6 +83,8 @@ export async function start(win: Window): Promise<void> {
       loadSeriesState(),
       loadPeopleState(),
       loadNotebookState(),
+      loadGoalsState(),
+      initializeOnboarding(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

@@ -22,6 +22,7 @@ import type {
   FindState,
   FindUndoResult,
   FolderListing,
+  GoalsState,
   LabelsAnswer,
   LocationChanges,
   LocationStoreState,
@@ -29,6 +30,7 @@ import type {
   MenuTable,
   NewProjectCheck,
   NotebookState,
+  OnboardingState,
   OrnamentCatalogue,
   OrnamentDisplayEntry,
   OrnamentRecord,
@@ -798,6 +800,50 @@ export interface Commands {
     args: Record<string, never>;
     result: MenuTable;
   };
+  'goalsStore.getState': {
+    args: Record<string, never>;
+    result: GoalsState;
+  };
+  'goalsStore.pauseSprint': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'goalsStore.resumeSprint': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'goalsStore.setDailyGoal': {
+    args: {
+      words?: number | null;
+    };
+    result: null;
+  };
+  'goalsStore.setProjectDeadline': {
+    args: {
+      date?: string | null;
+    };
+    result: null;
+  };
+  'goalsStore.setProjectGoal': {
+    args: {
+      words?: number | null;
+    };
+    result: null;
+  };
+  'goalsStore.setSprintDuration': {
+    args: {
+      minutes?: number | null;
+    };
+    result: null;
+  };
+  'goalsStore.startSprint': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'goalsStore.stopSprint': {
+    args: Record<string, never>;
+    result: null;
+  };
   'import.run': {
     args: {
       folder?: string | null;
@@ -971,6 +1017,48 @@ export interface Commands {
       changes: { title?: string; content?: string; tags?: string[]; linkedSceneIds?: string[] };
       id: string;
     };
+    result: null;
+  };
+  'onboardingStore.advanceStep': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'onboardingStore.completeCheckpoint': {
+    args: {
+      name: 'manuscriptImported' | 'analysisRun';
+    };
+    result: null;
+  };
+  'onboardingStore.dismissCelebration': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'onboardingStore.dismissOnboarding': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'onboardingStore.getState': {
+    args: Record<string, never>;
+    result: OnboardingState;
+  };
+  'onboardingStore.initialize': {
+    args: Record<string, never>;
+    result: OnboardingState;
+  };
+  'onboardingStore.loadSampleProject': {
+    args: {
+      container: string;
+    };
+    result: boolean;
+  };
+  'onboardingStore.setStep': {
+    args: {
+      step: number;
+    };
+    result: null;
+  };
+  'onboardingStore.startOnboarding': {
+    args: Record<string, never>;
     result: null;
   };
   open_external: {
@@ -1284,9 +1372,11 @@ export interface Events {
   'commentStore.changed': CommentStoreState;
   'editorStore.changed': EditorChangePayload;
   'findStore.changed': FindState;
+  'goalsStore.changed': GoalsState;
   'locationStore.changed': LocationStoreState;
   'menu-state': MenuEnabledState;
   'notebookStore.changed': NotebookState;
+  'onboardingStore.changed': OnboardingState;
   'persistenceStore.changed': PersistenceState;
   'seriesStore.changed': SeriesState;
   'shell-menu': string;

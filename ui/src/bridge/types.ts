@@ -564,6 +564,59 @@ export interface NotebookState {
   allTags: string[];
 }
 
+export interface GoalDay {
+  wordsWritten: number;
+  goalMet: boolean;
+}
+
+/** The writing goals, sent whole with every "goalsStore.changed", with today's figures. */
+export interface GoalsState {
+  projectGoal: number;
+  /** "YYYY-MM-DD" or null. */
+  projectDeadline: string | null;
+  dailyGoal: number;
+  /** By local day, "YYYY-MM-DD". */
+  history: Record<string, GoalDay>;
+  currentStreak: number;
+  longestStreak: number;
+  sprintDuration: number;
+  sessionActive: boolean;
+  sessionDate: string | null;
+  sessionStartWordCount: number | null;
+  sprintActive: boolean;
+  sprintPaused: boolean;
+  sprintStartWordCount: number;
+  /** Seconds. */
+  sprintElapsed: number;
+  sprintRemaining: number;
+  sprintWords: number;
+  dirty: boolean;
+  /** The local day the figures are for. */
+  today: string;
+  todayWords: number;
+  todayMet: boolean;
+  manuscriptTotal: number;
+  manuscriptType: string;
+  recommendedDaily: number;
+}
+
+/** The first-run welcome's state, sent whole with every "onboardingStore.changed". */
+export interface OnboardingState {
+  isInitialized: boolean;
+  isFirstRun: boolean;
+  onboardingDismissed: boolean;
+  /** Milliseconds since the epoch. */
+  onboardingStartedAt: number | null;
+  /** 0 the opening page, 1–3 the explanation pages, 4 the action page. */
+  currentStep: number;
+  checkpoints: { manuscriptImported: boolean; analysisRun: boolean };
+  isActivated: boolean;
+  activatedAt: number | null;
+  celebrationDismissed: boolean;
+  /** The welcome shows in place of the start screen. */
+  showsWelcome: boolean;
+}
+
 export interface NotebookItemChanges {
   title?: string;
   content?: string;

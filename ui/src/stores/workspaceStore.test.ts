@@ -28,6 +28,13 @@ describe('right-hand panels', () => {
     store.togglePanel('snapshots');
     expect(useWorkspaceStore.getState().panel).toBeNull();
     expect(PANEL_WIDTHS.guidance).toBe(320);
-    expect(Object.values(PANEL_TITLES)).toEqual(['Snapshots', 'Details', 'Guidance', 'Comments']);
+    expect(PANEL_WIDTHS.goals).toBe(300);
+    expect(Object.values(PANEL_TITLES)).toEqual([
+      'Snapshots',
+      'Details',
+      'Guidance',
+      'Comments',
+      'Writing Goals',
+    ]);
   });
 });

@@ -92,6 +92,8 @@ export function StartScreen({ version }: { version: string }) {
                 key={action.menuId}
                 type="button"
                 className="start__action"
+                // The first-run checklist card points at the way to a first book.
+                data-onboarding-target={action.menuId === 'import_manuscript' ? '' : undefined}
                 onClick={action.run}
               >
                 <span className="start__action-title">{action.title}</span>

@@ -4,8 +4,10 @@ import { usePersistenceStore } from '../stores/persistenceStore';
 import { useEditorStore } from '../stores/editorStore';
 import { snapshot } from '../tree/fixture';
 import { StatusBar } from './StatusBar';
+import { initialGoals, useGoalsStore } from '../goals/goalsStore';
 
 afterEach(() => {
+  useGoalsStore.setState({ ...initialGoals });
   usePersistenceStore.setState({ status: { label: 'Saved', tooltip: 'All changes saved' } });
   useEditorStore.setState({ loaded: false, state: null });
 });
@@ -21,13 +23,37 @@ describe('the status bar', () => {
     expect(state.textContent).toBe('Load error');
     expect(state.getAttribute('title')).toBe('Load error: project.json is not valid JSON.');
     expect(state.className).toContain('status-bar__state--error');
-    expect(screen.queryByText(/words in book/)).toBeNull();
+    expect(screen.queryByText(/words/)).toBeNull();
   });
 
-  it('counts the book of an open project', () => {
+  it("shows the book's words and length category from the core", () => {
     useEditorStore.setState({ loaded: true, state: snapshot() });
+    useGoalsStore.setState({
+      sessionActive: true,
+      manuscriptTotal: 48210,
+      manuscriptType: 'Novel',
+    });
     render(<StatusBar />);
     expect(screen.getByTestId('save-status').textContent).toBe('Saved');
-    screen.getByText('0 words in book');
+    screen.getByText('48,210 words · Novel');
+    // Nothing written today and no goal: no session figure.
+    expect(screen.queryByTestId('session-words')).toBeNull();
+  });
+
+  it.each([
+    [50, 100, '50 / 100', 'Session: 50 / 100 words', false],
+    [120, 100, '120 / 100', 'Session: 120 / 100 words', true],
+    [50, 0, '50', 'Session: 50 words', false],
+    [0, 100, '0 / 100', 'Session: 0 / 100 words', false],
+  ])('today %i words with a goal of %i reads "%s"', (words, goal, text, tooltip, met) => {
+    useEditorStore.setState({ loaded: true, state: snapshot() });
+    useGoalsStore.setState({ sessionActive: true, todayWords: words, dailyGoal: goal });
+    render(<StatusBar />);
+    const figure = screen.getByTestId('session-words');
+    expect(figure.textContent).toBe(text);
+    expect(figure.getAttribute('title')).toBe(tooltip);
+    expect(figure.className.includes('--met')).toBe(met);
+    // An empty manuscript shows no total.
+    expect(screen.queryByTestId('manuscript-words')).toBeNull();
   });
 });

@@ -2,14 +2,18 @@ import { usePersistenceStore } from '../stores/persistenceStore';
 import { commentCount, useCommentStore } from '../stores/commentStore';
 import { useEditorStore } from '../stores/editorStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { useGoalsStore } from '../goals/goalsStore';
+import { manuscriptFigure, sessionFigure } from '../goals/goalsText';
 import './commentPanel.css';
+import '../goals/goals.css';
 
-/** Under the writing view: the save state, and the words of the scene and the book. */
+/** Under the writing view: the save state, today's words against the goal, and the book's. */
 export function StatusBar() {
   const status = usePersistenceStore((s) => s.status);
   const state = useEditorStore((s) => s.state);
-  const scene = state?.scenes.find((s) => s.id === state.activeSceneId) ?? null;
-  const total = state?.scenes.reduce((sum, s) => sum + s.wordCount, 0) ?? 0;
+  const goals = useGoalsStore();
+  const session = sessionFigure(goals);
+  const manuscript = manuscriptFigure(goals);
   const comments = useCommentStore((s) => commentCount(s));
   const unresolved = useCommentStore((s) => s.unresolvedCount);
   const commentsOpen = useWorkspaceStore((s) => s.panel === 'comments');
@@ -30,11 +34,24 @@ export function StatusBar() {
         {status.label}
       </span>
       <span className="status-bar__spacer" />
-      {scene ? (
-        <span className="status-bar__count">{scene.wordCount.toLocaleString()} words in scene</span>
+      {state?.projectId && session ? (
+        <span
+          className={`status-bar__count status-bar__count--session${
+            session.met ? ' status-bar__session--met' : ''
+          }`}
+          title={session.tooltip}
+          data-testid="session-words"
+        >
+          {session.text}
+        </span>
       ) : null}
-      {state?.projectId ? (
-        <span className="status-bar__count">{total.toLocaleString()} words in book</span>
+      {state?.projectId && manuscript ? (
+        <span
+          className="status-bar__count status-bar__count--session"
+          data-testid="manuscript-words"
+        >
+          {manuscript}
+        </span>
       ) : null}
       {state?.projectId ? (
         <button

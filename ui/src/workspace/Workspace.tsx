@@ -16,6 +16,10 @@ import { usePersistenceStore } from '../stores/persistenceStore';
 import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
 import { GuidancePanel } from './GuidancePanel';
+import { GoalsPanel } from '../goals/GoalsPanel';
+import { CompletionCard } from '../welcome/CompletionCard';
+import { useOnboardingStore } from '../welcome/onboardingStore';
+import { Welcome } from '../welcome/Welcome';
 import { QuickOpen } from './QuickOpen';
 import { ensureRailItems, shownView, useRailItems, visibleRailItems } from './rail';
 import { CharactersView } from '../people/CharactersView';
@@ -307,6 +311,19 @@ function AppBar({ title }: { title: string }) {
             Find
           </button>
         ) : null}
+        {!hidden.includes('goals') ? (
+          <button
+            type="button"
+            className={`tool-button${panel === 'goals' ? ' is-on' : ''}`}
+            aria-pressed={panel === 'goals'}
+            title="Writing Goals"
+            onClick={() => {
+              togglePanel('goals');
+            }}
+          >
+            Goals
+          </button>
+        ) : null}
         {!hidden.includes('snapshot') ? (
           <button
             type="button"
@@ -358,6 +375,8 @@ function PanelContent({ panel }: { panel: PanelId }) {
       return <GuidancePanel view={activeView} />;
     case 'comments':
       return <CommentPanel />;
+    case 'goals':
+      return <GoalsPanel />;
   }
 }
 
@@ -377,6 +396,7 @@ export function Workspace({ version }: { version: string }) {
   const panel = useWorkspaceStore((s) => s.panel);
   const panelWidth = useWorkspaceStore((s) => s.panelWidth);
   const focusMode = useWorkspaceStore((s) => s.focusMode);
+  const showsWelcome = useOnboardingStore((s) => s.showsWelcome);
   const sidebarRef = useRef<number>(0);
   const panelRef = useRef<number>(0);
   const open = Boolean(projectHandle && state?.projectId);
@@ -419,7 +439,8 @@ export function Workspace({ version }: { version: string }) {
   if (!open || !state) {
     return (
       <div className="workspace workspace--empty">
-        <StartScreen version={version} />
+        {showsWelcome ? <Welcome version={version} /> : <StartScreen version={version} />}
+        <CompletionCard />
         {/* A project that failed to load keeps its status bar, with the reason. */}
         {loadFailed ? <StatusBar /> : null}
         <BookDialogs projectOpen={false} />
@@ -508,6 +529,7 @@ export function Workspace({ version }: { version: string }) {
       </div>
       <BookDialogs projectOpen />
       <AddToNotebookDialog />
+      <CompletionCard />
     </div>
   );
 }

@@ -17,6 +17,7 @@ export const TOOLBAR_BUTTONS = [
   { id: 'snapshot', label: 'Snapshot', hint: 'Scene version snapshots' },
   { id: 'find', label: 'Find', hint: 'Find and replace' },
   { id: 'split', label: 'Split', hint: 'Split editor with reference pane' },
+  { id: 'goals', label: 'Goals', hint: 'Writing goals and session tracking' },
   { id: 'typewriter', label: 'Typewriter', hint: 'Typewriter scrolling mode' },
   { id: 'highlight', label: 'Highlight', hint: 'Focus highlight: paragraph or sentence dimming' },
   { id: 'focus', label: 'Focus', hint: 'Focus mode hiding sidebar and panels' },

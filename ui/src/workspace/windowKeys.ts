@@ -65,6 +65,9 @@ export function workspaceKeyActions(): Partial<Record<WorkspaceKeyAction, () => 
     toggle_details: () => {
       workspace.togglePanel('details');
     },
+    toggle_goals: () => {
+      workspace.togglePanel('goals');
+    },
     toggle_toolbar: () => {
       workspace.toggleToolbar();
     },
