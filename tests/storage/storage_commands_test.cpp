@@ -163,7 +163,7 @@ TEST_F(StorageCommands, ThePageWritesOnlyPreferences) {
   const OrderedJson recentBefore = *services.settings().get("recentProjects");
   for (const char* key :
        {"recentProjects", "browseRoots", "lastProjectDirectory", "lastImportDirectory",
-        "globalOrnaments", "update", "onboarding", "anything"}) {
+        "globalOrnaments", "update", "onboarding", "telemetryEnabled", "anything"}) {
     const app::CommandError refused = fails("settings.set", {{"key", key}, {"value", {"/"}}});
     EXPECT_EQ(refused.code, "invalid_argument") << key;
     EXPECT_EQ(refused.message, fmt::format("The setting \"{}\" cannot be changed here.", key));

@@ -52,7 +52,7 @@ std::string preferenceKeyArg(const Json& args) {
 const std::vector<std::string_view>& pagePreferenceKeys() {
   static const std::vector<std::string_view> keys{
       "theme",          "editorWidth",      "measurementSystem", "hiddenToolbarButtons",
-      "activeRailItem", "structuralLabels", "telemetryEnabled",
+      "activeRailItem", "structuralLabels",
   };
   return keys;
 }
