@@ -32,6 +32,8 @@ class PromptLines {
 public:
   PromptLines& add(std::string_view line);
   /// Adds the line when there is one (a context line without a value is left out).
+  PromptLines& add(const char* line) { return add(std::string_view(line)); }
+  PromptLines& add(const std::string& line) { return add(std::string_view(line)); }
   PromptLines& add(const std::optional<std::string>& line);
   PromptLines& fenced(std::string_view text, std::string_view open, std::string_view close);
   std::string text() const;
