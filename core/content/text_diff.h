@@ -66,11 +66,9 @@ struct SentenceReplacement {
 SentenceReplacement replaceSentenceInHtml(std::string_view html, std::string_view oldSentence,
                                           std::string_view newSentence);
 
-/// Scene markup as plain text: paragraphs separated by a blank line, line breaks kept.
-std::string htmlToPlainTextPreserveParas(std::string_view html);
-
-/// Plain text as paragraphs: split at blank lines, trimmed, empty ones dropped, &, < and >
-/// escaped, single line breaks as line-break tags.
+/// The reverse of `htmlToPlainTextPreserveParas` (content/content.h): plain text as paragraphs:
+/// split at blank lines, trimmed, empty ones dropped, &, < and > escaped, single line breaks as
+/// line-break tags.
 std::string plainTextToHtml(std::string_view text);
 
 } // namespace folio::content

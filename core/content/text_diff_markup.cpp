@@ -1,6 +1,5 @@
 #include "content/html_parser.h"
 #include "content/html_writer.h"
-#include "content/plain_text.h"
 #include "content/text_diff.h"
 
 #include <algorithm>
@@ -154,10 +153,6 @@ SentenceReplacement replaceSentenceInHtml(std::string_view html, std::string_vie
   r.html = writeHtml(parseHtml(writeHtml(doc)));
   r.replaced = true;
   return r;
-}
-
-std::string htmlToPlainTextPreserveParas(std::string_view html) {
-  return plainTextPreservingParagraphs(parseHtml(html));
 }
 
 std::string plainTextToHtml(std::string_view text) {
