@@ -183,6 +183,16 @@ std::string repairSpan(std::string_view text) {
 
 char swapped(char c) { return c == ']' ? '}' : ']'; }
 
+/// The end of the run from `i` holding no byte `special` cares about; the passes copy such runs
+/// whole instead of byte by byte.
+template <class Special> std::size_t plainEnd(std::string_view t, std::size_t i, Special special) {
+  while (i < t.size() && !special(static_cast<unsigned char>(t[i])))
+    ++i;
+  return i;
+}
+
+bool quoteOrBackslash(unsigned char c) { return c == '"' || c == '\\'; }
+
 } // namespace
 
 void setAIWarningSink(WarningSink sink) { gWarningSink.store(sink ? sink : &stderrWarning); }
@@ -211,18 +221,25 @@ std::size_t utf16Offset(std::string_view text, std::size_t byteOffset) {
 }
 
 std::string cleanResponseText(std::string_view raw) {
-  const std::string valid =
-      content::utf8::isValid(raw) ? std::string(raw) : content::utf8::sanitize(raw);
+  std::string sanitized;
+  if (!content::utf8::isValid(raw)) {
+    sanitized = content::utf8::sanitize(raw);
+    raw = sanitized;
+  }
   std::string out;
-  out.reserve(valid.size());
+  out.reserve(raw.size());
   std::size_t i = 0;
-  while (i < valid.size()) {
-    const auto b = static_cast<unsigned char>(valid[i]);
-    if (b < 0x80) {
-      out += valid[i++];
-      continue;
-    }
-    const char32_t c = content::utf8::next(valid, i);
+  while (i < raw.size()) {
+    // Answers are mostly ASCII: copy each run at once.
+    std::size_t run = i;
+    while (run < raw.size() && static_cast<unsigned char>(raw[run]) < 0x80)
+      ++run;
+    out.append(raw.data() + i, run - i);
+    i = run;
+    if (i >= raw.size())
+      break;
+    const std::size_t start = i;
+    const char32_t c = content::utf8::next(raw, i);
     if (isFormatCharacter(c))
       continue;
     switch (c) {
@@ -244,10 +261,13 @@ std::string cleanResponseText(std::string_view raw) {
       out += '\'';
       break;
     default:
-      content::utf8::append(out, c);
+      out.append(raw.data() + start, i - start);
     }
   }
-  return std::string(trimmed(out));
+  const std::string_view t = trimmed(out);
+  if (t.size() == out.size())
+    return out;
+  return std::string(t);
 }
 
 std::optional<BracketScan> findBracketProblem(std::string_view text) {
@@ -290,6 +310,13 @@ std::string removeTrailingCommas(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t comma = text.find(',', i);
+    if (comma == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, comma - i));
+    i = comma;
     if (text[i] == ',') {
       std::size_t j = i + 1;
       while (j < text.size() && isAsciiSpace(text[j]))
@@ -309,6 +336,14 @@ std::string fixInvalidEscapes(std::string_view text) {
   out.reserve(text.size());
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t end = inString
+                                    ? plainEnd(text, i, quoteOrBackslash)
+                                    : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
+        end > i) {
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
     const char c = text[i];
     if (!inString) {
       out += c;
@@ -357,6 +392,17 @@ std::string escapeControlCharacters(std::string_view text) {
   out.reserve(text.size());
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t end =
+            inString ? plainEnd(text, i,
+                                [](unsigned char b) {
+                                  return b == '"' || b == '\\' || b < 0x20 || b == 0xE2;
+                                })
+                     : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
+        end > i) {
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
     const char c = text[i];
     if (!inString) {
       out += c;
@@ -398,6 +444,14 @@ std::string escapeInteriorQuotes(std::string_view text) {
   out.reserve(text.size() + 16);
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t end = inString
+                                    ? plainEnd(text, i, quoteOrBackslash)
+                                    : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
+        end > i) {
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
     const char c = text[i];
     if (!inString) {
       out += c;
