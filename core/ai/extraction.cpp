@@ -60,12 +60,42 @@ bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+/// Deeper than any answer needs; a value nested deeper could exhaust the stack of whatever
+/// walks it later (printing, comparing), so it is refused before it is built.
+constexpr std::size_t kMaxNesting = 512;
+
+bool nestedTooDeeply(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting)
+        return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 class Attempts {
 public:
   explicit Attempts(ExtractionDiagnostics& d) : d_(d) {}
 
   /// Strict JSON; only an object or an array counts.
   bool parse(std::string_view text, const std::string& label) {
+    if (nestedTooDeeply(text)) {
+      record(label, "nested more than " + std::to_string(kMaxNesting) + " levels deep");
+      return false;
+    }
     try {
       OJson v = OJson::parse(text.begin(), text.end());
       if (v.is_object() || v.is_array()) {

@@ -16,7 +16,8 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-constexpr int kMaxDepth = 1000;
+// The same limit as strict extraction: what walks the value later recurses.
+constexpr int kMaxDepth = 512;
 constexpr char32_t kEnd = 0xFFFFFFFF;
 
 bool isLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }

@@ -197,6 +197,14 @@ TEST(ExtractionPasses, LargeBrokenAnswerIsHandledWithoutRecursionLimits) {
   std::string deep(100000, '[');
   const Extraction x = extractJSONWithDiagnostics(deep);
   EXPECT_TRUE(x.result.is_null());
+  // Well-formed but absurdly deep: refused before it is built, so nothing that prints or
+  // compares it later can run out of stack.
+  const Extraction y = extractJSONWithDiagnostics(std::string(5000, '[') + std::string(5000, ']'));
+  EXPECT_TRUE(y.result.is_null());
+  ASSERT_FALSE(y.diagnostics.errors.empty());
+  EXPECT_EQ(y.diagnostics.errors.front().second, "nested more than 512 levels deep");
+  const Extraction ok = extractJSONWithDiagnostics(std::string(500, '[') + std::string(500, ']'));
+  EXPECT_TRUE(ok.result.is_array());
 }
 
 } // namespace

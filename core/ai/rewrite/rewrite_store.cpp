@@ -290,8 +290,15 @@ OJson* RewriteStore::cacheByName(std::string_view name) {
 
 const OJson& RewriteStore::cache(std::string_view name) const {
   static const OJson empty = OJson::object();
-  const OJson* c = const_cast<RewriteStore*>(this)->cacheByName(name);
-  return c ? *c : empty;
+  if (name == "rewriteCache")
+    return rewriteCache_;
+  if (name == "lineEditCache")
+    return lineEditCache_;
+  if (name == "expansionCache")
+    return expansionCache_;
+  if (name == "dialogueCache")
+    return dialogueCache_;
+  return empty;
 }
 
 void RewriteStore::finishWithAnswer(RewriteOp op, std::uint64_t token, std::string_view answer,
