@@ -19,8 +19,9 @@ inline constexpr std::string_view kAnalysisLogPath = "reference/analysis-log.jso
 
 class AnalysisLog {
 public:
-  /// Runs a write where the project's other saves run, so none overlaps it. The default runs
-  /// it at once.
+  /// Runs a write where the project's other saves run, so none overlaps it, and returns when
+  /// it has run. The default runs it at once. The log holds its own lock around the call, so
+  /// it must not be called from inside that queue.
   using SaveQueue = std::function<void(const std::function<void()>&)>;
   using Clock = std::function<model::TimePoint()>;
 

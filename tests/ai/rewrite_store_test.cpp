@@ -58,6 +58,14 @@ TEST(RewriteValidators, Answers) {
   EXPECT_TRUE(validateDialogueResponse("{\"issues\": []}").value().empty());
 }
 
+TEST(RewriteStore, ChapterTextForDialogue) {
+  EXPECT_EQ(chapterDialogueText({"<p>One.</p><p>Two.</p>", "", "<p>\u201cHi,\u201d she said.</p>"}),
+            "One.\n\nTwo.\n\n---\n\n\n\n---\n\n\u201cHi,\u201d she said.");
+  EXPECT_EQ(chapterDialogueText({}), "");
+  RewriteStore s;
+  EXPECT_FALSE(s.start(RewriteOp::Dialogue, "c1", chapterDialogueText({}), {}, true, nullptr));
+}
+
 TEST(RewriteStore, ModesAndDimensions) {
   RewriteStore s;
   EXPECT_EQ(s.mode(), "meaning_preserving");

@@ -4,6 +4,7 @@
 #include "ai/rewrite/content_hash.h"
 #include "ai/rewrite/prompt_loader.h"
 #include "ai/rewrite/validators.h"
+#include "content/content.h"
 #include "content/text_diff.h"
 #include "storage/file_system.h"
 
@@ -102,6 +103,16 @@ std::string_view snapshotLabel(RewriteOp op) {
     return {};
   }
   return {};
+}
+
+std::string chapterDialogueText(const std::vector<std::string>& sceneHtmlInOrder) {
+  std::string out;
+  for (std::size_t i = 0; i < sceneHtmlInOrder.size(); ++i) {
+    if (i)
+      out += "\n\n---\n\n";
+    out += content::htmlToPlainTextPreserveParas(sceneHtmlInOrder[i]);
+  }
+  return out;
 }
 
 std::int64_t estimateAnswerTokens(RewriteOp op, std::string_view text) {

@@ -68,6 +68,10 @@ struct StartOptions {
   std::optional<SelectionRange> selectionRange;
 };
 
+/// The text a dialogue analysis sends for a chapter: every scene's paragraph text in order,
+/// empty ones included, joined by a line "---" between blank lines.
+std::string chapterDialogueText(const std::vector<std::string>& sceneHtmlInOrder);
+
 /// Estimated tokens of the answer an operation gets for `text` (about four characters a token,
 /// with the operation's typical growth: a rewrite about as long, an expansion twice as long, a
 /// line edit quoting most sentences twice).
