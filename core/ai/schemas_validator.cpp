@@ -53,17 +53,17 @@ std::string parserMessageWithoutText(std::string_view message) {
   return out;
 }
 
-ValidatorResult validateStructuredResponse(std::string_view raw, const ValidatorSpec& spec,
+ValidatorResult validateStructuredResponse(std::string_view raw, const ValidatorConfig& config,
                                            const ValidatorContext& context) {
   ValidatorResult r;
   Extraction x = extractJSONWithDiagnostics(raw);
   if (x.result.is_null()) {
     const std::string tail = tailOf(raw, 300);
     const std::size_t length = utf16Offset(raw, raw.size());
-    aiWarning("[" + spec.name + "Validator] Failed to extract JSON from response (length " +
+    aiWarning("[" + config.name + "Validator] Failed to extract JSON from response (length " +
               std::to_string(length) + "). Tail: " + tail);
     if (context.log)
-      context.log->logAnalysisEvent("error", spec.name + "Validator",
+      context.log->logAnalysisEvent("error", config.name + "Validator",
                                     "Failed to extract JSON from response",
                                     OJson{{"responseLength", length}, {"responseTail", tail}});
     if (context.telemetry) {
@@ -71,7 +71,7 @@ ValidatorResult validateStructuredResponse(std::string_view raw, const Validator
       // The parser quotes the answer; only names and positions leave the machine.
       for (auto& entry : diagnostics["errors"].items())
         entry.value() = parserMessageWithoutText(entry.value().get<std::string>());
-      nlohmann::json event{{"validator", spec.tag}};
+      nlohmann::json event{{"validator", config.tag}};
       for (const auto& [key, value] : diagnostics.items())
         event[key] = value;
       event["model"] = context.model;
@@ -86,17 +86,17 @@ ValidatorResult validateStructuredResponse(std::string_view raw, const Validator
     r.error = "Response is not a JSON object.";
     return r;
   }
-  if (spec.schema) {
-    if (auto problem = firstSchemaProblem(x.result, *spec.schema)) {
+  if (config.schema) {
+    if (auto problem = firstSchemaProblem(x.result, *config.schema)) {
       r.error = *problem;
       return r;
     }
-    r.data = keepSchemaFields(x.result, *spec.schema);
+    r.data = keepSchemaFields(x.result, *config.schema);
   } else {
     r.data = std::move(x.result);
   }
-  if (spec.normalize) {
-    if (auto problem = spec.normalize(r.data)) {
+  if (config.normalize) {
+    if (auto problem = config.normalize(r.data)) {
       r.error = *problem;
       r.data = nullptr;
       return r;

@@ -23,7 +23,7 @@ struct ValidatorResult {
   std::string error;
 };
 
-struct ValidatorSpec {
+struct ValidatorConfig {
   /// "M2", "M3", "M4", "voice_engine", "continuity", "insights_summary", "blurb", "cover_brief".
   std::string tag;
   /// The log's source prefix: "M2" gives "M2Validator".
@@ -42,7 +42,7 @@ struct ValidatorContext {
 
 inline constexpr std::string_view kAnalysisAppVersion = "0.1.0";
 
-ValidatorResult validateStructuredResponse(std::string_view raw, const ValidatorSpec& spec,
+ValidatorResult validateStructuredResponse(std::string_view raw, const ValidatorConfig& config,
                                            const ValidatorContext& context = {});
 
 /// A parser's message reduced to where it failed ("parse_error.101 at line 1, column 5"), so

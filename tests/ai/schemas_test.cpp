@@ -203,10 +203,10 @@ TEST_F(ValidatorTest, UnreadableAnswerIsLoggedAndReportedWithoutItsText) {
   AnalysisLog log;
   log.setProject(dir);
   RecordingSink sink;
-  const ValidatorSpec spec{"M2", "M2", &M2_SCENE_ANALYSIS_SCHEMA(), {}};
+  const ValidatorConfig config{"M2", "M2", &M2_SCENE_ANALYSIS_SCHEMA(), {}};
   const std::string answer = "I refuse, Secret Name: {\"synopsis\": \"Elena Vance";
   const ValidatorResult r =
-      validateStructuredResponse(answer, spec, {"model-x", "anthropic", &log, &sink});
+      validateStructuredResponse(answer, config, {"model-x", "anthropic", &log, &sink});
   setAIWarningSink(nullptr);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "Failed to extract JSON from response.");
@@ -232,22 +232,22 @@ TEST_F(ValidatorTest, UnreadableAnswerIsLoggedAndReportedWithoutItsText) {
 }
 
 TEST(Validator, ObjectChecksAndNormalisation) {
-  const ValidatorSpec spec{"blurb", "Blurb", &BLURB_GENERATION_SCHEMA(), {}};
-  EXPECT_EQ(validateStructuredResponse("[1]", spec).error, "Response is not a JSON object.");
-  EXPECT_EQ(validateStructuredResponse(R"({"back_cover": "b", "tagline": "t"})", spec).error,
+  const ValidatorConfig config{"blurb", "Blurb", &BLURB_GENERATION_SCHEMA(), {}};
+  EXPECT_EQ(validateStructuredResponse("[1]", config).error, "Response is not a JSON object.");
+  EXPECT_EQ(validateStructuredResponse(R"({"back_cover": "b", "tagline": "t"})", config).error,
             "Missing required field: \"retailer_description\".");
   EXPECT_EQ(validateStructuredResponse(
-                R"({"back_cover": "", "retailer_description": "r", "tagline": "t"})", spec)
+                R"({"back_cover": "", "retailer_description": "r", "tagline": "t"})", config)
                 .error,
             "\"back_cover\" must be a non-empty string.");
   const auto ok = validateStructuredResponse(
       "```json\n{\"back_cover\": \"b\", \"retailer_description\": \"r\", \"tagline\": \"t\", "
       "\"note\": 1,}\n```",
-      spec);
+      config);
   ASSERT_TRUE(ok.ok) << ok.error;
   EXPECT_EQ(ok.data, (OJson{{"back_cover", "b"}, {"retailer_description", "r"}, {"tagline", "t"}}));
 
-  ValidatorSpec coerced = spec;
+  ValidatorConfig coerced = config;
   coerced.normalize = [](OJson& data) -> std::optional<std::string> {
     if (data["tagline"].get<std::string>().size() > 5)
       return "\"tagline\" is too long.";
