@@ -60,53 +60,22 @@ bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-/// Deeper than any answer needs; a value nested deeper could exhaust the stack of whatever
-/// walks it later (printing, comparing), so it is refused before it is built.
-constexpr std::size_t kMaxNesting = 512;
-
-bool nestedTooDeeply(std::string_view text) {
-  std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting)
-        return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 class Attempts {
 public:
   explicit Attempts(ExtractionDiagnostics& d) : d_(d) {}
 
-  /// Strict JSON; only an object or an array counts.
+  /// Strict JSON; only an object or an array counts. The reader refuses values nested more
+  /// than 512 levels deep, which whatever walks the value later could not handle.
   bool parse(std::string_view text, const std::string& label) {
-    if (nestedTooDeeply(text)) {
-      record(label, "nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    auto v = parseStrictJson(text);
+    if (!v) {
+      record(label, v.error().detail);
       return false;
     }
-    try {
-      OJson v = OJson::parse(text.begin(), text.end());
-      if (v.is_object() || v.is_array()) {
-        result = std::move(v);
-        return true;
-      }
+    if (!v.value().is_object() && !v.value().is_array())
       return false;
-    } catch (const std::exception& e) {
-      record(label, e.what());
-      return false;
-    }
+    result = std::move(v.value());
+    return true;
   }
 
   void record(const std::string& label, std::string message) {
@@ -517,6 +486,15 @@ std::string asciiOnlyJson(std::string_view text) {
   bool inString = false;
   std::size_t i = 0;
   while (i < text.size()) {
+    const std::size_t end =
+        inString
+            ? plainEnd(text, i, [](unsigned char b) { return b >= 0x7F || b == '"' || b == '\\'; })
+            : plainEnd(text, i, [](unsigned char b) { return b >= 0x7F || b == '"'; });
+    if (end > i) {
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x7F) {
       const char c = text[i++];

@@ -82,7 +82,7 @@ struct Failure {
 
 class Reader {
 public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  Reader(std::string_view text, bool strict) : s_(text), strict_(strict) {}
 
   OJson document() {
     skipSpace();
@@ -139,6 +139,12 @@ private:
   }
 
   void skipSpace() {
+    if (strict_) {
+      while (pos_ < s_.size() &&
+             (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+        ++pos_;
+      return;
+    }
     for (;;) {
       std::size_t len = 0;
       const char32_t c = peek(&len);
@@ -178,8 +184,11 @@ private:
       return object(depth + 1);
     case '[':
       return array(depth + 1);
-    case '"':
     case '\'':
+      if (strict_)
+        fail(invalidHere());
+      return OJson(string());
+    case '"':
       return OJson(string());
     case 't':
       literal("true");
@@ -191,7 +200,7 @@ private:
       literal("null");
       return OJson(nullptr);
     default:
-      if (c == '-' || c == '+' || c == '.' || c == 'I' || c == 'N' || isDigit(c))
+      if (c == '-' || isDigit(c) || (!strict_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
         return number();
       fail(invalidHere());
     }
@@ -207,9 +216,11 @@ private:
 
   OJson number() {
     bool negative = false;
-    if (peek() == '-' || peek() == '+') {
+    if (peek() == '-' || (!strict_ && peek() == '+')) {
       negative = take() == '-';
     }
+    if (strict_ && !isDigit(peek()))
+      fail(invalidHere());
     const double sign = negative ? -1.0 : 1.0;
     if (peek() == 'I') {
       literal("Infinity");
@@ -220,7 +231,8 @@ private:
       return OJson(std::numeric_limits<double>::quiet_NaN());
     }
     const std::size_t start = pos_;
-    if (peek() == '0' && (peek(nullptr, pos_ + 1) == 'x' || peek(nullptr, pos_ + 1) == 'X')) {
+    if (!strict_ && peek() == '0' &&
+        (peek(nullptr, pos_ + 1) == 'x' || peek(nullptr, pos_ + 1) == 'X')) {
       pos_ += 2;
       if (hexValue(peek()) < 0)
         fail(invalidHere());
@@ -260,7 +272,7 @@ private:
         ++pos_;
         fracDigits = true;
       }
-      if (!intDigits && !fracDigits)
+      if ((!intDigits && !fracDigits) || (strict_ && !fracDigits))
         fail(invalidHere());
     } else if (!intDigits) {
       fail(invalidHere());
@@ -299,6 +311,9 @@ private:
   /// One escape after its backslash, appended to `out`; a line continuation adds nothing.
   void escape(std::string& out) {
     const char32_t c = peek();
+    if (strict_ && c != '"' && c != '\\' && c != '/' && c != 'b' && c != 'f' && c != 'n' &&
+        c != 'r' && c != 't' && c != 'u')
+      fail(invalidHere());
     switch (c) {
     case 'b':
       ++pos_, out += '\b';
@@ -373,7 +388,17 @@ private:
       const std::size_t runStart = pos_;
       while (pos_ < s_.size()) {
         const char b = s_[pos_];
-        if (b == '\\' || b == '\n' || b == '\r' || static_cast<char32_t>(b) == quote || (b & 0x80))
+        const auto u = static_cast<unsigned char>(b);
+        if (u >= 0x80) {
+          // A well-formed character is copied with the run; anything else is read below.
+          const std::size_t n = (u >> 5) == 6 ? 2 : (u >> 4) == 14 ? 3 : (u >> 3) == 30 ? 4 : 0;
+          if (n == 0 || pos_ + n > s_.size() || !content::utf8::isValid(s_.substr(pos_, n)))
+            break;
+          pos_ += n;
+          continue;
+        }
+        if (b == '\\' || b == '\n' || b == '\r' || static_cast<char32_t>(b) == quote ||
+            (strict_ && u < 0x20))
           break;
         ++pos_;
       }
@@ -383,7 +408,7 @@ private:
         ++pos_;
         return out;
       }
-      if (c == kEnd || c == '\n' || c == '\r')
+      if (c == kEnd || c == '\n' || c == '\r' || (strict_ && c < 0x20))
         fail(invalidHere());
       if (c == '\\') {
         ++pos_;
@@ -435,6 +460,8 @@ private:
     }
     for (;;) {
       const char32_t c = peek();
+      if (strict_ && c != '"')
+        fail(invalidHere());
       std::string key = (c == '"' || c == '\'') ? string() : identifier();
       skipSpace();
       if (peek() != ':')
@@ -446,7 +473,7 @@ private:
       if (peek() == ',') {
         ++pos_;
         skipSpace();
-        if (peek() == '}') {
+        if (!strict_ && peek() == '}') {
           ++pos_;
           return obj;
         }
@@ -474,7 +501,7 @@ private:
       if (peek() == ',') {
         ++pos_;
         skipSpace();
-        if (peek() == ']') {
+        if (!strict_ && peek() == ']') {
           ++pos_;
           return arr;
         }
@@ -490,6 +517,7 @@ private:
 
   std::string_view s_;
   std::size_t pos_ = 0;
+  bool strict_ = false;
 };
 
 std::string where(std::string_view text, std::size_t at) {
@@ -507,8 +535,10 @@ std::string where(std::string_view text, std::size_t at) {
 
 } // namespace
 
-Result<nlohmann::ordered_json> parseJson5(std::string_view text) {
-  Reader reader(text);
+namespace {
+
+Result<nlohmann::ordered_json> read(std::string_view text, bool strict) {
+  Reader reader(text, strict);
   try {
     return reader.document();
   } catch (const Failure& f) {
@@ -516,5 +546,11 @@ Result<nlohmann::ordered_json> parseJson5(std::string_view text) {
                  f.what + " at " + where(text, f.at)};
   }
 }
+
+} // namespace
+
+Result<nlohmann::ordered_json> parseJson5(std::string_view text) { return read(text, false); }
+
+Result<nlohmann::ordered_json> parseStrictJson(std::string_view text) { return read(text, true); }
 
 } // namespace folio::ai

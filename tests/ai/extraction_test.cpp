@@ -202,7 +202,7 @@ TEST(ExtractionPasses, LargeBrokenAnswerIsHandledWithoutRecursionLimits) {
   const Extraction y = extractJSONWithDiagnostics(std::string(5000, '[') + std::string(5000, ']'));
   EXPECT_TRUE(y.result.is_null());
   ASSERT_FALSE(y.diagnostics.errors.empty());
-  EXPECT_EQ(y.diagnostics.errors.front().second, "nested more than 512 levels deep");
+  EXPECT_EQ(y.diagnostics.errors.front().second, "too deeply nested at 1:514");
   const Extraction ok = extractJSONWithDiagnostics(std::string(500, '[') + std::string(500, ']'));
   EXPECT_TRUE(ok.result.is_array());
 }

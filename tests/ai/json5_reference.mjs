@@ -1,5 +1,6 @@
-// Reads a JSON array of texts and prints, for each, what the npm json5 package makes of it:
-// {"ok": true, "value": ...} or {"ok": false}. Non-finite numbers become the strings "NaN",
+// Reads a JSON array of texts and prints, for each, what the npm json5 package makes of it
+// ({"ok": true, "value": ...} or {"ok": false}) and what JSON.parse does ("strict",
+// "strictValue"). Non-finite numbers become the strings "NaN",
 // "Infinity" and "-Infinity" so the comparison can see them, and lone surrogates (which UTF-8
 // cannot hold) become U+FFFD, as in our reader.
 import { createRequire } from "node:module";
@@ -27,9 +28,18 @@ const normalize = (v) => {
 };
 const results = texts.map((t) => {
   try {
-    return { ok: true, value: normalize(JSON5.parse(t)) };
+    const json5 = { ok: true, value: normalize(JSON5.parse(t)) };
+    try {
+      return { ...json5, strict: true, strictValue: normalize(JSON.parse(t)) };
+    } catch {
+      return { ...json5, strict: false };
+    }
   } catch {
-    return { ok: false };
+    try {
+      return { ok: false, strict: true, strictValue: normalize(JSON.parse(t)) };
+    } catch {
+      return { ok: false, strict: false };
+    }
   }
 });
 process.stdout.write(JSON.stringify(results));

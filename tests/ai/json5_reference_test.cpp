@@ -1,5 +1,6 @@
-// Our lenient reader against the npm json5 package, on fixed edge cases and on generated
-// (partly corrupted) texts. Runs node with the package e2e/ installs.
+// Our lenient reader against the npm json5 package, and its strict form against JSON.parse, on
+// fixed edge cases and on generated (partly corrupted) texts. Runs node with the package e2e/
+// installs.
 
 #include "ai/json5.h"
 
@@ -264,8 +265,17 @@ TEST(Json5Reference, AgreesWithTheNpmPackage) {
   ASSERT_TRUE(reference.is_array()) << out.substr(0, 500);
   ASSERT_EQ(reference.size(), texts.size());
 
-  int accepted = 0;
+  int accepted = 0, strictAccepted = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto strict = parseStrictJson(texts[i]);
+    const bool jsonParse = reference[i]["strict"].get<bool>();
+    ASSERT_EQ(strict.ok(), jsonParse)
+        << "strict case " << i << ": " << texts[i]
+        << (strict ? std::string() : "\n ours: " + strict.error().detail);
+    if (jsonParse) {
+      ++strictAccepted;
+      EXPECT_EQ(comparable(strict.value()), reference[i]["strictValue"]) << "case " << i;
+    }
     const auto ours = parseJson5(texts[i]);
     const bool theirs = reference[i]["ok"].get<bool>();
     ASSERT_EQ(ours.ok(), theirs) << "case " << i << ": " << texts[i]
@@ -277,6 +287,7 @@ TEST(Json5Reference, AgreesWithTheNpmPackage) {
   }
   // The corpus exercises both sides.
   EXPECT_GT(accepted, 1000);
+  EXPECT_GT(strictAccepted, 100);
   EXPECT_LT(accepted, static_cast<int>(texts.size()) - 300);
 }
 
