@@ -256,3 +256,61 @@ std::string shortenEqualStretch(std::string_view text) {
 }
 
 } // namespace folio::content
+
+namespace folio::content {
+
+std::vector<DiffSegment> computeWordDiff(std::string_view oldText, std::string_view newText) {
+  if (oldText == newText)
+    return {DiffSegment{DiffKind::Equal, std::string(oldText)}};
+  Tokens a = tokenize(oldText, false);
+  Tokens b = tokenize(newText, false);
+  if (a.size() > kWordDiffTokenLimit || b.size() > kWordDiffTokenLimit) {
+    a = tokenize(oldText, true);
+    b = tokenize(newText, true);
+  }
+
+  std::vector<DiffSegment> out;
+  auto emit = [&](DiffKind kind, std::string_view token) {
+    const bool isBreak = token == kBreak;
+    if (!isBreak && !out.empty() && out.back().kind == kind && out.back().text != kBreak) {
+      out.back().text += ' ';
+      out.back().text += token;
+    } else {
+      out.push_back({kind, std::string(token)});
+    }
+  };
+  // A changed stretch is gathered first so its deletions can be written before its insertions.
+  std::vector<std::string_view> deleted, inserted;
+  auto flushChange = [&] {
+    for (auto t : deleted)
+      emit(DiffKind::Delete, t);
+    for (auto t : inserted)
+      emit(DiffKind::Insert, t);
+    deleted.clear();
+    inserted.clear();
+  };
+  std::size_t ia = 0, ib = 0;
+  for (const DiffRun& run : diffTokens(a, b)) {
+    for (std::size_t k = 0; k < run.count; ++k) {
+      switch (run.kind) {
+      case DiffKind::Equal:
+        flushChange();
+        emit(DiffKind::Equal, a[ia]);
+        ++ia, ++ib;
+        break;
+      case DiffKind::Delete:
+        deleted.push_back(a[ia++]);
+        break;
+      case DiffKind::Insert:
+        inserted.push_back(b[ib++]);
+        break;
+      }
+    }
+  }
+  flushChange();
+  if (out.empty())
+    out.push_back({DiffKind::Equal, std::string()});
+  return out;
+}
+
+} // namespace folio::content

@@ -1,6 +1,7 @@
 #pragma once
-// Word and paragraph comparison of two plain texts, for snapshots and rewrites. The token diff
-// is Myers' O(ND) algorithm in linear space, so long scenes never build a full table.
+// Word and paragraph comparison of two plain texts, for snapshots and rewrites, and the text
+// conversions a rewrite needs around scene markup. The token diff is Myers' O(ND) algorithm in
+// linear space, so long scenes never build a full table.
 
 #include <cstddef>
 #include <string>
@@ -36,6 +37,11 @@ inline constexpr std::size_t kWordDiffTokenLimit = 4000;
 std::vector<DiffSegment> diffWords(std::string_view before, std::string_view after,
                                    bool paragraphMode = false);
 
+/// The rewrite form of `diffWords`: every paragraph break is an entry of its own (equal,
+/// inserted or deleted), and inside each changed stretch the deletions come before the
+/// insertions. Identical texts give one equal entry holding the whole text.
+std::vector<DiffSegment> computeWordDiff(std::string_view oldText, std::string_view newText);
+
 struct DiffSummary {
   std::size_t insertedWords = 0;
   std::size_t deletedWords = 0;
@@ -46,5 +52,23 @@ DiffSummary summarizeDiff(const std::vector<DiffSegment>& segments);
 /// An equal stretch longer than 100 characters that is neither first nor last, shortened to
 /// its first and last 40 characters around " [...] ".
 std::string shortenEqualStretch(std::string_view text);
+
+struct SentenceReplacement {
+  std::string html;
+  bool replaced = false;
+};
+
+/// Replaces the first occurrence of `oldSentence` in the text of `html` (its text nodes read
+/// in order, a line break counting as one) by `newSentence`, keeping the markup around it: the
+/// first text node the match touches takes the new sentence, later ones keep what follows the
+/// match. Without an exact occurrence, white-space runs count as one blank on both sides. A
+/// sentence never matches across two blocks. Unchanged (and not replaced) when not found.
+SentenceReplacement replaceSentenceInHtml(std::string_view html, std::string_view oldSentence,
+                                          std::string_view newSentence);
+
+/// The reverse of `htmlToPlainTextPreserveParas` (content/content.h): plain text as paragraphs:
+/// split at blank lines, trimmed, empty ones dropped, &, < and > escaped, single line breaks as
+/// line-break tags.
+std::string plainTextToHtml(std::string_view text);
 
 } // namespace folio::content
