@@ -21,13 +21,7 @@ std::optional<ProviderFailure> stopFailure(const Json& reason) {
 }
 
 Usage readUsage(const Json& usage, Usage into) {
-  if (!usage.is_object())
-    return into;
-  if (usage.contains("input_tokens") && usage["input_tokens"].is_number_integer())
-    into.inputTokens = usage["input_tokens"].get<long long>();
-  if (usage.contains("output_tokens") && usage["output_tokens"].is_number_integer())
-    into.outputTokens = usage["output_tokens"].get<long long>();
-  return into;
+  return wire::readUsage(usage, "input_tokens", "output_tokens", into);
 }
 
 ProviderResult decodeWhole(const Json& body) {

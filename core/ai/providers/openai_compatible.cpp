@@ -20,13 +20,7 @@ std::optional<ProviderFailure> finishFailure(const Json& reason) {
 }
 
 Usage readUsage(const Json& usage, Usage into) {
-  if (!usage.is_object())
-    return into;
-  if (usage.contains("prompt_tokens") && usage["prompt_tokens"].is_number_integer())
-    into.inputTokens = usage["prompt_tokens"].get<long long>();
-  if (usage.contains("completion_tokens") && usage["completion_tokens"].is_number_integer())
-    into.outputTokens = usage["completion_tokens"].get<long long>();
-  return into;
+  return wire::readUsage(usage, "prompt_tokens", "completion_tokens", into);
 }
 
 bool hasRefusal(const Json& message) {

@@ -134,6 +134,20 @@ ProviderFailure refused(std::string what) {
   return f;
 }
 
+Usage readUsage(const Json& usage, std::string_view inputKey, std::string_view outputKey,
+                Usage into) {
+  if (!usage.is_object())
+    return into;
+  const auto count = [&](std::string_view key, long long& field) {
+    const auto found = usage.find(key);
+    if (found != usage.end() && found->is_number_integer())
+      field = found->get<long long>();
+  };
+  count(inputKey, into.inputTokens);
+  count(outputKey, into.outputTokens);
+  return into;
+}
+
 std::string joinUrl(std::string_view base, std::string_view path) {
   std::string out(base);
   while (!out.empty() && out.back() == '/')

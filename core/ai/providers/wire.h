@@ -50,6 +50,11 @@ ProviderFailure invalidResponse(std::string what);
 ProviderFailure truncated(std::string what);
 ProviderFailure refused(std::string what);
 
+/// The token counts of a usage object under the service's own key names; counts it lacks keep
+/// their value in `into` (a stream reports them across several events).
+Usage readUsage(const Json& usage, std::string_view inputKey, std::string_view outputKey,
+                Usage into);
+
 /// `base` + `path`, without doubling the slash between them.
 std::string joinUrl(std::string_view base, std::string_view path);
 
