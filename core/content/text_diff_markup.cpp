@@ -182,23 +182,14 @@ std::string plainTextToHtml(std::string_view text) {
   std::string out;
   for (std::string_view p : paragraphs) {
     out += "<p>";
-    for (char c : p) {
-      switch (c) {
-      case '&':
-        out += "&amp;";
+    // A single line break inside a paragraph stays a break.
+    for (std::size_t from = 0;;) {
+      const std::size_t end = p.find('\n', from);
+      appendEscapedText(out, p.substr(from, end == std::string_view::npos ? end : end - from));
+      if (end == std::string_view::npos)
         break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\n':
-        out += "<br>";
-        break;
-      default:
-        out += c;
-      }
+      out += "<br>";
+      from = end + 1;
     }
     out += "</p>";
   }
