@@ -145,15 +145,19 @@ TEST_F(SampleProjectTest, ReadBackFromDiskItIsTheShippedNovel) {
   }
   EXPECT_GT(total, 1000);
 
-  // The sample exports cleanly.
+  // The sample exports cleanly (through the command line, which a build without the host
+  // lacks: the sanitizer build).
+  const fs::path binary = fs::path(FOLIO_BUILD_DIR) / "bin" / "folioforge";
+  if (!fs::exists(binary))
+    GTEST_SKIP() << binary << " is not part of this build";
   const fs::path out = fs::path(FOLIO_BUILD_DIR) / "test-output" / "sample-project";
   fs::remove_all(out);
   fs::create_directories(out);
   for (const char* format : {"epub", "pdf"}) {
     const fs::path file = out / (std::string("sample.") + format);
-    const std::string command = std::string(FOLIO_BUILD_DIR) + "/bin/folioforge export " +
-                                quoted(folder) + " --format " + format + " --output " +
-                                quoted(file) + " >" + quoted(out / "export.log") + " 2>&1";
+    const std::string command = quoted(binary) + " export " + quoted(folder) + " --format " +
+                                format + " --output " + quoted(file) + " >" +
+                                quoted(out / "export.log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << format << ": " << readBytes(out / "export.log");
   }
   const std::string epubcheck =
