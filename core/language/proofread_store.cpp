@@ -273,6 +273,9 @@ bool ProofreadStore::runGrammar(const std::string& sceneId,
     if (auto f = normaliseFinding(raw, static_cast<int>(i)))
       grammar_.push_back(std::move(*f));
   }
+  // A fix the rules find again was undone or never took: the finding shows once more.
+  for (const Finding& f : grammar_)
+    applied_.erase(f.id);
   grammarLastAnalyzedAt_ = now;
   merge();
   return true;

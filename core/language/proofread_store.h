@@ -82,7 +82,8 @@ public:
   void sceneBecameDirty();
 
   /// Runs the grammar layer over the open scene's blocks. Nothing when the panel is closed or
-  /// `sceneId` is not the open scene. `now` is the time in milliseconds.
+  /// `sceneId` is not the open scene. `now` is the time in milliseconds. A fixed finding that
+  /// the rules find again (the fix was undone) is no longer hidden.
   bool runGrammar(const std::string& sceneId, const std::vector<std::u16string>& blocks,
                   std::size_t contentLength, std::int64_t now,
                   const ReadabilityData& data = ReadabilityData::shared());

@@ -10,6 +10,7 @@
 #include "app/commands/import_commands.h"
 #include "app/commands/notebook_commands.h"
 #include "app/commands/people_commands.h"
+#include "app/commands/proofread_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
@@ -46,6 +47,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerCommentCommands(application.dispatcher(), session);
   app::registerSeriesCommands(application.dispatcher(), session);
   app::registerNotebookCommands(application.dispatcher(), session);
+  app::registerProofreadCommands(application.dispatcher(), session, application.events());
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

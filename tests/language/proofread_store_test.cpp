@@ -173,6 +173,18 @@ TEST_F(Store, DismissIgnoreApplyAndDisabledCategoriesHideFindings) {
   EXPECT_EQ(store.allIssues()[0].category, "repeated-words");
 }
 
+TEST_F(Store, AnUndoneFixShowsAgainWhenTheRulesFindItOnceMore) {
+  grammar(u"She bought a apple.");
+  const std::string id = store.allIssues().at(0).id;
+  store.markApplied({id});
+  EXPECT_TRUE(store.allIssues().empty());
+  grammar(u"She bought an apple.");
+  EXPECT_TRUE(store.allIssues().empty());
+  grammar(u"She bought a apple.");
+  ASSERT_EQ(store.allIssues().size(), 1u);
+  EXPECT_EQ(store.allIssues()[0].id, id);
+}
+
 TEST_F(Store, StyleFindingsWinOverOverlappingGrammarOnes) {
   grammar(u"She bought a apple. It was the the end.");
   ASSERT_EQ(store.allIssues().size(), 2u);

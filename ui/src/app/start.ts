@@ -12,6 +12,8 @@ import { installNotebookMirror, loadNotebookState } from '../stores/notebookStor
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
+import { installProofreadMirror, loadProofreadState } from '../proofread/proofreadStore';
+import { installProofreadWatcher } from '../proofread/proofreadWatcher';
 import { installFindMirror } from '../stores/findStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
@@ -48,6 +50,8 @@ export function listenToHost(): void {
   installSeriesMirror();
   installPeopleMirror();
   installNotebookMirror();
+  installProofreadMirror();
+  installProofreadWatcher();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -79,6 +83,7 @@ export async function start(win: Window): Promise<void> {
       loadSeriesState(),
       loadPeopleState(),
       loadNotebookState(),
+      loadProofreadState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

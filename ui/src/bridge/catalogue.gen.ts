@@ -33,6 +33,7 @@ import type {
   PickerName,
   PickerRequest,
   PreferenceKey,
+  ProofreadState,
   RailItemInfo,
   RenameInManuscriptResult,
   ResolvedStyle,
@@ -42,6 +43,7 @@ import type {
   Snapshot,
   SnapshotDiff,
   SnapshotStoreState,
+  SpellingMark,
   StyleStoreState,
   StyleTables,
   StyleTarget,
@@ -359,6 +361,12 @@ export interface Commands {
       mode: string;
     };
     result: unknown;
+  };
+  'editorStore.setProofreadDisabledCategories': {
+    args: {
+      categories: string[];
+    };
+    result: ProofreadState;
   };
   'editorStore.setSceneMarkersEnabled': {
     args: {
@@ -1047,6 +1055,65 @@ export interface Commands {
     };
     result: boolean;
   };
+  'proofreadStore.dismiss': {
+    args: {
+      id: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.getState': {
+    args: Record<string, never>;
+    result: ProofreadState;
+  };
+  'proofreadStore.ignoreRule': {
+    args: {
+      rule: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.markApplied': {
+    args: {
+      ids: string[];
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.openScene': {
+    args: {
+      sceneId?: string | null;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.runGrammar': {
+    args: {
+      blocks: string[];
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.sceneBecameDirty': {
+    args: Record<string, never>;
+    result: ProofreadState;
+  };
+  'proofreadStore.setPanelOpen': {
+    args: {
+      open: boolean;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.setSpellingIssues': {
+    args: {
+      marks: SpellingMark[];
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.setStyleIssues': {
+    args: {
+      issues: unknown;
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
   'seriesStore.getState': {
     args: Record<string, never>;
     result: SeriesState;
@@ -1161,6 +1228,7 @@ export interface Events {
   'menu-state': MenuEnabledState;
   'notebookStore.changed': NotebookState;
   'persistenceStore.changed': PersistenceState;
+  'proofreadStore.changed': ProofreadState;
   'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;

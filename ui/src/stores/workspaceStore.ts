@@ -4,7 +4,7 @@ import { create } from 'zustand';
 export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' | null;
 
 /** Right-hand panels beside the writing view; one at a time. */
-export type RightPanel = 'snapshots' | 'details' | 'guidance' | 'comments' | null;
+export type RightPanel = 'snapshots' | 'details' | 'guidance' | 'comments' | 'proofread' | null;
 export type PanelId = Exclude<RightPanel, null>;
 
 interface WorkspaceState {
@@ -30,6 +30,7 @@ export const PANEL_WIDTHS: Record<PanelId, number> = {
   details: 320,
   guidance: 320,
   comments: 320,
+  proofread: 340,
 };
 
 /** Each panel's own title, shown in its header. */
@@ -38,6 +39,7 @@ export const PANEL_TITLES: Record<PanelId, string> = {
   details: 'Details',
   guidance: 'Guidance',
   comments: 'Comments',
+  proofread: 'Proofread',
 };
 
 /** Panels that need an active chapter; the others show whenever they are open. */

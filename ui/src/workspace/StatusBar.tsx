@@ -1,6 +1,7 @@
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { commentCount, useCommentStore } from '../stores/commentStore';
 import { useEditorStore } from '../stores/editorStore';
+import { useAppStore } from '../stores/appStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import './commentPanel.css';
 
@@ -13,6 +14,8 @@ export function StatusBar() {
   const comments = useCommentStore((s) => commentCount(s));
   const unresolved = useCommentStore((s) => s.unresolvedCount);
   const commentsOpen = useWorkspaceStore((s) => s.panel === 'comments');
+  const proofreadOpen = useWorkspaceStore((s) => s.panel === 'proofread');
+  const proofreadKey = useAppStore((s) => s.info?.platform) === 'macos' ? '⌘⌥G' : 'Ctrl+Alt+G';
   const tone =
     status.label === 'Load error' || status.label === 'Save error'
       ? 'error'
@@ -47,6 +50,18 @@ export function StatusBar() {
           }}
         >
           {comments.toLocaleString()} {comments === 1 ? 'comment' : 'comments'}
+        </button>
+      ) : null}
+      {scene ? (
+        <button
+          type="button"
+          className="status-bar__count status-bar__proofread"
+          aria-pressed={proofreadOpen}
+          onClick={() => {
+            useWorkspaceStore.getState().togglePanel('proofread');
+          }}
+        >
+          {`Proofread: ${proofreadOpen ? 'On' : 'Off'} (${proofreadKey})`}
         </button>
       ) : null}
     </footer>
