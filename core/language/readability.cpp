@@ -115,34 +115,41 @@ int ruleSyllables(std::string_view w) {
 }
 
 TextCounts countText(std::u16string_view text, const ReadabilityData& data) {
+  return countPieces({text}, data);
+}
+
+TextCounts countPieces(const std::vector<std::u16string_view>& pieces,
+                       const ReadabilityData& data) {
   TextCounts c;
-  c.sentences = static_cast<double>(splitSentences(text).size());
   std::unordered_set<std::string> difficult;
   std::unordered_set<std::string> unfamiliar;
-  for (const TextRange& range : splitWords(text)) {
-    const std::u16string_view word = text.substr(range.start, range.end - range.start);
-    const std::string lower = lowerAscii(word);
-    c.words += 1;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      std::size_t len = 1;
-      if (letterAt(word, i, &len) || isAsciiDigit(word[i]))
-        c.letters += 1;
-      i += len - 1;
+  for (std::u16string_view text : pieces) {
+    c.sentences += static_cast<double>(splitSentences(text).size());
+    for (const TextRange& range : splitWords(text)) {
+      const std::u16string_view word = text.substr(range.start, range.end - range.start);
+      const std::string lower = lowerAscii(word);
+      c.words += 1;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        std::size_t len = 1;
+        if (letterAt(word, i, &len) || isAsciiDigit(word[i]))
+          c.letters += 1;
+        i += len - 1;
+      }
+      const int syllables = data.syllables(lower);
+      c.syllables += syllables;
+      if (syllables >= 3) {
+        c.polysyllables += 1;
+        if (!startsWithCapital(word))
+          c.complexPolysyllables += 1;
+      }
+      // Numbers are familiar to every reader.
+      if (isAsciiDigit(word[0]))
+        continue;
+      if (!data.isDaleChallEasy(lower))
+        difficult.insert(lower);
+      if (!data.isSpacheFamiliar(lower))
+        unfamiliar.insert(lower);
     }
-    const int syllables = data.syllables(lower);
-    c.syllables += syllables;
-    if (syllables >= 3) {
-      c.polysyllables += 1;
-      if (!startsWithCapital(word))
-        c.complexPolysyllables += 1;
-    }
-    // Numbers are familiar to every reader.
-    if (isAsciiDigit(word[0]))
-      continue;
-    if (!data.isDaleChallEasy(lower))
-      difficult.insert(lower);
-    if (!data.isSpacheFamiliar(lower))
-      unfamiliar.insert(lower);
   }
   c.daleChallDifficult = static_cast<double>(difficult.size());
   c.spacheUnfamiliar = static_cast<double>(unfamiliar.size());

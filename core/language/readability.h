@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace folio::language {
 
@@ -51,6 +52,9 @@ struct TextCounts {
 
 /// Counts one text (any number of sentences) in UTF-16.
 TextCounts countText(std::u16string_view text, const ReadabilityData& data);
+/// Counts several pieces of one text (a scene's blocks): no sentence runs from one piece into
+/// the next, and a distinct word counts once over them all.
+TextCounts countPieces(const std::vector<std::u16string_view>& pieces, const ReadabilityData& data);
 
 struct ReadabilityScores {
   double automatedReadabilityIndex = 0;
