@@ -71,7 +71,19 @@ ReadabilityData ReadabilityData::load(const std::filesystem::path& directory) {
 }
 
 const ReadabilityData& ReadabilityData::shared() {
-  static const ReadabilityData data = load(design::resourceDirectory() / "language");
+  static const ReadabilityData data = [] {
+    ReadabilityData found = load(design::resourceDirectory() / "language");
+    // The lists are fetched at setup and live only in the build's resources: a resource
+    // folder pointed at the source tree has the rest of the data but not these.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!found.loadError_.empty() && !ec) {
+      ReadabilityData beside = load(exe.parent_path() / "resources" / "language");
+      if (beside.loadError_.empty())
+        return beside;
+    }
+    return found;
+  }();
   return data;
 }
 
