@@ -41,7 +41,20 @@ export interface DocRange {
 const textAt = (doc: PMNode, range: DocRange): string =>
   doc.textBetween(range.from, range.to, '\n', leafText);
 
-/** The first occurrence of `span` inside one textblock, exactly or ignoring case. */
+const WORD_CHAR = /[\p{L}\p{N}]/u;
+
+/** Whether the match at `at` is a whole piece of text: "a" never matches inside "apple". */
+function onBoundaries(text: string, at: number, span: string): boolean {
+  const before = text.charAt(at - 1);
+  const after = text.charAt(at + span.length);
+  if (WORD_CHAR.test(span.charAt(0)) && before !== '' && WORD_CHAR.test(before)) return false;
+  if (WORD_CHAR.test(span.charAt(span.length - 1)) && after !== '' && WORD_CHAR.test(after)) {
+    return false;
+  }
+  return true;
+}
+
+/** The first whole occurrence of `span` inside one textblock, exactly or ignoring case. */
 export function searchSpan(doc: PMNode, span: string, ignoreCase: boolean): DocRange | null {
   if (!span) return null;
   const needle = ignoreCase ? span.toLowerCase() : span;
@@ -50,8 +63,13 @@ export function searchSpan(doc: PMNode, span: string, ignoreCase: boolean): DocR
     if (found) return false;
     if (!node.isTextblock) return true;
     const text = node.textBetween(0, node.content.size, '', leafText);
-    const at = (ignoreCase ? text.toLowerCase() : text).indexOf(needle);
-    if (at >= 0) found = { from: pos + 1 + at, to: pos + 1 + at + span.length };
+    const haystack = ignoreCase ? text.toLowerCase() : text;
+    for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + 1)) {
+      if (onBoundaries(text, at, span)) {
+        found = { from: pos + 1 + at, to: pos + 1 + at + span.length };
+        break;
+      }
+    }
     return false;
   });
   return found;
