@@ -97,9 +97,30 @@ int main(int argc, char** argv) {
     checksum += scoreAll(scenes, data);
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
+  // The same from each scene's stored content, parsing included.
+  std::vector<double> withParsing;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = Clock::now();
+    std::vector<Scene> parsed;
+    for (const auto& chapter : book.chapters) {
+      for (const auto& generated : chapter.scenes) {
+        Scene scene;
+        scene.blocks = language::blockTexts(content::parseHtml(generated.html));
+        parsed.push_back(std::move(scene));
+      }
+    }
+    for (Scene& scene : parsed)
+      for (const language::TextPiece& piece : language::splitPieces(scene.blocks).pieces)
+        scene.pieces.push_back(piece.text);
+    checksum += scoreAll(parsed, data);
+    withParsing.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
   std::sort(times.begin(), times.end());
+  std::sort(withParsing.begin(), withParsing.end());
   std::printf("scenes %zu, words %d\n", scenes.size(), book.words);
-  std::printf("ours: median %.1f ms over %d runs (checksum %.3f)\n", times[times.size() / 2], runs,
-              checksum / runs);
+  std::printf("ours: median %.1f ms over %d runs from the text, %.1f ms from the stored content "
+              "(checksum %.3f)\n",
+              times[times.size() / 2], runs, withParsing[withParsing.size() / 2],
+              checksum / runs / 2);
   return 0;
 }
