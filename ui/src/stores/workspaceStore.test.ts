@@ -28,6 +28,12 @@ describe('right-hand panels', () => {
     store.togglePanel('snapshots');
     expect(useWorkspaceStore.getState().panel).toBeNull();
     expect(PANEL_WIDTHS.guidance).toBe(320);
-    expect(Object.values(PANEL_TITLES)).toEqual(['Snapshots', 'Details', 'Guidance', 'Comments']);
+    expect(Object.values(PANEL_TITLES)).toEqual([
+      'Snapshots',
+      'Details',
+      'Guidance',
+      'Comments',
+      'Proofread',
+    ]);
   });
 });
