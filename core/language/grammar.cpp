@@ -230,6 +230,9 @@ std::optional<bool> vowelSound(std::u16string_view text, const std::string& lowe
       return text.substr(0, 2) == u"11" || text.substr(0, 2) == u"18";
     return false;
   }
+  // A capital letter read as its name: "an X-ray", "a U-turn".
+  if (text.size() > 2 && text[0] >= u'A' && text[0] <= u'Z' && text[1] == u'-')
+    return std::string_view("aefhilmnorsx").find(lower[0]) != std::string_view::npos;
   // An acronym spelt letter by letter: "an FBI agent", "a CIA file".
   if (isAllCapitals(text)) {
     static const std::unordered_set<std::string> words = {"nasa",  "nato", "unesco", "unicef",

@@ -71,6 +71,11 @@ TEST(GrammarRules, IndefiniteArticle) {
                  {"She read an 800-page book in a week.", {}, {}},
                  {"An honest man walked into the bar.", {}, {}},
                  {"A European tour was in the plans.", {}, {}},
+                 {"She made a U-turn at the lights.", {}, {}},
+                 {"The doctor ordered an X-ray of it.", {}, {}},
+                 {"She made an U-turn at the lights.", {"an"}, {"a"}},
+                 {"They saw an unusual bird today.", {}, {}},
+                 {"He bought a NASA mug at the shop.", {}, {}},
              });
 }
 
