@@ -81,8 +81,8 @@ describe('the proofreading layer', () => {
     showProofreadMarkers(editor, [f, { ...f, id: 'pr-2' }]);
     const marks = editor.view.dom.querySelectorAll('.proofread-marker');
     expect(marks).toHaveLength(1);
-    expect(marks[0].classList.contains('proofread-marker-warning')).toBe(true);
-    expect(marks[0].getAttribute('title')).toBe(
+    expect(marks[0]?.classList.contains('proofread-marker-warning')).toBe(true);
+    expect(marks[0]?.getAttribute('title')).toBe(
       'Article Usage: Use "an" instead of "a" before "apple"',
     );
     showProofreadMarkers(editor, []);
