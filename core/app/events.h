@@ -41,6 +41,8 @@ inline constexpr EventSpec kNotebookChanged{"notebookStore.changed", "NotebookSt
 inline constexpr EventSpec kGoalsChanged{"goalsStore.changed", "GoalsState"};
 /// The first-run welcome's state as a whole, after any change of it.
 inline constexpr EventSpec kOnboardingChanged{"onboardingStore.changed", "OnboardingState"};
+/// The proofreading panel's state as a whole, after any change of it.
+inline constexpr EventSpec kProofreadChanged{"proofreadStore.changed", "ProofreadState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -50,11 +52,12 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{
-    kEditorChanged,    kPersistenceChanged, kSnapshotsChanged,     kStylesChanged,
-    kMenuState,        kShellMenu,          kWindowCloseRequested, kColorScheme,
-    kFindChanged,      kCommentsChanged,    kSeriesChanged,        kCharactersChanged,
-    kLocationsChanged, kNotebookChanged,    kGoalsChanged,         kOnboardingChanged};
+inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
+                                 kStylesChanged,        kMenuState,          kShellMenu,
+                                 kWindowCloseRequested, kColorScheme,        kFindChanged,
+                                 kCommentsChanged,      kSeriesChanged,      kCharactersChanged,
+                                 kLocationsChanged,     kNotebookChanged,    kGoalsChanged,
+                                 kOnboardingChanged,    kProofreadChanged};
 
 } // namespace events
 } // namespace folio::app

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "cli_import.h"
+#include "cli_proofread.h"
 
 #include "import/readers.h"
 #include "storage/archive.h"
@@ -21,6 +22,8 @@ struct Parsed {
   std::vector<std::string> positional;
   std::optional<std::string> output;
   bool resave = false;
+  bool proofread = false;
+  std::optional<std::string> format;
   std::string error;
 };
 
@@ -35,6 +38,14 @@ Parsed parse(const std::vector<std::string>& args) {
       p.output = args[++i];
     } else if (args[i] == "--resave") {
       p.resave = true;
+    } else if (args[i] == "--proofread") {
+      p.proofread = true;
+    } else if (args[i] == "--format") {
+      if (i + 1 >= args.size()) {
+        p.error = "The option --format needs \"text\" or \"json\".";
+        return p;
+      }
+      p.format = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       p.error = "Unknown option \"" + args[i] + "\".";
       return p;
@@ -86,10 +97,13 @@ int restore(const Parsed& p, std::ostream& out, std::ostream& err) {
 }
 
 int check(const Parsed& p, std::ostream& out, std::ostream& err) {
-  if (p.positional.size() != 1 || p.output) {
+  if (p.positional.size() != 1 || p.output || (p.proofread && p.resave) ||
+      (p.format && !p.proofread)) {
     err << usageText("check");
     return 2;
   }
+  if (p.proofread)
+    return runProofreadCheck(absolute(p.positional[0]), p.format.value_or("text"), out, err);
   const storage::CheckResult result = storage::checkProject(absolute(p.positional[0]), p.resave);
   out << result.report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
       << '\n';
@@ -186,11 +200,17 @@ const std::vector<CliCommand>& commands() {
              "by order with the open one marked (exit 1 when an entry cannot be used).");
        },
        runSeries},
-      {"check", [] { return std::vector<std::string>{"check DIR [--resave]"}; },
+      {"check",
+       [] {
+         return std::vector<std::string>{"check DIR [--resave]",
+                                         "check DIR --proofread [--format text|json]"};
+       },
        [] {
          return std::string("Load a project and print its load diagnostics as JSON (exit 1 "
                             "when anything failed to load); --resave writes it back in canonical "
-                            "form.");
+                            "form. --proofread prints the book's grammar findings and readability "
+                            "scores per chapter and scene instead, reading only (exit 1 when the "
+                            "folder is not a project).");
        },
        runCheck},
   };

@@ -12,6 +12,7 @@
 #include "app/commands/notebook_commands.h"
 #include "app/commands/onboarding_commands.h"
 #include "app/commands/people_commands.h"
+#include "app/commands/proofread_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/style_commands.h"
@@ -78,6 +79,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerNotebookCommands(application.dispatcher(), session);
   app::registerGoalsCommands(application.dispatcher(), session);
   app::registerOnboardingCommands(application.dispatcher(), session, &application.events());
+  app::registerProofreadCommands(application.dispatcher(), session, application.events());
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
       "<tr><td class='action'>Details Panel</td><td class='keys'>Ctrl+Shift+M</td></tr>"
       "<tr><td class='action'>Snapshot Panel</td><td class='keys'>Ctrl+Shift+S</td></tr>"
       "<tr><td class='action'>Writing Goals Panel</td><td class='keys'>Ctrl+Shift+G</td></tr>"
+      "<tr><td class='action'>Proofread Panel</td><td class='keys'>Ctrl+Alt+G</td></tr>"
       "<tr><td class='action'>Show or Hide the Toolbar</td><td class='keys'>Ctrl+Shift+T</td></tr>"
       "<tr><td class='action'>Show or Hide the Sidebar</td><td class='keys'>Ctrl+\\</td></tr>"
       "<tr><td class='action'>Turn the Split View</td><td class='keys'>Ctrl+Shift+\\</td></tr>"

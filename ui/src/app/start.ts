@@ -14,6 +14,8 @@ import { installOnboardingMirror, initializeOnboarding } from '../welcome/onboar
 import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
+import { installProofreadMirror, loadProofreadState } from '../proofread/proofreadStore';
+import { installProofreadWatcher } from '../proofread/proofreadWatcher';
 import { installFindMirror } from '../stores/findStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
@@ -52,6 +54,8 @@ export function listenToHost(): void {
   installNotebookMirror();
   installGoalsMirror();
   installOnboardingMirror();
+  installProofreadMirror();
+  installProofreadWatcher();
   storeThemePreference();
   resetSplitPaneWithProject();
 }
@@ -85,6 +89,7 @@ export async function start(win: Window): Promise<void> {
       loadNotebookState(),
       loadGoalsState(),
       initializeOnboarding(),
+      loadProofreadState(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

@@ -39,6 +39,7 @@ import type {
   PickerName,
   PickerRequest,
   PreferenceKey,
+  ProofreadState,
   RailItemInfo,
   RenameInManuscriptResult,
   ResolvedStyle,
@@ -48,6 +49,7 @@ import type {
   Snapshot,
   SnapshotDiff,
   SnapshotStoreState,
+  SpellingMark,
   StyleStoreState,
   StyleTables,
   StyleTarget,
@@ -422,6 +424,12 @@ export interface Commands {
       mode: string;
     };
     result: unknown;
+  };
+  'editorStore.setProofreadDisabledCategories': {
+    args: {
+      categories: string[];
+    };
+    result: ProofreadState;
   };
   'editorStore.setSceneMarkersEnabled': {
     args: {
@@ -1237,6 +1245,65 @@ export interface Commands {
     };
     result: boolean;
   };
+  'proofreadStore.dismiss': {
+    args: {
+      id: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.getState': {
+    args: Record<string, never>;
+    result: ProofreadState;
+  };
+  'proofreadStore.ignoreRule': {
+    args: {
+      rule: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.markApplied': {
+    args: {
+      ids: string[];
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.openScene': {
+    args: {
+      sceneId?: string | null;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.runGrammar': {
+    args: {
+      blocks: string[];
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.sceneBecameDirty': {
+    args: Record<string, never>;
+    result: ProofreadState;
+  };
+  'proofreadStore.setPanelOpen': {
+    args: {
+      open: boolean;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.setSpellingIssues': {
+    args: {
+      marks: SpellingMark[];
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
+  'proofreadStore.setStyleIssues': {
+    args: {
+      issues: unknown;
+      sceneId: string;
+    };
+    result: ProofreadState;
+  };
   'seriesStore.getState': {
     args: Record<string, never>;
     result: SeriesState;
@@ -1378,6 +1445,7 @@ export interface Events {
   'notebookStore.changed': NotebookState;
   'onboardingStore.changed': OnboardingState;
   'persistenceStore.changed': PersistenceState;
+  'proofreadStore.changed': ProofreadState;
   'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;

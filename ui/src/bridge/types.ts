@@ -674,3 +674,58 @@ export interface AIUsageRecord {
   version: number;
   months: Record<string, unknown>;
 }
+
+/** Where the editor holds a finding: a textblock's index and UTF-16 offsets in it. */
+export interface ProofreadBlockRange {
+  block: number;
+  start: number;
+  end: number;
+}
+
+export type ProofreadLayer = 'spelling' | 'grammar' | 'style';
+export type ProofreadSeverity = 'error' | 'warning' | 'suggestion';
+
+export interface ProofreadFinding {
+  id: string;
+  layer: ProofreadLayer;
+  category: string;
+  severity: ProofreadSeverity;
+  message: string;
+  details: string | null;
+  span: string;
+  /** Offsets in the scene's plain text (grammar and style). */
+  rangeStart: number | null;
+  rangeEnd: number | null;
+  blockRange: ProofreadBlockRange | null;
+  replacement: string | null;
+  replacements: string[];
+  rule: string;
+  confidence: number;
+}
+
+/** A misspelt word the spell checker found, as the proofreading panel takes it. */
+export interface SpellingMark {
+  block: number;
+  offset: number;
+  length: number;
+  word: string;
+}
+
+export interface ProofreadState {
+  sceneId: string | null;
+  panelOpen: boolean;
+  spellingIssues: ProofreadFinding[];
+  grammarIssues: ProofreadFinding[];
+  styleIssues: ProofreadFinding[];
+  styleHasResult: boolean;
+  grammarAnalyzing: boolean;
+  styleAnalyzing: boolean;
+  grammarLastAnalyzedAt: number | null;
+  styleLastAnalyzedAt: number | null;
+  styleError: string | null;
+  allIssues: ProofreadFinding[];
+  dismissedIds: string[];
+  ignoredRules: string[];
+  appliedFixIds: string[];
+  disabledCategories: string[];
+}

@@ -28,6 +28,7 @@ export type WorkspaceKeyAction =
   | 'previous_scene'
   | 'toggle_split_orientation'
   | 'find_all'
+  | 'toggle_proofread'
   | 'escape';
 
 export interface WorkspaceKey {
@@ -52,6 +53,7 @@ export const WORKSPACE_KEYS: readonly WorkspaceKey[] = [
     label: 'Turn the Split View',
   },
   { keys: 'CmdOrCtrl+Shift+F', action: 'find_all', label: 'Find in All Content' },
+  { keys: 'CmdOrCtrl+Alt+G', action: 'toggle_proofread', label: 'Proofread Panel' },
   { keys: 'CmdOrCtrl+Shift+.', action: 'open_feedback', label: 'Send Feedback' },
   { keys: 'Escape', action: 'escape', label: 'Close Find, or Leave Focus Mode' },
 ];

@@ -97,7 +97,7 @@ describe('the settings dialog', () => {
 
   it('lists the project categories in order and opens on "General"', () => {
     mount('project');
-    const order = ['General', 'Scene Headers', 'Labels', 'Auto-Backup'];
+    const order = ['General', 'Scene Headers', 'Labels', 'Auto-Backup', 'AI'];
     expect(categories()).toEqual(order);
     expect(sections()).toEqual(order);
     expect(document.querySelector('[aria-current="true"]')?.textContent).toBe('General');

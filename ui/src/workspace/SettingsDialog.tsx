@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { ProofreadSettings } from '../proofread/ProofreadSettings';
 import type { LabelPreset } from '../bridge/types';
 import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
@@ -445,6 +446,9 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
             </button>
           </div>
         </div>
+      </Section>
+      <Section title="AI">
+        <ProofreadSettings />
       </Section>
     </>
   );

@@ -1,6 +1,7 @@
 import { usePersistenceStore } from '../stores/persistenceStore';
 import { commentCount, useCommentStore } from '../stores/commentStore';
 import { useEditorStore } from '../stores/editorStore';
+import { useAppStore } from '../stores/appStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { useGoalsStore } from '../goals/goalsStore';
 import { manuscriptFigure, sessionFigure } from '../goals/goalsText';
@@ -11,12 +12,15 @@ import '../goals/goals.css';
 export function StatusBar() {
   const status = usePersistenceStore((s) => s.status);
   const state = useEditorStore((s) => s.state);
+  const scene = state?.scenes.find((s) => s.id === state.activeSceneId) ?? null;
   const goals = useGoalsStore();
   const session = sessionFigure(goals);
   const manuscript = manuscriptFigure(goals);
   const comments = useCommentStore((s) => commentCount(s));
   const unresolved = useCommentStore((s) => s.unresolvedCount);
   const commentsOpen = useWorkspaceStore((s) => s.panel === 'comments');
+  const proofreadOpen = useWorkspaceStore((s) => s.panel === 'proofread');
+  const proofreadKey = useAppStore((s) => s.info?.platform) === 'macos' ? '⌘⌥G' : 'Ctrl+Alt+G';
   const tone =
     status.label === 'Load error' || status.label === 'Save error'
       ? 'error'
@@ -64,6 +68,18 @@ export function StatusBar() {
           }}
         >
           {comments.toLocaleString()} {comments === 1 ? 'comment' : 'comments'}
+        </button>
+      ) : null}
+      {scene ? (
+        <button
+          type="button"
+          className="status-bar__count status-bar__proofread"
+          aria-pressed={proofreadOpen}
+          onClick={() => {
+            useWorkspaceStore.getState().togglePanel('proofread');
+          }}
+        >
+          {`Proofread: ${proofreadOpen ? 'On' : 'Off'} (${proofreadKey})`}
         </button>
       ) : null}
     </footer>

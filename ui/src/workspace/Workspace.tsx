@@ -26,6 +26,7 @@ import { CharactersView } from '../people/CharactersView';
 import { LocationsView } from '../people/LocationsView';
 import { StructureDrawer } from '../people/StructureDrawer';
 import { CommentPanel } from './CommentPanel';
+import { ProofreadCount, ProofreadPanel } from '../proofread/ProofreadPanel';
 import { SnapshotPanel } from './SnapshotPanel';
 import { useSplitPane } from './splitPane';
 import { SplitView } from './SplitView';
@@ -377,6 +378,8 @@ function PanelContent({ panel }: { panel: PanelId }) {
       return <CommentPanel />;
     case 'goals':
       return <GoalsPanel />;
+    case 'proofread':
+      return <ProofreadPanel />;
   }
 }
 
@@ -509,7 +512,10 @@ export function Workspace({ version }: { version: string }) {
               }}
             />
             <div className="panel__header">
-              <h2 className="panel__title">{PANEL_TITLES[shownPanel]}</h2>
+              <h2 className="panel__title">
+                {PANEL_TITLES[shownPanel]}
+                {shownPanel === 'proofread' ? <ProofreadCount /> : null}
+              </h2>
               <button
                 type="button"
                 className="icon-button"

@@ -9,7 +9,13 @@ export const APPLICATION_CATEGORIES = [
   'Units & Formatting',
   'Privacy',
 ] as const;
-export const PROJECT_CATEGORIES = ['General', 'Scene Headers', 'Labels', 'Auto-Backup'] as const;
+export const PROJECT_CATEGORIES = [
+  'General',
+  'Scene Headers',
+  'Labels',
+  'Auto-Backup',
+  'AI',
+] as const;
 
 /** The four fields of a scene header, with what each shows. */
 export const HEADER_FIELDS: Record<string, [string, string]> = {

@@ -85,6 +85,9 @@ export function workspaceKeyActions(): Partial<Record<WorkspaceKeyAction, () => 
     actions.find_all = () => {
       openFindBar({ showReplace: false, scope: 'all' }).catch(report('Find'));
     };
+    actions.toggle_proofread = () => {
+      workspace.togglePanel('proofread');
+    };
   }
   const split = useSplitPane.getState();
   if (split.isOpen) {
