@@ -267,6 +267,9 @@ public:
   Status deleteLocation(const std::string& id);
   /// Merges the duplicate into the primary, scenes included (POV and cast lists).
   Status mergeCharacter(const std::string& primaryId, const std::string& duplicateId);
+  /// Merges the duplicate location into the primary; every scene set in the duplicate is set in
+  /// the primary in the same step.
+  Status mergeLocation(const std::string& primaryId, const std::string& duplicateId);
   /// Replaces `oldText` by `newText` as a whole word in every scene; answers the counts and
   /// what undoing it restores (none when nothing was replaced).
   struct ManuscriptRename {

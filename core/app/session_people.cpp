@@ -162,6 +162,8 @@ Status Session::deleteLocation(const std::string& id) {
   const auto before = peopleRevisions();
   const planning::ReferenceRecord* record = locations_.find(id);
   const bool shared = record && record->series;
+  // Locations merged into this one still have their files in the book until its save.
+  const std::vector<std::string> merged = locations_.mergedFilesOf(id);
   auto deleted = locations_.deleteLocation(id);
   if (deleted.ok() && *deleted.value) {
     if (shared)
@@ -170,16 +172,17 @@ Status Session::deleteLocation(const std::string& id) {
     else
       removeProjectFile(**deleted.value, "Failed to delete location file:");
   }
+  for (const std::string& path : merged)
+    removeProjectFile(path, "Failed to delete location file:");
   afterPeopleEdit(before);
   return {};
 }
 
 Status Session::mergeCharacter(const std::string& primaryId, const std::string& duplicateId) {
   std::lock_guard lock(mutex_);
-  if (primaryId == duplicateId)
-    return Error{"invalid_argument", "A character cannot be merged into itself.", {}};
-  if (!characters_.find(primaryId) || !characters_.find(duplicateId))
-    return Error{"not_found", "That character no longer exists.", {}};
+  // Refused before the scenes change: a refused merge must leave them naming the duplicate.
+  if (auto refused = characters_.mergeRefusal(primaryId, duplicateId))
+    return recordError(*refused);
   editing::ChangeSet changes;
   for (const model::Scene& scene : editor_.manuscript().scenes) {
     const bool listed = std::find(scene.characters.begin(), scene.characters.end(), duplicateId) !=
@@ -207,6 +210,31 @@ Status Session::mergeCharacter(const std::string& primaryId, const std::string& 
   afterEdit(changes);
   const auto before = peopleRevisions();
   auto merged = characters_.mergeCharacter(primaryId, duplicateId);
+  afterPeopleEdit(before);
+  if (!merged.ok())
+    return recordError(*merged.error);
+  return {};
+}
+
+Status Session::mergeLocation(const std::string& primaryId, const std::string& duplicateId) {
+  std::lock_guard lock(mutex_);
+  if (auto refused = locations_.mergeRefusal(primaryId, duplicateId))
+    return recordError(*refused);
+  editing::ChangeSet changes;
+  std::vector<std::string> users;
+  for (const model::Scene& scene : editor_.manuscript().scenes) {
+    if (scene.locationId == duplicateId)
+      users.push_back(scene.id);
+  }
+  for (const std::string& sceneId : users) {
+    auto updated = editor_.updateScene(sceneId, Json{{"locationId", primaryId}});
+    if (!updated.ok())
+      return Error{updated.error->code, updated.error->message, {}};
+    changes.merge(updated.changes);
+  }
+  afterEdit(changes);
+  const auto before = peopleRevisions();
+  auto merged = locations_.mergeLocation(primaryId, duplicateId);
   afterPeopleEdit(before);
   if (!merged.ok())
     return recordError(*merged.error);

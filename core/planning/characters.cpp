@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -26,49 +25,6 @@ std::vector<std::string> aliasKeys(const CharacterNames& c) {
     }
   }
   return keys;
-}
-
-bool isEmptyValue(const OrderedJson* value) {
-  if (!value || value->is_null())
-    return true;
-  if (value->is_string())
-    return value->get<std::string>().empty();
-  if (value->is_array() || value->is_object())
-    return value->empty();
-  return false;
-}
-
-/// Both records' value of one field as a merge keeps it: texts joined, lists united, objects
-/// merged key by key, anything else the primary's unless it has none.
-OrderedJson mergeValue(const OrderedJson* primary, const OrderedJson* duplicate) {
-  if (isEmptyValue(duplicate))
-    return primary ? *primary : OrderedJson(nullptr);
-  if (isEmptyValue(primary))
-    return *duplicate;
-  if (primary->is_string() && duplicate->is_string())
-    return joinTexts(primary->get<std::string>(), duplicate->get<std::string>());
-  if (primary->is_array() && duplicate->is_array()) {
-    OrderedJson out = *primary;
-    for (const OrderedJson& item : *duplicate) {
-      if (std::find(out.begin(), out.end(), item) == out.end())
-        out.push_back(item);
-    }
-    return out;
-  }
-  if (primary->is_object() && duplicate->is_object()) {
-    OrderedJson out = *primary;
-    for (const auto& [key, item] : duplicate->items()) {
-      const auto mine = out.find(key);
-      out[key] = mergeValue(mine == out.end() ? nullptr : &*mine, &item);
-    }
-    return out;
-  }
-  return *primary;
-}
-
-const OrderedJson* member(const OrderedJson& object, const std::string& key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
 }
 
 /// Appends the texts of `from` to `into` unless their key is in `taken`.
@@ -140,22 +96,12 @@ std::vector<DuplicateSuggestion> findDuplicatesPairwise(const std::vector<Charac
   return out;
 }
 
-std::string joinTexts(const std::string& primary, const std::string& duplicate) {
-  if (duplicate.empty() || primary.find(duplicate) != std::string::npos)
-    return primary;
-  if (primary.empty() || duplicate.find(primary) != std::string::npos)
-    return duplicate;
-  return primary + "\n\n" + duplicate;
-}
-
 void CharacterStore::loadCharacters(std::vector<ReferenceRecord> records) {
-  pendingRemovals_.clear();
   replaceAll(std::move(records));
   detectDuplicates();
 }
 
 void CharacterStore::clearCharacters() {
-  pendingRemovals_.clear();
   suggestions_.clear();
   clearAll();
 }
@@ -238,77 +184,26 @@ RecordResult<std::vector<std::string>> CharacterStore::deleteCharacter(const std
 
 RecordResult<MergeOutcome> CharacterStore::mergeCharacter(const std::string& primaryId,
                                                           const std::string& duplicateId) {
-  RecordResult<MergeOutcome> result;
-  ReferenceRecord* primary = findMutable(primaryId);
-  const ReferenceRecord* duplicate = find(duplicateId);
-  if (!primary || !duplicate) {
-    result.error = RecordError{"not_found", "That character no longer exists."};
-    return result;
-  }
-  if (primaryId == duplicateId) {
-    result.error = RecordError{"invalid_argument", "A character cannot be merged into itself."};
-    return result;
-  }
-  // Every book reads a series record: merging it away would take it from all of them.
-  if (duplicate->series || sharedBySeries(duplicateId)) {
-    result.error = RecordError{"invalid_argument",
-                               "A series character is shared by every book and cannot be merged "
-                               "away; merge the book's character into it instead."};
-    return result;
-  }
-  OrderedJson& p = primary->value;
-  const OrderedJson& d = duplicate->value;
-
-  const std::string name = textOf(p, "name");
-  std::set<std::string> taken{nameKey(name)};
-  OrderedJson aliases = OrderedJson::array();
-  uniteNames(aliases, textsOf(p, "aliases"), taken);
-  uniteNames(aliases, {textOf(d, "name")}, taken);
-  uniteNames(aliases, textsOf(d, "aliases"), taken);
-  OrderedJson aiAliases = OrderedJson::array();
-  uniteNames(aiAliases, textsOf(p, "aiAliases"), taken);
-  uniteNames(aiAliases, textsOf(d, "aiAliases"), taken);
-  p["aliases"] = std::move(aliases);
-  p["aiAliases"] = std::move(aiAliases);
-
-  // Who the record is stays the primary's; every other field keeps what both hold.
-  static const std::set<std::string> kIdentity{"id",        "type",      "name",
-                                               "aliases",   "aiAliases", "created",
-                                               "createdAt", "modified",  "modifiedAt"};
-  static const std::set<std::string> kSingle{"source", "confirmed", "scope", "lastAnalyzedAt",
-                                             "portrait"};
-  for (const auto& [key, item] : d.items()) {
-    if (kIdentity.count(key) > 0)
-      continue;
-    const OrderedJson* mine = member(p, key);
-    if (!mine && isEmptyValue(&item))
-      continue;
-    if (kSingle.count(key) > 0) {
-      if (isEmptyValue(mine))
-        p[key] = item;
-      continue;
-    }
-    p[key] = mergeValue(mine, &item);
-  }
-  p["modified"] = now();
-  p.erase("modifiedAt");
-
-  std::vector<std::string>& pending = pendingRemovals_[primaryId];
-  if (duplicate->path)
-    pending.push_back(*duplicate->path);
-  for (std::string& path : takePendingRemovals(duplicateId))
-    pending.push_back(std::move(path));
-  if (pending.empty())
-    pendingRemovals_.erase(primaryId);
-
-  const bool wasActive = activeId() == duplicateId;
-  remove(duplicateId);
-  if (wasActive)
-    activeId_ = primaryId;
-  dirty_.insert(primaryId);
-  dropSuggestionsOf(duplicateId);
-  touch();
-  result.value = MergeOutcome{primaryId, duplicateId};
+  MergeRules rules;
+  // The primary stays who it is; the duplicate's names become its aliases.
+  rules.identity = {"name", "aliases", "aiAliases"};
+  rules.single = {"source", "confirmed", "scope", "lastAnalyzedAt", "portrait"};
+  rules.names = [](OrderedJson& p, const OrderedJson& d) {
+    const std::string name = textOf(p, "name");
+    std::set<std::string> taken{nameKey(name)};
+    OrderedJson aliases = OrderedJson::array();
+    uniteNames(aliases, textsOf(p, "aliases"), taken);
+    uniteNames(aliases, {textOf(d, "name")}, taken);
+    uniteNames(aliases, textsOf(d, "aliases"), taken);
+    OrderedJson aiAliases = OrderedJson::array();
+    uniteNames(aiAliases, textsOf(p, "aiAliases"), taken);
+    uniteNames(aiAliases, textsOf(d, "aiAliases"), taken);
+    p["aliases"] = std::move(aliases);
+    p["aiAliases"] = std::move(aiAliases);
+  };
+  RecordResult<MergeOutcome> result = mergeRecords(primaryId, duplicateId, rules);
+  if (result.ok())
+    dropSuggestionsOf(duplicateId);
   return result;
 }
 
@@ -373,45 +268,16 @@ bool CharacterStore::learnAliasForCharacter(const std::string& primaryName,
   return false;
 }
 
-std::set<std::pair<std::string, std::string>> CharacterStore::dismissedPairs() const {
-  std::set<std::pair<std::string, std::string>> pairs;
-  for (const ReferenceRecord& r : records_) {
-    const std::string id = textOf(r.value, "id");
-    for (const std::string& other : textsOf(r.value, kDismissedKey))
-      pairs.insert(std::minmax(id, other));
-  }
-  return pairs;
-}
-
 void CharacterStore::detectDuplicates() {
   std::vector<DuplicateSuggestion> found = findDuplicates(names());
   // A book's own character under a series character's name: both are shown, and the book's
-  // is offered as a merge into the shared one.
-  std::map<std::string, const ReferenceRecord*> shared;
-  for (const ReferenceRecord& r : records_) {
-    const std::string key = nameKey(textOf(r.value, "name"));
-    if (!key.empty() && textOf(r.value, "scope") == "series")
-      shared.emplace(key, &r);
-  }
-  if (!shared.empty()) {
-    for (const ReferenceRecord& r : records_) {
-      if (textOf(r.value, "scope") == "series")
-        continue;
-      const auto it = shared.find(nameKey(textOf(r.value, "name")));
-      if (it == shared.end())
-        continue;
-      DuplicateSuggestion s{textOf(it->second->value, "id"), textOf(r.value, "id"),
-                            "\"" + textOf(r.value, "name") + "\" is also a series character"};
-      // The pair is suggested once, always into the series record.
-      found.erase(
-          std::remove_if(found.begin(), found.end(),
-                         [&](const DuplicateSuggestion& f) {
-                           return (f.primaryId == s.primaryId && f.duplicateId == s.duplicateId) ||
-                                  (f.primaryId == s.duplicateId && f.duplicateId == s.primaryId);
-                         }),
-          found.end());
-      found.push_back(std::move(s));
-    }
+  // is offered as a merge into the shared one, suggested once, always into the series record.
+  for (DuplicateSuggestion& s : seriesNameSuggestions("character")) {
+    std::erase_if(found, [&](const DuplicateSuggestion& f) {
+      return (f.primaryId == s.primaryId && f.duplicateId == s.duplicateId) ||
+             (f.primaryId == s.duplicateId && f.duplicateId == s.primaryId);
+    });
+    found.push_back(std::move(s));
   }
   // A pair the author said are two people stays dismissed, whichever way the rule finds it.
   const std::set<std::pair<std::string, std::string>> dismissed = dismissedPairs();
@@ -434,17 +300,8 @@ bool CharacterStore::dismissDuplicateSuggestion(const std::string& primaryId,
   if (it == suggestions_.end())
     return false;
   suggestions_.erase(it);
-  // Kept in the primary's file, so the pair is not suggested again after reopening. Not an
-  // edit of the character: its modified time stays.
-  if (ReferenceRecord* primary = findMutable(primaryId)) {
-    OrderedJson& list = primary->value[kDismissedKey];
-    if (!list.is_array())
-      list = OrderedJson::array();
-    if (std::find(list.begin(), list.end(), duplicateId) == list.end())
-      list.push_back(duplicateId);
-    dirty_.insert(primaryId);
-  }
-  touch();
+  // Kept in the primary's file, so the pair is not suggested again after reopening.
+  rememberDismissal(primaryId, duplicateId);
   return true;
 }
 
@@ -454,15 +311,6 @@ void CharacterStore::clearAnalysisCache() {
     dirty_.insert(textOf(record.value, "id"));
   }
   touch();
-}
-
-std::vector<std::string> CharacterStore::takePendingRemovals(const std::string& primaryId) {
-  const auto it = pendingRemovals_.find(primaryId);
-  if (it == pendingRemovals_.end())
-    return {};
-  std::vector<std::string> paths = std::move(it->second);
-  pendingRemovals_.erase(it);
-  return paths;
 }
 
 std::vector<CharacterNames> CharacterStore::names() const {

@@ -14,14 +14,6 @@
 
 namespace folio::planning {
 
-/// "\"<B's name>\" has alias \"<A's name>\"": A (the primary) is probably B (the duplicate).
-struct DuplicateSuggestion {
-  std::string primaryId;
-  std::string duplicateId;
-  std::string reason;
-  bool operator==(const DuplicateSuggestion&) const = default;
-};
-
 /// What duplicate detection reads of one character.
 struct CharacterNames {
   std::string id;
@@ -38,21 +30,12 @@ std::vector<DuplicateSuggestion> findDuplicates(const std::vector<CharacterNames
 /// The same rule checked pair by pair: the reference the index is measured against.
 std::vector<DuplicateSuggestion> findDuplicatesPairwise(const std::vector<CharacterNames>& cast);
 
-/// Joins two texts as a merge keeps them: the primary's, a blank line, the duplicate's; one of
-/// them alone when the other is empty or already contains it.
-std::string joinTexts(const std::string& primary, const std::string& duplicate);
-
-/// What a merge did, for the scenes that name the duplicate.
-struct MergeOutcome {
-  std::string primaryId;
-  std::string duplicateId;
-};
-
 class CharacterStore : public RecordList {
 public:
   static constexpr const char* kDefaultName = "New Character";
 
   explicit CharacterStore(Options options = {}) : RecordList(std::move(options)) {}
+  std::string noun() const override { return "character"; }
 
   /// `loadCharacters`: the records as read; the first becomes active, duplicates are detected.
   void loadCharacters(std::vector<ReferenceRecord> records);
@@ -78,28 +61,16 @@ public:
   /// Clears every `lastAnalyzedAt`; every character is dirty.
   void clearAnalysisCache();
 
+  /// "\"<B's name>\" has alias \"<A's name>\"": A (the primary) is probably B (the duplicate).
   const std::vector<DuplicateSuggestion>& duplicateSuggestions() const { return suggestions_; }
-  /// Files of merged-away characters, removed when their primary is written (primary id →
-  /// paths).
-  const std::map<std::string, std::vector<std::string>>& pendingRemovals() const {
-    return pendingRemovals_;
-  }
-  /// The primary's pending files once it has been written; they leave the list.
-  std::vector<std::string> takePendingRemovals(const std::string& primaryId);
   std::vector<CharacterNames> names() const;
 
   nlohmann::json toJson() const;
 
-  /// The key of a character's file listing the characters it was dismissed as a duplicate of.
-  static constexpr const char* kDismissedKey = "dismissedDuplicateIds";
-
 private:
   void dropSuggestionsOf(const std::string& id);
-  /// Every dismissed pair, each as (smaller id, larger id).
-  std::set<std::pair<std::string, std::string>> dismissedPairs() const;
 
   std::vector<DuplicateSuggestion> suggestions_;
-  std::map<std::string, std::vector<std::string>> pendingRemovals_;
 };
 
 } // namespace folio::planning

@@ -42,12 +42,13 @@ bool holdsRecord(const fs::path& root, const std::string& rel, const std::string
   }
 }
 
-using PendingOf = std::function<std::vector<std::string>(const std::string& id)>;
-
 ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, storage::SideKind kind,
-                          bool everything, const std::optional<std::string>& only,
-                          const std::vector<std::string>& stillOnDisk, const PendingOf& pending) {
+                          bool everything, const std::optional<std::string>& only) {
   ReferenceSave result;
+  // Files of merged-away records stay taken until their primary is written and removes them.
+  std::vector<std::string> stillOnDisk;
+  for (const auto& [primary, paths] : store.pendingRemovals())
+    stillOnDisk.insert(stillOnDisk.end(), paths.begin(), paths.end());
   const std::string dir =
       kind == storage::SideKind::Character ? kCharactersFolder : kLocationsFolder;
   const char* fallback = kind == storage::SideKind::Character ? "character" : "location";
@@ -141,7 +142,7 @@ ReferenceSave saveRecords(RecordList& store, storage::ProjectFolder& folder, sto
       bool moved;
     };
     std::vector<Old> old;
-    for (std::string& path : pending(id))
+    for (std::string& path : store.takePendingRemovals(id))
       old.push_back({folder.root, std::move(path), false});
     if (record->path && (*record->path != target || record->series != toSeries))
       old.push_back({oldRoot, *record->path, record->series != toSeries});
@@ -200,17 +201,12 @@ TakenRecords takeReferenceRecords(storage::ProjectFolder& folder, storage::SideK
 
 ReferenceSave saveCharacters(CharacterStore& store, storage::ProjectFolder& folder, bool everything,
                              const std::optional<std::string>& only) {
-  std::vector<std::string> stillOnDisk;
-  for (const auto& [primary, paths] : store.pendingRemovals())
-    stillOnDisk.insert(stillOnDisk.end(), paths.begin(), paths.end());
-  return saveRecords(store, folder, storage::SideKind::Character, everything, only, stillOnDisk,
-                     [&](const std::string& id) { return store.takePendingRemovals(id); });
+  return saveRecords(store, folder, storage::SideKind::Character, everything, only);
 }
 
 ReferenceSave saveLocations(LocationStore& store, storage::ProjectFolder& folder, bool everything,
                             const std::optional<std::string>& only) {
-  return saveRecords(store, folder, storage::SideKind::Location, everything, only, {},
-                     [](const std::string&) { return std::vector<std::string>(); });
+  return saveRecords(store, folder, storage::SideKind::Location, everything, only);
 }
 
 } // namespace folio::planning

@@ -4,8 +4,64 @@
 #include "model/ids.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace folio::planning {
+
+namespace {
+
+bool isEmptyValue(const OrderedJson* value) {
+  if (!value || value->is_null())
+    return true;
+  if (value->is_string())
+    return value->get<std::string>().empty();
+  if (value->is_array() || value->is_object())
+    return value->empty();
+  return false;
+}
+
+/// Both records' value of one field as a merge keeps it: texts joined, lists united, objects
+/// merged key by key, anything else the primary's unless it has none.
+OrderedJson mergeValue(const OrderedJson* primary, const OrderedJson* duplicate) {
+  if (isEmptyValue(duplicate))
+    return primary ? *primary : OrderedJson(nullptr);
+  if (isEmptyValue(primary))
+    return *duplicate;
+  if (primary->is_string() && duplicate->is_string())
+    return joinTexts(primary->get<std::string>(), duplicate->get<std::string>());
+  if (primary->is_array() && duplicate->is_array()) {
+    OrderedJson out = *primary;
+    for (const OrderedJson& item : *duplicate) {
+      if (std::find(out.begin(), out.end(), item) == out.end())
+        out.push_back(item);
+    }
+    return out;
+  }
+  if (primary->is_object() && duplicate->is_object()) {
+    OrderedJson out = *primary;
+    for (const auto& [key, item] : duplicate->items()) {
+      const auto mine = out.find(key);
+      out[key] = mergeValue(mine == out.end() ? nullptr : &*mine, &item);
+    }
+    return out;
+  }
+  return *primary;
+}
+
+const OrderedJson* member(const OrderedJson& object, const std::string& key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::string joinTexts(const std::string& primary, const std::string& duplicate) {
+  if (duplicate.empty() || primary.find(duplicate) != std::string::npos)
+    return primary;
+  if (primary.empty() || duplicate.find(primary) != std::string::npos)
+    return duplicate;
+  return primary + "\n\n" + duplicate;
+}
 
 std::string textOf(const OrderedJson& value, std::string_view key) {
   if (!value.is_object())
@@ -130,6 +186,7 @@ nlohmann::json RecordList::pageRecord(const ReferenceRecord& record,
 
 void RecordList::replaceAll(std::vector<ReferenceRecord> records) {
   records_ = std::move(records);
+  pendingRemovals_.clear();
   dirty_.clear();
   activeId_.reset();
   if (!records_.empty())
@@ -139,6 +196,7 @@ void RecordList::replaceAll(std::vector<ReferenceRecord> records) {
 
 void RecordList::clearAll() {
   records_.clear();
+  pendingRemovals_.clear();
   dirty_.clear();
   activeId_.reset();
   touch();
@@ -209,6 +267,127 @@ ReferenceRecord RecordList::remove(std::string_view id) {
   }
   touch();
   return removed;
+}
+
+std::optional<RecordError> RecordList::mergeRefusal(const std::string& primaryId,
+                                                    const std::string& duplicateId) const {
+  const std::string what = noun();
+  const ReferenceRecord* duplicate = find(duplicateId);
+  if (!find(primaryId) || !duplicate)
+    return RecordError{"not_found", "That " + what + " no longer exists."};
+  if (primaryId == duplicateId)
+    return RecordError{"invalid_argument", "A " + what + " cannot be merged into itself."};
+  // Every book reads a series record: merging it away would take it from all of them.
+  if (duplicate->series || sharedBySeries(duplicateId))
+    return RecordError{"invalid_argument", "A series " + what +
+                                               " is shared by every book and cannot be merged "
+                                               "away; merge the book's " +
+                                               what + " into it instead."};
+  return std::nullopt;
+}
+
+RecordResult<MergeOutcome> RecordList::mergeRecords(const std::string& primaryId,
+                                                    const std::string& duplicateId,
+                                                    const MergeRules& rules) {
+  RecordResult<MergeOutcome> result;
+  if (std::optional<RecordError> refused = mergeRefusal(primaryId, duplicateId)) {
+    result.error = std::move(refused);
+    return result;
+  }
+  ReferenceRecord* primary = findMutable(primaryId);
+  const ReferenceRecord* duplicate = find(duplicateId);
+  OrderedJson& p = primary->value;
+  const OrderedJson& d = duplicate->value;
+  if (rules.names)
+    rules.names(p, d);
+
+  static const std::set<std::string> kTimes{"id",        "type",     "created",
+                                            "createdAt", "modified", "modifiedAt"};
+  for (const auto& [key, item] : d.items()) {
+    if (kTimes.count(key) > 0 || rules.identity.count(key) > 0)
+      continue;
+    const OrderedJson* mine = member(p, key);
+    if (!mine && isEmptyValue(&item))
+      continue;
+    if (rules.single.count(key) > 0) {
+      if (isEmptyValue(mine))
+        p[key] = item;
+      continue;
+    }
+    p[key] = mergeValue(mine, &item);
+  }
+  p["modified"] = now();
+  p.erase("modifiedAt");
+
+  std::vector<std::string>& pending = pendingRemovals_[primaryId];
+  if (duplicate->path)
+    pending.push_back(*duplicate->path);
+  for (std::string& path : takePendingRemovals(duplicateId))
+    pending.push_back(std::move(path));
+  if (pending.empty())
+    pendingRemovals_.erase(primaryId);
+
+  const bool wasActive = activeId() == duplicateId;
+  remove(duplicateId);
+  if (wasActive)
+    activeId_ = primaryId;
+  dirty_.insert(primaryId);
+  touch();
+  result.value = MergeOutcome{primaryId, duplicateId};
+  return result;
+}
+
+std::vector<std::string> RecordList::takePendingRemovals(const std::string& primaryId) {
+  const auto it = pendingRemovals_.find(primaryId);
+  if (it == pendingRemovals_.end())
+    return {};
+  std::vector<std::string> paths = std::move(it->second);
+  pendingRemovals_.erase(it);
+  return paths;
+}
+
+std::set<std::pair<std::string, std::string>> RecordList::dismissedPairs() const {
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (const ReferenceRecord& r : records_) {
+    const std::string id = textOf(r.value, "id");
+    for (const std::string& other : textsOf(r.value, kDismissedKey))
+      pairs.insert(std::minmax(id, other));
+  }
+  return pairs;
+}
+
+void RecordList::rememberDismissal(const std::string& primaryId, const std::string& duplicateId) {
+  if (ReferenceRecord* primary = findMutable(primaryId)) {
+    OrderedJson& list = primary->value[kDismissedKey];
+    if (!list.is_array())
+      list = OrderedJson::array();
+    if (std::find(list.begin(), list.end(), duplicateId) == list.end())
+      list.push_back(duplicateId);
+    dirty_.insert(primaryId);
+  }
+  touch();
+}
+
+std::vector<DuplicateSuggestion> RecordList::seriesNameSuggestions(const std::string& noun) const {
+  std::vector<DuplicateSuggestion> out;
+  std::map<std::string, const ReferenceRecord*> shared;
+  for (const ReferenceRecord& r : records_) {
+    const std::string key = nameKey(textOf(r.value, "name"));
+    if (!key.empty() && textOf(r.value, "scope") == "series")
+      shared.emplace(key, &r);
+  }
+  if (shared.empty())
+    return out;
+  for (const ReferenceRecord& r : records_) {
+    if (textOf(r.value, "scope") == "series")
+      continue;
+    const auto it = shared.find(nameKey(textOf(r.value, "name")));
+    if (it == shared.end())
+      continue;
+    out.push_back({textOf(it->second->value, "id"), textOf(r.value, "id"),
+                   "\"" + textOf(r.value, "name") + "\" is also a series " + noun});
+  }
+  return out;
 }
 
 } // namespace folio::planning

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,24 @@ template <class T> struct RecordResult {
   bool ok() const { return !error; }
 };
 
+/// Two records that look like one, and why: accepting merges the duplicate into the primary.
+struct DuplicateSuggestion {
+  std::string primaryId;
+  std::string duplicateId;
+  std::string reason;
+  bool operator==(const DuplicateSuggestion&) const = default;
+};
+
+/// What a merge did, for the scenes that name the duplicate.
+struct MergeOutcome {
+  std::string primaryId;
+  std::string duplicateId;
+};
+
+/// Joins two texts as a merge keeps them: the primary's, a blank line, the duplicate's; one of
+/// them alone when the other is empty or already contains it.
+std::string joinTexts(const std::string& primary, const std::string& duplicate);
+
 /// The text of `key`, or empty when it is missing or not text.
 std::string textOf(const OrderedJson& value, std::string_view key);
 /// The texts of the list `key` (items that are not text are skipped).
@@ -61,6 +80,9 @@ public:
   bool isDirty() const { return !dirty_.empty(); }
   std::uint64_t revision() const { return revision_; }
 
+  /// What the author calls one record ("character", "location"), for refusals.
+  virtual std::string noun() const { return "record"; }
+
   /// Makes `id` the active record; false when there is no such record.
   bool setActive(std::string_view id);
   void markDirty(const std::string& id);
@@ -74,11 +96,51 @@ public:
   bool shareWithSeries(std::string_view id);
   std::optional<std::string> pathOf(std::string_view id) const;
 
+  /// Why `duplicateId` cannot be merged into `primaryId`, if it cannot: checked before anything
+  /// else of the merge (the scenes) changes.
+  std::optional<RecordError> mergeRefusal(const std::string& primaryId,
+                                          const std::string& duplicateId) const;
+
+  /// Files of merged-away records, removed when their primary is written (primary id → paths).
+  const std::map<std::string, std::vector<std::string>>& pendingRemovals() const {
+    return pendingRemovals_;
+  }
+  /// The primary's pending files once it has been written; they leave the list.
+  std::vector<std::string> takePendingRemovals(const std::string& primaryId);
+
+  /// The key of a record's file listing the records it was dismissed as a duplicate of.
+  static constexpr const char* kDismissedKey = "dismissedDuplicateIds";
+
   /// The record shown to the page: `createdAt`/`modifiedAt` and the defaults of `defaults`
   /// for missing keys.
   nlohmann::json pageRecord(const ReferenceRecord& record, const nlohmann::json& defaults) const;
 
 protected:
+  /// How one kind of record is merged and named in refusals.
+  struct MergeRules {
+    /// Keys that say who the record is: the primary's stay, the duplicate's are dropped.
+    std::set<std::string> identity;
+    /// Keys holding one value: the primary's unless it has none.
+    std::set<std::string> single;
+    /// Runs after the checks, before the other fields are merged: the kind's own name handling.
+    std::function<void(OrderedJson& primary, const OrderedJson& duplicate)> names;
+  };
+
+  /// Merges `duplicateId` into `primaryId`: every other field keeps what both hold (texts
+  /// joined, lists united, objects merged key by key); the duplicate leaves the list, its file
+  /// (and those merged into it) pending until the primary is written; the primary becomes
+  /// active when the duplicate was. A series record is never merged away.
+  RecordResult<MergeOutcome> mergeRecords(const std::string& primaryId,
+                                          const std::string& duplicateId, const MergeRules& rules);
+  /// Every dismissed pair, each as (smaller id, larger id).
+  std::set<std::pair<std::string, std::string>> dismissedPairs() const;
+  /// Remembers in the primary's file that the pair is not one record. Not an edit of the
+  /// record: its modified time stays.
+  void rememberDismissal(const std::string& primaryId, const std::string& duplicateId);
+  /// A book record under a series record's name, suggested as a merge into the series record
+  /// with the reason "\"<name>\" is also a series <noun>".
+  std::vector<DuplicateSuggestion> seriesNameSuggestions(const std::string& noun) const;
+
   ReferenceRecord* findMutable(std::string_view id);
   std::string now() const;
   void replaceAll(std::vector<ReferenceRecord> records);
@@ -98,6 +160,7 @@ protected:
   std::optional<std::string> activeId_;
   std::set<std::string> dirty_;
   std::uint64_t revision_ = 0;
+  std::map<std::string, std::vector<std::string>> pendingRemovals_;
 
 private:
   Options options_;

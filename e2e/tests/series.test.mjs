@@ -160,6 +160,44 @@ describe('a two-book series', () => {
     }
   });
 
+  test("a book location named like the series' location is merged into it", async () => {
+    const shared = path.join(seriesDir(), 'reference/locations/harbour.json');
+    const own = path.join(seriesDir(), 'books/second-book/reference/locations/harbour.json');
+    await mkdir(path.dirname(shared), { recursive: true });
+    await mkdir(path.dirname(own), { recursive: true });
+    await writeFile(
+      shared,
+      JSON.stringify({ id: 'harbour-series', type: 'location', name: 'Harbour', description: 'Grey water.', scope: 'series' }),
+    );
+    await writeFile(own, JSON.stringify({ id: 'harbour-book', type: 'location', name: 'harbour', description: 'Boats at dawn.' }));
+    const switchTo = async (title) => {
+      await seriesButton().click();
+      await page.getByRole('menu', { name: 'Harbor Saga' }).getByRole('menuitemradio', { name: new RegExp(title) }).click();
+      await waitFor(async () => (await bookTitle()) === title, { what: `${title} open` });
+    };
+
+    await switchTo('Second Book');
+    const drawer = page.getByRole('navigation', { name: 'Structure' });
+    if (!(await drawer.isVisible())) await page.getByTitle('Structure', { exact: true }).click();
+    await drawer.getByRole('button', { name: /^Locations/ }).click();
+    await page.getByRole('heading', { name: 'Locations (2)' }).waitFor();
+    // Both are listed, the shared one marked; the book's own offers the merge.
+    await page.locator('.people__row', { hasText: 'Series' }).waitFor();
+    await page.locator('.people__row').filter({ hasNotText: 'Series' }).locator('.people__row-name').click();
+    await page.getByText('"harbour" is also a series location').waitFor();
+    await page.getByRole('button', { name: 'Merge' }).click();
+    await page.getByRole('heading', { name: 'Locations (1)' }).waitFor();
+    assert.equal(await access(own).then(() => true, () => false), true, 'kept until the save');
+
+    await page.keyboard.press('Control+s');
+    await waitFor(async () => !(await access(own).then(() => true, () => false)), { what: "the book's file removed" });
+    const written = JSON.parse(await readFile(shared, 'utf8'));
+    assert.equal(written.id, 'harbour-series');
+    assert.equal(written.scope, 'series');
+    assert.equal(written.description, 'Grey water.\n\nBoats at dawn.');
+    await switchTo('First Book');
+  });
+
   test('"Manage Books…" reorders the books and removes the open one, whose folder stays', async () => {
     assert.equal(await bookTitle(), 'First Book');
     await seriesButton().click();

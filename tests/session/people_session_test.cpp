@@ -158,6 +158,20 @@ TEST_F(PeopleSessionTest, AFileThatFailedToLoadIsNeverWrittenOver) {
   EXPECT_EQ(saved["name"], "Anna");
 }
 
+TEST_F(PeopleSessionTest, ARefusedMergeLeavesTheScenesNamingTheDuplicate) {
+  createBook();
+  const std::string book = call("characterStore.addCharacter", {{"name", "Ada"}});
+  const std::string shared = call("characterStore.addCharacter", {{"name", "Ada"}});
+  session->characters([&](planning::CharacterStore& s) { return s.shareWithSeries(shared); });
+  const std::string scene = addScene("<p>Ada waits.</p>");
+  updateScene(scene, app::Json{{"pov", shared}, {"characters", {shared}}});
+  const app::CommandResult refused = dispatcher.dispatch(
+      "characterStore.mergeCharacter", {{"primaryId", book}, {"duplicateId", shared}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(state().findScene(scene)->pov, shared);
+  EXPECT_EQ(state().findScene(scene)->characters, std::vector<std::string>{shared});
+}
+
 TEST_F(PeopleSessionTest, MergeMovesScenesAndRemovesTheDuplicateFileWithThePrimaryWrite) {
   createBook();
   const std::string primary = call("characterStore.addCharacter", {{"name", "Elizabeth"}});

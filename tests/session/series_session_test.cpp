@@ -4,6 +4,7 @@
 
 #include "session_fixture.h"
 
+#include "app/commands/people_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/dispatcher.h"
@@ -20,6 +21,7 @@ protected:
   SeriesSessionTest() {
     app::registerSessionCommands(dispatcher, *session);
     app::registerSeriesCommands(dispatcher, *session);
+    app::registerPeopleCommands(dispatcher, *session, {});
     app::installPathGuard(dispatcher, *session);
     grant(scratch.path(), storage::GrantScope::Inside);
   }
@@ -266,6 +268,93 @@ TEST_F(SeriesSessionTest, ABookCharacterWithASeriesNameIsOfferedAsAMergeIntoIt) 
   EXPECT_FALSE(fs::exists(seriesDir / "reference/characters/ada.json"));
   EXPECT_TRUE(fs::exists(seriesDir / "books/two/reference/characters/keep.json"));
   EXPECT_TRUE(fs::exists(seriesDir / "series.json"));
+}
+
+TEST_F(SeriesSessionTest, ABookLocationWithASeriesNameMergesIntoItScenesIncluded) {
+  makeSeries();
+  writeBytes(seriesDir / "reference/locations/harbour.json",
+             R"({"id":"L1","type":"location","name":"Harbour","description":"Grey water.",)"
+             R"("scope":"series"})");
+  writeBytes(seriesDir / "books/two/reference/locations/harbour.json",
+             R"({"id":"b1","type":"location","name":"harbour ","description":"Boats at dawn.",)"
+             R"("favouriteColour":"teal"})");
+  writeBytes(seriesDir / "books/two/reference/locations/quay.json",
+             R"({"id":"q1","type":"location","name":"Quay"})");
+  ASSERT_TRUE(session->switchBook(two));
+
+  // Both are shown; the book's is offered as a merge into the series record.
+  const app::Json page = call("locationStore.getState");
+  EXPECT_EQ(page["locations"].size(), 3u);
+  ASSERT_EQ(page["duplicateSuggestions"].size(), 1u);
+  EXPECT_EQ(page["duplicateSuggestions"][0]["primaryId"], "L1");
+  EXPECT_EQ(page["duplicateSuggestions"][0]["duplicateId"], "b1");
+  EXPECT_EQ(page["duplicateSuggestions"][0]["reason"], "\"harbour \" is also a series location");
+
+  const std::string first = state().manuscript().scenes.front().id;
+  const std::string second = call("editorStore.addScene", {{"chapterId", firstChapterId()}});
+  const std::string third = call("editorStore.addScene", {{"chapterId", firstChapterId()}});
+  const std::string fourth = call("editorStore.addScene", {{"chapterId", firstChapterId()}});
+  for (const auto& [scene, location] : {std::pair{first, "b1"}, std::pair{second, "b1"},
+                                        std::pair{third, "q1"}, std::pair{fourth, "L1"}}) {
+    edit([&](editing::EditorState& s) {
+      return s.updateScene(scene, app::Json{{"locationId", location}});
+    });
+  }
+  ASSERT_TRUE(session->saveProject());
+  ASSERT_FALSE(session->hasUnsavedChanges());
+
+  // The shared record is never merged away, and a refused merge leaves the scenes alone.
+  const app::CommandError backwards =
+      failure("locationStore.mergeLocation", {{"primaryId", "b1"}, {"duplicateId", "L1"}});
+  EXPECT_EQ(backwards.message, "A series location is shared by every book and cannot be merged "
+                               "away; merge the book's location into it instead.");
+  EXPECT_EQ(state().findScene(first)->locationId, "b1");
+  EXPECT_EQ(state().findScene(fourth)->locationId, "L1");
+  EXPECT_FALSE(session->hasUnsavedChanges());
+
+  call("locationStore.mergeLocation", {{"primaryId", "L1"}, {"duplicateId", "b1"}});
+  EXPECT_EQ(state().findScene(first)->locationId, "L1");
+  EXPECT_EQ(state().findScene(second)->locationId, "L1");
+  EXPECT_EQ(state().findScene(third)->locationId, "q1");
+  EXPECT_EQ(state().findScene(fourth)->locationId, "L1");
+  EXPECT_TRUE(session->hasUnsavedChanges());
+  EXPECT_TRUE(call("locationStore.getState")["duplicateSuggestions"].empty());
+  // Until the primary is written, both files stay.
+  EXPECT_TRUE(fs::exists(seriesDir / "books/two/reference/locations/harbour.json"));
+
+  ASSERT_TRUE(session->saveProject());
+  EXPECT_FALSE(fs::exists(seriesDir / "books/two/reference/locations/harbour.json"));
+  EXPECT_TRUE(fs::exists(seriesDir / "books/two/reference/locations/quay.json"));
+  const auto shared =
+      nlohmann::ordered_json::parse(readBytes(seriesDir / "reference/locations/harbour.json"));
+  EXPECT_EQ(shared["id"], "L1");
+  EXPECT_EQ(shared["name"], "Harbour");
+  EXPECT_EQ(shared["scope"], "series");
+  EXPECT_EQ(shared["description"], "Grey water.\n\nBoats at dawn.");
+  EXPECT_EQ(shared["favouriteColour"], "teal");
+
+  // Reopened, the scenes point at the series record and nothing is suggested.
+  ASSERT_TRUE(session->switchBook(one));
+  ASSERT_TRUE(session->switchBook(two));
+  EXPECT_EQ(state().findScene(first)->locationId, "L1");
+  EXPECT_EQ(call("locationStore.getState")["locations"].size(), 2u);
+  EXPECT_TRUE(call("locationStore.getState")["duplicateSuggestions"].empty());
+}
+
+TEST_F(SeriesSessionTest, ADismissedLocationSuggestionStaysDismissedInTheBook) {
+  makeSeries();
+  writeBytes(seriesDir / "reference/locations/harbour.json",
+             R"({"id":"L1","type":"location","name":"Harbour","scope":"series"})");
+  writeBytes(seriesDir / "books/two/reference/locations/harbour.json",
+             R"({"id":"b1","type":"location","name":"Harbour"})");
+  ASSERT_TRUE(session->switchBook(two));
+  ASSERT_EQ(call("locationStore.getState")["duplicateSuggestions"].size(), 1u);
+  call("locationStore.dismissDuplicateSuggestion", {{"primaryId", "L1"}, {"duplicateId", "b1"}});
+  EXPECT_TRUE(call("locationStore.getState")["duplicateSuggestions"].empty());
+  ASSERT_TRUE(session->switchBook(one)); // written on the way out
+  ASSERT_TRUE(session->switchBook(two));
+  EXPECT_EQ(call("locationStore.getState")["locations"].size(), 2u);
+  EXPECT_TRUE(call("locationStore.getState")["duplicateSuggestions"].empty());
 }
 
 TEST_F(SeriesSessionTest, RemovingTheOpenBookSwitchesFirstAndTheLastStays) {

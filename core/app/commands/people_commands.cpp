@@ -175,6 +175,22 @@ void registerPeopleCommands(Dispatcher& d, Session& session, ReplaceUndoSink und
                 check(session.deleteLocation(stringArg(a, "id")));
                 return nullptr;
               });
+  locationRow("mergeLocation", {text("primaryId"), text("duplicateId")}, "void",
+              [&session](const Json& a, CommandContext&) -> Json {
+                check(
+                    session.mergeLocation(stringArg(a, "primaryId"), stringArg(a, "duplicateId")));
+                return nullptr;
+              });
+  locationRow("dismissDuplicateSuggestion", {text("primaryId"), text("duplicateId")}, "void",
+              [&session](const Json& a, CommandContext&) -> Json {
+                const std::string primary = stringArg(a, "primaryId");
+                const std::string duplicate = stringArg(a, "duplicateId");
+                session.locations([&](LocationStore& s) {
+                  s.dismissDuplicateSuggestion(primary, duplicate);
+                  return 0;
+                });
+                return nullptr;
+              });
 }
 
 } // namespace folio::app

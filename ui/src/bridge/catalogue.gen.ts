@@ -871,9 +871,23 @@ export interface Commands {
     };
     result: null;
   };
+  'locationStore.dismissDuplicateSuggestion': {
+    args: {
+      duplicateId: string;
+      primaryId: string;
+    };
+    result: null;
+  };
   'locationStore.getState': {
     args: Record<string, never>;
     result: LocationStoreState;
+  };
+  'locationStore.mergeLocation': {
+    args: {
+      duplicateId: string;
+      primaryId: string;
+    };
+    result: null;
   };
   'locationStore.setActiveLocation': {
     args: {

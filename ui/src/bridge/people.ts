@@ -37,3 +37,7 @@ export const updateLocation = (id: string, changes: LocationChanges) =>
   invoke('locationStore.updateLocation', { id, changes });
 export const setActiveLocation = (id: string) => invoke('locationStore.setActiveLocation', { id });
 export const deleteLocation = (id: string) => invoke('locationStore.deleteLocation', { id });
+export const mergeLocation = (primaryId: string, duplicateId: string) =>
+  invoke('locationStore.mergeLocation', { primaryId, duplicateId });
+export const dismissLocationSuggestion = (primaryId: string, duplicateId: string) =>
+  invoke('locationStore.dismissDuplicateSuggestion', { primaryId, duplicateId });

@@ -494,6 +494,7 @@ export interface LocationStoreState {
   locations: LocationRecord[];
   activeLocationId: string | null;
   dirtyLocationIds: string[];
+  duplicateSuggestions: DuplicateSuggestion[];
 }
 
 export interface LocationChanges {

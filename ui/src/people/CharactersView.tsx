@@ -12,6 +12,7 @@ import {
   type CharacterRecord,
 } from '../bridge/people';
 import { Confirm } from './Confirm';
+import { MergeSuggestions } from './MergeSuggestions';
 import { usePeopleStore } from './peopleStore';
 import { Portrait } from './Portrait';
 import { RenameDialog } from './RenameDialog';
@@ -186,10 +187,7 @@ function CharacterDetail({ record }: { record: CharacterRecord }) {
   const [promotion, setPromotion] = useState<{ alias: string; other: CharacterRecord } | null>(
     null,
   );
-  const byId = new Map(characters.characters.map((c) => [c.id, c]));
-  const suggestions = characters.duplicateSuggestions.filter(
-    (s) => s.primaryId === record.id || s.duplicateId === record.id,
-  );
+  const names = new Map(characters.characters.map((c) => [c.id, c.name]));
   const observations = observationsOf(record);
 
   const promote = (alias: string) => {
@@ -248,31 +246,13 @@ function CharacterDetail({ record }: { record: CharacterRecord }) {
             update(record.id, { profile: { notes: e.target.value } });
         }}
       />
-      {suggestions.map((s) => {
-        const other = byId.get(s.primaryId === record.id ? s.duplicateId : s.primaryId);
-        return (
-          <div key={`${s.primaryId}:${s.duplicateId}`} className="people__suggestion">
-            <span>{s.reason}</span>
-            <button
-              type="button"
-              className="button button--quiet"
-              title={other ? `Merge into ${byId.get(s.primaryId)?.name ?? 'Unnamed'}` : undefined}
-              onClick={() => void mergeCharacter(s.primaryId, s.duplicateId).catch(report)}
-            >
-              Merge
-            </button>
-            <button
-              type="button"
-              className="button button--quiet"
-              onClick={() =>
-                void dismissDuplicateSuggestion(s.primaryId, s.duplicateId).catch(report)
-              }
-            >
-              Dismiss
-            </button>
-          </div>
-        );
-      })}
+      <MergeSuggestions
+        suggestions={characters.duplicateSuggestions}
+        recordId={record.id}
+        names={names}
+        onMerge={(s) => void mergeCharacter(s.primaryId, s.duplicateId).catch(report)}
+        onDismiss={(s) => void dismissDuplicateSuggestion(s.primaryId, s.duplicateId).catch(report)}
+      />
       {record.aiAliases.length ? (
         <section className="people__section">
           <h3>AI-Detected Aliases</h3>

@@ -2,12 +2,15 @@ import { useState } from 'react';
 import {
   addLocation,
   deleteLocation,
+  dismissLocationSuggestion,
+  mergeLocation,
   setActiveLocation,
   updateLocation,
   type LocationRecord,
 } from '../bridge/people';
 import { useEditorStore } from '../stores/editorStore';
 import { Confirm } from './Confirm';
+import { MergeSuggestions } from './MergeSuggestions';
 import { usePeopleStore } from './peopleStore';
 import { Portrait } from './Portrait';
 import { RenameDialog } from './RenameDialog';
@@ -21,7 +24,12 @@ const report = (error: unknown) => {
   console.error('[locations]', error);
 };
 
+// One array for "no project": a fresh one per read would make the store subscription loop.
+const NO_SCENES: never[] = [];
+
 function LocationDetail({ record }: { record: LocationRecord }) {
+  const locations = usePeopleStore((s) => s.locations);
+  const names = new Map(locations.locations.map((l) => [l.id, l.name]));
   const [name, setName] = useState(record.name);
   const [rename, setRename] = useState<PendingRename | null>(null);
   return (
@@ -59,6 +67,13 @@ function LocationDetail({ record }: { record: LocationRecord }) {
             void updateLocation(record.id, { description: e.target.value }).catch(report);
         }}
       />
+      <MergeSuggestions
+        suggestions={locations.duplicateSuggestions}
+        recordId={record.id}
+        names={names}
+        onMerge={(s) => void mergeLocation(s.primaryId, s.duplicateId).catch(report)}
+        onDismiss={(s) => void dismissLocationSuggestion(s.primaryId, s.duplicateId).catch(report)}
+      />
       <section className="people__section">
         <h3>Scenes</h3>
         <SceneList uses={locationUses(record.id)} />
@@ -77,7 +92,7 @@ function LocationDetail({ record }: { record: LocationRecord }) {
 
 export function LocationsView() {
   const state = usePeopleStore((s) => s.locations);
-  const scenes = useEditorStore((s) => s.state?.scenes ?? []);
+  const scenes = useEditorStore((s) => s.state?.scenes ?? NO_SCENES);
   const [deleting, setDeleting] = useState<LocationRecord | null>(null);
   const active = state.locations.find((l) => l.id === state.activeLocationId) ?? null;
   return (

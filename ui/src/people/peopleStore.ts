@@ -5,6 +5,7 @@ import {
   getLocationState,
   type CharacterRecord,
   type CharacterStoreState,
+  type DuplicateSuggestion,
   type LocationRecord,
   type LocationStoreState,
 } from '../bridge/people';
@@ -22,7 +23,12 @@ export const usePeopleStore = create<PeopleMirror>()(() => ({
     dirtyCharacterIds: [],
     duplicateSuggestions: [],
   },
-  locations: { locations: [], activeLocationId: null, dirtyLocationIds: [] },
+  locations: {
+    locations: [],
+    activeLocationId: null,
+    dirtyLocationIds: [],
+    duplicateSuggestions: [],
+  },
 }));
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
@@ -75,18 +81,21 @@ function readLocation(value: unknown): LocationRecord | null {
   };
 }
 
-/** Reads the event's payload field by field: it comes over the bridge and is checked. */
-export function readCharacterPayload(payload: unknown): CharacterStoreState | null {
-  if (!isObject(payload) || !Array.isArray(payload.characters)) return null;
-  const suggestions = Array.isArray(payload.duplicateSuggestions)
-    ? payload.duplicateSuggestions.filter(
-        (s): s is CharacterStoreState['duplicateSuggestions'][number] =>
+const suggestionsOf = (value: unknown): DuplicateSuggestion[] =>
+  Array.isArray(value)
+    ? value.filter(
+        (s): s is DuplicateSuggestion =>
           isObject(s) &&
           typeof s.primaryId === 'string' &&
           typeof s.duplicateId === 'string' &&
           typeof s.reason === 'string',
       )
     : [];
+
+/** Reads the event's payload field by field: it comes over the bridge and is checked. */
+export function readCharacterPayload(payload: unknown): CharacterStoreState | null {
+  if (!isObject(payload) || !Array.isArray(payload.characters)) return null;
+  const suggestions = suggestionsOf(payload.duplicateSuggestions);
   return {
     characters: payload.characters
       .map(readCharacter)
@@ -103,6 +112,7 @@ export function readLocationPayload(payload: unknown): LocationStoreState | null
     locations: payload.locations.map(readLocation).filter((l): l is LocationRecord => l !== null),
     activeLocationId: textOrNull(payload.activeLocationId),
     dirtyLocationIds: texts(payload.dirtyLocationIds),
+    duplicateSuggestions: suggestionsOf(payload.duplicateSuggestions),
   };
 }
 
