@@ -37,6 +37,8 @@ inline constexpr EventSpec kCharactersChanged{"characterStore.changed", "Charact
 inline constexpr EventSpec kLocationsChanged{"locationStore.changed", "LocationStoreState"};
 /// The notebook's state as a whole, after any change of it.
 inline constexpr EventSpec kNotebookChanged{"notebookStore.changed", "NotebookState"};
+/// The spelling checker's state as a whole (findings capped per scene), after any change of it.
+inline constexpr EventSpec kSpellCheckChanged{"spellCheckStore.changed", "SpellCheckState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -47,9 +49,9 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
 inline constexpr std::array kAll{
-    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged,  kMenuState,
-    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,    kCommentsChanged,
-    kSeriesChanged, kCharactersChanged,    kLocationsChanged, kNotebookChanged};
+    kEditorChanged, kPersistenceChanged,   kSnapshotsChanged, kStylesChanged,   kMenuState,
+    kShellMenu,     kWindowCloseRequested, kColorScheme,      kFindChanged,     kCommentsChanged,
+    kSeriesChanged, kCharactersChanged,    kLocationsChanged, kNotebookChanged, kSpellCheckChanged};
 
 } // namespace events
 } // namespace folio::app

@@ -162,6 +162,7 @@ Status Session::loadLocked(const std::string& path) {
   loadStylesLocked(project.report);
   loadCommentsLocked();
   loadPeopleLocked();
+  loadSpellingLocked();
   loadNotebookLocked();
   snapshots_.reset();
   if (options_.services) {
@@ -215,6 +216,7 @@ void Session::resetLocked() {
   publishComments();
   resetSeriesLocked();
   clearPeopleLocked();
+  spelling_->resetProject();
   notebook_.reset();
   publishNotebook();
   lastBackupMs_.reset();

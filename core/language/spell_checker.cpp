@@ -41,7 +41,19 @@ std::string_view trimApostrophes(std::string_view word) {
 
 } // namespace
 
-std::filesystem::path dictionaryDirectory() { return design::resourceDirectory() / "dictionaries"; }
+std::filesystem::path dictionaryDirectory() {
+  const std::filesystem::path configured = design::resourceDirectory() / "dictionaries";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(configured / "en_US.dic", ec))
+    return configured;
+  // A resources folder named for other data (the source tree's, say) may lack the dictionary,
+  // which only the build puts beside the executable.
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec &&
+      std::filesystem::is_regular_file(exe.parent_path() / "resources/dictionaries/en_US.dic", ec))
+    return exe.parent_path() / "resources/dictionaries";
+  return configured;
+}
 
 const std::vector<std::string_view>& supplementaryWords() {
   static const std::vector<std::string_view> words = {

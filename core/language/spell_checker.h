@@ -17,8 +17,8 @@ class Hunspell;
 
 namespace folio::language {
 
-/// Where the shipped dictionary lives: resources/dictionaries beside the executable (or under
-/// FOLIOFORGE_RESOURCES_DIR).
+/// Where the shipped dictionary lives: resources/dictionaries under FOLIOFORGE_RESOURCES_DIR
+/// when that holds one, else beside the executable.
 std::filesystem::path dictionaryDirectory();
 
 /// Words accepted on top of the dictionary: loanwords and phrases writers use, and the words of

@@ -12,6 +12,7 @@
 #include "app/commands/people_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
+#include "app/commands/spell_commands.h"
 #include "app/commands/style_commands.h"
 #include "app/granted_paths.h"
 #include "platform/data_directory.h"
@@ -46,6 +47,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerCommentCommands(application.dispatcher(), session);
   app::registerSeriesCommands(application.dispatcher(), session);
   app::registerNotebookCommands(application.dispatcher(), session);
+  app::registerSpellCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

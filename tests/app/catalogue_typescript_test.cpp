@@ -154,7 +154,7 @@ TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
       events::kStylesChanged,        events::kMenuState,          events::kShellMenu,
       events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged,
       events::kCommentsChanged,      events::kSeriesChanged,      events::kCharactersChanged,
-      events::kLocationsChanged,     events::kNotebookChanged};
+      events::kLocationsChanged,     events::kNotebookChanged,    events::kSpellCheckChanged};
   EXPECT_EQ(events::kAll.size(), named.size());
   for (const EventSpec& event : named) {
     const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),

@@ -42,6 +42,8 @@ import type {
   Snapshot,
   SnapshotDiff,
   SnapshotStoreState,
+  SpellCheckState,
+  SpellParagraph,
   StyleStoreState,
   StyleTables,
   StyleTarget,
@@ -387,6 +389,10 @@ export interface Commands {
   'editorStore.toggleSidebar': {
     args: Record<string, never>;
     result: null;
+  };
+  'editorStore.toggleSpellCheck': {
+    args: Record<string, never>;
+    result: boolean;
   };
   'editorStore.updateAutoBackup': {
     args: {
@@ -1129,6 +1135,48 @@ export interface Commands {
     };
     result: null;
   };
+  'spellCheckStore.addToPersonalDictionary': {
+    args: {
+      word: string;
+    };
+    result: null;
+  };
+  'spellCheckStore.checkParagraphs': {
+    args: {
+      paragraphs: SpellParagraph[];
+    };
+    result: null;
+  };
+  'spellCheckStore.clearAll': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'spellCheckStore.getState': {
+    args: Record<string, never>;
+    result: SpellCheckState;
+  };
+  'spellCheckStore.getSuggestions': {
+    args: {
+      word: string;
+    };
+    result: string[];
+  };
+  'spellCheckStore.ignoreAll': {
+    args: {
+      word: string;
+    };
+    result: null;
+  };
+  'spellCheckStore.initWorker': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'spellCheckStore.setEnabled': {
+    args: {
+      enabled: boolean;
+    };
+    result: null;
+  };
   'styleModel.getTables': {
     args: Record<string, never>;
     result: StyleTables;
@@ -1164,6 +1212,7 @@ export interface Events {
   'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;
+  'spellCheckStore.changed': SpellCheckState;
   'styleStore.changed': StyleStoreState;
   'window-close-requested': null;
 }
