@@ -33,8 +33,11 @@ SpellCheckStore::TextSignature SpellCheckStore::signatureOf(const std::string& t
 
 void SpellCheckStore::initWorker(std::filesystem::path dictionaries) {
   std::lock_guard lock(mutex_);
-  if (started_)
+  if (started_) {
+    // A page that loaded again learns the state of the checker that already runs.
+    publishLocked();
     return;
+  }
   started_ = true;
   worker_ = std::make_unique<SpellWorker>();
   worker_->init(std::move(dictionaries),

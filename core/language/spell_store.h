@@ -57,8 +57,8 @@ public:
   SpellCheckStore(const SpellCheckStore&) = delete;
   SpellCheckStore& operator=(const SpellCheckStore&) = delete;
 
-  /// Starts the checker once; later calls do nothing. A failure is logged and the store never
-  /// becomes ready.
+  /// Starts the checker once; later calls only announce the state. A failure is logged and the
+  /// store never becomes ready.
   void initWorker(std::filesystem::path dictionaries = dictionaryDirectory());
   void checkParagraphs(const std::vector<SpellParagraph>& paragraphs);
   /// Up to five suggestions; empty when not ready or when the checker takes longer than the

@@ -13,6 +13,7 @@ import { installEditorMirror, loadEditorState } from '../stores/editorStore';
 import { installSeriesMirror, loadSeriesState } from '../series/seriesStore';
 import { installFind } from '../find/findActions';
 import { installFindMirror } from '../stores/findStore';
+import { installSpellingMirror, startSpelling } from '../editor/spellingStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
@@ -43,6 +44,7 @@ export function listenToHost(): void {
   installProjectPersistence();
   installEditorMirror();
   installFindMirror();
+  installSpellingMirror();
   installFind();
   installCommentMirror();
   installSeriesMirror();
@@ -79,6 +81,7 @@ export async function start(win: Window): Promise<void> {
       loadSeriesState(),
       loadPeopleState(),
       loadNotebookState(),
+      startSpelling(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

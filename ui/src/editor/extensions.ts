@@ -11,6 +11,7 @@ import { CommentLayer } from './comments';
 import { FocusHighlight } from './focus';
 import { contentExtensions } from './schema';
 import { SearchLayer } from './searchLayer';
+import { SpellingLayer } from './spelling';
 import { Typography } from './typography';
 
 const WITH_VIEWS: Record<string, AnyExtension> = {
@@ -19,9 +20,12 @@ const WITH_VIEWS: Record<string, AnyExtension> = {
   ornamentInline: OrnamentInlineWithView,
 };
 
-/** The main editor has the placeholder, focus and search layers; the reference pane does without. */
+/**
+ * The main editor has the placeholder, focus, search and spelling layers; the reference pane
+ * does without.
+ */
 export function editorExtensions(kind: 'main' | 'reference'): AnyExtension[] {
   const base = contentExtensions().map((extension) => WITH_VIEWS[extension.name] ?? extension);
   const shared = [...base, Typography, PlainEnter, LinkClicks, CommentLayer];
-  return kind === 'main' ? [...shared, Placeholder, FocusHighlight, SearchLayer] : shared;
+  return kind === 'main' ? [...shared, Placeholder, FocusHighlight, SearchLayer, SpellingLayer] : shared;
 }
