@@ -28,10 +28,13 @@ export function allFindings(state: SpellCheckState | null): SpellFinding[] {
  * state, also when it already runs (the page loaded again).
  */
 export function startSpelling(): Promise<void> {
-  return spelling.initSpellWorker().catch((error: unknown) => {
-    // Without the checker the book is simply not checked.
-    console.error('[SpellCheck] Starting the checker failed:', error);
-  });
+  return spelling.initSpellWorker().then(
+    () => undefined,
+    (error: unknown) => {
+      // Without the checker the book is simply not checked.
+      console.error('[SpellCheck] Starting the checker failed:', error);
+    },
+  );
 }
 
 export function installSpellingMirror(): () => void {
