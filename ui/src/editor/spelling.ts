@@ -188,14 +188,13 @@ export const SpellingLayer = Extension.create({
       new Plugin<LayerState>({
         key: layerKey,
         state: {
-          init: (_config, state) => {
-            const current = useSpellingStore.getState().state;
-            return {
-              decorations: buildSpelling(state.doc, current),
-              drawn: drawnOf(current),
-              opened: {},
-            };
-          },
+          // A newly opened unit shows nothing of the last one's findings; its own come with the
+          // next result.
+          init: () => ({
+            decorations: DecorationSet.empty,
+            drawn: drawnOf(useSpellingStore.getState().state),
+            opened: {},
+          }),
           apply,
         },
         props: {
