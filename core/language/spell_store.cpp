@@ -45,7 +45,7 @@ void SpellCheckStore::initWorker(std::filesystem::path dictionaries) {
 }
 
 void SpellCheckStore::onReady(std::optional<Error> failure) {
-  std::lock_guard lock(mutex_);
+  // Logged without the store's lock: the log may lead anywhere.
   if (failure) {
     const std::string line =
         "[SpellCheck] Worker init failed: " + failure->message + " (" + failure->detail + ")";
@@ -55,6 +55,7 @@ void SpellCheckStore::onReady(std::optional<Error> failure) {
       std::cerr << line << '\n';
     return;
   }
+  std::lock_guard lock(mutex_);
   ready_ = true;
   std::vector<std::string> words(authorSet_.begin(), authorSet_.end());
   words.insert(words.end(), nameWords_.begin(), nameWords_.end());

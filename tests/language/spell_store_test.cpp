@@ -187,9 +187,11 @@ TEST_F(SpellStoreTest, AStartUpFailureIsLoggedAndNeverReady) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(store->ready());
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].rfind("[SpellCheck] Worker init failed:", 0), 0u) << logs[0];
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("[SpellCheck] Worker init failed:", 0), 0u) << logs[0];
+  }
   store->checkParagraphs({{"1", "teh", 1}});
   EXPECT_TRUE(words(store->toJson()).empty());
 }
