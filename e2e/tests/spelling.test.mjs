@@ -2,10 +2,22 @@
 // menu on the mark offers the fix and the dictionary actions, and "Add to Dictionary" takes the
 // mark away and writes the project's dictionary file.
 import assert from 'node:assert/strict';
-import { readFile, readdir } from 'node:fs/promises';
+import { existsSync, readdirSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startAuthor, waitFor } from '../lib/author.mjs';
+
+/** The dictionary file of the one project in `home` (the folder holding a project.json). */
+function dictionaryFileOf(home) {
+  for (const entry of readdirSync(home, { withFileTypes: true })) {
+    const folder = path.join(home, entry.name);
+    if (entry.isDirectory() && existsSync(path.join(folder, 'project.json'))) {
+      return path.join(folder, 'reference/dictionary.json');
+    }
+  }
+  throw new Error(`no project in ${home}`);
+}
 
 describe('spell checking in the editor', () => {
   let author;
@@ -55,19 +67,11 @@ describe('spell checking in the editor', () => {
     await page.mouse.click(at.x, at.y, { button: 'right' });
     await page.getByRole('menuitem', { name: 'Add to Dictionary' }).click();
     await waitFor(
-      async () => (await page.locator('.spelling-marker[data-spelling-word="zorbleflax"]').count()) === 0,
+      async () =>
+        (await page.locator('.spelling-marker[data-spelling-word="zorbleflax"]').count()) === 0,
       { what: 'the mark gone' },
     );
-    // The project's folder is the one in the home folder that holds a project.json.
-    let folder = null;
-    for (const entry of await readdir(home, { withFileTypes: true })) {
-      const candidate = path.join(home, entry.name);
-      if (entry.isDirectory() && (await readFile(path.join(candidate, 'project.json')).catch(() => null))) {
-        folder = candidate;
-      }
-    }
-    assert.ok(folder, 'the project folder');
-    const dictionaryFile = () => path.join(folder, 'reference/dictionary.json');
+    const dictionaryFile = () => dictionaryFileOf(home);
     let saved = null;
     await waitFor(
       async () => {
@@ -79,5 +83,31 @@ describe('spell checking in the editor', () => {
     assert.deepEqual(saved, { version: 1, words: ['zorbleflax'] });
     // The other misspelling keeps its mark.
     assert.equal(await page.locator('.spelling-marker[data-spelling-word="teh"]').count(), 1);
+  });
+
+  test('"Ignore All" removes every mark of the word and writes nothing', async () => {
+    const editor = page.locator('.ProseMirror').first();
+    await editor.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' Grumblewort and grumblewort.');
+    await waitFor(
+      async () =>
+        (await page.locator('.spelling-marker[data-spelling-word="grumblewort"]').count()) === 1,
+      { what: 'the lower-case mark' },
+    );
+    const at = await markerBox('Grumblewort');
+    await page.mouse.click(at.x, at.y, { button: 'right' });
+    await page.getByRole('menuitem', { name: 'Ignore All' }).click();
+    await waitFor(
+      async () =>
+        (await page
+          .locator(
+            '.spelling-marker[data-spelling-word="Grumblewort"], .spelling-marker[data-spelling-word="grumblewort"]',
+          )
+          .count()) === 0,
+      { what: 'both marks gone' },
+    );
+    const saved = await readFile(dictionaryFileOf(home), 'utf8').then(JSON.parse);
+    assert.deepEqual(saved.words, ['zorbleflax']);
   });
 });
