@@ -27,5 +27,7 @@ const WITH_VIEWS: Record<string, AnyExtension> = {
 export function editorExtensions(kind: 'main' | 'reference'): AnyExtension[] {
   const base = contentExtensions().map((extension) => WITH_VIEWS[extension.name] ?? extension);
   const shared = [...base, Typography, PlainEnter, LinkClicks, CommentLayer];
-  return kind === 'main' ? [...shared, Placeholder, FocusHighlight, SearchLayer, SpellingLayer] : shared;
+  return kind === 'main'
+    ? [...shared, Placeholder, FocusHighlight, SearchLayer, SpellingLayer]
+    : shared;
 }
