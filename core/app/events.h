@@ -43,6 +43,8 @@ inline constexpr EventSpec kGoalsChanged{"goalsStore.changed", "GoalsState"};
 inline constexpr EventSpec kOnboardingChanged{"onboardingStore.changed", "OnboardingState"};
 /// The proofreading panel's state as a whole, after any change of it.
 inline constexpr EventSpec kProofreadChanged{"proofreadStore.changed", "ProofreadState"};
+/// The spelling checker's state as a whole (findings capped per scene), after any change of it.
+inline constexpr EventSpec kSpellCheckChanged{"spellCheckStore.changed", "SpellCheckState"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -57,7 +59,7 @@ inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSn
                                  kWindowCloseRequested, kColorScheme,        kFindChanged,
                                  kCommentsChanged,      kSeriesChanged,      kCharactersChanged,
                                  kLocationsChanged,     kNotebookChanged,    kGoalsChanged,
-                                 kOnboardingChanged,    kProofreadChanged};
+                                 kOnboardingChanged,    kProofreadChanged,   kSpellCheckChanged};
 
 } // namespace events
 } // namespace folio::app

@@ -21,6 +21,7 @@
 #include "editing/editor_state.h"
 #include "editing/find_store.h"
 #include "editing/goals.h"
+#include "language/spell_store.h"
 #include "planning/characters.h"
 #include "planning/locations.h"
 #include "planning/notebook_store.h"
@@ -320,6 +321,16 @@ public:
   void recordGoals();
   /// The sum of the scenes' word counts (front and back matter excluded).
   int manuscriptTotal() const;
+  // ---- Spelling (session_spelling.cpp): the checker's store, the personal dictionary file
+  // ("reference/dictionary.json", loaded after the characters and locations, written under the
+  // session's lock) and the name words of the cast and places.
+  language::SpellCheckStore& spelling() { return *spelling_; }
+  /// Accepts the word; a word new to the project goes into its dictionary file. A failed write
+  /// is logged, not shown.
+  void addToPersonalDictionary(const std::string& word);
+  /// Flips the project's "spellCheckEnabled" setting and writes project.json; answers the new
+  /// value.
+  Result<bool> toggleSpellCheck();
 
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
@@ -430,6 +441,11 @@ private:
   void clearPeopleLocked();
   /// Writes the dirty characters and locations; the failure, if any.
   std::optional<std::string> savePeopleLocked(bool everything);
+  // Spelling (session_spelling.cpp).
+  std::unique_ptr<language::SpellCheckStore> makeSpellingStore();
+  void loadSpellingLocked();
+  void syncSpellingNamesLocked();
+  void saveDictionaryLocked();
   // Notebook (session_notebook.cpp).
   void publishNotebook();
   void afterNotebookEdit(std::uint64_t revisionBefore);
@@ -549,6 +565,8 @@ private:
 
   std::set<std::string> cloudWarned_;
   std::optional<std::string> cloudWarningService_;
+  /// Its worker's callbacks publish through options_: declared last, so destroyed first.
+  std::unique_ptr<language::SpellCheckStore> spelling_ = makeSpellingStore();
 };
 
 } // namespace folio::app

@@ -162,6 +162,7 @@ Status Session::loadLocked(const std::string& path) {
   loadStylesLocked(project.report);
   loadCommentsLocked();
   loadPeopleLocked();
+  loadSpellingLocked();
   loadNotebookLocked();
   loadGoalsLocked();
   snapshots_.reset();
@@ -221,6 +222,7 @@ void Session::resetLocked() {
   publishComments();
   resetSeriesLocked();
   clearPeopleLocked();
+  spelling_->resetProject();
   notebook_.reset();
   publishNotebook();
   resetGoalsLocked();

@@ -44,6 +44,7 @@ void Session::afterPeopleEdit(std::pair<std::uint64_t, std::uint64_t> before) {
   if (!characters && !locations)
     return;
   publishPeople(characters, locations);
+  syncSpellingNamesLocked();
   publishPersistence(); // the status text follows the dirty state
   scheduleAutosave();
 }

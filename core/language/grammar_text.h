@@ -3,6 +3,7 @@
 // offsets), split into the pieces of a scene, its sentences and its words.
 
 #include "content/node.h"
+#include "language/tokenizer.h" // toUtf16, toUtf8
 
 #include <cstddef>
 #include <string>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace folio::language {
-
-std::u16string toUtf16(std::string_view utf8);
-std::string toUtf8(std::u16string_view utf16);
 
 /// What stands for a hard break and for an inline atom in a block's text: one unit each, as in
 /// the editor's positions. Neither is part of the scene's plain text.

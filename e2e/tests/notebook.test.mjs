@@ -187,7 +187,10 @@ describe('the notebook', () => {
     await page.waitForTimeout(500);
     const box = await page.evaluate(() => {
       const paragraph = document.querySelector('.editor-area .ProseMirror p');
-      const text = paragraph.firstChild;
+      // The word's own text node: a spelling mark ("harbour" is British) wraps it in a span.
+      const walker = document.createTreeWalker(paragraph, NodeFilter.SHOW_TEXT);
+      let text = walker.nextNode();
+      while (text && !text.textContent.includes('harbour')) text = walker.nextNode();
       const start = text.textContent.indexOf('harbour');
       const range = document.createRange();
       range.setStart(text, start);

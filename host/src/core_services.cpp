@@ -15,6 +15,7 @@
 #include "app/commands/proofread_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
+#include "app/commands/spell_commands.h"
 #include "app/commands/style_commands.h"
 #include "app/commands/telemetry_commands.h"
 #include "app/granted_paths.h"
@@ -80,6 +81,7 @@ CoreServices::CoreServices(app::Application& application,
   app::registerGoalsCommands(application.dispatcher(), session);
   app::registerOnboardingCommands(application.dispatcher(), session, &application.events());
   app::registerProofreadCommands(application.dispatcher(), session, application.events());
+  app::registerSpellCommands(application.dispatcher(), session);
   app::registerDesignCommands(application.dispatcher(), session, data);
   storage::registerAssetCommands(application.dispatcher(), session);
   app::registerImportCommands(application.dispatcher(), session);

@@ -17,6 +17,7 @@ import { installFind } from '../find/findActions';
 import { installProofreadMirror, loadProofreadState } from '../proofread/proofreadStore';
 import { installProofreadWatcher } from '../proofread/proofreadWatcher';
 import { installFindMirror } from '../stores/findStore';
+import { installSpellingMirror, startSpelling } from '../editor/spellingStore';
 import { loadPreferences, storeThemePreference } from '../workspace/preferences';
 import { resetSplitPaneWithProject } from '../workspace/splitPane';
 import { installProjectPersistence, loadPersistenceState } from '../stores/persistenceStore';
@@ -47,6 +48,7 @@ export function listenToHost(): void {
   installProjectPersistence();
   installEditorMirror();
   installFindMirror();
+  installSpellingMirror();
   installFind();
   installCommentMirror();
   installSeriesMirror();
@@ -90,6 +92,7 @@ export async function start(win: Window): Promise<void> {
       loadGoalsState(),
       initializeOnboarding(),
       loadProofreadState(),
+      startSpelling(),
       loadPreferences(),
     ]);
     if (isColorScheme(info.systemColorScheme)) {

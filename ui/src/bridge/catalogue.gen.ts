@@ -49,6 +49,8 @@ import type {
   Snapshot,
   SnapshotDiff,
   SnapshotStoreState,
+  SpellCheckState,
+  SpellParagraph,
   SpellingMark,
   StyleStoreState,
   StyleTables,
@@ -458,6 +460,10 @@ export interface Commands {
   'editorStore.toggleSidebar': {
     args: Record<string, never>;
     result: null;
+  };
+  'editorStore.toggleSpellCheck': {
+    args: Record<string, never>;
+    result: boolean;
   };
   'editorStore.updateAutoBackup': {
     args: {
@@ -1406,6 +1412,48 @@ export interface Commands {
     };
     result: null;
   };
+  'spellCheckStore.addToPersonalDictionary': {
+    args: {
+      word: string;
+    };
+    result: null;
+  };
+  'spellCheckStore.checkParagraphs': {
+    args: {
+      paragraphs: SpellParagraph[];
+    };
+    result: null;
+  };
+  'spellCheckStore.clearAll': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'spellCheckStore.getState': {
+    args: Record<string, never>;
+    result: SpellCheckState;
+  };
+  'spellCheckStore.getSuggestions': {
+    args: {
+      word: string;
+    };
+    result: string[];
+  };
+  'spellCheckStore.ignoreAll': {
+    args: {
+      word: string;
+    };
+    result: null;
+  };
+  'spellCheckStore.initWorker': {
+    args: Record<string, never>;
+    result: null;
+  };
+  'spellCheckStore.setEnabled': {
+    args: {
+      enabled: boolean;
+    };
+    result: null;
+  };
   'styleModel.getTables': {
     args: Record<string, never>;
     result: StyleTables;
@@ -1463,6 +1511,7 @@ export interface Events {
   'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;
+  'spellCheckStore.changed': SpellCheckState;
   'styleStore.changed': StyleStoreState;
   'window-close-requested': null;
 }

@@ -730,3 +730,30 @@ export interface ProofreadState {
   appliedFixIds: string[];
   disabledCategories: string[];
 }
+
+/** One paragraph sent to the spelling checker: its key, its text and where that text starts. */
+export interface SpellParagraph {
+  key: string | number;
+  text: string;
+  startPos: number;
+}
+
+/** A misspelled word at document positions. */
+export interface SpellFinding {
+  word: string;
+  from: number;
+  to: number;
+}
+
+/** The spelling checker's state, sent whole with every "spellCheckStore.changed". */
+export interface SpellCheckState {
+  enabled: boolean;
+  ready: boolean;
+  /** By paragraph key; at most 500 findings in document order, of `misspelledTotal`. */
+  misspelledWords: Record<string, SpellFinding[]>;
+  misspelledTotal: number;
+  ignoredWords: string[];
+  personalDictionaryCount: number;
+  /** Raised with every change of the results: the spelling layer redraws on it. */
+  _version: number;
+}

@@ -5,6 +5,8 @@ import { openFindBar } from '../find/findActions';
 import { countWords } from './wordCount';
 import { MARGIN, MENU_WIDTH, SUBMENU_WIDTH, menuPosition } from './layout';
 import { altShortcut, shortcut } from './shortcuts';
+import { replaceWord, spellingMarkAtPoint } from './spelling';
+import { addToPersonalDictionary, getSuggestions, ignoreAll } from './spellingStore';
 
 export interface ContextMenuProps {
   editor: Editor;
@@ -52,6 +54,20 @@ export function ContextMenu({
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const hasSelection = !editor.state.selection.empty;
   const words = hasSelection ? countWords(selectedText(editor)) : 0;
+  // The word under the pointer, not at the caret.
+  const [misspelled] = useState(() => spellingMarkAtPoint(editor, x, y));
+  const [suggestions, setSuggestions] = useState<string[] | null>(null);
+
+  useEffect(() => {
+    if (!misspelled) return;
+    let current = true;
+    void getSuggestions(misspelled.word).then((list) => {
+      if (current) setSuggestions(list.slice(0, 5));
+    });
+    return () => {
+      current = false;
+    };
+  }, [misspelled]);
 
   useLayoutEffect(() => {
     const height = ref.current?.offsetHeight ?? 0;
@@ -149,6 +165,30 @@ export function ContextMenu({
       role="menu"
       style={{ left: position.left, top: position.top }}
     >
+      {misspelled &&
+        suggestions?.map((suggestion) =>
+          item(suggestion, () => {
+            replaceWord(editor, misspelled.from, misspelled.to, suggestion);
+          }),
+        )}
+      {misspelled && suggestions?.length === 0 && (
+        <div className="context-item context-info" aria-disabled="true">
+          No suggestions
+        </div>
+      )}
+      {misspelled &&
+        item('Add to Dictionary', () => {
+          addToPersonalDictionary(misspelled.word).catch((error: unknown) => {
+            console.error('[SpellCheck] Add to Dictionary failed:', error);
+          });
+        })}
+      {misspelled &&
+        item('Ignore All', () => {
+          ignoreAll(misspelled.word).catch((error: unknown) => {
+            console.error('[SpellCheck] Ignore All failed:', error);
+          });
+        })}
+      {misspelled && <div className="context-separator" />}
       {item(
         'Cut',
         () => {

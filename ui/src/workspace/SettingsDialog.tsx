@@ -5,6 +5,7 @@ import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
 import { pickBackupDirectory } from '../pickers';
 import { useEditorStore } from '../stores/editorStore';
+import { toggleSpellCheck, useSpellingStore } from '../editor/spellingStore';
 import { usePersistenceStore } from '../stores/persistenceStore';
 import type { EditorSnapshot } from '../stores/editorTypes';
 import {
@@ -301,6 +302,7 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
   const visibility = state.sceneHeaderVisibility ?? {};
   const backup = state.autoBackup;
   const unconfirmed = usePersistenceStore((p) => p.unconfirmedBackupDirectory);
+  const spellCheck = useSpellingStore((s) => s.state?.enabled ?? true);
   return (
     <>
       <Section title="General">
@@ -334,6 +336,13 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
           }}
         />
         <BookLayoutFields state={state} />
+        <Switch
+          label="Check spelling as you type"
+          checked={spellCheck}
+          onChange={(on) => {
+            if (on !== spellCheck) void toggleSpellCheck().catch(report);
+          }}
+        />
         <MakeSeriesButton />
       </Section>
       <Section
