@@ -435,6 +435,12 @@ export interface Commands {
     };
     result: unknown;
   };
+  'editorStore.setSkipAnalysisCostConfirm': {
+    args: {
+      skip: boolean;
+    };
+    result: null;
+  };
   'editorStore.setTypewriterScrolling': {
     args: {
       enabled: boolean;
