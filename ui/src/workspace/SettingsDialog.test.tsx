@@ -89,7 +89,15 @@ const optionTexts = (select: HTMLElement) =>
 describe('the settings dialog', () => {
   it('lists the application categories in order, none chosen', () => {
     mount('application');
-    const order = ['Toolbar', 'Editor', 'Appearance', 'Labels', 'Units & Formatting', 'Privacy'];
+    const order = [
+      'Toolbar',
+      'Editor',
+      'Appearance',
+      'Labels',
+      'Units & Formatting',
+      'AI Writing',
+      'Privacy',
+    ];
     expect(categories()).toEqual(order);
     expect(sections()).toEqual(order);
     expect(document.querySelector('[aria-current="true"]')).toBeNull();

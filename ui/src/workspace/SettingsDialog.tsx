@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { AISettings } from '../ai/AISettings';
 import type { LabelPreset } from '../bridge/types';
 import { Dialog } from '../components/Dialog';
 import { ThemeSwitch } from '../components/ThemeSwitch';
@@ -279,6 +280,9 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
             <option value="metric">Metric (cm)</option>
           </select>
         </label>
+      </Section>
+      <Section title="AI Writing">
+        <AISettings />
       </Section>
       <Section title="Privacy">
         <PrivacySettings />

@@ -7,6 +7,7 @@ export const APPLICATION_CATEGORIES = [
   'Appearance',
   'Labels',
   'Units & Formatting',
+  'AI Writing',
   'Privacy',
 ] as const;
 export const PROJECT_CATEGORIES = ['General', 'Scene Headers', 'Labels', 'Auto-Backup'] as const;
