@@ -274,6 +274,21 @@ describe('the AI configuration', () => {
     );
   });
 
+  it('Clear drops a key being typed without ever sending it', async () => {
+    core();
+    await mount();
+    fireEvent.change(keyField(), { target: { value: KEY } });
+    const clear = screen.getByRole('button', { name: 'Clear API Key' });
+    // As a browser does: a press that is not prevented moves the focus out of the field first.
+    if (fireEvent.mouseDown(clear)) fireEvent.blur(keyField());
+    fireEvent.click(clear);
+    expect(keyField().value).toBe('');
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(calls('aiSettings.saveApiKey')).toEqual([]);
+  });
+
   it('says when a key is kept in memory only, and again when the screen reopens', async () => {
     core({}, MEMORY_ONLY_NOTICE);
     const view = await mount();

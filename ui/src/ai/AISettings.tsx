@@ -102,6 +102,10 @@ function KeyField({
           className="button"
           aria-label={`Clear ${label}`}
           disabled={busy || (!stored && !draft)}
+          // Keeps the focus in the field: leaving it would first store what Clear is to drop.
+          onMouseDown={(e) => {
+            e.preventDefault();
+          }}
           onClick={() => {
             setDraft('');
             setNotice(null);
@@ -151,6 +155,7 @@ function ModelField({ state, entry }: { state: AISettingsState; entry: AIProvide
       <button
         type="button"
         className="link-button"
+        style={{ alignSelf: 'flex-start' }}
         onClick={() => {
           if (custom) {
             const fallback = featured[0]?.value;
