@@ -12,7 +12,8 @@ vi.mock('../bridge', async (original) => ({
 }));
 
 const { AISettings } = await import('./AISettings');
-const { parseTopP, STORED_KEY_PLACEHOLDER, MEMORY_ONLY_NOTICE } = await import('./aiSettingsTexts');
+const { typedNumber, STORED_KEY_PLACEHOLDER, MEMORY_ONLY_NOTICE } =
+  await import('./aiSettingsTexts');
 const { SetKeyHint } = await import('./SetKeyHint');
 const { useAISettingsStore, keyStored, SET_KEY_HINT } = await import('./aiSettingsStore');
 const { useEditorStore } = await import('../stores/editorStore');
@@ -106,9 +107,14 @@ function core(start: Partial<AISettingsState> = {}, notice: string | null = null
       case 'aiSettings.saveModel':
         c.state.model = String(args.model);
         return answer();
-      case 'aiSettings.saveTopP':
-        c.state.topP[provider] = args.value as number | null;
+      case 'aiSettings.saveTopP': {
+        // The core's rule: above 0 and at most 1, or null.
+        const value = args.value as number | null;
+        if (value !== null && !(value > 0 && value <= 1))
+          return Promise.reject(new BridgeError('invalid_top_p', 'top_p must be above 0.'));
+        c.state.topP[provider] = value;
         return answer();
+      }
       case 'aiSettings.saveBaseUrl':
         c.state.baseUrls[provider] = String(args.url);
         return answer();
@@ -319,6 +325,7 @@ describe('the AI configuration', () => {
     ['0.5', 0.5],
     ['1', 1],
     ['.25', 0.25],
+    [' 2.5e-1 ', 0.25],
     ['', null],
   ])('top_p %j is saved as %j', async (text, saved) => {
     core({ topP: { anthropic: 0.9, openai: null, openrouter: null, custom: null } });
@@ -326,12 +333,13 @@ describe('the AI configuration', () => {
     const field = screen.getByRole('textbox', { name: 'top_p (sampling)' });
     fireEvent.change(field, { target: { value: text } });
     await waitFor(() => {
-      expect(calls('aiSettings.saveTopP')).toEqual([{ provider: 'anthropic', value: saved }]);
+      expect(useAISettingsStore.getState().state?.topP.anthropic).toBe(saved);
     });
+    expect(calls('aiSettings.saveTopP')).toEqual([{ provider: 'anthropic', value: saved }]);
   });
 
-  it.each(['0', '1.5', '-0.5', 'abc', '0x1', '0.5.1', '1e-1', 'Infinity'])(
-    'top_p %j stays in the field unsaved',
+  it.each(['abc', '0x1', '0.5.1', 'Infinity', '.', '1,5'])(
+    'top_p %j is not a number: it stays in the field and nothing is sent',
     async (text) => {
       core();
       await mount();
@@ -339,7 +347,30 @@ describe('the AI configuration', () => {
       fireEvent.change(field, { target: { value: text } });
       expect(field.value).toBe(text);
       expect(calls('aiSettings.saveTopP')).toEqual([]);
-      expect(parseTopP(text)).toBeNull();
+      expect(typedNumber(text)).toBeNull();
+    },
+  );
+
+  it.each(['0', '1.5', '-0.5'])(
+    'top_p %j out of range stays in the field, and the override kept is the last good one',
+    async (text) => {
+      const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      core({ topP: { anthropic: 0.9, openai: null, openrouter: null, custom: null } });
+      await mount();
+      const field = screen.getByRole<HTMLInputElement>('textbox', { name: 'top_p (sampling)' });
+      fireEvent.change(field, { target: { value: text } });
+      await waitFor(() => {
+        expect(calls('aiSettings.saveTopP')).toHaveLength(1);
+      });
+      await act(async () => {
+        await Promise.resolve();
+      });
+      expect(field.value).toBe(text);
+      expect(useAISettingsStore.getState().state?.topP.anthropic).toBe(0.9);
+      expect(screen.queryByRole('alert')).toBeNull();
+      // A refusal the author caused is no fault to report.
+      expect(errors).not.toHaveBeenCalled();
+      errors.mockRestore();
     },
   );
 

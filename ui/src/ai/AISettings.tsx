@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { openExternalOrReport } from '../app/actions';
-import { errorMessage } from '../bridge/errors';
+import { errorMessage, isBridgeError } from '../bridge/errors';
 import {
   setSkipAnalysisCostConfirm,
   type AIProviderEntry,
@@ -18,7 +18,7 @@ import {
   KEY_NOTE,
   MEMORY_ONLY_NOTICE,
   OPENAI_KEY_NOTE,
-  parseTopP,
+  typedNumber,
   STORED_KEY_PLACEHOLDER,
 } from './aiSettingsTexts';
 
@@ -227,8 +227,12 @@ function TopPField({ state, provider }: { state: AISettingsState; provider: stri
             void saveTopP(provider, null).catch(report);
             return;
           }
-          const value = parseTopP(text);
-          if (value !== null) void saveTopP(provider, value).catch(report);
+          // Out of range stays in the field unsaved: the core refuses it and keeps the last one.
+          const value = typedNumber(text);
+          if (value === null) return;
+          saveTopP(provider, value).catch((error: unknown) => {
+            if (!isBridgeError(error) || error.code !== 'invalid_top_p') report(error);
+          });
         }}
       />
     </label>

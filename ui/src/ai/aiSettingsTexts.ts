@@ -15,10 +15,13 @@ export const MEMORY_ONLY_NOTICE =
 /** What a key field shows while a key is stored: that one is, never the key. */
 export const STORED_KEY_PLACEHOLDER = '••••••••••••••••';
 
-/** A top_p the author typed: a plain decimal above 0 and at most 1, else nothing. */
-export function parseTopP(text: string): number | null {
+/**
+ * The number the author typed, written as a decimal (an exponent allowed), else nothing. Whether
+ * it is a usable top_p is the core's to say.
+ */
+export function typedNumber(text: string): number | null {
   const trimmed = text.trim();
-  if (!/^(\d+\.?\d*|\.\d+)$/.test(trimmed)) return null;
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(trimmed)) return null;
   const value = Number(trimmed);
-  return Number.isFinite(value) && value > 0 && value <= 1 ? value : null;
+  return Number.isFinite(value) ? value : null;
 }
