@@ -27,6 +27,8 @@ interface AISettingsStore {
   saveBaseUrl: (provider: string, url: string) => Promise<AISettingsState>;
   /** Sends the key once; an empty key clears the stored one. */
   saveApiKey: (provider: string, key: string) => Promise<AIKeySaveResult>;
+  /** Whether a key is stored for `provider`, as far as the page has heard. */
+  keyStored: (provider: string) => boolean;
 }
 
 /** What disabled AI actions say while the selected provider has no key. */
@@ -35,7 +37,7 @@ export const SET_KEY_HINT = 'Set your API key in Settings → AI';
 /** A server of the author's own (a local one, say) may need no key. */
 const KEY_OPTIONAL = new Set(['custom']);
 
-export const useAISettingsStore = create<AISettingsStore>()((set) => {
+export const useAISettingsStore = create<AISettingsStore>()((set, get) => {
   const keep = (state: AISettingsState) => {
     set({ state, loadError: null });
     return state;
@@ -70,12 +72,13 @@ export const useAISettingsStore = create<AISettingsStore>()((set) => {
       );
       return result;
     },
+    keyStored: (provider) => get().state?.keysStored[provider] === true,
   };
 });
 
 /** Whether a key is stored for `provider` (as far as the page has heard). */
 export function keyStored(provider: string): boolean {
-  return useAISettingsStore.getState().state?.keysStored[provider] === true;
+  return useAISettingsStore.getState().keyStored(provider);
 }
 
 /** Whether AI actions can run: the selected provider has its key, or needs none. */
