@@ -78,6 +78,7 @@ describe('the first screens', () => {
       'Appearance',
       'Labels',
       'Units & Formatting',
+      'AI Writing',
       'Privacy',
     ]);
     await page.keyboard.press('Escape');
