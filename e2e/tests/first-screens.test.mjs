@@ -73,6 +73,7 @@ describe('the first screens', () => {
     );
     const categories = settings.getByRole('navigation', { name: 'Categories' });
     assert.deepEqual(await categories.getByRole('button').allTextContents(), [
+      'AI Writing',
       'Toolbar',
       'Editor',
       'Appearance',

@@ -120,3 +120,23 @@ TEST_F(AICommands, AProjectsOwnCapFromItsSettingsApplies) {
   app::Json e = ask("ai.estimate", {{"promptCharacters", 4000}, {"maxTokens", 8192}});
   EXPECT_THAT(e["refusal"].get<std::string>(), HasSubstr("limit of 5,000 tokens per request"));
 }
+
+TEST_F(AICommands, TheConfirmationFlagIsTheOpenProjectsAndReachesItsFile) {
+  EXPECT_EQ(failure("editorStore.setSkipAnalysisCostConfirm", {{"skip", true}}).code, "no_project");
+  call("persistenceStore.createProject", {{"title", "Book"}, {"path", projectPath()}});
+  EXPECT_EQ(call("editorStore.getState")["skipAnalysisCostConfirm"], false);
+  call("editorStore.setSkipAnalysisCostConfirm", {{"skip", true}});
+  EXPECT_EQ(call("editorStore.getState")["skipAnalysisCostConfirm"], true);
+  call("persistenceStore.saveProject");
+  const auto stored = [&] {
+    std::ifstream in(fs::path(projectPath()) / "project.json");
+    return app::Json::parse(in)["settings"].value("ai", app::Json::object());
+  };
+  EXPECT_EQ(stored().value("skipCostConfirm", false), true);
+  // Confirming again is the default, and a default is not written.
+  call("editorStore.setSkipAnalysisCostConfirm", {{"skip", false}});
+  call("persistenceStore.saveProject");
+  EXPECT_FALSE(stored().contains("skipCostConfirm"));
+  EXPECT_EQ(failure("editorStore.setSkipAnalysisCostConfirm", {{"skip", "yes"}}).code,
+            "invalid_argument");
+}

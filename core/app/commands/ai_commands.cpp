@@ -222,6 +222,18 @@ void registerAICommands(app::Dispatcher& d, app::Session& session, AIServices& s
                 {"notice", saved.value().notice ? Json(*saved.value().notice) : Json()}};
       });
 
+  // "Confirm before running AI analysis" is this project's flag, kept in its project.json.
+  row("editorStore.setSkipAnalysisCostConfirm", serial, {app::flag("skip")}, "null",
+      [&session](const Json& args, CommandContext&) -> Json {
+        openProject(session);
+        const bool skip = app::boolArg(args, "skip");
+        auto edit = session.edit(
+            [skip](editing::EditorState& state) { return state.setSkipAnalysisCostConfirm(skip); });
+        if (!edit.ok())
+          throw CommandFailure(*edit.error);
+        return nullptr;
+      });
+
   row("ai.estimate", job,
       {app::whole("promptCharacters"), app::optional(app::whole("maxTokens")),
        app::optional(app::text("feature"))},

@@ -445,6 +445,12 @@ export interface Commands {
     };
     result: unknown;
   };
+  'editorStore.setSkipAnalysisCostConfirm': {
+    args: {
+      skip: boolean;
+    };
+    result: null;
+  };
   'editorStore.setTypewriterScrolling': {
     args: {
       enabled: boolean;

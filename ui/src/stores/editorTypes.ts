@@ -124,6 +124,8 @@ export interface EditorFields {
   autoBackup: AutoBackupSettings;
   cloudSync: boolean;
   cloudSyncWarningSnoozed: boolean;
+  /** AI actions run without asking first (the project's choice). */
+  skipAnalysisCostConfirm: boolean;
   customOrnaments: unknown[];
   [subTab: string]: unknown;
 }

@@ -92,6 +92,7 @@ export function snapshot(overrides: Partial<EditorSnapshot> = {}): EditorSnapsho
     autoBackup: { enabled: false, directory: '', intervalMinutes: 10, maxBackups: 5 },
     cloudSync: false,
     cloudSyncWarningSnoozed: false,
+    skipAnalysisCostConfirm: false,
     customOrnaments: [],
     parts: [],
     chapters: [],

@@ -89,7 +89,15 @@ const optionTexts = (select: HTMLElement) =>
 describe('the settings dialog', () => {
   it('lists the application categories in order, none chosen', () => {
     mount('application');
-    const order = ['Toolbar', 'Editor', 'Appearance', 'Labels', 'Units & Formatting', 'Privacy'];
+    const order = [
+      'AI Writing',
+      'Toolbar',
+      'Editor',
+      'Appearance',
+      'Labels',
+      'Units & Formatting',
+      'Privacy',
+    ];
     expect(categories()).toEqual(order);
     expect(sections()).toEqual(order);
     expect(document.querySelector('[aria-current="true"]')).toBeNull();
@@ -97,7 +105,7 @@ describe('the settings dialog', () => {
 
   it('lists the project categories in order and opens on "General"', () => {
     mount('project');
-    const order = ['General', 'Scene Headers', 'Labels', 'Auto-Backup', 'AI'];
+    const order = ['General', 'Scene Headers', 'Labels', 'Auto-Backup'];
     expect(categories()).toEqual(order);
     expect(sections()).toEqual(order);
     expect(document.querySelector('[aria-current="true"]')?.textContent).toBe('General');
@@ -269,6 +277,6 @@ describe('which tab the settings open on', () => {
     useWorkspaceStore.getState().openDialog('settings', 'project');
     render(<SettingsDialog onClose={() => undefined} />);
     expect(screen.queryByRole('tab', { name: 'Project' })).toBeNull();
-    expect(categories()[0]).toBe('Toolbar');
+    expect(categories()[0]).toBe('AI Writing');
   });
 });

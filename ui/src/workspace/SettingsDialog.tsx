@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { AISettings } from '../ai/AISettings';
 import { ProofreadSettings } from '../proofread/ProofreadSettings';
 import type { LabelPreset } from '../bridge/types';
 import { Dialog } from '../components/Dialog';
@@ -200,6 +201,10 @@ function ApplicationTab({ state }: { state: EditorSnapshot | null }) {
   }, []);
   return (
     <>
+      <Section title="AI Writing">
+        <AISettings />
+        {state?.projectId ? <ProofreadSettings /> : null}
+      </Section>
       <Section title="Toolbar" hint="Choose which optional buttons the writing toolbar shows.">
         {TOOLBAR_BUTTONS.map((b) => (
           <Switch
@@ -455,9 +460,6 @@ function ProjectTab({ state }: { state: EditorSnapshot }) {
             </button>
           </div>
         </div>
-      </Section>
-      <Section title="AI">
-        <ProofreadSettings />
       </Section>
     </>
   );

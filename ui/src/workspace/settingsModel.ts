@@ -2,6 +2,7 @@ import { arrayMove } from '@dnd-kit/sortable';
 
 /** Each tab's categories, in the order the dialog lists them. */
 export const APPLICATION_CATEGORIES = [
+  'AI Writing',
   'Toolbar',
   'Editor',
   'Appearance',
@@ -9,13 +10,7 @@ export const APPLICATION_CATEGORIES = [
   'Units & Formatting',
   'Privacy',
 ] as const;
-export const PROJECT_CATEGORIES = [
-  'General',
-  'Scene Headers',
-  'Labels',
-  'Auto-Backup',
-  'AI',
-] as const;
+export const PROJECT_CATEGORIES = ['General', 'Scene Headers', 'Labels', 'Auto-Backup'] as const;
 
 /** The four fields of a scene header, with what each shows. */
 export const HEADER_FIELDS: Record<string, [string, string]> = {
