@@ -67,4 +67,21 @@ describe('proofreading', () => {
     });
     assert.equal(await page.getByRole('complementary', { name: 'Proofread' }).count(), 0);
   });
+
+  test('the panel lists the words the spelling layer underlines', async () => {
+    const editor = page.locator('.ProseMirror').first();
+    await editor.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' The wrod was out.');
+    await page.locator('.ProseMirror .spelling-marker[data-spelling-word="wrod"]').waitFor({
+      timeout: 10000,
+    });
+    await page.keyboard.press('Control+Alt+g');
+    const panel = page.getByRole('complementary', { name: 'Proofread' });
+    const card = panel.locator('[data-proofread-card]').filter({ hasText: 'wrod' });
+    await card.waitFor({ timeout: 5000 });
+    assert.match(await card.textContent(), /Spelling/);
+    await panel.locator('[data-proofread-card]').filter({ hasText: 'Article Usage' }).waitFor();
+    assert.match(await panel.textContent(), /2 issues found/);
+  });
 });

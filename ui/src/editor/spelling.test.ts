@@ -31,8 +31,10 @@ import {
   replaceWord,
   spellingMarkAt,
   SpellingLayer,
+  spellingMarks,
   spellParagraphs,
 } from './spelling';
+import { blockTexts } from '../proofread/proofreadLayer';
 import { useSpellingStore } from './spellingStore';
 
 function stateWith(findings: SpellFinding[], changes: Partial<SpellCheckState> = {}) {
@@ -99,6 +101,29 @@ describe('paragraphs sent to the checker', () => {
     }
     // Keys are the blocks' positions: every block is sent, so the core can drop moved keys.
     expect(paragraphs.map((p) => p.key)).toEqual(paragraphs.map((p) => p.startPos - 1));
+  });
+});
+
+describe('marks for the proofreading panel', () => {
+  test('each mark names its block and offset in the text the panel reads', () => {
+    const editor = makeEditor(
+      '<p>Hi 😀 teh</p><ul><li><p>a<br>wrod here</p></li></ul><blockquote><p>“Qwzx,” she said.</p></blockquote>',
+    );
+    const doc = editor.state.doc;
+    const paragraphs = spellParagraphs(doc);
+    const findings = ['teh', 'wrod', 'Qwzx'].map((w) => findingFor(paragraphs, w));
+    const marks = spellingMarks(doc, stateWith(findings, { ignoredWords: [] }));
+    const texts = blockTexts(doc);
+    expect(marks.map((m) => m.block)).toEqual([0, 1, 2]);
+    for (const m of marks)
+      expect(texts[m.block]?.slice(m.offset, m.offset + m.length)).toBe(m.word);
+    // An ignored word and a finding whose text changed are not listed, as they are not drawn.
+    const stale = { word: 'here', from: findings[0]!.from, to: findings[0]!.to };
+    expect(
+      spellingMarks(doc, stateWith([...findings, stale], { ignoredWords: ['wrod'] })).map(
+        (m) => m.word,
+      ),
+    ).toEqual(['teh', 'Qwzx']);
   });
 });
 

@@ -3,7 +3,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { checkParagraphs, clearSpelling } from '../bridge/spelling';
-import type { SpellCheckState, SpellFinding, SpellParagraph } from '../bridge/types';
+import type { SpellCheckState, SpellFinding, SpellingMark, SpellParagraph } from '../bridge/types';
 import { allFindings, spellingActive, useSpellingStore } from './spellingStore';
 import './spelling.css';
 
@@ -57,17 +57,47 @@ function marker(finding: SpellFinding): Decoration {
  * that is ignored, empty, outside the document or no longer over its word is left out.
  */
 export function buildSpelling(doc: PMNode, state: SpellCheckState | null): DecorationSet {
-  if (!state || !spellingActive(state)) return DecorationSet.empty;
+  const found = shownFindings(doc, state);
+  return found.length ? DecorationSet.create(doc, found.map(marker)) : DecorationSet.empty;
+}
+
+/** The findings the layer draws, in document order (see buildSpelling). */
+export function shownFindings(doc: PMNode, state: SpellCheckState | null): SpellFinding[] {
+  if (!state || !spellingActive(state)) return [];
   const ignored = new Set(state.ignoredWords);
   const size = doc.content.size;
-  const found: Decoration[] = [];
-  for (const f of allFindings(state)) {
-    if (ignored.has(f.word.toLowerCase())) continue;
-    if (f.from < 0 || f.to > size || f.to <= f.from) continue;
-    if (!sameWord(doc, f.from, f.to, f.word)) continue;
-    found.push(marker(f));
+  return allFindings(state).filter(
+    (f) =>
+      !ignored.has(f.word.toLowerCase()) &&
+      f.from >= 0 &&
+      f.to <= size &&
+      f.to > f.from &&
+      sameWord(doc, f.from, f.to, f.word),
+  );
+}
+
+/**
+ * The drawn findings as the proofreading panel lists them: the textblock's index in document
+ * order and the UTF-16 offset inside it (a hard break or an atom counts one, as positions do).
+ */
+export function spellingMarks(doc: PMNode, state: SpellCheckState | null): SpellingMark[] {
+  const findings = shownFindings(doc, state);
+  if (findings.length === 0) return [];
+  const starts: number[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    starts.push(pos + 1);
+    return false;
+  });
+  const marks: SpellingMark[] = [];
+  let block = 0;
+  for (const f of findings) {
+    while (block + 1 < starts.length && (starts[block + 1] ?? 0) <= f.from) block += 1;
+    const start = starts[block];
+    if (start === undefined || f.from < start) continue;
+    marks.push({ block, offset: f.from - start, length: f.to - f.from, word: f.word });
   }
-  return DecorationSet.create(doc, found);
+  return marks;
 }
 
 /** Moves the marks with an edit and drops those whose text the edit changed. */

@@ -1,4 +1,6 @@
 import { useEditorHandle } from '../editor/handle';
+import { spellingMarks } from '../editor/spelling';
+import { useSpellingStore } from '../editor/spellingStore';
 import { useEditorStore } from '../stores/editorStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import {
@@ -12,6 +14,7 @@ import {
   proofreadSceneBecameDirty,
   runGrammar,
   setProofreadPanelOpen,
+  setSpellingIssues,
   useProofreadStore,
 } from './proofreadStore';
 
@@ -51,7 +54,10 @@ export function installProofreadWatcher(): () => void {
     const editor = useEditorHandle.getState().editor;
     const sceneId = activeSceneId();
     if (!open || !editor || editor.isDestroyed || !sceneId) return;
-    void runGrammar(sceneId, blockTexts(editor.state.doc));
+    const { doc } = editor.state;
+    void runGrammar(sceneId, blockTexts(doc));
+    // The spelling layer's own marks, so the panel lists exactly what the editor underlines.
+    void setSpellingIssues(sceneId, spellingMarks(doc, useSpellingStore.getState().state));
   };
   const schedule = () => {
     if (!open) return;
@@ -103,6 +109,9 @@ export function installProofreadWatcher(): () => void {
   const stops = [
     useWorkspaceStore.subscribe(followPanel),
     useEditorStore.subscribe(followEditor),
+    useSpellingStore.subscribe((s, before) => {
+      if (s.state?._version !== before.state?._version) schedule();
+    }),
     useProofreadStore.subscribe((s, before) => {
       if (s.allIssues !== before.allIssues || s.panelOpen !== before.panelOpen) redraw();
     }),
