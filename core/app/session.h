@@ -94,6 +94,11 @@ struct NewProjectCheck {
 
 /// The names of the characters and locations among a project's side files.
 editing::ReferenceNames referenceNamesOf(const std::vector<storage::SideFile>& files);
+/// The author's words of a project's "reference/dictionary.json" among its side files.
+std::vector<std::string> personalDictionaryOf(const std::vector<storage::SideFile>& files);
+/// The names the spelling checker accepts from a character (name and aliases) or a location.
+void addSpellingNames(const storage::OrderedJson& record, bool character,
+                      std::vector<std::string>& names);
 
 class Session {
 public:

@@ -39,6 +39,24 @@ void addTexts(const storage::OrderedJson& record, const char* key, std::vector<s
 
 } // namespace
 
+std::vector<std::string> personalDictionaryOf(const std::vector<storage::SideFile>& files) {
+  std::vector<std::string> words;
+  for (const storage::SideFile& file : files) {
+    if (file.kind == storage::SideKind::Dictionary)
+      words = dictionaryWords(file.value);
+  }
+  return words;
+}
+
+void addSpellingNames(const storage::OrderedJson& record, bool character,
+                      std::vector<std::string>& names) {
+  addTexts(record, "name", names);
+  if (!character)
+    return;
+  addTexts(record, "aliases", names);
+  addTexts(record, "aiAliases", names);
+}
+
 std::unique_ptr<language::SpellCheckStore> Session::makeSpellingStore() {
   language::SpellCheckStore::Options options;
   EventBus* bus = options_.events;
@@ -77,13 +95,10 @@ void Session::loadSpellingLocked() {
 
 void Session::syncSpellingNamesLocked() {
   std::vector<std::string> names;
-  for (const auto& record : characters_.records()) {
-    addTexts(record.value, "name", names);
-    addTexts(record.value, "aliases", names);
-    addTexts(record.value, "aiAliases", names);
-  }
+  for (const auto& record : characters_.records())
+    addSpellingNames(record.value, true, names);
   for (const auto& record : locations_.records())
-    addTexts(record.value, "name", names);
+    addSpellingNames(record.value, false, names);
   spelling_->syncNameWords(names);
 }
 

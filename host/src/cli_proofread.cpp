@@ -5,11 +5,15 @@
 
 #include "cli_proofread.h"
 
+#include "app/session.h"
+#include "content/content.h"
 #include "content/html_parser.h"
 #include "editing/editor_state.h"
 #include "language/grammar.h"
 #include "language/grammar_text.h"
 #include "language/proofread_store.h"
+#include "language/spell_report.h"
+#include "language/tokenizer.h"
 #include "storage/project_loader.h"
 
 #include <cmath>
@@ -115,6 +119,7 @@ int runProofreadCheck(const std::string& dir, const std::string& format, std::os
 
   std::vector<ChapterReport> chapters;
   std::map<std::string, std::size_t> chapterIndex;
+  std::vector<language::ReportScene> spellingScenes;
   for (const model::Scene* scene : editor.getGlobalSceneOrder()) {
     const std::string chapterKey = scene->chapterId.value_or("");
     auto [it, inserted] = chapterIndex.emplace(chapterKey, chapters.size());
@@ -136,7 +141,29 @@ int runProofreadCheck(const std::string& dir, const std::string& format, std::os
       pieces.push_back(piece.text);
     report.counts = language::countPieces(pieces, data);
     report.findings = language::checkGrammar(blocks, scene->content.size(), data);
+    spellingScenes.push_back({chapters[it->second].title, report.title, scene->id,
+                              content::htmlToPlainTextPreserveParas(scene->content)});
     chapters[it->second].scenes.push_back(std::move(report));
+  }
+
+  // Spelling with the author's words and the cast's and places' names, as the editor checks.
+  const std::vector<storage::SideFile>& sideFiles = loaded.value().folder.sideFiles;
+  language::SpellReportOptions spellOptions;
+  spellOptions.acceptedWords = app::personalDictionaryOf(sideFiles);
+  std::vector<std::string> names;
+  for (const storage::SideFile& file : sideFiles) {
+    if (file.kind == storage::SideKind::Character || file.kind == storage::SideKind::Location)
+      app::addSpellingNames(file.value, file.kind == storage::SideKind::Character, names);
+  }
+  for (const std::string& name : names) {
+    for (std::string& word : language::nameWords(name))
+      spellOptions.acceptedWords.push_back(std::move(word));
+  }
+  spellOptions.listedPerScene = kListedPerScene;
+  auto spelling = language::spellingReport(spellingScenes, spellOptions);
+  if (!spelling) {
+    err << spelling.error().message << '\n';
+    return 1;
   }
 
   language::TextCounts book;
@@ -185,8 +212,7 @@ int runProofreadCheck(const std::string& dir, const std::string& format, std::os
     report["book"] = {{"chapters", chapters.size()},  {"scenes", sceneCount},
                       {"counts", countsJson(book)},   {"readability", scoresJson(book)},
                       {"grammarTotal", findingCount}, {"grammarByCategory", categories}};
-    // Spelling joins this report with the spell checker; until then the section says so.
-    report["spelling"] = {{"checked", false}, {"unknownWords", Json::array()}};
+    report["spelling"] = std::move(spelling.value());
     out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     return 0;
   }
@@ -222,7 +248,7 @@ int runProofreadCheck(const std::string& dir, const std::string& format, std::os
   out << "  Grammar findings: " << findingCount << '\n';
   for (const auto& [category, n] : byCategory)
     out << "    " << labelOf(category) << ": " << n << '\n';
-  out << "  Spelling: not checked in this build.\n";
+  out << "\nSpelling\n" << language::spellingReportText(spelling.value());
   return 0;
 }
 

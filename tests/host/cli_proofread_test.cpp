@@ -66,7 +66,30 @@ TEST_F(CliProofread, JsonReportIsStableReadOnlyAndHoldsFindingsAndScores) {
   EXPECT_EQ(report["book"]["counts"]["words"], 27);
   EXPECT_EQ(report["book"]["readability"].size(), 8u);
   EXPECT_EQ(report["book"]["grammarByCategory"]["indefinite-article"], 1);
-  EXPECT_FALSE(report["spelling"]["checked"].get<bool>());
+  EXPECT_EQ(report["spelling"]["summary"]["findings"], 0);
+}
+
+TEST_F(CliProofread, SpellingAcceptsTheAuthorsWordsAndTheCastsNames) {
+  importBook("# One\n\nZyrel Quenby met teh ferryman at Vastmoor. Zyrel’s boat was late.\n");
+  std::ofstream(project / "reference/characters/zyrel.json")
+      << R"({"id": "c1", "name": "Zyrel Quenby", "aliases": []})";
+  std::ofstream(project / "reference/dictionary.json")
+      << R"({"version": 1, "words": ["Vastmoor"]})";
+  const auto before = contents(project);
+  const auto run = cli("check", {project.string(), "--proofread", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(contents(project), before);
+  const auto report = nlohmann::json::parse(run.out);
+  const auto& spelling = report["spelling"];
+  ASSERT_EQ(spelling["summary"]["findings"], 1) << spelling.dump(2);
+  EXPECT_EQ(spelling["scenes"][0]["findings"][0]["word"], "teh");
+  ASSERT_EQ(spelling["summary"]["unknownWords"].size(), 1u);
+  EXPECT_EQ(spelling["summary"]["unknownWords"][0]["word"], "teh");
+
+  const auto text = cli("check", {project.string(), "--proofread"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("teh"));
+  EXPECT_THAT(text.out, ::testing::Not(HasSubstr("Zyrel")));
 }
 
 TEST_F(CliProofread, TextReportListsFiftyFindingsPerSceneThenCountsTheRest) {
