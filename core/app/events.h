@@ -41,6 +41,10 @@ inline constexpr EventSpec kNotebookChanged{"notebookStore.changed", "NotebookSt
 inline constexpr EventSpec kGoalsChanged{"goalsStore.changed", "GoalsState"};
 /// The first-run welcome's state as a whole, after any change of it.
 inline constexpr EventSpec kOnboardingChanged{"onboardingStore.changed", "OnboardingState"};
+/// The rewrite panel's state as a whole (operations, results, undo), after any change of it.
+inline constexpr EventSpec kRewritesChanged{"rewriteStore.changed", "RewriteStoreState"};
+/// Text of a running rewrite request as it streams in.
+inline constexpr EventSpec kRewriteProgress{"rewriteStore.progress", "RewriteProgress"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -50,11 +54,12 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{
-    kEditorChanged,    kPersistenceChanged, kSnapshotsChanged,     kStylesChanged,
-    kMenuState,        kShellMenu,          kWindowCloseRequested, kColorScheme,
-    kFindChanged,      kCommentsChanged,    kSeriesChanged,        kCharactersChanged,
-    kLocationsChanged, kNotebookChanged,    kGoalsChanged,         kOnboardingChanged};
+inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
+                                 kStylesChanged,        kMenuState,          kShellMenu,
+                                 kWindowCloseRequested, kColorScheme,        kFindChanged,
+                                 kCommentsChanged,      kSeriesChanged,      kCharactersChanged,
+                                 kLocationsChanged,     kNotebookChanged,    kGoalsChanged,
+                                 kOnboardingChanged,    kRewritesChanged,    kRewriteProgress};
 
 } // namespace events
 } // namespace folio::app

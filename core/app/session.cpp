@@ -71,9 +71,12 @@ Session::Session(Options options)
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
       comments_(commentOptions(options_)), characters_(recordOptions(options_)),
       locations_(recordOptions(options_)),
-      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {}
+      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {
+  startRewrites();
+}
 
 Session::~Session() {
+  stopRewrites();
   if (ownTimers_)
     static_cast<ThreadTimers*>(ownTimers_.get())->stop();
   std::lock_guard lock(mutex_);
