@@ -3,6 +3,7 @@
 #include "ai/extraction.h"
 #include "app/session_internal.h"
 #include "content/content.h"
+#include "content/text_diff.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,26 @@ const char* cacheNameOf(RewriteOp op) {
     return "dialogueCache";
   }
   return "rewriteCache";
+}
+
+/// The word diff the panel shows for a rewrite or expansion result, with its counts.
+Json diffOf(const nlohmann::ordered_json& result, const char* textField) {
+  if (!result.is_object() || !result.contains(textField) || !result.contains("originalText") ||
+      !result[textField].is_string() || !result["originalText"].is_string())
+    return nullptr;
+  Json entries = Json::array();
+  int inserted = 0;
+  int deleted = 0;
+  for (const content::DiffSegment& segment : content::computeWordDiff(
+           result["originalText"].get<std::string>(), result[textField].get<std::string>())) {
+    const char* type = segment.kind == content::DiffKind::Insert   ? "insert"
+                       : segment.kind == content::DiffKind::Delete ? "delete"
+                                                                   : "equal";
+    inserted += segment.kind == content::DiffKind::Insert ? 1 : 0;
+    deleted += segment.kind == content::DiffKind::Delete ? 1 : 0;
+    entries.push_back({{"type", type}, {"value", segment.text}});
+  }
+  return Json{{"entries", entries}, {"inserted", inserted}, {"deleted", deleted}};
 }
 
 } // namespace
@@ -120,13 +141,17 @@ Json Session::rewriteStateJson() const {
                      {"result", Json::parse(s.result.dump())},
                      {"targetId", s.targetId.empty() ? Json() : Json(s.targetId)},
                      {"error", s.error.empty() ? Json() : Json(s.error)},
-                     {"outdated", outdated}};
+                     {"outdated", outdated},
+                     {"diff", op == RewriteOp::Rewrite  ? diffOf(s.result, "rewrittenText")
+                              : op == RewriteOp::Expand ? diffOf(s.result, "expandedText")
+                                                        : Json()}};
   }
   return Json{{"mode", rewrite_.mode()},
               {"dimensions", rewrite_.activeDimensions()},
               {"operations", ops},
               {"canUndo", rewrite_.canUndo()},
-              {"canRedo", rewrite_.canRedo()}};
+              {"canRedo", rewrite_.canRedo()},
+              {"skipCostConfirm", editor_.projectSettings().skipAnalysisCostConfirm}};
 }
 
 void Session::publishRewrites() {

@@ -88,6 +88,8 @@ TEST_F(RewriteCommands, AWholeSceneRewriteIsShownAppliedWithASnapshotOnDiskAndUn
   EXPECT_EQ(op["result"]["rewrittenText"], "The old house waited.\n\nRain drummed on the roof.");
   EXPECT_EQ(op["result"]["isSelectionScoped"], false);
   EXPECT_EQ(op["outdated"], false);
+  EXPECT_EQ(op["diff"]["inserted"], 2) << op["diff"];
+  EXPECT_EQ(op["diff"]["deleted"], 2) << op["diff"];
 
   // Text typed after the request and before Apply is what the snapshot keeps.
   call("editorStore.updateSceneContent",

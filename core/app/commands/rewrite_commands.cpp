@@ -241,6 +241,17 @@ void registerRewriteCommands(app::Dispatcher& d, app::Session& session, AIServic
         return session.rewriteStateJson();
       });
 
+  // "Don't show this again for this project": kept in the project's settings.
+  row("rewriteStore.setSkipCostConfirm", serial, {app::flag("skip")}, kStateType,
+      [&session](const Json& args, CommandContext&) -> Json {
+        const bool skip = app::boolArg(args, "skip");
+        auto edit = session.edit(
+            [&](editing::EditorState& editor) { return editor.setSkipAnalysisCostConfirm(skip); });
+        if (!edit.ok())
+          throw CommandFailure(*edit.error);
+        return session.rewriteStateJson();
+      });
+
   row("rewriteStore.reset", serial, {}, kStateType,
       [&session](const Json&, CommandContext&) -> Json {
         session.rewrites([](RewriteStore& s, const auto&) {

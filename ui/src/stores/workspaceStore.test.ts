@@ -35,6 +35,7 @@ describe('right-hand panels', () => {
       'Guidance',
       'Comments',
       'Writing Goals',
+      'Rewrite',
     ]);
   });
 });

@@ -4,7 +4,8 @@ import { create } from 'zustand';
 export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' | null;
 
 /** Right-hand panels beside the writing view; one at a time. */
-export type RightPanel = 'snapshots' | 'details' | 'guidance' | 'comments' | 'goals' | null;
+export type RightPanel =
+  'snapshots' | 'details' | 'guidance' | 'comments' | 'goals' | 'rewrite' | null;
 export type PanelId = Exclude<RightPanel, null>;
 
 interface WorkspaceState {
@@ -31,6 +32,7 @@ export const PANEL_WIDTHS: Record<PanelId, number> = {
   guidance: 320,
   comments: 320,
   goals: 300,
+  rewrite: 380,
 };
 
 /** Each panel's own title, shown in its header. */
@@ -40,6 +42,7 @@ export const PANEL_TITLES: Record<PanelId, string> = {
   guidance: 'Guidance',
   comments: 'Comments',
   goals: 'Writing Goals',
+  rewrite: 'Rewrite',
 };
 
 /** Panels that need an active chapter; the others show whenever they are open. */
