@@ -93,10 +93,12 @@ export const useRewriteStore = create<RewriteUi>()(() => ({
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null;
 
+/** A state from the core: it comes over the bridge, so its shape is checked first. */
+const isRewriteState = (value: unknown): value is RewriteStoreState =>
+  isObject(value) && isObject(value.operations) && Array.isArray(value.dimensions);
+
 function receive(state: unknown): void {
-  if (isObject(state) && isObject(state.operations)) {
-    useRewriteStore.setState({ state: state as RewriteStoreState });
-  }
+  if (isRewriteState(state)) useRewriteStore.setState({ state });
 }
 
 export function installRewriteMirror(): () => void {
