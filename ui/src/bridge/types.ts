@@ -716,7 +716,8 @@ export interface DialogueIssue {
   issue: string;
   excerpt: string;
   suggestion: string;
-  severity: 'high' | 'medium' | 'low' | string;
+  /** "high", "medium" or "low", as the model gave it. */
+  severity: string;
 }
 
 export interface DialogueResult {
