@@ -281,3 +281,55 @@ TEST_F(RewriteCommands, LanguageModelWarningsReachTheSessionLog) {
   aiWarning("[analysisLogger] a warning for the log");
   EXPECT_TRUE(logged("[analysisLogger] a warning for the log"));
 }
+
+TEST_F(RewriteCommands, AcceptAllAppliesWhatStillMatchesInOneUndoStep) {
+  const std::string id = book();
+  const app::Json edits =
+      app::Json::array({{{"originalSentence", "The old house stood still."},
+                         {"editedSentence", "The old house stood silent."},
+                         {"editType", "DICTION"},
+                         {"rationale", "Sharper."}},
+                        {{"originalSentence", "A sentence the scene never had."},
+                         {"editedSentence", "Anything."},
+                         {"editType", "CLARITY"}},
+                        {{"originalSentence", "Rain fell on the roof."},
+                         {"editedSentence", "Rain drummed on the roof."},
+                         {"editType", "RHYTHM"}}});
+  mock.script("anthropic", {anthropicText(edits.dump())});
+  const app::Json state = call("rewriteStore.start", {{"operation", "lineEdit"}, {"targetId", id}});
+  const app::Json& result = state["operations"]["lineEdit"]["result"];
+  ASSERT_EQ(result["status"], "edited") << state["operations"]["lineEdit"];
+  ASSERT_EQ(result["microEdits"].size(), 3u);
+  EXPECT_EQ(result["microEdits"][0]["type"], "DICTION");
+
+  const app::Json change = call("rewriteStore.acceptAllLineEdits", {{"sceneId", id}});
+  EXPECT_EQ(change["warning"], "2 of 3 edits applied. 1 could not be matched.");
+  EXPECT_EQ(content(id), "<p>The old house stood silent.</p><p>Rain drummed on the roof.</p>");
+  EXPECT_EQ(change["html"], content(id));
+  const app::Json& left = change["state"]["operations"]["lineEdit"]["result"]["microEdits"];
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["originalSentence"], "A sentence the scene never had.");
+  const auto onDisk = snapshotsOnDisk(id);
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0].label, "Before AI line edit");
+
+  call("rewriteStore.undo");
+  EXPECT_EQ(content(id), kScene);
+  EXPECT_EQ(call("rewriteStore.getState")["canUndo"], false);
+}
+
+TEST_F(RewriteCommands, TheAnalysisLogWritesIntoTheOpenProject) {
+  book();
+  session->analysisLog().logAnalysisEvent("warn", "anthropicProvider", "a line",
+                                          nlohmann::ordered_json{{"status", 400}});
+  const std::string log = storage::testing::readBytes(fs::path(session->projectPath()) /
+                                                      "reference" / "analysis-log.jsonl");
+  const app::Json line = app::Json::parse(log.substr(0, log.find('\n')));
+  EXPECT_EQ(line["source"], "anthropicProvider");
+  EXPECT_EQ(line["status"], 400);
+  // Once closed, nothing more is written there.
+  const std::string path = session->projectPath();
+  ASSERT_TRUE(session->closeProject().ok());
+  session->analysisLog().logAnalysisEvent("warn", "x", "after close");
+  EXPECT_EQ(storage::testing::readBytes(fs::path(path) / "reference" / "analysis-log.jsonl"), log);
+}
