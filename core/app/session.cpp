@@ -283,6 +283,9 @@ bool Session::hasUnsavedChanges() const {
   if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty() ||
       notebook_.isDirty() || goals_.isDirty())
     return true;
+  // A fresh AI result was paid for: it is kept like the author's own work.
+  if (folder_ && rewrite_.aiCacheDirty())
+    return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {
       if (file.dirty)

@@ -248,7 +248,11 @@ TEST_F(RewriteCommands, ResultsSurviveReopeningAndAreFlaggedOutdated) {
   const std::string id = book();
   mock.script("anthropic", {anthropicText("Kept for later.")});
   startRewrite(id);
-  EXPECT_EQ(call("persistenceStore.saveProject"), true);
+  EXPECT_EQ(call("persistenceStore.getState")["hasUnsavedChanges"], true);
+  // Closing writes the fresh result, as it writes any unsaved work.
+  const std::string reopen = session->projectPath();
+  ASSERT_TRUE(session->closeProject().ok());
+  ASSERT_TRUE(session->openProjectAt(reopen).ok());
   const fs::path file = fs::path(session->projectPath()) / "reference" / "ai-suggestions.json";
   ASSERT_TRUE(fs::exists(file));
   const app::Json saved = app::Json::parse(storage::testing::readBytes(file));
