@@ -195,6 +195,20 @@ TEST_F(RewriteCommands, APassageResultGoesOnlyToItsPassage) {
       call("rewriteStore.locate", {{"operation", "rewrite"}, {"sceneId", id}, {"blocks", blocks}});
   EXPECT_EQ(at, app::Json({{"from", 34}, {"to", 56}}));
 
+  // Twice in the scene: only the range the editor mapped through its edits tells which.
+  const app::Json twice = app::Json::array({{{"start", 1}, {"text", "Rain fell on the roof."}},
+                                            {{"start", 25}, {"text", "Rain fell on the roof."}}});
+  EXPECT_EQ(
+      failure("rewriteStore.locate", {{"operation", "rewrite"}, {"sceneId", id}, {"blocks", twice}})
+          .message,
+      "The passage has changed since this rewrite was made. Run it again.");
+  EXPECT_EQ(call("rewriteStore.locate", {{"operation", "rewrite"},
+                                         {"sceneId", id},
+                                         {"blocks", twice},
+                                         {"mappedFrom", 25},
+                                         {"mappedTo", 47}}),
+            app::Json({{"from", 25}, {"to", 47}}));
+
   // A passage result is never applied to the whole scene.
   EXPECT_EQ(
       failure("rewriteStore.apply",

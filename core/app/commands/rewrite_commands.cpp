@@ -279,7 +279,8 @@ void registerRewriteCommands(app::Dispatcher& d, app::Session& session, AIServic
   // Where a passage result goes in the open editor, from the editor's blocks as they are now.
   row("rewriteStore.locate", serial,
       {app::text("operation", "RewriteOperation"), app::text("sceneId"),
-       app::anyValue("blocks", "{ start: number; text: string }[]")},
+       app::anyValue("blocks", "{ start: number; text: string }[]"),
+       app::optional(app::whole("mappedFrom")), app::optional(app::whole("mappedTo"))},
       "RewritePassage", [&session](const Json& args, CommandContext&) -> Json {
         const RewriteOp op = appliedArg(args);
         const std::string sceneId = app::stringArg(args, "sceneId");
@@ -302,6 +303,10 @@ void registerRewriteCommands(app::Dispatcher& d, app::Session& session, AIServic
         });
         if (!found)
           throw CommandFailure("not_found", "There is no passage result to apply to this scene.");
+        // The editor maps the recorded range through the edits made since the request.
+        if (args.contains("mappedFrom") && args.contains("mappedTo"))
+          query.mappedRange = rewrite::SelectionRange{app::intArg(args, "mappedFrom"),
+                                                      app::intArg(args, "mappedTo")};
         auto located = rewrite::locatePassage(query);
         if (!located)
           throw CommandFailure(located.error());

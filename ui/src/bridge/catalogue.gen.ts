@@ -1293,6 +1293,8 @@ export interface Commands {
   'rewriteStore.locate': {
     args: {
       blocks: { start: number; text: string }[];
+      mappedFrom?: number | null;
+      mappedTo?: number | null;
       operation: RewriteOperation;
       sceneId: string;
     };

@@ -36,7 +36,8 @@ export const locatePassage = (
   operation: 'rewrite' | 'expansion',
   sceneId: string,
   blocks: { start: number; text: string }[],
-) => invoke('rewriteStore.locate', { operation, sceneId, blocks });
+  mapped: { mappedFrom: number; mappedTo: number } | null,
+) => invoke('rewriteStore.locate', { operation, sceneId, blocks, ...(mapped ?? {}) });
 export const applyRewriteResult = (
   operation: 'rewrite' | 'expansion',
   sceneId: string,

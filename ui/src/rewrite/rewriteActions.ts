@@ -1,6 +1,8 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Slice } from '@tiptap/pm/model';
+import type { Transaction } from '@tiptap/pm/state';
+import { Mapping } from '@tiptap/pm/transform';
 import { create } from 'zustand';
 import { listen } from '../bridge';
 import {
@@ -129,7 +131,53 @@ function fail(error: unknown): void {
 
 type Target = RewriteTarget;
 
+/**
+ * The edits made in the editor since a passage request was sent, so the passage's recorded
+ * range can be followed to where that text is now. Only while the same editor stays open.
+ */
+interface PassageTracker {
+  editor: Editor;
+  sceneId: string;
+  mapping: Mapping;
+  stop: () => void;
+}
+const trackers = new Map<RewriteOperation, PassageTracker>();
+
+function trackPassage(operation: RewriteOperation, sceneId: string): void {
+  trackers.get(operation)?.stop();
+  trackers.delete(operation);
+  const editor = mainEditor();
+  if (!editor) return;
+  const mapping = new Mapping();
+  const onTransaction = ({ transaction }: { transaction: Transaction }) => {
+    mapping.appendMapping(transaction.mapping);
+  };
+  editor.on('transaction', onTransaction);
+  trackers.set(operation, {
+    editor,
+    sceneId,
+    mapping,
+    stop: () => editor.off('transaction', onTransaction),
+  });
+}
+
+/** The recorded range followed through the edits since; none when that is not known. */
+function mappedRange(
+  operation: RewriteOperation,
+  sceneId: string,
+  range: { from: number; to: number } | null,
+): { mappedFrom: number; mappedTo: number } | null {
+  const tracker = trackers.get(operation);
+  if (!range || !tracker || tracker.sceneId !== sceneId || tracker.editor !== mainEditor())
+    return null;
+  const from = tracker.mapping.mapResult(range.from, 1);
+  const to = tracker.mapping.mapResult(range.to, -1);
+  if (from.deleted || to.deleted || to.pos < from.pos) return null;
+  return { mappedFrom: from.pos, mappedTo: to.pos };
+}
+
 async function start(operation: RewriteOperation, target: Target): Promise<void> {
+  if (target.selectionFrom !== undefined) trackPassage(operation, target.targetId);
   useRewriteStore.setState((s) => ({ streamed: { ...s.streamed, [operation]: '' }, error: null }));
   try {
     receive(await startRewrite(operation, target));
@@ -270,7 +318,9 @@ export async function applyResult(
       const editor = mainEditor();
       if (!editor) throw new Error('Open the scene in the editor to apply this passage.');
       const blocks = editorBlocks(editor.state.doc);
-      const at = await locatePassage(operation, sceneId, blocks);
+      const recorded = useRewriteStore.getState().state?.operations[operation].result;
+      const mapped = mappedRange(operation, sceneId, recorded?.selectionRange ?? null);
+      const at = await locatePassage(operation, sceneId, blocks, mapped);
       editedSceneHtml = markupWithPassage(editor, at.from, at.to, text);
     }
     return applyRewriteResult(operation, sceneId, text, editedSceneHtml);
