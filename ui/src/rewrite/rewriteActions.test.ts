@@ -79,3 +79,26 @@ test.each([
 ])('plain text %j becomes %j', (text, html) => {
   expect(plainTextToHtml(text)).toBe(html);
 });
+
+describe('the recorded range of a passage request', () => {
+  test('follows the edits made since, and is lost with its text or its editor', async () => {
+    const { useEditorHandle } = await import('../editor/handle');
+    const { mappedRange, trackPassage } = await import('./rewriteActions');
+    const editor = makeEditor('<p>Rain fell.</p><p>Rain fell.</p>');
+    useEditorHandle.setState({ editor });
+    trackPassage('rewrite', 's1');
+    const second = { from: 13, to: 23 };
+    expect(editor.state.doc.textBetween(second.from, second.to)).toBe('Rain fell.');
+    editor.view.dispatch(editor.state.tr.insertText('Now: ', 1));
+    const mapped = mappedRange('rewrite', 's1', second);
+    expect(mapped).toEqual({ mappedFrom: 18, mappedTo: 28 });
+    expect(editor.state.doc.textBetween(mapped!.mappedFrom, mapped!.mappedTo)).toBe('Rain fell.');
+    expect(mappedRange('rewrite', 's2', second)).toBeNull();
+    useEditorHandle.setState({ editor: makeEditor('<p>Other</p>') });
+    expect(mappedRange('rewrite', 's1', second)).toBeNull();
+    useEditorHandle.setState({ editor });
+    editor.view.dispatch(editor.state.tr.delete(17, 29));
+    expect(mappedRange('rewrite', 's1', second)).toBeNull();
+    useEditorHandle.setState({ editor: null });
+  });
+});

@@ -143,7 +143,7 @@ interface PassageTracker {
 }
 const trackers = new Map<RewriteOperation, PassageTracker>();
 
-function trackPassage(operation: RewriteOperation, sceneId: string): void {
+export function trackPassage(operation: RewriteOperation, sceneId: string): void {
   trackers.get(operation)?.stop();
   trackers.delete(operation);
   const editor = mainEditor();
@@ -162,7 +162,7 @@ function trackPassage(operation: RewriteOperation, sceneId: string): void {
 }
 
 /** The recorded range followed through the edits since; none when that is not known. */
-function mappedRange(
+export function mappedRange(
   operation: RewriteOperation,
   sceneId: string,
   range: { from: number; to: number } | null,
