@@ -12,6 +12,7 @@ vi.mock('../bridge', async (original) => ({
 const { RewritePanel } = await import('./RewritePanel');
 const { useRewriteStore } = await import('./rewriteActions');
 const { useEditorStore } = await import('../stores/editorStore');
+const { useWorkspaceStore } = await import('../stores/workspaceStore');
 
 const idle = {
   running: false,
@@ -90,6 +91,18 @@ describe('RewritePanel', () => {
         'Select text in the editor to scope an action to a passage, or run on the full scene.',
       ),
     ).toBeTruthy();
+    // A key saved in the settings dialog counts once it closes.
+    keyStored = true;
+    act(() => {
+      useWorkspaceStore.setState({ dialog: 'settings' });
+    });
+    act(() => {
+      useWorkspaceStore.setState({ dialog: null });
+    });
+    await waitFor(() => {
+      expect(screen.getByRole('button', { name: 'Rewrite' })).toHaveProperty('disabled', false);
+    });
+    expect(screen.queryByText('Set your API key in Settings → AI')).toBeNull();
   });
 
   it('shows the active scene’s results only, with counts and the outdated note', async () => {

@@ -18,6 +18,7 @@ import type {
 } from '../bridge/types';
 import { useEditorHandle } from '../editor/handle';
 import { useEditorStore } from '../stores/editorStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 import {
   DIMENSIONS,
   MODES,
@@ -53,7 +54,10 @@ const ORDER: readonly RewriteOperation[] = ['rewrite', 'lineEdit', 'expansion', 
 /** Whether a key is stored for the chosen provider (a custom server may need none). */
 function useKeyStored(): boolean | null {
   const [stored, setStored] = useState<boolean | null>(null);
+  // Asked again whenever a dialog closes: the key is set in the settings dialog.
+  const dialog = useWorkspaceStore((s) => s.dialog);
   useEffect(() => {
+    if (dialog !== null) return;
     let live = true;
     getAISettings()
       .then((s) => {
@@ -65,7 +69,7 @@ function useKeyStored(): boolean | null {
     return () => {
       live = false;
     };
-  }, []);
+  }, [dialog]);
   return stored;
 }
 
