@@ -45,6 +45,10 @@ inline constexpr EventSpec kOnboardingChanged{"onboardingStore.changed", "Onboar
 inline constexpr EventSpec kProofreadChanged{"proofreadStore.changed", "ProofreadState"};
 /// The spelling checker's state as a whole (findings capped per scene), after any change of it.
 inline constexpr EventSpec kSpellCheckChanged{"spellCheckStore.changed", "SpellCheckState"};
+/// The rewrite panel's state as a whole (operations, results, undo), after any change of it.
+inline constexpr EventSpec kRewritesChanged{"rewriteStore.changed", "RewriteStoreState"};
+/// Text of a running rewrite request as it streams in.
+inline constexpr EventSpec kRewriteProgress{"rewriteStore.progress", "RewriteProgress"};
 /// Every custom menu item's enabled state, by item id.
 inline constexpr EventSpec kMenuState{"menu-state", "MenuEnabledState"};
 /// A custom menu item was chosen: its id.
@@ -54,12 +58,12 @@ inline constexpr EventSpec kWindowCloseRequested{"window-close-requested", "null
 /// The desktop's light or dark appearance changed.
 inline constexpr EventSpec kColorScheme{"color-scheme", "ColorScheme"};
 
-inline constexpr std::array kAll{kEditorChanged,        kPersistenceChanged, kSnapshotsChanged,
-                                 kStylesChanged,        kMenuState,          kShellMenu,
-                                 kWindowCloseRequested, kColorScheme,        kFindChanged,
-                                 kCommentsChanged,      kSeriesChanged,      kCharactersChanged,
-                                 kLocationsChanged,     kNotebookChanged,    kGoalsChanged,
-                                 kOnboardingChanged,    kProofreadChanged,   kSpellCheckChanged};
+inline constexpr std::array kAll{
+    kEditorChanged,    kPersistenceChanged, kSnapshotsChanged,     kStylesChanged,
+    kMenuState,        kShellMenu,          kWindowCloseRequested, kColorScheme,
+    kFindChanged,      kCommentsChanged,    kSeriesChanged,        kCharactersChanged,
+    kLocationsChanged, kNotebookChanged,    kGoalsChanged,         kOnboardingChanged,
+    kProofreadChanged, kSpellCheckChanged,  kRewritesChanged,      kRewriteProgress};
 
 } // namespace events
 } // namespace folio::app

@@ -71,9 +71,12 @@ Session::Session(Options options)
       editor_(editorClock(options_, timers_)), snapshots_(snapshotClock(options_)),
       comments_(commentOptions(options_)), characters_(recordOptions(options_)),
       locations_(recordOptions(options_)),
-      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {}
+      notebook_({[this] { return now(); }, [] { return model::newId(); }}) {
+  startRewrites();
+}
 
 Session::~Session() {
+  stopRewrites();
   if (ownTimers_)
     static_cast<ThreadTimers*>(ownTimers_.get())->stop();
   std::lock_guard lock(mutex_);
@@ -279,6 +282,9 @@ bool Session::hasUnsavedChanges() const {
     return true;
   if (styles_.isDirty() || comments_.isDirty() || characters_.isDirty() || locations_.isDirty() ||
       notebook_.isDirty() || goals_.isDirty())
+    return true;
+  // A fresh AI result was paid for: it is kept like the author's own work.
+  if (folder_ && rewrite_.aiCacheDirty())
     return true;
   if (folder_) {
     for (const storage::SideFile& file : folder_->sideFiles) {

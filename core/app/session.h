@@ -13,6 +13,8 @@
 // "styleStore.changed" (the style store's whole state) and "commentStore.changed" (the comment
 // store's whole state).
 
+#include "ai/analysis_log.h"
+#include "ai/rewrite/rewrite_store.h"
 #include "app/commands/storage_commands.h"
 #include "app/event_bus.h"
 #include "base/result.h"
@@ -99,6 +101,12 @@ std::vector<std::string> personalDictionaryOf(const std::vector<storage::SideFil
 /// The names the spelling checker accepts from a character (name and aliases) or a location.
 void addSpellingNames(const storage::OrderedJson& record, bool character,
                       std::vector<std::string>& names);
+
+/// The paragraph text a rewrite of the scene sends (empty for an unknown scene).
+std::string sceneTextOf(const editing::EditorState& editor, const std::string& sceneId);
+/// The text a dialogue analysis of the chapter sends; none when the chapter has no scenes.
+std::optional<std::string> chapterTextOf(const editing::EditorState& editor,
+                                         const std::string& chapterId);
 
 class Session {
 public:
@@ -337,6 +345,32 @@ public:
   /// value.
   Result<bool> toggleSpellCheck();
 
+  // ---- Rewrites (session_rewrite.cpp): the panel's store, its caches loaded with the project
+  // and written with every save, its undo history kept for this run.
+  /// Runs `op(store, editor)` on the rewrite store; the panel hears of the new state.
+  template <class F> auto rewrites(F&& op) {
+    std::lock_guard lock(mutex_);
+    auto result = op(rewrite_, static_cast<const editing::EditorState&>(editor_));
+    publishRewrites();
+    return result;
+  }
+  Json rewriteStateJson() const;
+  /// Applies the rewrite or expansion result of `sceneId` (`editedSceneHtml`: the scene with
+  /// the text put at its passage, for a passage result). The "before" snapshot is written to
+  /// disk first; when it cannot be, nothing changes. Answers the scene's new markup.
+  Result<std::string> applyRewrite(const std::string& sceneId, ai::rewrite::RewriteOp which,
+                                   const std::string& text,
+                                   const std::optional<std::string>& editedSceneHtml);
+  Result<ai::rewrite::LineEditOutcome> acceptLineEdit(const std::string& sceneId,
+                                                      std::size_t index);
+  Result<ai::rewrite::LineEditOutcome> acceptAllLineEdits(const std::string& sceneId);
+  /// The scene and its markup after the step, none when there was nothing to undo (redo).
+  std::optional<std::pair<std::string, std::string>> undoRewrite();
+  std::optional<std::pair<std::string, std::string>> redoRewrite();
+  /// The open project's analysis log. Its writes wait for the session's lock, so it is never
+  /// called while that lock is held.
+  ai::AnalysisLog& analysisLog();
+
   /// Runs `op` under the session's lock: work that writes project files (importing an
   /// ornament) never overlaps a save. `op` may call the session's other operations.
   template <class F> decltype(auto) exclusive(F&& op) {
@@ -485,6 +519,12 @@ private:
   /// After an edit: announces the goals figures when the manuscript total moved.
   void noteGoalsAfterEditLocked();
   void resetGoalsLocked();
+  // Rewrites (session_rewrite.cpp).
+  void publishRewrites();
+  void startRewrites();
+  void stopRewrites();
+  ai::rewrite::SnapshotHook rewriteSnapshotHookLocked();
+  Status setSceneFromRewriteLocked(const std::string& sceneId, const std::string& html);
   void scheduleAutosave();
   void runAutosave();
   void scheduleNavigationFlush();
@@ -543,6 +583,8 @@ private:
   planning::LocationStore locations_;
   planning::NotebookStore notebook_;
   editing::GoalsStore goals_;
+  ai::rewrite::RewriteStore rewrite_;
+  std::unique_ptr<ai::AnalysisLog> analysisLog_;
   ProjectOpenedListener projectOpened_;
   /// The manuscript total the page last heard of.
   int goalsPublishedTotal_ = -1;

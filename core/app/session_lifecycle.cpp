@@ -165,6 +165,9 @@ Status Session::loadLocked(const std::string& path) {
   loadSpellingLocked();
   loadNotebookLocked();
   loadGoalsLocked();
+  rewrite_.resetRewrite();
+  rewrite_.loadFromFolder(*folder_);
+  publishRewrites();
   snapshots_.reset();
   if (options_.services) {
     options_.services->recentProjects().updateRecentProjectTitle(path,
@@ -226,6 +229,9 @@ void Session::resetLocked() {
   notebook_.reset();
   publishNotebook();
   resetGoalsLocked();
+  rewrite_.resetRewrite();
+  rewrite_.clearAICache();
+  publishRewrites();
   lastBackupMs_.reset();
   lastBackupPath_.reset();
   cloudWarningService_.reset();

@@ -85,6 +85,7 @@ Status Session::saveProjectLocked() {
   const bool foldersStaged = stageNotebookFoldersLocked();
   recordGoalsLocked();
   const bool goalsStaged = stageGoalsLocked();
+  rewrite_.saveIntoFolder(*folder_);
   storage::SaveReport report = storage::saveProject(*folder_, editor_, options);
   applySaveReport(report);
   // project.json, written just now, holds the staged notebook folders and goals.
@@ -131,6 +132,7 @@ Status Session::saveDirtyLocked() {
   const bool foldersStaged = stageNotebookFoldersLocked();
   recordGoalsLocked();
   const bool goalsStaged = stageGoalsLocked();
+  rewrite_.saveIntoFolder(*folder_);
   storage::SaveReport report = storage::saveDirty(*folder_, editor_, options);
   applySaveReport(report);
   saveReferenceStoresLocked(report);

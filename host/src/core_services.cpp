@@ -13,6 +13,7 @@
 #include "app/commands/onboarding_commands.h"
 #include "app/commands/people_commands.h"
 #include "app/commands/proofread_commands.h"
+#include "app/commands/rewrite_commands.h"
 #include "app/commands/series_commands.h"
 #include "app/commands/session_commands.h"
 #include "app/commands/spell_commands.h"
@@ -89,8 +90,13 @@ CoreServices::CoreServices(app::Application& application,
   exporting::registerDocxCommands(application.dispatcher(), session);
   exporting::registerEpubCommands(application.dispatcher(), session);
   app::registerTelemetryCommands(application.dispatcher(), telemetry);
-  ai = ai::makeAIServices(storage.settings());
+  // The router's request entries go to the open project's analysis log.
+  ai = ai::makeAIServices(storage.settings(), [this](const ai::LogEntry& entry) {
+    session.analysisLog().logAnalysisEvent(entry.level, entry.source, entry.message,
+                                           nlohmann::ordered_json::parse(entry.details.dump()));
+  });
   ai::registerAICommands(application.dispatcher(), session, *ai);
+  ai::registerRewriteCommands(application.dispatcher(), session, *ai, &application.events());
   app::installPathGuard(application.dispatcher(), session);
   // Before any page exists: reports are off until the stored opt-in says otherwise.
   telemetry.initTelemetry(

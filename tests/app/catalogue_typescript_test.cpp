@@ -155,7 +155,8 @@ TEST(EventTable, EveryNamedEventIsInTheTableOnce) {
       events::kWindowCloseRequested, events::kColorScheme,        events::kFindChanged,
       events::kCommentsChanged,      events::kSeriesChanged,      events::kCharactersChanged,
       events::kLocationsChanged,     events::kNotebookChanged,    events::kGoalsChanged,
-      events::kOnboardingChanged,    events::kProofreadChanged,   events::kSpellCheckChanged};
+      events::kOnboardingChanged,    events::kProofreadChanged,   events::kSpellCheckChanged,
+      events::kRewritesChanged,      events::kRewriteProgress};
   EXPECT_EQ(events::kAll.size(), named.size());
   for (const EventSpec& event : named) {
     const auto matches = std::count_if(events::kAll.begin(), events::kAll.end(),

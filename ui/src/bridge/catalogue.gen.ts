@@ -43,6 +43,12 @@ import type {
   RailItemInfo,
   RenameInManuscriptResult,
   ResolvedStyle,
+  RewriteEstimate,
+  RewriteOperation,
+  RewritePassage,
+  RewriteProgress,
+  RewriteSceneChange,
+  RewriteStoreState,
   SceneInOrder,
   SeriesBook,
   SeriesState,
@@ -1330,6 +1336,110 @@ export interface Commands {
     };
     result: ProofreadState;
   };
+  'rewriteStore.acceptAllLineEdits': {
+    args: {
+      sceneId: string;
+    };
+    result: RewriteSceneChange;
+  };
+  'rewriteStore.acceptLineEdit': {
+    args: {
+      index: number;
+      sceneId: string;
+    };
+    result: RewriteSceneChange;
+  };
+  'rewriteStore.apply': {
+    args: {
+      editedSceneHtml?: string | null;
+      operation: RewriteOperation;
+      sceneId: string;
+      text: string;
+    };
+    result: RewriteSceneChange;
+  };
+  'rewriteStore.cancel': {
+    args: Record<string, never>;
+    result: RewriteStoreState;
+  };
+  'rewriteStore.dismissLineEdit': {
+    args: {
+      index: number;
+      sceneId: string;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.estimate': {
+    args: {
+      operation: RewriteOperation;
+      selectionFrom?: number | null;
+      selectionText?: string | null;
+      selectionTo?: number | null;
+      targetId: string;
+    };
+    result: RewriteEstimate;
+  };
+  'rewriteStore.getState': {
+    args: Record<string, never>;
+    result: RewriteStoreState;
+  };
+  'rewriteStore.locate': {
+    args: {
+      blocks: { start: number; text: string }[];
+      mappedFrom?: number | null;
+      mappedTo?: number | null;
+      operation: RewriteOperation;
+      sceneId: string;
+    };
+    result: RewritePassage;
+  };
+  'rewriteStore.redo': {
+    args: Record<string, never>;
+    result: RewriteSceneChange;
+  };
+  'rewriteStore.reset': {
+    args: Record<string, never>;
+    result: RewriteStoreState;
+  };
+  'rewriteStore.restore': {
+    args: {
+      chapterId?: string | null;
+      sceneId?: string | null;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.setMode': {
+    args: {
+      mode: string;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.setSkipCostConfirm': {
+    args: {
+      skip: boolean;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.start': {
+    args: {
+      operation: RewriteOperation;
+      selectionFrom?: number | null;
+      selectionText?: string | null;
+      selectionTo?: number | null;
+      targetId: string;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.toggleDimension': {
+    args: {
+      dimension: string;
+    };
+    result: RewriteStoreState;
+  };
+  'rewriteStore.undo': {
+    args: Record<string, never>;
+    result: RewriteSceneChange;
+  };
   'seriesStore.getState': {
     args: Record<string, never>;
     result: SeriesState;
@@ -1514,6 +1624,8 @@ export interface Events {
   'onboardingStore.changed': OnboardingState;
   'persistenceStore.changed': PersistenceState;
   'proofreadStore.changed': ProofreadState;
+  'rewriteStore.changed': RewriteStoreState;
+  'rewriteStore.progress': RewriteProgress;
   'seriesStore.changed': SeriesState;
   'shell-menu': string;
   'snapshotStore.changed': SnapshotStoreState;

@@ -757,3 +757,111 @@ export interface SpellCheckState {
   /** Raised with every change of the results: the spelling layer redraws on it. */
   _version: number;
 }
+
+/** The four operations of the rewrite panel. */
+export type RewriteOperation = 'rewrite' | 'lineEdit' | 'expansion' | 'dialogue';
+
+export interface RewriteSelectionRange {
+  from: number;
+  to: number;
+}
+
+export interface RewriteResult {
+  status: 'success';
+  rewrittenText: string;
+  originalText: string;
+  isSelectionScoped: boolean;
+  selectionRange: RewriteSelectionRange | null;
+}
+
+export interface ExpansionResult {
+  status: 'expanded';
+  expandedText: string;
+  originalText: string;
+  isSelectionScoped: boolean;
+  selectionRange: RewriteSelectionRange | null;
+}
+
+export interface MicroEdit {
+  type: string;
+  originalSentence: string;
+  editedSentence: string;
+  rationale: string;
+}
+
+export interface LineEditResult {
+  status: 'edited' | 'clean';
+  microEdits: MicroEdit[];
+}
+
+export interface DialogueIssue {
+  character: string;
+  issue: string;
+  excerpt: string;
+  suggestion: string;
+  /** "high", "medium" or "low", as the model gave it. */
+  severity: string;
+}
+
+export interface DialogueResult {
+  status: 'analyzed' | 'clean';
+  issues: DialogueIssue[];
+}
+
+export interface RewriteOperationState<R> {
+  running: boolean;
+  result: R | null;
+  /** The scene (the chapter for dialogue) the result or the running request belongs to. */
+  targetId: string | null;
+  error: string | null;
+  /** The text changed since the result was made. */
+  outdated: boolean;
+  /** For a rewrite or expansion result: the word diff and its counted entries. */
+  diff: RewriteDiff | null;
+}
+
+export interface RewriteDiff {
+  entries: { type: 'equal' | 'insert' | 'delete'; value: string }[];
+  inserted: number;
+  deleted: number;
+}
+
+export interface RewriteStoreState {
+  mode: string;
+  /** The active dimensions in their fixed order. */
+  dimensions: string[];
+  operations: {
+    rewrite: RewriteOperationState<RewriteResult>;
+    lineEdit: RewriteOperationState<LineEditResult>;
+    expansion: RewriteOperationState<ExpansionResult>;
+    dialogue: RewriteOperationState<DialogueResult>;
+  };
+  canUndo: boolean;
+  canRedo: boolean;
+  /** The project skips the usage confirmation before AI actions. */
+  skipCostConfirm: boolean;
+}
+
+/** Text of a running request so far. */
+export interface RewriteProgress {
+  operation: RewriteOperation;
+  targetId: string;
+  requestId: string;
+  text: string;
+}
+
+export interface RewriteEstimate extends AIEstimate {
+  /** The answer will probably not fit in what the request allows. */
+  likelyTruncated: boolean;
+}
+
+/** Where a passage result goes in the open editor. */
+export type RewritePassage = RewriteSelectionRange;
+
+/** A scene the core changed for the panel; `html` is null when nothing changed. */
+export interface RewriteSceneChange {
+  sceneId: string | null;
+  html: string | null;
+  warning: string | null;
+  state: RewriteStoreState;
+}

@@ -241,7 +241,7 @@ export function ContextMenu({
               hint: shortcut('C', true),
             }),
             item('Align Right', () => chain().setTextAlign('right').run(), {
-              hint: shortcut('R', true),
+              hint: altShortcut('R'),
             }),
           ]),
         ])}

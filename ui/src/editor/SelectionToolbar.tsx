@@ -8,7 +8,7 @@ import {
 } from './fontCatalogue';
 import { isAllowedLinkTarget } from './schema/attrs';
 import type { ToolbarPosition } from './layout';
-import { shortcut } from './shortcuts';
+import { altShortcut, shortcut } from './shortcuts';
 
 interface Props {
   editor: Editor;
@@ -193,7 +193,7 @@ export function SelectionToolbar({ editor, position, onAddComment }: Props) {
         run((c) => c.setTextAlign('center')),
       )}
       {button(
-        `Align Right (${shortcut('R', true)})`,
+        `Align Right (${altShortcut('R')})`,
         '\u2192',
         editor.isActive({ textAlign: 'right' }),
         run((c) => c.setTextAlign('right')),

@@ -21,6 +21,7 @@ export type WorkspaceKeyAction =
   | 'open_feedback'
   | 'toggle_snapshots'
   | 'toggle_goals'
+  | 'toggle_rewrite'
   | 'toggle_sidebar'
   | 'toggle_details'
   | 'toggle_toolbar'
@@ -45,6 +46,7 @@ export const WORKSPACE_KEYS: readonly WorkspaceKey[] = [
   { keys: 'CmdOrCtrl+Shift+M', action: 'toggle_details', label: 'Details Panel' },
   { keys: 'CmdOrCtrl+Shift+S', action: 'toggle_snapshots', label: 'Snapshot Panel' },
   { keys: 'CmdOrCtrl+Shift+G', action: 'toggle_goals', label: 'Writing Goals Panel' },
+  { keys: 'CmdOrCtrl+Shift+R', action: 'toggle_rewrite', label: 'Rewrite Panel' },
   { keys: 'CmdOrCtrl+Shift+T', action: 'toggle_toolbar', label: 'Show or Hide the Toolbar' },
   { keys: 'CmdOrCtrl+\\', action: 'toggle_sidebar', label: 'Show or Hide the Sidebar' },
   {

@@ -36,6 +36,7 @@ describe('right-hand panels', () => {
       'Comments',
       'Writing Goals',
       'Proofread',
+      'Rewrite',
     ]);
   });
 });

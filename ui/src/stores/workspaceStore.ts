@@ -5,7 +5,7 @@ export type WorkspaceDialog = 'new-project' | 'settings' | 'export' | 'import' |
 
 /** Right-hand panels beside the writing view; one at a time. */
 export type RightPanel =
-  'snapshots' | 'details' | 'guidance' | 'comments' | 'goals' | 'proofread' | null;
+  'snapshots' | 'details' | 'guidance' | 'comments' | 'goals' | 'proofread' | 'rewrite' | null;
 export type PanelId = Exclude<RightPanel, null>;
 
 interface WorkspaceState {
@@ -33,6 +33,7 @@ export const PANEL_WIDTHS: Record<PanelId, number> = {
   comments: 320,
   goals: 300,
   proofread: 340,
+  rewrite: 380,
 };
 
 /** Each panel's own title, shown in its header. */
@@ -43,6 +44,7 @@ export const PANEL_TITLES: Record<PanelId, string> = {
   comments: 'Comments',
   goals: 'Writing Goals',
   proofread: 'Proofread',
+  rewrite: 'Rewrite',
 };
 
 /** Panels that need an active chapter; the others show whenever they are open. */

@@ -17,6 +17,7 @@ import { EDITOR_WIDTHS, usePreferences } from './preferences';
 import './workspace.css';
 import { GuidancePanel } from './GuidancePanel';
 import { GoalsPanel } from '../goals/GoalsPanel';
+import { RewritePanel } from '../rewrite/RewritePanel';
 import { CompletionCard } from '../welcome/CompletionCard';
 import { useOnboardingStore } from '../welcome/onboardingStore';
 import { Welcome } from '../welcome/Welcome';
@@ -380,6 +381,8 @@ function PanelContent({ panel }: { panel: PanelId }) {
       return <GoalsPanel />;
     case 'proofread':
       return <ProofreadPanel />;
+    case 'rewrite':
+      return <RewritePanel />;
   }
 }
 

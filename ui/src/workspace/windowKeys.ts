@@ -68,6 +68,9 @@ export function workspaceKeyActions(): Partial<Record<WorkspaceKeyAction, () => 
     toggle_goals: () => {
       workspace.togglePanel('goals');
     },
+    toggle_rewrite: () => {
+      workspace.togglePanel('rewrite');
+    },
     toggle_toolbar: () => {
       workspace.toggleToolbar();
     },

@@ -425,7 +425,8 @@ export const Alignment = Extension.create({
       'Mod-Shift-l': () => this.editor.commands.setTextAlign('left'),
       // Mod-Shift-E is Export Book's; centring takes Mod-Shift-C.
       'Mod-Shift-c': () => this.editor.commands.setTextAlign('center'),
-      'Mod-Shift-r': () => this.editor.commands.setTextAlign('right'),
+      // Mod-Shift-R opens the rewrite panel; aligning right takes Mod-Alt-R.
+      'Mod-Alt-r': () => this.editor.commands.setTextAlign('right'),
     };
   },
 });
