@@ -2,6 +2,7 @@ import { Extension, type Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { DISCONNECTED, isBridgeError } from '../bridge/errors';
 import { checkParagraphs, clearSpelling } from '../bridge/spelling';
 import type { SpellCheckState, SpellFinding, SpellingMark, SpellParagraph } from '../bridge/types';
 import { allFindings, spellingActive, useSpellingStore } from './spellingStore';
@@ -9,6 +10,12 @@ import './spelling.css';
 
 /** How long typing must pause before the changed blocks go to the checker. */
 export const CHECK_DELAY_MS = 400;
+
+/** Logs a failed call, except a lost connection: the page says that itself, once. */
+const reportFailure = (prefix: string) => (error: unknown) => {
+  if (isBridgeError(error) && error.code === DISCONNECTED) return;
+  console.error(prefix, error);
+};
 
 /** Stands for a hard break or an inline atom: one position, and never part of a word. */
 const LEAF_TEXT = '\ufffc';
@@ -161,9 +168,7 @@ class SpellingView {
       this.opened = layer.opened;
       if (!spellingActive(useSpellingStore.getState().state)) return;
       clearSpelling()
-        .catch((error: unknown) => {
-          console.error('[SpellCheck] Clearing the findings failed:', error);
-        })
+        .catch(reportFailure('[SpellCheck] Clearing the findings failed:'))
         .finally(() => {
           this.schedule(0);
         });
@@ -199,9 +204,9 @@ class SpellingView {
     this.timer = setTimeout(() => {
       this.timer = null;
       if (this.view.isDestroyed || !spellingActive(useSpellingStore.getState().state)) return;
-      checkParagraphs(spellParagraphs(this.view.state.doc)).catch((error: unknown) => {
-        console.error('[SpellCheck] Checking failed:', error);
-      });
+      checkParagraphs(spellParagraphs(this.view.state.doc)).catch(
+        reportFailure('[SpellCheck] Checking failed:'),
+      );
     }, delay);
   }
 }
