@@ -7,6 +7,7 @@
 // a stall, or a body cut off mid-way. With nothing scripted it answers like the service would,
 // usage included.
 
+#include "../platform/loopback_listener.h"
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -170,20 +171,10 @@ inline std::vector<SseChunk> successStream(const std::string& service, const std
 class MockServices {
 public:
   MockServices() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0)
-      throw std::runtime_error("socket failed");
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0)
-      throw std::runtime_error("bind or listen failed");
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const folio::test_servers::LoopbackListener listener =
+        folio::test_servers::listenOnLoopback(64);
+    listener_ = listener.fd;
+    port_ = listener.port;
     acceptor_ = std::thread([this] { acceptLoop(); });
   }
 

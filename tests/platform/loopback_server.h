@@ -3,6 +3,8 @@
 // time, the request head and body read and recorded, the answer written raw by the test's
 // handler so a test can send exactly the bytes (and the pauses) it needs.
 
+#include "loopback_listener.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -96,21 +98,9 @@ public:
 
   explicit LoopbackServer(Handler handler, Mode mode = Mode::OneRequest)
       : handler_(std::move(handler)), mode_(mode) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0)
-      throw std::runtime_error("socket failed");
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0)
-      throw std::runtime_error("bind or listen failed");
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const folio::test_servers::LoopbackListener listener = folio::test_servers::listenOnLoopback(8);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { run(); });
   }
 
