@@ -155,6 +155,35 @@ describe('RewritePanel', () => {
     expect(screen.queryByText('Apply Expansion')).toBeNull();
   });
 
+  it('a line-edit card is saved to the notebook with both sentences', async () => {
+    current = storeState({
+      lineEdit: {
+        ...idle,
+        targetId: 's1',
+        result: {
+          status: 'edited',
+          microEdits: [
+            {
+              type: 'Clarity',
+              originalSentence: 'He walked slow.',
+              editedSentence: 'He walked slowly.',
+              rationale: 'Adverb form.',
+            },
+          ],
+        },
+      },
+    });
+    render(<RewritePanel />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Save to Notebook' }));
+    await waitFor(() => {
+      expect(
+        invoke.mock.calls.find((c) => c[0] === 'notebookStore.setAddToNotebookText')?.[1],
+      ).toEqual({
+        text: '[Line Edit · Clarity] He walked slow. → He walked slowly. (Adverb form.)',
+      });
+    });
+  });
+
   it('asks before sending and remembers "Don\'t show this again"', async () => {
     render(<RewritePanel />);
     const rewrite = await screen.findByRole('button', { name: 'Rewrite' });

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { setAddToNotebookText } from '../bridge/notebook';
 import {
   getAISettings,
   resetRewrites,
@@ -32,6 +33,7 @@ import {
   cancelRewrite,
   confirmCostAndProceed,
   dismissLineEdit,
+  lineEditNote,
   installRewriteMirror,
   loadRewriteState,
   redoRewrite,
@@ -193,6 +195,16 @@ function LineEdits({
               </button>
               <button type="button" onClick={() => void dismissLineEdit(sceneId, i)}>
                 Dismiss
+              </button>
+              <button
+                type="button"
+                onClick={() => {
+                  setAddToNotebookText(lineEditNote(edit)).catch((error: unknown) => {
+                    console.error('[rewrite] Save to Notebook failed:', error);
+                  });
+                }}
+              >
+                Save to Notebook
               </button>
             </div>
           </li>

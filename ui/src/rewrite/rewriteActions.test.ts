@@ -3,7 +3,7 @@ import { undo } from '@tiptap/pm/history';
 import { afterEach, describe, expect, test } from 'vitest';
 import { applyCoreContent } from '../editor/coreContent';
 import { contentExtensions, writeContentHtml } from '../editor/schema';
-import { editorBlocks, markupWithPassage, plainTextToHtml } from './rewriteActions';
+import { editorBlocks, lineEditNote, markupWithPassage, plainTextToHtml } from './rewriteActions';
 
 let editors: Editor[] = [];
 afterEach(() => {
@@ -100,5 +100,30 @@ describe('the recorded range of a passage request', () => {
     editor.view.dispatch(editor.state.tr.delete(17, 29));
     expect(mappedRange('rewrite', 's1', second)).toBeNull();
     useEditorHandle.setState({ editor: null });
+  });
+});
+
+describe('a line-edit card saved to the notebook', () => {
+  test.each([
+    [
+      {
+        type: 'Clarity',
+        originalSentence: ' He walked slow. ',
+        editedSentence: 'He walked slowly.',
+        rationale: 'Adverb form.',
+      },
+      '[Line Edit · Clarity] He walked slow. → He walked slowly. (Adverb form.)',
+    ],
+    [
+      {
+        type: '',
+        originalSentence: 'It was was late.',
+        editedSentence: 'It was late.',
+        rationale: '  ',
+      },
+      '[Line Edit] It was was late. → It was late.',
+    ],
+  ])('%o files %s', (edit, note) => {
+    expect(lineEditNote(edit)).toBe(note);
   });
 });

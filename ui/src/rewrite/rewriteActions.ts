@@ -22,6 +22,7 @@ import {
 } from '../bridge/rewrite';
 import { errorMessage } from '../bridge/errors';
 import type {
+  MicroEdit,
   RewriteEstimate,
   RewriteOperation,
   RewriteSceneChange,
@@ -325,6 +326,14 @@ export async function applyResult(
     }
     return applyRewriteResult(operation, sceneId, text, editedSceneHtml);
   });
+}
+
+/** What "Save to Notebook" files for a line-edit card: its kind, both sentences, its reason. */
+export function lineEditNote(edit: MicroEdit): string {
+  const kind = edit.type.trim();
+  const head = kind ? `[Line Edit · ${kind}]` : '[Line Edit]';
+  const why = edit.rationale.trim();
+  return `${head} ${edit.originalSentence.trim()} → ${edit.editedSentence.trim()}${why ? ` (${why})` : ''}`;
 }
 
 export const acceptLineEdit = (sceneId: string, index: number) =>
