@@ -50,6 +50,9 @@ export function spellParagraphs(doc: PMNode): SpellParagraph[] {
 const sameWord = (doc: PMNode, from: number, to: number, word: string) =>
   doc.textBetween(from, to, undefined, LEAF_TEXT).toLowerCase() === word.toLowerCase();
 
+/** The word a marker was drawn for (kept in the decoration's own data). */
+const markedWord = (d: Decoration): string | undefined => (d.spec as { word?: string }).word;
+
 function marker(finding: SpellFinding): Decoration {
   return Decoration.inline(
     finding.from,
@@ -120,8 +123,8 @@ export function mapSpelling(tr: Transaction, decorations: DecorationSet): Decora
     });
   });
   const stale = touched.filter((d) => {
-    const spec = d.spec as { word?: string };
-    return d.to <= d.from || !spec.word || !sameWord(tr.doc, d.from, d.to, spec.word);
+    const word = markedWord(d);
+    return d.to <= d.from || !word || !sameWord(tr.doc, d.from, d.to, word);
   });
   if (stale.length) mapped = mapped.remove(stale);
   return mapped;
@@ -249,9 +252,8 @@ export function spellingMarkAt(
   const layer = layerKey.getState(state);
   if (!layer) return null;
   for (const d of layer.decorations.find(pos, pos)) {
-    const spec = d.spec as { word?: string };
-    if (spec.word && d.from <= pos && pos <= d.to)
-      return { from: d.from, to: d.to, word: spec.word };
+    const word = markedWord(d);
+    if (word && d.from <= pos && pos <= d.to) return { from: d.from, to: d.to, word };
   }
   return null;
 }

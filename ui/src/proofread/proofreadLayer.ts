@@ -176,7 +176,7 @@ export function showProofreadMarkers(editor: Editor, findings: readonly Proofrea
 /** The marked range of a finding, moved along with the author's edits since it was drawn. */
 function markedRange(state: EditorState, id: string): DocRange | null {
   const set = layerKey.getState(state)?.decorations;
-  const found = set?.find(undefined, undefined, (spec) => (spec as { id?: string }).id === id);
+  const found = set?.find(undefined, undefined, (data) => (data as { id?: string }).id === id);
   const first = found?.[0];
   return first ? { from: first.from, to: first.to } : null;
 }
