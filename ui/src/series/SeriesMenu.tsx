@@ -4,6 +4,7 @@ import { ManageBooksDialog } from './ManageBooksDialog';
 import { openSeriesBook } from './seriesActions';
 import { switcherBooks, useSeriesStore } from './seriesStore';
 import './series.css';
+import { handleMenuKeys } from '../components/menuKeys';
 
 /**
  * The series title in the application bar. Its menu holds "Add Book…" and, when the series has
@@ -42,24 +43,9 @@ export function SeriesMenu() {
   const name = title ?? '';
 
   const onMenuKeyDown = (event: React.KeyboardEvent<HTMLUListElement>): void => {
-    const items = Array.from(
-      menuRef.current?.querySelectorAll<HTMLElement>('[role^="menuitem"]:not([disabled])') ?? [],
-    );
-    const index = items.findIndex((item) => item === document.activeElement);
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
+    handleMenuKeys(event, menuRef.current, buttonRef.current, () => {
       setOpen(false);
-      buttonRef.current?.focus();
-    } else if (event.key === 'ArrowDown') {
-      event.preventDefault();
-      items[(index + 1) % items.length]?.focus();
-    } else if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      items[(index - 1 + items.length) % items.length]?.focus();
-    } else if (event.key === 'Tab') {
-      setOpen(false);
-    }
+    });
   };
 
   return (

@@ -5,6 +5,7 @@ import type { Section, SectionCategory } from '../stores/editorTypes';
 import { availableSectionTypes, dragId, sectionLabel } from './model';
 import { useTreeDnd } from './dnd';
 import { SortableRow } from './rows';
+import { handleMenuKeys } from '../components/menuKeys';
 
 interface SectionListProps {
   category: SectionCategory;
@@ -136,24 +137,9 @@ function AddSectionMenu({ label, types, onChoose }: AddSectionMenuProps) {
   };
 
   const onMenuKeyDown = (event: React.KeyboardEvent<HTMLUListElement>): void => {
-    const items = Array.from(
-      menuRef.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [],
-    );
-    const index = items.findIndex((item) => item === document.activeElement);
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
+    handleMenuKeys(event, menuRef.current, buttonRef.current, () => {
       setPlace(null);
-      buttonRef.current?.focus();
-    } else if (event.key === 'ArrowDown') {
-      event.preventDefault();
-      items[(index + 1) % items.length]?.focus();
-    } else if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      items[(index - 1 + items.length) % items.length]?.focus();
-    } else if (event.key === 'Tab') {
-      setPlace(null);
-    }
+    });
   };
 
   return (
