@@ -192,6 +192,34 @@ template <class Special> std::size_t plainEnd(std::string_view t, std::size_t i,
 
 bool quoteOrBackslash(unsigned char c) { return c == '"' || c == '\\'; }
 
+/// Copies `text`, handing each byte inside a JSON string that `special` picks to `inString`.
+/// It appends what stands for that byte (it may take more bytes by moving `i` on) and answers
+/// whether the string closed there. Everything else is copied as it is, in runs.
+template <class Special, class InString>
+std::string rewriteStrings(std::string_view text, std::size_t extra, Special special,
+                           InString inString) {
+  std::string out;
+  out.reserve(text.size() + extra);
+  bool in = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t end = in ? plainEnd(text, i, special)
+                                   : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
+        end > i) {
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
+    const char c = text[i];
+    if (!in) {
+      out += c;
+      in = c == '"';
+      continue;
+    }
+    in = !inString(text, i, out);
+  }
+  return out;
+}
+
 } // namespace
 
 void setAIWarningSink(WarningSink sink) { gWarningSink.store(sink ? sink : &stderrWarning); }
@@ -331,153 +359,99 @@ std::string removeTrailingCommas(std::string_view text) {
 }
 
 std::string fixInvalidEscapes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t end = inString
-                                    ? plainEnd(text, i, quoteOrBackslash)
-                                    : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
-        end > i) {
-      out.append(text.substr(i, end - i));
-      i = end - 1;
-      continue;
-    }
-    const char c = text[i];
-    if (!inString) {
-      out += c;
-      inString = c == '"';
-      continue;
-    }
-    if (c == '"') {
-      out += c;
-      inString = false;
-    } else if (c == '\\') {
-      if (i + 1 >= text.size())
-        break;
-      const char n = text[i + 1];
-      switch (n) {
-      case '"':
-      case '\\':
-      case '/':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        out += c;
-        out += n;
-        ++i;
-        break;
-      case 'u': {
-        const std::size_t take = std::min<std::size_t>(4, text.size() - (i + 2));
-        out.append(text.substr(i, 2 + take));
-        i += 1 + take;
-        break;
-      }
-      default:
-        // The backslash goes; the character after it is read as usual.
-        break;
-      }
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return rewriteStrings(text, 0, quoteOrBackslash,
+                        [](std::string_view t, std::size_t& i, std::string& out) {
+                          const char c = t[i];
+                          if (c == '"') {
+                            out += c;
+                            return true;
+                          }
+                          // A backslash at the very end is dropped.
+                          if (i + 1 >= t.size())
+                            return false;
+                          const char n = t[i + 1];
+                          switch (n) {
+                          case '"':
+                          case '\\':
+                          case '/':
+                          case 'b':
+                          case 'f':
+                          case 'n':
+                          case 'r':
+                          case 't':
+                            out += c;
+                            out += n;
+                            ++i;
+                            break;
+                          case 'u': {
+                            const std::size_t take = std::min<std::size_t>(4, t.size() - (i + 2));
+                            out.append(t.substr(i, 2 + take));
+                            i += 1 + take;
+                            break;
+                          }
+                          default:
+                            // The backslash goes; the character after it is read as usual.
+                            break;
+                          }
+                          return false;
+                        });
 }
 
 std::string escapeControlCharacters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t end =
-            inString ? plainEnd(text, i,
-                                [](unsigned char b) {
-                                  return b == '"' || b == '\\' || b < 0x20 || b == 0xE2;
-                                })
-                     : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
-        end > i) {
-      out.append(text.substr(i, end - i));
-      i = end - 1;
-      continue;
-    }
-    const char c = text[i];
-    if (!inString) {
-      out += c;
-      inString = c == '"';
-      continue;
-    }
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      const std::size_t n =
-          i + 1 < text.size() ? utf8Length(static_cast<unsigned char>(text[i + 1])) : 0;
-      out.append(text.substr(i, 1 + n));
-      i += n;
-    } else if (c == '"') {
-      out += c;
-      inString = false;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20) {
-      appendUnicodeEscape(out, u);
-    } else if (u == 0xE2 && i + 2 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      appendUnicodeEscape(out, 0x2000 + (static_cast<unsigned char>(text[i + 2]) - 0x80));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return rewriteStrings(
+      text, 0, [](unsigned char b) { return b == '"' || b == '\\' || b < 0x20 || b == 0xE2; },
+      [](std::string_view t, std::size_t& i, std::string& out) {
+        const char c = t[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+          const std::size_t n =
+              i + 1 < t.size() ? utf8Length(static_cast<unsigned char>(t[i + 1])) : 0;
+          out.append(t.substr(i, 1 + n));
+          i += n;
+        } else if (c == '"') {
+          out += c;
+          return true;
+        } else if (c == '\n') {
+          out += "\\n";
+        } else if (c == '\r') {
+          out += "\\r";
+        } else if (c == '\t') {
+          out += "\\t";
+        } else if (u < 0x20) {
+          appendUnicodeEscape(out, u);
+        } else if (u == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(t[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(t[i + 2]) == 0xA9)) {
+          appendUnicodeEscape(out, 0x2000 + (static_cast<unsigned char>(t[i + 2]) - 0x80));
+          i += 2;
+        } else {
+          out += c;
+        }
+        return false;
+      });
 }
 
 std::string escapeInteriorQuotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t end = inString
-                                    ? plainEnd(text, i, quoteOrBackslash)
-                                    : plainEnd(text, i, [](unsigned char b) { return b == '"'; });
-        end > i) {
-      out.append(text.substr(i, end - i));
-      i = end - 1;
-      continue;
-    }
-    const char c = text[i];
-    if (!inString) {
-      out += c;
-      inString = c == '"';
-      continue;
-    }
-    if (c == '\\') {
-      out += c;
-      if (i + 1 < text.size())
-        out += text[++i];
-    } else if (c == '"') {
-      std::size_t j = i + 1;
-      while (j < text.size() &&
-             (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
-        ++j;
-      if (j >= text.size() || text[j] == ',' || text[j] == ':' || text[j] == '}' ||
-          text[j] == ']') {
-        out += c;
-        inString = false;
-      } else {
+  return rewriteStrings(
+      text, 16, quoteOrBackslash, [](std::string_view t, std::size_t& i, std::string& out) {
+        const char c = t[i];
+        if (c == '\\') {
+          out += c;
+          if (i + 1 < t.size())
+            out += t[++i];
+          return false;
+        }
+        // A quote ends the string only where JSON can go on after one.
+        std::size_t j = i + 1;
+        while (j < t.size() && (t[j] == ' ' || t[j] == '\t' || t[j] == '\n' || t[j] == '\r'))
+          ++j;
+        if (j >= t.size() || t[j] == ',' || t[j] == ':' || t[j] == '}' || t[j] == ']') {
+          out += c;
+          return true;
+        }
         out += "\\\"";
-      }
-    } else {
-      out += c;
-    }
-  }
-  return out;
+        return false;
+      });
 }
 
 std::string asciiOnlyJson(std::string_view text) {
