@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ inline LoopbackListener listenOnLoopback(int backlog) {
   ::getsockname(out.fd, reinterpret_cast<sockaddr*>(&address), &length);
   out.port = ntohs(address.sin_port);
   return out;
+}
+
+/// The next connection, or -1 when none came within `ms` (so a server's stop flag is seen soon).
+inline int acceptWithin(int listener, int ms) {
+  pollfd p{listener, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0)
+    return -1;
+  return ::accept(listener, nullptr, nullptr);
 }
 
 } // namespace folio::test_servers

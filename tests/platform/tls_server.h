@@ -104,10 +104,7 @@ public:
 private:
   void run() {
     while (!stopping_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0)
-        continue;
-      const int fd = ::accept(listener_, nullptr, nullptr);
+      const int fd = folio::test_servers::acceptWithin(listener_, 20);
       if (fd < 0)
         continue;
       timeval timeout{5, 0};
